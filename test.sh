@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test suite with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs it with CTest. Exits non-zero on any
+# failure. Extra arguments go to ctest (for example: ./test.sh -R tst_vyrexheader).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/setup.sh
+
+JOBS=$(nproc)
+BUILD_DIR=${BUILD_DIR:-build-tests}
+
+cmake -S . -B "$BUILD_DIR" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug \
+    -DSOLVANE_BUILD_TESTS=ON \
+    -DSOLVANE_SANITIZE=ON
+cmake --build "$BUILD_DIR" --parallel "$JOBS"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" "$@"
+
+# Extra stages (fuzzing, ThreadSanitizer) hook in here.
+for stage in scripts/test-stages/*.sh; do
+    [ -e "$stage" ] || continue
+    echo "== $(basename "$stage")"
+    bash "$stage"
+done
