@@ -19,7 +19,11 @@ FAULTS: {"drop_first": N, "drop_all": true, "delay_ms": N,
          "wrong_sequence": true, "reply_from": "ADDR",
          "corrupt_rdm_checksum": true, "zero_rdm_source_uid": true}
 
-Numbers given as text may be decimal or "0x" hexadecimal. Unknown keys are
+A supply's "type" is a free label (the system finds a device's type by its
+serial number). "properties" are Get tokens; "eeprom" maps EEPROM addresses
+to bytes (unset addresses read as "eeprom_fill"); a light's RDM UID is its
+serial unless "uid" says otherwise, a supply's likewise. Serials and UIDs are
+hexadecimal texts; other numbers given as text may be decimal or "0x" hexadecimal. Unknown keys are
 refused, so that a typing mistake in a test's configuration shows at once.
 """
 

@@ -18,6 +18,7 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import time
 
 from . import wire
@@ -31,6 +32,7 @@ TIMESPEC = struct.Struct("@ll")
 ANCILLARY_BUFFER = socket.CMSG_SPACE(PKTINFO_SIZE) + socket.CMSG_SPACE(TIMESPEC.size)
 RECV_BUFFER = 65535
 LIMITED_BROADCAST = "255.255.255.255"
+MAX_REPORTED_SEND_FAILURES = 10
 
 
 def interface_addresses():
@@ -122,6 +124,7 @@ class Simulator:
         self.pending = []      # heap of (due, order, socket, data, destination)
         self._order = 0
         self._stop = False
+        self._send_failures = 0
         self._wake_r, self._wake_w = socket.socketpair()
 
     def bind(self):
@@ -241,8 +244,12 @@ class Simulator:
             try:
                 sock.sendto(data, destination)
             except OSError as e:
-                print("send to %s:%d failed: %s" % (destination[0], destination[1], e.strerror),
-                      flush=True)
+                # Reported on stderr, a few times only: a reader that does not
+                # drain the pipe must never block the simulator.
+                self._send_failures += 1
+                if self._send_failures <= MAX_REPORTED_SEND_FAILURES:
+                    print("vyrexsim: send to %s:%d failed: %s"
+                          % (destination[0], destination[1], e.strerror), file=sys.stderr, flush=True)
 
 
 # Addresses a lab namespace may hold: loopback, the lab range and the range

@@ -181,12 +181,6 @@ def body(datagram):
 
 # ---------------------------------------------------------------- requests
 
-def parse_discovery(body_bytes):
-    """Discovery body: the address word, octets in network order."""
-    raw = body_bytes[:4].ljust(4, b"\0")
-    return ".".join(str(b) for b in raw)
-
-
 def parse_blink_scan2(body_bytes):
     """BlinkScan2 body: port (0 asks for every port) and type."""
     r = Reader(body_bytes)
