@@ -129,8 +129,19 @@ class Client:
             return None
         return self.sock.recvfrom(65535)
 
+    def receive_n(self, count):
+        """Exactly the next `count` datagrams, each waited for up to REPLY_WAIT_S."""
+        got = []
+        for _ in range(count):
+            item = self.receive()
+            if item is None:
+                raise AssertionError("got %d of %d replies" % (len(got), count))
+            got.append(item)
+        return got
+
     def receive_all(self, quiet=QUIET_WAIT_S):
-        """Every datagram until none has come for `quiet` seconds."""
+        """Every datagram until none has come for `quiet` seconds; used to
+        show that nothing (more) comes."""
         got = []
         while True:
             item = self.receive(quiet)
@@ -186,6 +197,16 @@ class SimulatorProcess:
     def records(self):
         with open(self.record_path, encoding="utf-8") as f:
             return [json.loads(line) for line in f]
+
+    def wait_for_records(self, count, dst=None):
+        """The record's lines (only those sent to dst when given) once there
+        are at least `count` of them (bounded wait)."""
+        deadline = time.monotonic() + REPLY_WAIT_S
+        while True:
+            records = [r for r in self.records() if dst is None or r["dst"] == dst]
+            if len(records) >= count or time.monotonic() > deadline:
+                return records
+            time.sleep(0.02)
 
 
 class SimulatorTest(unittest.TestCase):
@@ -251,7 +272,7 @@ class DiscoveryTest(SimulatorTest):
 
     def test_version3_reply_carries_64_bit_serial(self):
         self.client.send("127.0.0.3", header(0x0001, 8) + bytes([10, 1, 250, 250]))
-        replies = {d[12 + 12:12 + 20]: d for d, _ in self.client.receive_all()}
+        replies = {d[12 + 12:12 + 20]: d for d, _ in self.client.receive_n(2)}
         stage = replies[struct.pack("<Q", 0x12345678901)]
         self.assertEqual(struct.unpack_from("<HH", stage, 4), (1, 0x000F))
         self.assertEqual(struct.unpack_from("<I", stage, 8)[0], 8)
@@ -262,14 +283,14 @@ class DiscoveryTest(SimulatorTest):
 
     def test_two_supplies_on_one_address_both_answer(self):
         self.client.send("127.0.0.3", header(0x0001, 9) + bytes(4))
-        got = self.client.receive_all()
+        got = self.client.receive_n(2)
         types = sorted(struct.unpack_from("<H", d, 6)[0] for d, _ in got)
         self.assertEqual(types, [0x0002, 0x000F])
         self.assertEqual({s for _, s in got}, {("127.0.0.3", PORT)})
 
     def test_broadcast_reaches_every_supply(self):
         self.client.send(BROADCAST, header(0x0001, 10) + bytes([10, 255, 255, 255]))
-        got = self.client.receive_all()
+        got = self.client.receive_n(3)
         self.assertEqual(sorted(s[0] for _, s in got), ["127.0.0.2", "127.0.0.3", "127.0.0.3"])
         for data, _ in got:
             self.assertEqual(struct.unpack_from("<I", data, 8)[0], 10)
@@ -284,7 +305,7 @@ class DiscoveryTest(SimulatorTest):
 
     def test_blink_scan_version1_serial_and_count_replies(self):
         self.client.send("127.0.0.2", header(0x0201, 12) + bytes(4))
-        got = [d for d, _ in self.client.receive_all()]
+        got = [d for d, _ in self.client.receive_n(3)]
         self.assertEqual(got, [
             header(0x0202, 12) + struct.pack("<I", 0x0A000001),
             header(0x0202, 12) + struct.pack("<I", 0x0A000002),
@@ -300,7 +321,8 @@ class DiscoveryTest(SimulatorTest):
     def test_get_of_unknown_token_is_not_answered(self):
         self.client.send("127.0.0.2", header(0x0105, 15) + struct.pack("<HH", 0x99, 0))
         self.client.send("127.0.0.2", header(0x0105, 16) + struct.pack("<HH", 0x12, 0))
-        got = self.client.receive_all()
+        # Replies leave one socket in order: an answer to 15 would come first.
+        got = self.client.receive_n(1)
         self.assertEqual([struct.unpack_from("<I", d, 8)[0] for d, _ in got], [16])
 
     def test_eeprom_read_byte_by_byte(self):
@@ -497,21 +519,27 @@ class DropFirstTest(SimulatorTest):
     def test_first_two_requests_are_dropped(self):
         for sequence in (200, 200, 200):
             self.client.send("127.0.0.2", get_request(sequence))
-        got = self.client.receive_all()
-        self.assertEqual(len(got), 1)
+        got = self.client.receive_n(1)
         self.assertEqual(struct.unpack_from("<I", got[0][0], 8)[0], 200)
-        self.assertEqual(len(self.sim.records()), 3)
+        self.assertEqual(self.client.receive_all(), [])
+        self.assertEqual(len(self.sim.wait_for_records(3)), 3)
 
 
 class DropAllTest(SimulatorTest):
-    CONFIG = {"supplies": [HALL]}
+    CONFIG = {"supplies": [HALL, dict(STAGE, faults={"drop_all": False})]}
+    BINDS = ["127.0.0.2", "127.0.0.3"]
     ARGS = ("--drop-all",)
 
     def test_nothing_is_answered_but_everything_recorded(self):
         self.client.send("127.0.0.2", get_request(210))
         self.client.send("127.0.0.2", header(0x0001, 211) + bytes(4))
         self.assertEqual(self.client.receive_all(), [])
-        self.assertEqual([r["sequence"] for r in self.sim.records()], [210, 211])
+        records = self.sim.wait_for_records(2, dst="127.0.0.2")
+        self.assertEqual([r["sequence"] for r in records], [210, 211])
+
+    def test_a_supply_fault_overrides_the_command_line(self):
+        _, sender = self.client.ask("127.0.0.3", header(0x0001, 212) + bytes(4))
+        self.assertEqual(sender, ("127.0.0.3", PORT))
 
 
 class DelayTest(SimulatorTest):
