@@ -614,6 +614,12 @@ class CommandLineTest(unittest.TestCase):
                 self.assertIn(message, result.stderr)
                 self.assertEqual(result.stdout, "")
 
+    def test_unwritable_record_file_is_refused(self):
+        result = self.run_simulator('{"supplies": [{"serial": "1"}]}', "--bind", "127.0.0.2",
+                                    "--record", "/nonexistent/record.jsonl")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("cannot open the record file /nonexistent/record.jsonl", result.stderr)
+
     def test_address_not_in_the_namespace_fails_to_bind(self):
         result = self.run_simulator('{"supplies": [{"serial": "1"}]}', "--bind", "198.18.0.1")
         self.assertEqual(result.returncode, 1)

@@ -79,7 +79,12 @@ def main(argv):
     if not addresses:
         print("vyrexsim: nothing to bind: give --bind or supply addresses", file=sys.stderr)
         return EXIT_USAGE
-    sim = Simulator(network, addresses, args.record, faults)
+    try:
+        sim = Simulator(network, addresses, args.record, faults)
+    except OSError as e:
+        print("vyrexsim: cannot open the record file %s: %s" % (args.record, e.strerror),
+              file=sys.stderr)
+        return EXIT_USAGE
     error = sim.bind()
     if error:
         print("vyrexsim: %s" % error, file=sys.stderr)

@@ -5,9 +5,9 @@ to that address), and one on the wildcard address that takes the broadcasts
 (a socket bound to a unicast address never sees them). A broadcast is
 answered by every supply on the interface it arrived on (limited broadcast)
 or in the subnet it was directed to. Every received datagram is recorded
-first, with the kernel's arrival time; replies then pass the fault layer and leave from the supply's socket
-(or the foreign one), at once or after the configured delay. The loop ends
-on SIGTERM or SIGINT.
+first, with the kernel's arrival time; replies then pass the fault layer
+and leave from the supply's socket (or the foreign one), at once or after
+the configured delay. The loop ends on SIGTERM or SIGINT.
 """
 
 import heapq
@@ -224,7 +224,7 @@ class Simulator:
         self._dispatch(datagram, source, targets)
 
     def _dispatch(self, datagram, source, targets):
-        if len(datagram) < wire.HEADER_SIZE:
+        if len(datagram) < wire.HEADER_SIZE or not in_lab(source[0]):
             return
         header = wire.Header.parse(datagram)
         body = wire.body(datagram)
@@ -249,13 +249,23 @@ class Simulator:
                 self._send_failures += 1
                 if self._send_failures <= MAX_REPORTED_SEND_FAILURES:
                     print("vyrexsim: send to %s:%d failed: %s"
-                          % (destination[0], destination[1], e.strerror), file=sys.stderr, flush=True)
+                          % (destination[0], destination[1], e.strerror),
+                          file=sys.stderr, flush=True)
 
 
 # Addresses a lab namespace may hold: loopback, the lab range and the range
 # the lab uses for devices the system must accept as new addresses.
 LAB_NETWORKS = [ipaddress.IPv4Network(n) for n in
                 ("127.0.0.0/8", "198.18.0.0/15", "172.31.250.0/24")]
+
+
+def in_lab(address):
+    """Replies go only to lab addresses, whatever reaches the simulator."""
+    try:
+        ip = ipaddress.IPv4Address(address)
+    except ValueError:
+        return False
+    return any(ip in lab for lab in LAB_NETWORKS)
 
 
 def foreign_addresses():
@@ -265,5 +275,4 @@ def foreign_addresses():
     interfaces = interface_addresses()
     if not interfaces:
         return None
-    return [str(n.ip) for _, n in interfaces
-            if not any(n.ip in lab for lab in LAB_NETWORKS)]
+    return [str(n.ip) for _, n in interfaces if not in_lab(n.ip)]
