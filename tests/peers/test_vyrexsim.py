@@ -455,15 +455,16 @@ class RdmTest(SimulatorTest):
 
     def test_nack_reasons(self):
         rows = [
-            ("unknown pid", 0x1234, 0x20, 0x0000),
-            ("configured reason", 0x8030, 0x20, 0x0006),
-            ("read-only set", 0x0080, 0x30, 0x0006),
+            # name, request type, PID, command class, data, expected NACK reason
+            ("unknown pid", 0x0303, 0x1234, 0x20, b"", 0x0000),
+            ("configured reason", 0x0303, 0x8030, 0x20, b"", 0x0006),
+            ("read-only set", 0x0305, 0x0080, 0x30, b"\x01", 0x0006),
+            ("get sent as a set", 0x0305, 0x00F0, 0x20, b"", 0x0005),
         ]
-        for index, (name, pid, command_class, reason) in enumerate(rows):
+        for index, (name, msg_type, pid, command_class, data, reason) in enumerate(rows):
             with self.subTest(name):
-                msg_type = 0x0303 if command_class == 0x20 else 0x0305
-                reply = self.rdm(msg_type, 60 + index, rdm_packet(RDM_LIGHT_UID, pid, command_class, b"\x01"
-                                                                  if command_class == 0x30 else b""))
+                packet = rdm_packet(RDM_LIGHT_UID, pid, command_class, data)
+                reply = self.rdm(msg_type, 60 + index, packet)
                 self.assertEqual(reply["response_type"], 2)
                 self.assertEqual(reply["data"], struct.pack(">H", reason))
 

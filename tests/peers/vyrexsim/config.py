@@ -15,6 +15,8 @@ LIGHT: {"serial": "0A000001", "kind": "serial" | "ca" | "wvk" | "rdm",
 RDM_VALUE: "00 01" (parameter data as hex) or
   {"data": "0001" | "text": "Spot", "nack": REASON, "ack_timer": COUNT,
    "read_only": true}
+  (every request of that PID gets COUNT ACK_TIMER answers before its ACK;
+   an unknown PID gets NACK_REASON UNKNOWN_PID)
 FAULTS: {"drop_first": N, "drop_all": true, "delay_ms": N,
          "wrong_sequence": true, "reply_from": "ADDR",
          "corrupt_rdm_checksum": true, "zero_rdm_source_uid": true}
