@@ -7,8 +7,12 @@ namespace {
 
 quint32 networkOrderWord(const QString &address)
 {
-    const QHostAddress host(address);
-    if (host.protocol() != QAbstractSocket::IPv4Protocol)
+    // Only the plain dotted-quad form counts: QHostAddress also reads short
+    // forms ("10.1") and octal parts ("010.0.0.1" is 8.0.0.1), which would
+    // put a different address on the wire than the text says.
+    const QString text = address.trimmed();
+    const QHostAddress host(text);
+    if (host.protocol() != QAbstractSocket::IPv4Protocol || host.toString() != text)
         return 0;
     // Written little-endian, the swapped word puts the first octet first.
     return qbswap(host.toIPv4Address());

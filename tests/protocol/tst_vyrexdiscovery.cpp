@@ -39,6 +39,12 @@ private Q_SLOTS:
             << "0";
         QTest::newRow("malformed address") << "10.0.0.300" << QByteArray::fromHex(
             "04 01 dc 4a 01 00 01 00 07 00 00 00 00 00 00 00") << "0";
+        QTest::newRow("short form is not an address") << "10.1" << QByteArray::fromHex(
+            "04 01 dc 4a 01 00 01 00 07 00 00 00 00 00 00 00") << "0";
+        QTest::newRow("octal-looking part is not an address") << "010.0.0.1" << QByteArray::fromHex(
+            "04 01 dc 4a 01 00 01 00 07 00 00 00 00 00 00 00") << "0";
+        QTest::newRow("surrounding blanks ignored") << " 10.0.0.1 " << QByteArray::fromHex(
+            "04 01 dc 4a 01 00 01 00 07 00 00 00 0a 00 00 01") << "100000A";
         QTest::newRow("IPv6 address") << "fe80::1" << QByteArray::fromHex(
             "04 01 dc 4a 01 00 01 00 07 00 00 00 00 00 00 00") << "0";
     }
