@@ -1,0 +1,75 @@
+#include "abstractfileparser.h"
+
+#include "firmwareconstants.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <limits>
+
+namespace {
+
+constexpr qint64 kReadBlockSize = 1024 * 1024;
+
+} // namespace
+
+AbstractFileParser::AbstractFileParser() = default;
+
+AbstractFileParser::~AbstractFileParser() = default;
+
+std::optional<QByteArray> AbstractFileParser::readWholeFile(const QString &fileName)
+{
+    if (fileName.isEmpty()) {
+        qWarning().noquote() << "No filename provided";
+        return std::nullopt;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Invalid File";
+        return std::nullopt;
+    }
+    if (file.size() > Firmware::kMaxImageFileSize) {
+        qWarning().noquote() << QStringLiteral("Image file is %1 bytes, more than the %2 bytes any device takes")
+                                    .arg(file.size())
+                                    .arg(Firmware::kMaxImageFileSize);
+        return std::nullopt;
+    }
+    // Read in blocks up to one byte past the limit, so that a file that grew
+    // after the size check, or a device without a size, is still bounded.
+    QByteArray data;
+    data.reserve(qsizetype(file.size()));
+    while (!file.atEnd() && data.size() <= Firmware::kMaxImageFileSize) {
+        const QByteArray block = file.read(kReadBlockSize);
+        if (block.isEmpty())
+            break;
+        data.append(block);
+    }
+    if (data.size() > Firmware::kMaxImageFileSize || file.error() != QFileDevice::NoError) {
+        qWarning().noquote() << "Invalid File";
+        return std::nullopt;
+    }
+    return data;
+}
+
+int AbstractFileParser::roundedUpChunkCount(qsizetype length, unsigned size)
+{
+    if (size == 0 || length <= 0)
+        return 0;
+    const qint64 count = (qint64(length) + size - 1) / size;
+    return int(qMin<qint64>(count, std::numeric_limits<int>::max()));
+}
+
+QByteArray AbstractFileParser::chunkOf(const QByteArray &data, int index, unsigned size, int count)
+{
+    if (index < 0 || index >= count || size == 0)
+        return {};
+    const qint64 start = qint64(index) * size;
+    if (start >= data.size())
+        return {};
+    return data.mid(start, qMin<qint64>(size, data.size() - start));
+}
+
+void AbstractFileParser::warnZeroChunkSize()
+{
+    qWarning().noquote() << "Chunk size 0 refused: a chunk must hold at least one byte";
+}
