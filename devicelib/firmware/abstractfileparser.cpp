@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr qint64 kReadBlockSize = 1024 * 1024;
+constexpr qint64 kReadBlockSize = Firmware::kReadBlockSize;
 
 } // namespace
 
@@ -17,32 +17,46 @@ AbstractFileParser::AbstractFileParser() = default;
 
 AbstractFileParser::~AbstractFileParser() = default;
 
-std::optional<QByteArray> AbstractFileParser::readWholeFile(const QString &fileName)
+bool AbstractFileParser::openImageFile(QFile &file)
 {
-    if (fileName.isEmpty()) {
+    if (file.fileName().isEmpty()) {
         qWarning().noquote() << "No filename provided";
-        return std::nullopt;
+        return false;
     }
-    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning().noquote() << "Invalid File";
-        return std::nullopt;
+        return false;
     }
     if (file.size() > Firmware::kMaxImageFileSize) {
-        qWarning().noquote() << QStringLiteral("Image file is %1 bytes, more than the %2 bytes any device takes")
-                                    .arg(file.size())
-                                    .arg(Firmware::kMaxImageFileSize);
-        return std::nullopt;
+        warnFileTooLarge(file.size());
+        return false;
     }
+    return true;
+}
+
+void AbstractFileParser::warnFileTooLarge(qint64 size)
+{
+    qWarning().noquote() << QStringLiteral("Image file is %1 bytes, more than the %2 bytes any device takes")
+                                .arg(size)
+                                .arg(Firmware::kMaxImageFileSize);
+}
+
+std::optional<QByteArray> AbstractFileParser::readWholeFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!openImageFile(file))
+        return std::nullopt;
     // Read in blocks up to one byte past the limit, so that a file that grew
     // after the size check, or a device without a size, is still bounded.
     QByteArray data;
-    data.reserve(qsizetype(file.size()));
-    while (!file.atEnd() && data.size() <= Firmware::kMaxImageFileSize) {
-        const QByteArray block = file.read(kReadBlockSize);
-        if (block.isEmpty())
+    data.reserve(qsizetype(file.size() + kReadBlockSize));
+    while (data.size() <= Firmware::kMaxImageFileSize) {
+        const qsizetype filled = data.size();
+        data.resize(filled + kReadBlockSize);
+        const qint64 got = file.read(data.data() + filled, kReadBlockSize);
+        data.resize(filled + qMax<qint64>(got, 0));
+        if (got <= 0)
             break;
-        data.append(block);
     }
     if (data.size() > Firmware::kMaxImageFileSize || file.error() != QFileDevice::NoError) {
         qWarning().noquote() << "Invalid File";

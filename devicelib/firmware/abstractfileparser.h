@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QObject>
 #include <QString>
 
@@ -34,8 +35,11 @@ public:
 protected:
     AbstractFileParser();
 
-    // The whole file, or nothing after logging why: no name, unreadable,
-    // or larger than any image a device takes.
+    // Opens the file for reading, or logs why not: no name, unreadable, or
+    // larger than any image a device takes.
+    static bool openImageFile(QFile &file);
+    static void warnFileTooLarge(qint64 size);
+    // The whole file, or nothing after logging why (as openImageFile).
     static std::optional<QByteArray> readWholeFile(const QString &fileName);
 
     // Number of chunks of `size` bytes that hold `length` bytes, the last

@@ -13,6 +13,8 @@ constexpr unsigned kDefaultChunkSize = 64;
 // few MiB at most; anything far above that is a wrong file or description.
 constexpr qint64 kMaxImageFileSize = 256 * 1024 * 1024;
 constexpr quint64 kMaxImageSize = 64 * 1024 * 1024;
+// Readers take files in blocks of this size.
+constexpr qint64 kReadBlockSize = 1024 * 1024;
 
 // Intel HEX: the address buffer is written only while the data seen so far
 // is at most this many bytes (the boot loader's window).
@@ -25,6 +27,9 @@ constexpr qsizetype kSftTrailerOffset = 248;
 // Intel HEX record layout: ':' LL AAAA TT data CC, two characters per byte.
 constexpr qsizetype kHexRecordOverhead = 11;
 constexpr qsizetype kHexDataStart = 9;
+// Longest Intel HEX line a reader accepts: a full record is 11 + 2 x 255
+// characters; anything far longer is not a record.
+constexpr qsizetype kHexMaxLineLength = 1024;
 enum HexRecordType : quint8 {
     kHexData = 0,
     kHexEndOfFile = 1,

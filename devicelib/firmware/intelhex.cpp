@@ -81,12 +81,16 @@ void IntelHex::load()
     imageData.clear();
     intelHexBootLoaderBuffer.clear();
     fileType = QStringLiteral("hex");
-    const std::optional<QByteArray> text = readWholeFile(fileName);
-    if (!text || !checkGeometry())
+    QFile file(fileName);
+    if (!openImageFile(file) || !checkGeometry())
         return;
     chunkCount = int(imageSize / chunkSize);
     intelHexBootLoaderBuffer.fill(char(0xFF), qsizetype(imageSize));
-    parse(*text);
+    // Records in file order never exceed half the text; those starting
+    // beyond the image size are not taken.
+    imageData.reserve(qsizetype(qMin<quint64>(quint64(file.size() / 2), imageSize + 255)));
+    if (!parse(file))
+        imageData.clear();
     valid = !imageData.isEmpty();
 }
 
@@ -108,26 +112,62 @@ bool IntelHex::checkGeometry()
     return true;
 }
 
-void IntelHex::parse(const QByteArray &text)
+bool IntelHex::parse(QFile &file)
 {
-    // Records in file order never exceed the text's half; those starting
-    // beyond the image size are not taken.
-    imageData.reserve(qsizetype(qMin<quint64>(quint64(text.size() / 2), imageSize + 255)));
+    // The file is read block by block through one window; whole lines are
+    // parsed and a partial last line moves to the front for the next block.
+    QByteArray window(kReadBlockSize + kHexMaxLineLength, Qt::Uninitialized);
+    qsizetype used = 0;
+    qint64 total = 0;
     ParseState state;
-    const char *cursor = text.constData();
-    const char *const end = cursor + text.size();
+    for (;;) {
+        const qint64 got = file.read(window.data() + used, window.size() - used);
+        if (got < 0) {
+            qWarning().noquote() << "Invalid File";
+            return false;
+        }
+        total += got;
+        if (total > kMaxImageFileSize) {
+            warnFileTooLarge(total);
+            return false;
+        }
+        used += qsizetype(got);
+        const bool atEnd = got == 0;
+        qsizetype consumed = 0;
+        if (!parseLines(QByteArrayView(window.constData(), used), atEnd, state, consumed))
+            return false;
+        used -= consumed;
+        std::memmove(window.data(), window.constData() + consumed, size_t(used));
+        if (atEnd)
+            return true;
+        if (used > kHexMaxLineLength) {
+            qWarning().noquote() << QStringLiteral("Image file line %1 is longer than %2 characters.")
+                                        .arg(state.lineIndex)
+                                        .arg(kHexMaxLineLength);
+            return false;
+        }
+    }
+}
+
+bool IntelHex::parseLines(QByteArrayView text, bool atEnd, ParseState &state, qsizetype &consumed)
+{
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *cursor = begin;
     while (cursor < end) {
         const char *newline = static_cast<const char *>(std::memchr(cursor, '\n', size_t(end - cursor)));
+        if (!newline && !atEnd)
+            break; // the rest of this line comes with the next block
         const char *lineEnd = newline ? newline : end;
         QByteArrayView line(cursor, lineEnd - cursor);
         if (line.endsWith('\r'))
             line.chop(1);
-        if (!parseLine(line, state)) {
-            imageData.clear();
-            return;
-        }
+        if (!parseLine(line, state))
+            return false;
         cursor = newline ? newline + 1 : end;
     }
+    consumed = cursor - begin;
+    return true;
 }
 
 bool IntelHex::parseLine(QByteArrayView line, ParseState &state)

@@ -58,7 +58,8 @@ private:
         quint16 address = 0;
         quint8 type = 0;
         quint8 checksum = 0;
-        std::array<quint8, 255> data {};
+        // Only the first `length` bytes are filled.
+        std::array<quint8, 255> data;
     };
     struct ParseState {
         quint64 upperAddress = 0;
@@ -72,7 +73,10 @@ private:
 
     void load();
     bool checkGeometry();
-    void parse(const QByteArray &text);
+    bool parse(QFile &file);
+    // Parses the complete lines of `text` (and, at the end of the file, the
+    // last one without a line end); `consumed` tells how far it got.
+    bool parseLines(QByteArrayView text, bool atEnd, ParseState &state, qsizetype &consumed);
     bool parseLine(QByteArrayView line, ParseState &state);
     bool decodeRecord(QByteArrayView line, int lineIndex, Record &record) const;
     bool checksumMatches(QByteArrayView line, int lineIndex, const Record &record) const;

@@ -195,6 +195,22 @@ private Q_SLOTS:
         QCOMPARE(reader.getBootLoaderBuffer().mid(0x20000, 16), QByteArray(16, char(0xFF)));
     }
 
+    void lineLongerThanAnyRecord()
+    {
+        // A line without end, longer than a read block: refused, not held.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.hex"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(":00000001FF\n:" + QByteArray(1200 * 1024, '0'));
+        file.close();
+
+        QTest::ignoreMessage(QtWarningMsg, "Image file line 1 is longer than 1024 characters.");
+        IntelHex reader(path, 1, 0x100, 16);
+        QCOMPARE(reader.isValid(), false);
+        QCOMPARE(reader.getImage(), QByteArray());
+    }
+
     void versionAndSftNumber_data()
     {
         QTest::addColumn<QString>("file");
@@ -276,20 +292,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<unsigned>("wordCount");
+        QTest::addColumn<int>("generatedSize");
 
-        QTest::newRow("contiguous") << fixture("contiguous.hex") << 0x100u;
-        QTest::newRow("crlf") << fixture("crlf.hex") << 0x100u;
-        QTest::newRow("descending") << fixture("descending.hex") << 0x100u;
-        QTest::newRow("gap") << fixture("gap.hex") << 0x100u;
-        QTest::newRow("extended") << fixture("extended.hex") << 0x20000u;
-        QTest::newRow("trailer") << fixture("trailer.hex") << 0x100u;
-        QTest::newRow("generated 96 KiB") << QString() << 0x30000u;
+        QTest::newRow("contiguous") << fixture("contiguous.hex") << 0x100u << 0;
+        QTest::newRow("crlf") << fixture("crlf.hex") << 0x100u << 0;
+        QTest::newRow("descending") << fixture("descending.hex") << 0x100u << 0;
+        QTest::newRow("gap") << fixture("gap.hex") << 0x100u << 0;
+        QTest::newRow("extended") << fixture("extended.hex") << 0x20000u << 0;
+        QTest::newRow("trailer") << fixture("trailer.hex") << 0x100u << 0;
+        QTest::newRow("generated 96 KiB") << QString() << 0x30000u << 96 * 1024;
+        // Over 1 MiB of text: lines run across the reader's read blocks. The
+        // address buffer holds only the first 128 KiB, so only the image data
+        // is compared.
+        QTest::newRow("generated 512 KiB") << QString() << 0x90000u << 512 * 1024;
     }
 
     void matchesSrecCat()
     {
         QFETCH(QString, file);
         QFETCH(unsigned, wordCount);
+        QFETCH(int, generatedSize);
         if (QStandardPaths::findExecutable(QStringLiteral("srec_cat")).isEmpty())
             QFAIL("srec_cat not found: install Debian's srecord package (scripts/setup.sh does)");
 
@@ -300,19 +322,23 @@ private Q_SLOTS:
             file = dir.filePath(QStringLiteral("generated.hex"));
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(IntelHexWriter::write(IntelHexWriter::randomBytes(96 * 1024, 42), 0x8100, 32));
+            out.write(IntelHexWriter::write(IntelHexWriter::randomBytes(generatedSize, 42), 0x8100,
+                                            generatedSize > 0x20000 ? 16 : 32));
         }
 
         IntelHex reader(file, 1, wordCount, 512);
         QVERIFY(reader.isValid());
 
         // The address buffer equals srec_cat's memory image filled with 0xFF.
-        const QString bufferFile = dir.filePath(QStringLiteral("buffer.bin"));
-        const QByteArray buffer = srecCat({file, QStringLiteral("-intel"), QStringLiteral("-fill"),
-                                           QStringLiteral("0xFF"), QStringLiteral("0"), QString::number(wordCount)},
-                                          bufferFile);
-        QCOMPARE(buffer.size(), qsizetype(wordCount));
-        QCOMPARE(reader.getBootLoaderBuffer(), buffer);
+        if (generatedSize <= 0x20000) {
+            const QString bufferFile = dir.filePath(QStringLiteral("buffer.bin"));
+            const QByteArray buffer =
+                srecCat({file, QStringLiteral("-intel"), QStringLiteral("-fill"), QStringLiteral("0xFF"),
+                         QStringLiteral("0"), QString::number(wordCount)},
+                        bufferFile);
+            QCOMPARE(buffer.size(), qsizetype(wordCount));
+            QCOMPARE(reader.getBootLoaderBuffer(), buffer);
+        }
 
         // For a contiguous file the data in file order is the memory image
         // from the first address on.
