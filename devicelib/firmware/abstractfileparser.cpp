@@ -48,12 +48,14 @@ std::optional<QByteArray> AbstractFileParser::readWholeFile(const QString &fileN
         return std::nullopt;
     // Read in blocks up to one byte past the limit, so that a file that grew
     // after the size check, or a device without a size, is still bounded.
+    // One block holds a small file and the one byte that shows its end.
+    const qint64 blockSize = file.size() > 0 ? qMin(file.size() + 1, kReadBlockSize) : kReadBlockSize;
     QByteArray data;
-    data.reserve(qsizetype(file.size() + kReadBlockSize));
+    data.reserve(qsizetype(file.size() + blockSize));
     while (data.size() <= Firmware::kMaxImageFileSize) {
         const qsizetype filled = data.size();
-        data.resize(filled + kReadBlockSize);
-        const qint64 got = file.read(data.data() + filled, kReadBlockSize);
+        data.resize(filled + blockSize);
+        const qint64 got = file.read(data.data() + filled, blockSize);
         data.resize(filled + qMax<qint64>(got, 0));
         if (got <= 0)
             break;

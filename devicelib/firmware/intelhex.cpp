@@ -116,7 +116,10 @@ bool IntelHex::parse(QFile &file)
 {
     // The file is read block by block through one window; whole lines are
     // parsed and a partial last line moves to the front for the next block.
-    QByteArray window(kReadBlockSize + kHexMaxLineLength, Qt::Uninitialized);
+    // A small file takes a window of its own size (a device without a size
+    // gets a full block).
+    const qint64 blockSize = file.size() > 0 ? qMin(file.size() + 1, kReadBlockSize) : kReadBlockSize;
+    QByteArray window(qsizetype(blockSize) + kHexMaxLineLength, Qt::Uninitialized);
     qsizetype used = 0;
     qint64 total = 0;
     ParseState state;
