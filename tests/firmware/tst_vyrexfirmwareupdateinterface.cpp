@@ -243,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(thread.wait(5000));
     }
 
-    void deviceListTravelsQueued()
+    void deviceListTypeIsRegistered()
     {
         // The third start operation's argument type is known by name.
         TestEngine engine;
