@@ -506,25 +506,55 @@ QList<int> DeviceDictionary::getTonalockInputModes(quint64 serial, const QString
 
 // --- firmware ----------------------------------------------------------------
 
-#define RESOLVED_FIRMWARE_VALUE(Type, Name)                                                        \
-    Type DeviceDictionary::Name(quint64 serial, const QString &productCode) const                  \
-    {                                                                                               \
-        const DeviceEntry *entry = resolvedEntry(serial, productCode);                              \
-        return entry ? entry->Name() : Type(0);                                                     \
-    }
+quint16 DeviceDictionary::getFirmwareMajorVersion(quint64 serial, const QString &productCode) const
+{
+    return firmwareValue(serial, productCode, &DeviceEntry::getFirmwareMajorVersion);
+}
 
-RESOLVED_FIRMWARE_VALUE(quint16, getFirmwareMajorVersion)
-RESOLVED_FIRMWARE_VALUE(quint32, getSftLocation)
-RESOLVED_FIRMWARE_VALUE(quint32, getMagicFlag)
-RESOLVED_FIRMWARE_VALUE(quint32, getMagicLocation)
-RESOLVED_FIRMWARE_VALUE(quint16, getSftNumber)
-RESOLVED_FIRMWARE_VALUE(quint16, getPageSize)
-RESOLVED_FIRMWARE_VALUE(int, getFirmwareFileType)
-RESOLVED_FIRMWARE_VALUE(quint32, getVersionLocation)
-RESOLVED_FIRMWARE_VALUE(quint32, getWordCount)
-RESOLVED_FIRMWARE_VALUE(quint32, getWordSize)
+quint32 DeviceDictionary::getSftLocation(quint64 serial, const QString &productCode) const
+{
+    return firmwareValue(serial, productCode, &DeviceEntry::getSftLocation);
+}
 
-#undef RESOLVED_FIRMWARE_VALUE
+quint32 DeviceDictionary::getMagicFlag(quint64 serial, const QString &productCode) const
+{
+    return firmwareValue(serial, productCode, &DeviceEntry::getMagicFlag);
+}
+
+quint32 DeviceDictionary::getMagicLocation(quint64 serial, const QString &productCode) const
+{
+    return firmwareValue(serial, productCode, &DeviceEntry::getMagicLocation);
+}
+
+quint16 DeviceDictionary::getSftNumber(quint64 serial, const QString &productCode) const
+{
+    return firmwareValue(serial, productCode, &DeviceEntry::getSftNumber);
+}
+
+quint16 DeviceDictionary::getPageSize(quint64 serial, const QString &productCode) const
+{
+    return firmwareValue(serial, productCode, &DeviceEntry::getPageSize);
+}
+
+int DeviceDictionary::getFirmwareFileType(quint64 serial, const QString &productCode) const
+{
+    return firmwareValue(serial, productCode, &DeviceEntry::getFirmwareFileType);
+}
+
+quint32 DeviceDictionary::getVersionLocation(quint64 serial, const QString &productCode) const
+{
+    return firmwareValue(serial, productCode, &DeviceEntry::getVersionLocation);
+}
+
+quint32 DeviceDictionary::getWordCount(quint64 serial, const QString &productCode) const
+{
+    return firmwareValue(serial, productCode, &DeviceEntry::getWordCount);
+}
+
+quint32 DeviceDictionary::getWordSize(quint64 serial, const QString &productCode) const
+{
+    return firmwareValue(serial, productCode, &DeviceEntry::getWordSize);
+}
 
 DeviceDictionary::FirmwareUpdateMethod DeviceDictionary::getFirmwareUpdateMethod(quint64 serial,
                                                                                   const QString &productCode) const

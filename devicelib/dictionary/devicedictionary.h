@@ -172,6 +172,13 @@ private:
     const DeviceEntry *resolvedEntry(quint64 serial, const QString &productCode) const;
     QStringList variantTokenNames(const Resolution &resolution) const;
     QList<quint16> addressesOf(const Resolution &resolution, const QString &token, bool read) const;
+    // A firmware value of the resolved entry; 0 when there is none.
+    template<typename T>
+    T firmwareValue(quint64 serial, const QString &productCode, T (DeviceEntry::*getter)() const) const
+    {
+        const DeviceEntry *entry = resolvedEntry(serial, productCode);
+        return entry ? (entry->*getter)() : T(0);
+    }
 
     std::map<PlainKey, QPointer<DeviceEntry>> plainIndex;
     std::map<VariantKey, QPointer<DeviceEntry>> variantIndex;

@@ -9,6 +9,11 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTest>
+#include <QThread>
+
+#include <array>
+#include <memory>
+#include <vector>
 
 // Cross-checks the built-in device descriptions and property maps: every
 // file loads, every memory-map token is described, and every display name
@@ -94,14 +99,33 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCOMPARE(registerDeviceDescriptionResources(), 1);
-        QCOMPARE(registerPropertyMapResources(), 1);
-        QCOMPARE(registerPropertyMapResources(), 1); // a second call changes nothing
-        mapper = PropertyMapper::instance();
-        dictionary = DeviceDictionary::instance();
+        // The first calls of instance() race from several threads; every
+        // thread must get the same, fully loaded objects.
+        constexpr int kThreads = 8;
+        std::array<PropertyMapper *, kThreads> mappers{};
+        std::array<DeviceDictionary *, kThreads> dictionaries{};
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back(QThread::create([i, &mappers, &dictionaries] {
+                mappers[i] = PropertyMapper::instance();
+                dictionaries[i] = DeviceDictionary::instance();
+            }));
+            threads.back()->start();
+        }
+        for (const auto &thread : threads)
+            QVERIFY(thread->wait(30000));
+        mapper = mappers[0];
+        dictionary = dictionaries[0];
         QVERIFY(mapper);
+        QVERIFY(dictionary);
+        for (int i = 1; i < kThreads; ++i) {
+            QCOMPARE(mappers[i], mapper);
+            QCOMPARE(dictionaries[i], dictionary);
+        }
         QCOMPARE(PropertyMapper::instance(), mapper);
         QCOMPARE(DeviceDictionary::instance(), dictionary);
+        QCOMPARE(registerDeviceDescriptionResources(), 1);
+        QCOMPARE(registerPropertyMapResources(), 1); // a further call changes nothing
     }
 
     void propertyMapsLoad_data()

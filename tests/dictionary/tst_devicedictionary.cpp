@@ -5,6 +5,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(QList<quint64>)
+
 namespace {
 
 QString data(const char *folder)
@@ -15,6 +17,18 @@ QString data(const char *folder)
 constexpr quint64 kVariantSerial = Q_UINT64_C(0x7A5130000010);
 constexpr quint64 kSecondRangeSerial = Q_UINT64_C(0x7A5130100010);
 constexpr quint64 kPlainOnlySerial = Q_UINT64_C(0x7A5130300000);
+
+// The answer of the address look-up without the index: the first token, in
+// look-up order, whose read addresses hold the address.
+QString tokenByScan(const DeviceDictionary &dictionary, quint64 serial, quint16 address)
+{
+    const QStringList tokens = dictionary.getTokenNames(serial) + dictionary.getAllVariantTokenNames(serial);
+    for (const QString &token : tokens) {
+        if (dictionary.getReadAddresses(serial, token).contains(address))
+            return token;
+    }
+    return DeviceDictionary::kUnknownToken;
+}
 
 } // namespace
 
@@ -259,6 +273,42 @@ private Q_SLOTS:
                  QList<quint64>({0x00100000, 0x00110000}));
         QCOMPARE(methods->getSerialNumbersOfType(DeviceDictionary::KEYPAD), QList<quint64>{0xFDB60000});
         QVERIFY(methods->getSerialNumbersOfType(42).isEmpty());
+    }
+
+    void indexAgreesWithScan_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QList<quint64>>("serials");
+
+        QTest::newRow("overlap") << "overlap" << QList<quint64>{0xFF, 0x100, 0x101, 0x1FF, 0x200, 0xFFF, 0x1000};
+        QTest::newRow("variants") << "variants"
+                                  << QList<quint64>{kVariantSerial, kSecondRangeSerial, kPlainOnlySerial,
+                                                    Q_UINT64_C(0x7A5130000000), Q_UINT64_C(0x7A51300FFFFF),
+                                                    Q_UINT64_C(0x7A5130100000), Q_UINT64_C(0x7A513FFFFFFF),
+                                                    Q_UINT64_C(0x7A5140000000)};
+    }
+
+    void indexAgreesWithScan()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QList<quint64>, serials);
+        const DeviceDictionary dictionary(data(qPrintable(folder)));
+        const QList<quint16> addresses{0, 7, 64, 65, 96, 240, 513, 835, 836, 1536, 40993};
+        for (const quint64 serial : serials) {
+            for (const quint16 address : addresses)
+                QCOMPARE(dictionary.getTokenNameByAddress(serial, address), tokenByScan(dictionary, serial, address));
+        }
+    }
+
+    void rangeEdges()
+    {
+        const DeviceDictionary dictionary(data("edges"));
+        QCOMPARE(dictionary.getDeviceName(0), QStringLiteral("Bottom Of Range"));
+        QCOMPARE(dictionary.getDeviceName(1), QStringLiteral("Unknown Device"));
+        QCOMPARE(dictionary.getDeviceName(Q_UINT64_C(0xFFFFFFFFFFFEFFFF)), QStringLiteral("Unknown Device"));
+        QCOMPARE(dictionary.getDeviceName(Q_UINT64_C(0xFFFFFFFFFFFF0000)), QStringLiteral("Top Of Range"));
+        QCOMPARE(dictionary.getDeviceName(Q_UINT64_C(0xFFFFFFFFFFFFFFFF)), QStringLiteral("Top Of Range"));
+        QCOMPARE(dictionary.getTokenNameByAddress(Q_UINT64_C(0xFFFFFFFFFFFFFFFF), 1), QStringLiteral("DEVICE_NAME"));
     }
 
     void fixedRanges_data()
