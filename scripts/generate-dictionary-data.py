@@ -298,8 +298,8 @@ MAIN = {
     "SERIAL_NUMBER": ("Serial Number", ["information"], 444, None, "Serial number of the device."),
     "SFT_NUMBER": ("SFT Number", ["information"], 444, None, "Software family number."),
     "SFT_VARIANT": ("SFT Variant", ["information"], 444, None, "Software family variant."),
-    "NVU_PERSONALITY": ("Personality", ["information"], 444, None, "Personality of the supply."),
-    "KEYPAD_PERSONALITY": ("Keypad Personality", ["information"], 444, None, "Personality of the keypad."),
+    "NVU_PERSONALITY": ("NVU Personality", ["information"], 444, None, "Personality of the supply."),
+    "KEYPAD_PERSONALITY": ("Personality", ["information"], 444, None, "Personality of the keypad."),
     "USE_DHCP": ("Use DHCP", ["settings"], 666, FLAG, "Obtain the address by DHCP."),
     "ARTNET_ENABLE": ("Art-Net Input", ["settings"], 666, FLAG, "Accept Art-Net input."),
     "SACN_ENABLE": ("sACN Input", ["settings"], 666, FLAG, "Accept sACN input."),
@@ -751,9 +751,14 @@ def build_devices(rdm_entries):
     devices["rdmnvu_halden_rdm_nvu"] = description(
         "RDM_NVU", "Halden RDM NVU", [plain("00130000", "0013FFFF")],
         main_map(SUPPLY_TOKENS[:20]) + rdm_map(WVK_NVU_TOKENS, rdm_entries))
+    # The bridge reads its DMX timing from live registers and writes the stored ones.
+    bridge_map = [entry for entry in main_map(ETHERNET_TOKENS) if entry["name"] not in ("DMX_BREAK_LENGTH", "DMX_MARK")]
+    bridge_map += [{"name": "DMX_BREAK_LENGTH", "readAddress": token_number("DMX_BREAK_LENGTH"),
+                    "writeAddress": token_number("ZVDMX_BREAK_LENGTH"), "category": ["output"], "readOnly": False},
+                   {"name": "DMX_MARK", "readAddress": [token_number("DMX_MARK")],
+                    "writeAddress": [token_number("ZVDMX_MARK")], "category": "output"}]
     devices["ethernet_corran_bridge"] = description(
-        "ETHERNET", "Corran Ethernet Bridge", [plain("00200000", "0020FFFF")], main_map(ETHERNET_TOKENS),
-        DiscoverPort="6038")
+        "ETHERNET", "Corran Ethernet Bridge", [plain("00200000", "0020FFFF")], bridge_map, DiscoverPort="6038")
     devices["ethernet_corran_node_gateway"] = description(
         "ETHERNET", "Corran Node Gateway", [plain("00210000", "0021FFFF")], main_map(ETHERNET_TOKENS[:12]))
     devices["ethfixture_lumar_linear"] = description(
@@ -772,7 +777,10 @@ def build_devices(rdm_entries):
         StaticValues=[static("LED_CHEMISTRY", 16), static("sftNumber", "0x0401")])
     devices["fixture_vantor_cove_rgbw"] = description(
         "FIXTURE", "Vantor Cove RGBW", [plain("000E0000", "000EFFFF"), plain("000F0000", "000F7FFF")],
-        [{"name": "DMX_ADDRESS", "address": [64, 65]}] + eeprom_map(skip=("DMX_OFFSET", "LED_CHEMISTRY")),
+        # This model keeps a one-based address and describes it in full.
+        [{"name": "DMX_ADDRESS", "address": [64, 65], "category": ["address", "settings"], "access": 666,
+          "values": [{"min": 1}, {"max": 512}], "userConfigurable": True, "readOnly": False, "defaultValue": 1,
+          "default": 1}] + eeprom_map(skip=("DMX_OFFSET", "LED_CHEMISTRY")),
         StaticValues=[static("LED_CHEMISTRY", 2), static("sftNumber", 1030)])
     devices["fixture_vantor_secure_graze"] = description(
         "FIXTURE", "Vantor Secure Graze", [plain("7A51A0000000", "7A51A000FFFF")], eeprom_map(),

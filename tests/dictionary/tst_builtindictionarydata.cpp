@@ -319,7 +319,10 @@ private Q_SLOTS:
         QCOMPARE(dictionary->getFirmwareUpdateMethod(0x00310005, QString()), DeviceDictionary::WVK_UPDATE);
         QCOMPARE(dictionary->getFirmwareUpdateMethod(0x00300005, QString()), DeviceDictionary::TFTP_UPDATE);
         QCOMPARE(dictionary->getDeviceType(0xFDB60000), DeviceDictionary::KEYPAD);
-        QVERIFY(DeviceDictionary::isKeypadSerialNumber(dictionary->getSerialNumberForName("Kalvera Keypad 6")));
+        const quint64 keypad = dictionary->getSerialNumberForName("Kalvera Keypad 6");
+        QVERIFY(DeviceDictionary::isKeypadSerialNumber(keypad));
+        QCOMPARE(mapper->getTokenName("Personality", dictionary->getTokenNames(keypad)),
+                 QStringLiteral("KEYPAD_PERSONALITY"));
 
         // The TFTP-updated supply and its firmware block.
         const quint64 tftpSupply = 0x00100001;
@@ -360,6 +363,20 @@ private Q_SLOTS:
         QCOMPARE(dictionary->getTokenNameByAddress(0x000D2000, 65), QStringLiteral("DMX_OFFSET"));
         QCOMPARE(dictionary->getReadAddresses(0x000D2000, "DMX_OFFSET"), QList<quint16>({64, 65}));
         QCOMPARE(dictionary->getStaticValue("LED_CHEMISTRY", 0x000E0001), quint16(2));
+
+        // A memory map that describes its own values, access and categories.
+        const quint64 cove = 0x000E0001;
+        QCOMPARE(dictionary->getValueKind(cove, "DMX_ADDRESS"), QStringLiteral("Range"));
+        QCOMPARE(dictionary->getValues(cove, "DMX_ADDRESS").value("max"), QStringLiteral("512"));
+        QCOMPARE(dictionary->getAccess(cove, "DMX_ADDRESS"), 666);
+        QCOMPARE(dictionary->getCategory(cove, "DMX_ADDRESS"), QStringList({"address", "settings"}));
+        QCOMPARE(dictionary->getAccess(cove, "DIMMING_CURVE"), -1);
+        QCOMPARE(dictionary->getValueKind(cove, "DIMMING_CURVE"), QString());
+        QCOMPARE(dictionary->getAccess(cove, "NOPE"), 0);
+        const quint64 bridge = 0x00200001;
+        QVERIFY(dictionary->getReadAddresses(bridge, "DMX_BREAK_LENGTH")
+                != dictionary->getWriteAddresses(bridge, "DMX_BREAK_LENGTH"));
+        QCOMPARE(dictionary->getCategory(bridge, "DMX_MARK"), QStringList({"output"}));
 
         QCOMPARE(dictionary->getFirmwareUpdateMethod(0x00130001, QString()), DeviceDictionary::WVK_UPDATE);
         QCOMPARE(dictionary->getDeviceType(0x00130001), DeviceDictionary::RDM_NVU);
