@@ -9,10 +9,9 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTest>
-#include <QThread>
 
 #include <array>
-#include <memory>
+#include <thread>
 #include <vector>
 
 // Cross-checks the built-in device descriptions and property maps: every
@@ -104,16 +103,15 @@ private Q_SLOTS:
         constexpr int kThreads = 8;
         std::array<PropertyMapper *, kThreads> mappers{};
         std::array<DeviceDictionary *, kThreads> dictionaries{};
-        std::vector<std::unique_ptr<QThread>> threads;
+        std::vector<std::thread> threads;
         for (int i = 0; i < kThreads; ++i) {
-            threads.emplace_back(QThread::create([i, &mappers, &dictionaries] {
+            threads.emplace_back([i, &mappers, &dictionaries] {
                 mappers[i] = PropertyMapper::instance();
                 dictionaries[i] = DeviceDictionary::instance();
-            }));
-            threads.back()->start();
+            });
         }
-        for (const auto &thread : threads)
-            QVERIFY(thread->wait(30000));
+        for (std::thread &thread : threads)
+            thread.join();
         mapper = mappers[0];
         dictionary = dictionaries[0];
         QVERIFY(mapper);
@@ -308,6 +306,41 @@ private Q_SLOTS:
         // A shared display name answers with the newest (RDM) entry, scaled 0..100.
         QCOMPARE(mapper->getValuesByToken("WVK_NODE_STARTUP_CHANNEL_1").value("max"), QStringLiteral("100"));
         QCOMPARE(mapper->getValuesByToken("STARTUP_CHANNEL_1").value("max"), QStringLiteral("255"));
+    }
+
+    void concurrentQueries()
+    {
+        // After loading, any thread may query without locking: answers from
+        // several threads at once equal the answers of one thread.
+        QList<quint64> serials;
+        for (const QString &path : descriptionFiles()) {
+            const DeviceEntry entry(path);
+            for (const DeviceEntry::SerialRange &range : entry.getSerialNumberRanges())
+                serials << range.start << range.end << range.start + (range.end - range.start) / 2;
+            for (const DeviceEntry::ProductCodeRange &range : entry.getProductCodeRanges())
+                serials << range.start << range.end;
+        }
+        auto answers = [this, &serials] {
+            QStringList list;
+            for (const quint64 serial : serials) {
+                list << dictionary->getDeviceName(serial) << dictionary->getAnyDeviceName(serial);
+                for (quint16 address : {quint16(1), quint16(65), quint16(0x00F0), quint16(0x0105), quint16(0xA021)}) {
+                    const QString token = dictionary->getTokenNameByAddress(serial, address);
+                    list << token << mapper->toDisplayValueByToken(token, QStringLiteral("3"));
+                }
+            }
+            return list;
+        };
+        const QStringList expected = answers();
+        constexpr int kThreads = 6;
+        std::array<QStringList, kThreads> results;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([i, &results, &answers] { results[i] = answers(); });
+        for (std::thread &thread : threads)
+            thread.join();
+        for (const QStringList &result : results)
+            QCOMPARE(result, expected);
     }
 
     void specialDescriptions()
