@@ -733,6 +733,14 @@ def tonalock(chemistry, profile, modes):
     return {"ledChemistry": chemistry, "profileId": profile, "inputModeMap": {str(k): v for k, v in modes.items()}}
 
 
+def tftp_block(major, word_count, version_location):
+    # What the TFTP engine checks an Intel HEX image against; the update
+    # method itself follows from the device type.
+    return {"FileType": "HEX", "WordSize": "2", "WordCount": word_count, "PageSize": "512",
+            "MagicLocation": "0x400", "MagicFlag": "0x5A5AA5A5", "FirmwareMajorVersion": str(major),
+            "VersionLocation": version_location}
+
+
 def build_devices(rdm_entries):
     devices = {}
     tftp_firmware = {"UpdateType": "TFTP", "FileType": "HEX", "WordSize": "2", "WordCount": "0x7E000",
@@ -747,7 +755,8 @@ def build_devices(rdm_entries):
                         "WordSize": "4", "WordCount": "7E000", "VerLoc": "1F000", "MagicLoc": "1F004",
                         "MagicFlag": "5AA5", "BLID": "12", "FirmwareMajorVersion": "2"})
     devices["nvu_orvane_max_3"] = description(
-        "NVU", "Orvane Max 3", [plain("00120000", "0012FFFF")], main_map(SUPPLY_TOKENS))
+        "NVU", "Orvane Max 3", [plain("00120000", "0012FFFF")], main_map(SUPPLY_TOKENS),
+        Firmware=tftp_block(3, "0x7E000", "0x404"))
     devices["rdmnvu_halden_rdm_nvu"] = description(
         "RDM_NVU", "Halden RDM NVU", [plain("00130000", "0013FFFF")],
         main_map(SUPPLY_TOKENS[:20]) + rdm_map(WVK_NVU_TOKENS, rdm_entries))
@@ -758,11 +767,13 @@ def build_devices(rdm_entries):
                    {"name": "DMX_MARK", "readAddress": [token_number("DMX_MARK")],
                     "writeAddress": [token_number("ZVDMX_MARK")], "category": "output"}]
     devices["ethernet_corran_bridge"] = description(
-        "ETHERNET", "Corran Ethernet Bridge", [plain("00200000", "0020FFFF")], bridge_map, DiscoverPort="6038")
+        "ETHERNET", "Corran Ethernet Bridge", [plain("00200000", "0020FFFF")], bridge_map, DiscoverPort="6038",
+        Firmware=tftp_block(2, "0x3E000", "0x404"))
     devices["ethernet_corran_node_gateway"] = description(
         "ETHERNET", "Corran Node Gateway", [plain("00210000", "0021FFFF")], main_map(ETHERNET_TOKENS[:12]))
     devices["ethfixture_lumar_linear"] = description(
-        "ETHERNET_FIXTURE", "Lumar Linear", [plain("00300000", "0030FFFF")], main_map(ETHERNET_FIXTURE_TOKENS))
+        "ETHERNET_FIXTURE", "Lumar Linear", [plain("00300000", "0030FFFF")], main_map(ETHERNET_FIXTURE_TOKENS),
+        Firmware=tftp_block(1, "0x1E000", "0x404"))
     devices["ethfixture_lumar_linear_w"] = description(
         "ETHERNET_FIXTURE", "Lumar Linear W", [plain("00310000", "0031FFFF")], main_map(ETHERNET_FIXTURE_TOKENS))
     devices["fixture_vantor_linear_rgb"] = description(
@@ -824,7 +835,8 @@ def build_devices(rdm_entries):
         "WVK_DEVICE", "Tessel Node 1", [variant("7A5140000000", "7A514FFFFFFF", "D.0031-P.0302-F.0010")],
         rdm_map(WVK_DRIVER_TOKENS[:8], rdm_entries))
     devices["keypad_kalvera_keypad_6"] = description(
-        "KEYPAD", "Kalvera Keypad 6", [plain("FDB60000", "FDB6FFFF")], main_map(KEYPAD_TOKENS))
+        "KEYPAD", "Kalvera Keypad 6", [plain("FDB60000", "FDB6FFFF")], main_map(KEYPAD_TOKENS),
+        Firmware=tftp_block(4, "0x3E000", "0x404"))
     devices["other_varrow_link"] = description(
         "OTHER", "Varrow Link", [plain("00F00000", "00F0FFFF")], [])
     return devices

@@ -365,6 +365,14 @@ private Q_SLOTS:
         QCOMPARE(dictionary->getFirmwareFileType(tftpSupply, QString()), 2);
         QCOMPARE(dictionary->getMagicFlag(tftpSupply, QString()), 0xA5A5u);
         QVERIFY(dictionary->getReadAddresses(tftpSupply, "DEVICE_NAME").isEmpty());
+        // Every other TFTP target describes the image it takes too.
+        for (const quint64 serial : {quint64(0x00120001), quint64(0x00200001), quint64(0x00300001),
+                                     quint64(0xFDB60001)}) {
+            QCOMPARE(dictionary->getFirmwareUpdateMethod(serial, QString()), DeviceDictionary::TFTP_UPDATE);
+            QVERIFY(dictionary->getFirmwareMajorVersion(serial, QString()) != 0);
+            QCOMPARE(dictionary->getMagicFlag(serial, QString()), 0x5A5AA5A5u);
+            QCOMPARE(dictionary->getVersionLocation(serial, QString()), 0x404u);
+        }
 
         // Secure-DMX fixtures with HEX and UU images.
         const quint64 secureFixture = Q_UINT64_C(0x7A51A0000010);
