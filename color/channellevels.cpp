@@ -1,0 +1,154 @@
+#include "channellevels.h"
+
+#include "cctmath.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kSnapBelowZero = -5e-05;
+constexpr double kSnapAboveOne = 1.00005;
+
+// Default profile: sRGB emitters, D65 white.
+const PrimarySet kDefault {{0.4123152, 0.35765, 0.18025},
+                           {0.2126, 0.7153, 0.0721},
+                           {0.0193273, 0.1192167, 0.9493167}};
+
+double snapLevel(double v)
+{
+    if (v > kSnapBelowZero && v < 0.0)
+        return 0.0;
+    if (v > 1.0 && v < kSnapAboveOne)
+        return 1.0;
+    return v;
+}
+
+// Solves L_i A_i + L_j A_j = SA, L_i B_i + L_j B_j = SB by elimination, with
+// the intermediate quotients rounded to single precision.
+bool solvePair(double Ai, double Bi, double Aj, double Bj, double SA, double SB, double *Li, double *Lj)
+{
+    if (Ai == 0.0)
+        return false;
+    const double r = float(Bi / Ai);
+    const double D = Bj - Aj * r;
+    if (D == 0.0)
+        return false;
+    const double E = SB - SA * r;
+    const double s = float(Aj / D);
+    const double denom = Ai - s * (Bi - r * Ai);
+    if (denom == 0.0)
+        return false;
+    *Li = double(float(1.0 / denom)) * (SA - E * s);
+    *Lj = double(float(1.0 / D)) * E;
+    return std::isfinite(*Li) && std::isfinite(*Lj);
+}
+
+} // namespace
+
+QPolygonF PrimarySet::gamutTriangle() const
+{
+    QPolygonF triangle;
+    for (int k = 0; k < 3 && k < size(); ++k) {
+        const double sum = X[k] + Y[k] + Z[k];
+        triangle.append(sum > 0.0 ? QPointF(X[k] / sum, Y[k] / sum) : QPointF());
+    }
+    return triangle;
+}
+
+const PrimarySet &defaultPrimaries()
+{
+    return kDefault;
+}
+
+void levelAndChromaticityFromLevels(const QList<double> &levels, const PrimarySet &primaries, double out[3])
+{
+    out[0] = out[1] = out[2] = 0.0;
+    double X = 0.0, Y = 0.0, Z = 0.0, peak = 0.0;
+    const int n = std::min(int(levels.size()), primaries.size());
+    for (int k = 0; k < n; ++k) {
+        X += levels[k] * primaries.X[k];
+        Y += levels[k] * primaries.Y[k];
+        Z += levels[k] * primaries.Z[k];
+        peak = std::max(peak, levels[k]);
+    }
+    const double sum = X + Y + Z;
+    if (peak <= 0.0 || sum <= 0.0)
+        return;
+    out[0] = peak;
+    out[1] = X / sum;
+    out[2] = Y / sum;
+}
+
+bool clampToTriangle(const QPolygonF &triangle, double *x, double *y)
+{
+    const QPointF p(*x, *y);
+    if (triangle.size() < 3 || triangle.containsPoint(p, Qt::OddEvenFill))
+        return true;
+    QPointF best;
+    double bestDistance = -1.0;
+    for (int k = 0; k < triangle.size(); ++k) {
+        QPointF nearest;
+        const double d = closestPointOnSegment(triangle[k], triangle[(k + 1) % triangle.size()], p, &nearest);
+        if (bestDistance < 0.0 || d < bestDistance) {
+            bestDistance = d;
+            best = nearest;
+        }
+    }
+    *x = best.x();
+    *y = best.y();
+    return false;
+}
+
+void solveLevelsForPrimaries(double level, double x, double y, const PrimarySet &primaries, QList<double> &levels)
+{
+    const int n = std::min(int(levels.size()), primaries.size());
+    std::fill(levels.begin(), levels.end(), 0.0);
+    if (n <= 2 || x <= 0.0 || y <= 0.0 || 1.0 - x - y <= 0.0)
+        return;
+    const double a = y / x;
+    const double b = y / (1.0 - x - y);
+    QList<double> A(n), B(n);
+    for (int k = 0; k < n; ++k) {
+        A[k] = a * primaries.X[k] - primaries.Y[k];
+        B[k] = b * primaries.Z[k] - primaries.Y[k];
+    }
+    const int combos = (1 << (n - 2)) - 1;
+    QList<double> best(n, 0.0), trial(n, 0.0);
+    double bestLuminance = 0.0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            QList<int> others;
+            for (int k = 0; k < n; ++k) {
+                if (k != i && k != j)
+                    others.append(k);
+            }
+            for (int m = 1; m <= combos; ++m) {
+                double SA = 0.0, SB = 0.0;
+                std::fill(trial.begin(), trial.end(), 0.0);
+                for (int t = 0; t < others.size(); ++t) {
+                    if (m & (1 << t)) {
+                        trial[others[t]] = 1.0;
+                        SA -= A[others[t]];
+                        SB -= B[others[t]];
+                    }
+                }
+                double Li = 0.0, Lj = 0.0;
+                if (!solvePair(A[i], B[i], A[j], B[j], SA, SB, &Li, &Lj))
+                    continue;
+                trial[i] = snapLevel(Li);
+                trial[j] = snapLevel(Lj);
+                if (trial[i] < 0.0 || trial[i] > 1.0 || trial[j] < 0.0 || trial[j] > 1.0)
+                    continue;
+                double luminance = 0.0;
+                for (int k = 0; k < n; ++k)
+                    luminance += trial[k] * primaries.Y[k];
+                if (luminance > bestLuminance) {
+                    bestLuminance = luminance;
+                    best = trial;
+                }
+            }
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        levels[k] = level * best[k];
+}
