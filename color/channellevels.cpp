@@ -103,7 +103,7 @@ void solveLevelsForPrimaries(double level, double x, double y, const PrimarySet 
 {
     const int n = std::min(int(levels.size()), primaries.size());
     std::fill(levels.begin(), levels.end(), 0.0);
-    if (n <= 2 || x <= 0.0 || y <= 0.0 || 1.0 - x - y <= 0.0)
+    if (n <= 2 || !std::isfinite(level) || !(x > 0.0) || !(y > 0.0) || !(1.0 - x - y > 0.0))
         return;
     const double a = y / x;
     const double b = y / (1.0 - x - y);

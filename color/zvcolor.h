@@ -139,6 +139,15 @@ public:
     ZVColor toHsv() const;
     ZVColor toYxy(int layout = 0, int profile = -1) const;
 
+    // Channel levels of `layout` in `profile`; variant 0 Tonalock, 1 plain.
+    ZVColor toNchannel(int layout, int profile, int variant) const;
+    // Conversion to the representation `spec`; layouts 7 to 11 always give
+    // their white channel levels.
+    ZVColor convertTo(Spec spec, int layout, int profile, int variant) const;
+    // `layer` over `base` with opacity t, in the base's representation.
+    static ZVColor compose(const ZVColor &layer, const ZVColor &base, int code, double t);
+    static ZVColor blend(const ZVColor &base, const ZVColor &layer, double t);
+
     // (level, x, y) of the colour: Y and chromaticity of a Yxy colour, else
     // the largest channel level and the chromaticity of its emitter mix.
     void toLevelAndChromaticity(double out[3]) const;
@@ -171,6 +180,11 @@ private:
     ZVColor yxyForm() const;
     ZVColor hsvToRgb() const;
     bool readNchannelText(const QStringList &fields);
+    ZVColor whiteLayoutLevels(int layout, int profile) const;
+    ZVColor fourWhiteLevels(int profile) const;
+    static ZVColor composeLevels(const ZVColor &layer, const ZVColor &base, double e);
+    static ZVColor composeRgb(const ZVColor &layer, const ZVColor &base, double e);
+    static ZVColor composeYxy(const ZVColor &layer, const ZVColor &base, double e);
     void readHexText(const QString &text);
 
     qint32 m_layoutCode = 1;
