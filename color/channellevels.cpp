@@ -103,14 +103,16 @@ void solveLevelsForPrimaries(double level, double x, double y, const PrimarySet 
 {
     const int n = std::min(int(levels.size()), primaries.size());
     std::fill(levels.begin(), levels.end(), 0.0);
-    if (n <= 2 || !std::isfinite(level) || !(x > 0.0) || !(y > 0.0) || !(1.0 - x - y > 0.0))
+    if (n <= 2 || !std::isfinite(level) || !(x >= 0.0) || !(y > 0.0) || !(1.0 - x - y >= 0.0))
         return;
-    const double a = y / x;
-    const double b = y / (1.0 - x - y);
+    // A mix reproduces (x, y) when x Y - y X = 0 and z Y - y Z = 0 over the
+    // mix. Written without dividing by x or z, so emitters and targets on
+    // the edge of the diagram (z = 0, measured red emitters) still solve.
+    const double z = 1.0 - x - y;
     QList<double> A(n), B(n);
     for (int k = 0; k < n; ++k) {
-        A[k] = a * primaries.X[k] - primaries.Y[k];
-        B[k] = b * primaries.Z[k] - primaries.Y[k];
+        A[k] = y * primaries.X[k] - x * primaries.Y[k];
+        B[k] = y * primaries.Z[k] - z * primaries.Y[k];
     }
     const int combos = (1 << (n - 2)) - 1;
     QList<double> best(n, 0.0), trial(n, 0.0);

@@ -134,9 +134,12 @@ ZVColor ZVColor::toNchannel(int layout, int profile, int variant) const
     QList<double> levels(std::min(channelCountForLayout(layout), int(kMaxLevels)), 0.0);
     solveChannelLevels(triple, levels, layout, profile, variant, m_spec != Yxy, hint);
 
+    // The solver mixes light; the fixture's channels take levels before its
+    // response curve, which reading the colour back applies again.
+    const int curve = ColorProfileCatalog::responseCurve(profile);
     QList<double> values {alphaF()};
     for (double level : levels)
-        values.append(clampFraction(level));
+        values.append(clampFraction(uncorrectLevel(level, curve)));
     const bool tonalock = m_spec == Yxy ? m_tonalock : variant == ColorProfileDatabase::kTonalockVariant;
     out.setNchannelF(values, layout, profile, tonalock);
     if (m_spec == Yxy)
