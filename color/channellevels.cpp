@@ -1,18 +1,11 @@
 #include "channellevels.h"
 
-#include "cctmath.h"
-
 #include <cmath>
 
 namespace {
 
 constexpr double kSnapBelowZero = -5e-05;
 constexpr double kSnapAboveOne = 1.00005;
-
-// Default profile: sRGB emitters, D65 white.
-const PrimarySet kDefault {{0.4123152, 0.35765, 0.18025},
-                           {0.2126, 0.7153, 0.0721},
-                           {0.0193273, 0.1192167, 0.9493167}};
 
 double snapLevel(double v)
 {
@@ -44,60 +37,6 @@ bool solvePair(double Ai, double Bi, double Aj, double Bj, double SA, double SB,
 }
 
 } // namespace
-
-QPolygonF PrimarySet::gamutTriangle() const
-{
-    QPolygonF triangle;
-    for (int k = 0; k < 3 && k < size(); ++k) {
-        const double sum = X[k] + Y[k] + Z[k];
-        triangle.append(sum > 0.0 ? QPointF(X[k] / sum, Y[k] / sum) : QPointF());
-    }
-    return triangle;
-}
-
-const PrimarySet &defaultPrimaries()
-{
-    return kDefault;
-}
-
-void levelAndChromaticityFromLevels(const QList<double> &levels, const PrimarySet &primaries, double out[3])
-{
-    out[0] = out[1] = out[2] = 0.0;
-    double X = 0.0, Y = 0.0, Z = 0.0, peak = 0.0;
-    const int n = std::min(int(levels.size()), primaries.size());
-    for (int k = 0; k < n; ++k) {
-        X += levels[k] * primaries.X[k];
-        Y += levels[k] * primaries.Y[k];
-        Z += levels[k] * primaries.Z[k];
-        peak = std::max(peak, levels[k]);
-    }
-    const double sum = X + Y + Z;
-    if (peak <= 0.0 || sum <= 0.0)
-        return;
-    out[0] = peak;
-    out[1] = X / sum;
-    out[2] = Y / sum;
-}
-
-bool clampToTriangle(const QPolygonF &triangle, double *x, double *y)
-{
-    const QPointF p(*x, *y);
-    if (triangle.size() < 3 || triangle.containsPoint(p, Qt::OddEvenFill))
-        return true;
-    QPointF best;
-    double bestDistance = -1.0;
-    for (int k = 0; k < triangle.size(); ++k) {
-        QPointF nearest;
-        const double d = closestPointOnSegment(triangle[k], triangle[(k + 1) % triangle.size()], p, &nearest);
-        if (bestDistance < 0.0 || d < bestDistance) {
-            bestDistance = d;
-            best = nearest;
-        }
-    }
-    *x = best.x();
-    *y = best.y();
-    return false;
-}
 
 void solveLevelsForPrimaries(double level, double x, double y, const PrimarySet &primaries, QList<double> &levels)
 {
