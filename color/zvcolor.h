@@ -156,6 +156,13 @@ public:
     // the curve id is accepted for callers that pass one).
     void toDmxBytes(quint8 *dest, int byteWidth, int curveId = 0) const;
 
+    // DMX bytes for another fixture (profile, Tonalock flag, 8-bit for
+    // width 1 else 16-bit, dimming curve, channel count) through the channel
+    // mix solver; returns the number of values written. `dest` holds at least
+    // max(3, targetChannels, 8) values of the width.
+    int toFixtureDmx(quint8 *dest, int targetProfile, bool targetTonalock, int byteWidth, int targetCurve,
+                     int targetChannels) const;
+
     QString toString() const;
 
     bool operator==(const ZVColor &other) const;
