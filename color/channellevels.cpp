@@ -1,9 +1,12 @@
 #include "channellevels.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
 
+// The solver works on fixed arrays; fixtures have at most eight emitters.
+constexpr int kMaxEmitters = 16;
 constexpr double kSnapBelowZero = -5e-05;
 constexpr double kSnapAboveOne = 1.00005;
 
@@ -40,7 +43,7 @@ bool solvePair(double Ai, double Bi, double Aj, double Bj, double SA, double SB,
 
 void solveLevelsForPrimaries(double level, double x, double y, const PrimarySet &primaries, QList<double> &levels)
 {
-    const int n = std::min(int(levels.size()), primaries.size());
+    const int n = std::min({int(levels.size()), primaries.size(), kMaxEmitters});
     std::fill(levels.begin(), levels.end(), 0.0);
     if (n <= 2 || !std::isfinite(level) || !(x >= 0.0) || !(y > 0.0) || !(1.0 - x - y >= 0.0))
         return;
@@ -48,44 +51,47 @@ void solveLevelsForPrimaries(double level, double x, double y, const PrimarySet 
     // mix. Written without dividing by x or z, so emitters and targets on
     // the edge of the diagram (z = 0, measured red emitters) still solve.
     const double z = 1.0 - x - y;
-    QList<double> A(n), B(n);
+    std::array<double, kMaxEmitters> A {}, B {}, Y {};
     for (int k = 0; k < n; ++k) {
-        A[k] = y * primaries.X[k] - x * primaries.Y[k];
-        B[k] = y * primaries.Z[k] - z * primaries.Y[k];
+        Y[k] = primaries.Y[k];
+        A[k] = y * primaries.X[k] - x * Y[k];
+        B[k] = y * primaries.Z[k] - z * Y[k];
     }
     const int combos = (1 << (n - 2)) - 1;
-    QList<double> best(n, 0.0), trial(n, 0.0);
+    std::array<double, kMaxEmitters> best {};
     double bestLuminance = 0.0;
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j < n; ++j) {
-            QList<int> others;
+            std::array<int, kMaxEmitters> others {};
+            int otherCount = 0;
             for (int k = 0; k < n; ++k) {
                 if (k != i && k != j)
-                    others.append(k);
+                    others[otherCount++] = k;
             }
             for (int m = 1; m <= combos; ++m) {
-                double SA = 0.0, SB = 0.0;
-                std::fill(trial.begin(), trial.end(), 0.0);
-                for (int t = 0; t < others.size(); ++t) {
+                double SA = 0.0, SB = 0.0, luminance = 0.0;
+                for (int t = 0; t < otherCount; ++t) {
                     if (m & (1 << t)) {
-                        trial[others[t]] = 1.0;
                         SA -= A[others[t]];
                         SB -= B[others[t]];
+                        luminance += Y[others[t]];
                     }
                 }
                 double Li = 0.0, Lj = 0.0;
                 if (!solvePair(A[i], B[i], A[j], B[j], SA, SB, &Li, &Lj))
                     continue;
-                trial[i] = snapLevel(Li);
-                trial[j] = snapLevel(Lj);
-                if (trial[i] < 0.0 || trial[i] > 1.0 || trial[j] < 0.0 || trial[j] > 1.0)
+                Li = snapLevel(Li);
+                Lj = snapLevel(Lj);
+                if (Li < 0.0 || Li > 1.0 || Lj < 0.0 || Lj > 1.0)
                     continue;
-                double luminance = 0.0;
-                for (int k = 0; k < n; ++k)
-                    luminance += trial[k] * primaries.Y[k];
+                luminance += Li * Y[i] + Lj * Y[j];
                 if (luminance > bestLuminance) {
                     bestLuminance = luminance;
-                    best = trial;
+                    best.fill(0.0);
+                    for (int t = 0; t < otherCount; ++t)
+                        best[others[t]] = (m & (1 << t)) ? 1.0 : 0.0;
+                    best[i] = Li;
+                    best[j] = Lj;
                 }
             }
         }

@@ -36,15 +36,16 @@ double correctLevel(double level, int responseCurve)
 {
     const double x = double(quint16(qBound(0.0, level, 1.0) * 65535.0));
     if (responseCurve == 1) {
-        float p = float(1.674e-18 * std::pow(x, 4) - 2.11838e-13 * std::pow(x, 3) + 1.4257e-5 * x * x
-                        + 0.065828 * x - 4.8488e-5);
+        // 1.674e-18 x^4 - 2.11838e-13 x^3 + 1.4257e-5 x^2 + 0.065828 x - 4.8488e-5
+        float p = float((((1.674e-18 * x - 2.11838e-13) * x + 1.4257e-5) * x + 0.065828) * x - 4.8488e-5);
         p = qBound(0.0f, p, float(kFourthMax));
         return p / kFourthMax;
     }
     if (responseCurve == 2) {
-        double p = 3.7684e-29 * std::pow(x, 7) - 9.555e-24 * std::pow(x, 6) + 1.045e-18 * std::pow(x, 5)
-                 - 6.1689e-14 * std::pow(x, 4) + 2.031e-9 * std::pow(x, 3) - 1.6217e-5 * x * x
-                 - 9.38789e-10 * x - 4.64192e-16;
+        // 3.7684e-29 x^7 - 9.555e-24 x^6 + 1.045e-18 x^5 - 6.1689e-14 x^4
+        // + 2.031e-9 x^3 - 1.6217e-5 x^2 - 9.38789e-10 x - 4.64192e-16
+        double p = ((((((3.7684e-29 * x - 9.555e-24) * x + 1.045e-18) * x - 6.1689e-14) * x + 2.031e-9) * x
+                     - 1.6217e-5) * x - 9.38789e-10) * x - 4.64192e-16;
         p = qBound(0.0, p, kSeventhMax);
         return p / kSeventhMax;
     }

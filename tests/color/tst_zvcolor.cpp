@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QDebug>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -42,6 +43,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void streamRefusesBadInput();
+    void garbageNeverCrashes();
     void hsvGolden_data();
     void hsvGolden();
     void hsvEdges();
@@ -273,6 +275,43 @@ void TestZVColor::streamRefusesBadInput()
     countIn >> c;
     QCOMPARE(countIn.status(), QDataStream::ReadCorruptData);
     QCOMPARE(c.spec(), ZVColor::Invalid);
+}
+
+// Random texts built from the pieces of colour texts, and random or cut
+// stream bytes: every read ends in a valid or an invalid colour, never a
+// read past the input (the suite runs under AddressSanitizer).
+void TestZVColor::garbageNeverCrashes()
+{
+    static const char *const pieces[] = {"aRgb", "aYxy", "aNchannel", ";", ";", ";", "#", "ff", "0", "1", "11",
+                                         "65535", "70000", "-1", "0.5", "nan", "1e308", "x", ",", "", "blue"};
+    QRandomGenerator random(42);
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    for (int i = 0; i < 5000; ++i) {
+        QString text;
+        const int parts = int(random.bounded(1, 24));
+        for (int p = 0; p < parts; ++p)
+            text += QLatin1String(pieces[random.bounded(int(std::size(pieces)))]);
+        const ZVColor c(text);
+        if (c.isValid())
+            QCOMPARE(ZVColor(c.toString()).spec(), c.spec());
+
+        QByteArray bytes = streamed(ZVColor::fromNchannelF({1.0, 0.5, 0.25}, 7, 27, true));
+        bytes.truncate(int(random.bounded(bytes.size() + 1)));
+        for (char &b : bytes) {
+            if (random.bounded(8) == 0)
+                b = char(random.bounded(256));
+        }
+        QDataStream in(&bytes, QIODevice::ReadOnly);
+        ZVColor read;
+        in >> read;
+        if (in.status() == QDataStream::Ok)
+            QVERIFY(read.levelCount() <= ZVColor::kMaxLevels);
+        else
+            QCOMPARE(read.spec(), ZVColor::Invalid);
+        read.toString();
+        qHash(read);
+    }
+    qInstallMessageHandler(previous);
 }
 
 void TestZVColor::hsvGolden_data()
