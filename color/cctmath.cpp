@@ -67,6 +67,14 @@ std::array<IsotemperatureRow, IsotemperatureTable::kRows> buildRows()
     return rows;
 }
 
+// A pixel coordinate as int; values beyond the int range (wild inputs) are
+// held at its ends.
+int toPixel(double v)
+{
+    constexpr double kLimit = 1e9;
+    return std::isfinite(v) ? int(std::clamp(v, -kLimit, kLimit)) : 0;
+}
+
 QPoint pixelFor(double x, double y, const QRectF &view, const QRect &pixels)
 {
     return mapXyToPixel(x, y, view, pixels);
@@ -263,8 +271,8 @@ QPoint mapXyToPixel(double x, double y, const QRectF &view, const QRect &pixels)
     if (w == 0.0 || h == 0.0)
         return {};
     const double top = std::max(view.top(), view.bottom());
-    return {int(std::floor(pixels.width() * (x - view.left()) / w + 0.5)),
-            int(std::floor(pixels.height() * (top - y) / h + 0.5))};
+    return {toPixel(std::floor(pixels.width() * (x - view.left()) / w + 0.5)),
+            toPixel(std::floor(pixels.height() * (top - y) / h + 0.5))};
 }
 
 QPointF mapPixelToXy(const QPoint &pixel, const QRectF &view, const QRect &pixels)

@@ -695,7 +695,10 @@ size_t qHash(const ZVColor &color, size_t seed)
     case ZVColor::Yxy: {
         double Y = 0, x = 0, y = 0;
         color.getYxyF(&Y, &x, &y);
-        const auto part = [&](double v) { return std::isfinite(v) ? quint32(qint64(v)) & 0xffu : 0u; };
+        // Low byte of the integer part; fmod keeps huge values in range.
+        const auto part = [](double v) {
+            return std::isfinite(v) ? quint32(qint64(std::fmod(std::trunc(v), 256.0))) & 0xffu : 0u;
+        };
         h = part(Y) << 24 | part(x) << 16 | part(y) << 8 | low(color.alpha32());
         break;
     }

@@ -428,6 +428,8 @@ void TestZVColor::hash_data()
     QTest::newRow("hsv hue hundredths") << ZVColor::fromHsv(100, 0x34, 0x56, 0x78, 0) << 0x10345678u;
     QTest::newRow("yxy integer parts") << ZVColor::fromxyY(0.3, 0.3, 1.0, 0) << 0x010000ffu;
     QTest::newRow("nchannel nibbles") << nchannel16({0xffff, 1, 2, 3}, 1, 0, false) << 0x000f3321u;
+    QTest::newRow("yxy huge values stay defined") << ZVColor(QStringLiteral("aYxy;1;0;65535;1e300;-258;nan"))
+                                                  << 0x00fe00ffu;
     QTest::newRow("nchannel five digits for 0 levels") << nchannel16({0xfffe}, 4, 0, false) << 0x00e000000u;
 }
 
