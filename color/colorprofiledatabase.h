@@ -38,7 +38,8 @@ public:
     static int effectiveIndex(int profileIndex, int layout);
 
     // Reads a fixture profile file over the current profiles; false when it
-    // cannot be opened or stops at an error.
+    // cannot be opened or stops at an error. It changes profiles in place, so
+    // it runs only while no other thread converts colours (start-up, tests).
     bool readProfileFile(const QString &path);
 
     // True once the creation of the database has begun on any thread.
