@@ -186,7 +186,8 @@ void RDMMsg::unpack(const QByteArray &bytes)
     m_parameterData = reader.bytes(m_parameterDataLength);
     m_checksum = reader.u16();
     m_valid = true;
-    if (m_checksum != calculateChecksum())
+    m_complete = bytes.size() >= Rdm::kFixedLength + m_parameterDataLength + Rdm::kChecksumLength;
+    if (!isChecksumValid())
         qCritical("Unpacked RDM Message with bad checksum");
 }
 

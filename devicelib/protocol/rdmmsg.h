@@ -36,7 +36,11 @@ public:
     bool setParameterData(const QByteArray &parameterData);
 
     quint16 calculateChecksum() const;
-    bool isChecksumValid() const { return m_checksum == calculateChecksum(); }
+    // A packet unpacked from too few bytes never passes: its missing
+    // checksum bytes read as 0, which could otherwise match a sum of 0.
+    bool isChecksumValid() const { return m_complete && m_checksum == calculateChecksum(); }
+    // False when the last unpack ran out of bytes before the checksum's end.
+    bool isComplete() const { return m_complete; }
 
     // Stores the computed checksum and returns the packet's bytes; empty for
     // an invalid packet.
@@ -97,4 +101,5 @@ private:
     QByteArray m_parameterData;
     quint16 m_checksum = 0;
     bool m_valid = true;
+    bool m_complete = true;
 };

@@ -403,6 +403,22 @@ private Q_SLOTS:
                  packet.isChecksumValid() ? 0 : 1);
     }
 
+    void truncatedPacketNeverPassesChecksum()
+    {
+        // Nothing at all: every field and the checksum read as 0, and the
+        // sum of nothing is 0 too; the packet must still not pass.
+        RDMMsg packet;
+        MessageCapture capture;
+        packet.unpack(QByteArray());
+        QVERIFY(!packet.isComplete());
+        QCOMPARE(packet.getChecksum(), packet.calculateChecksum());
+        QVERIFY(!packet.isChecksumValid());
+        QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("Unpacked RDM Message with bad checksum")), 1);
+        packet.unpack(kSetResponse);
+        QVERIFY(packet.isComplete());
+        QVERIFY(packet.isChecksumValid());
+    }
+
     void readFromFollowsMessageLength_data()
     {
         QTest::addColumn<QByteArray>("stream");
