@@ -34,6 +34,17 @@ void VyrexRdmMessage::replaceParameterData(const QByteArray &parameterData)
         m_packet.reset();
 }
 
+void VyrexRdmMessage::writeHeader(QDataStream &stream) const
+{
+    if (m_packet)
+        VyrexHeader::writeHeader(stream);
+}
+
+qint64 VyrexRdmMessage::headerSize() const
+{
+    return m_packet ? VyrexHeader::headerSize() : 0;
+}
+
 void VyrexRdmMessage::writeBody(QDataStream &stream) const
 {
     if (m_packet)

@@ -11,13 +11,15 @@
 // inside the little-endian datagram.
 //
 // A request whose packet was refused (parameter data beyond E1.20) holds no
-// packet: its body is empty and hasPacket() is false, so a sender can tell
-// that there is nothing worth sending.
+// packet: hasPacket() is false and the message serialises to no bytes at
+// all, header included, so nothing half-built can be sent.
 class VyrexRdmMessage : public VyrexHeader
 {
 public:
     ~VyrexRdmMessage() override;
 
+    void writeHeader(QDataStream &stream) const override;
+    qint64 headerSize() const override;
     void writeBody(QDataStream &stream) const override;
     // Hands the rest of the datagram to the packet's unpack.
     void readBody(QDataStream &stream) override;

@@ -102,7 +102,8 @@ private Q_SLOTS:
         QVERIFY(!get.hasPacket());
         QCOMPARE(get.bodySize(), qint64(0));
         QCOMPARE(get.bodyToString(), QString());
-        QCOMPARE(get.toByteArray().size(), 12);
+        QCOMPARE(get.toByteArray(), QByteArray());
+        QCOMPARE(get.size(), qint64(0));
     }
 };
 

@@ -70,7 +70,8 @@ private Q_SLOTS:
         const VyrexRdmSet set(1, QStringLiteral("000100000002"), 0x8000, QByteArray(300, '\x01'), 1);
         QCOMPARE(capture.size(), 1);
         QVERIFY(!set.hasPacket());
-        QCOMPARE(set.toByteArray().size(), 12);
+        QCOMPARE(set.toByteArray(), QByteArray());
+        QCOMPARE(set.size(), qint64(0));
     }
 };
 

@@ -71,7 +71,7 @@ private Q_SLOTS:
                                                          quint8(blockBytes), QByteArray(blockBytes, 'x'));
         QCOMPARE(message.hasPacket(), sent);
         QCOMPARE(capture.size(), sent ? 0 : 1);
-        QCOMPARE(message.toByteArray().size(), sent ? 12 + 26 + 3 + blockBytes : 12);
+        QCOMPARE(message.toByteArray().size(), sent ? 12 + 26 + 3 + blockBytes : 0);
     }
 };
 
