@@ -57,6 +57,8 @@ private Q_SLOTS:
         QTest::newRow("16-bit list: values read unsigned")
             << quint16(0x8090) << QByteArray::fromHex("ffff 8000") << "65535:32768:";
         QTest::newRow("16-bit list: empty") << quint16(0x8090) << QByteArray() << "";
+        QTest::newRow("16-bit list: length over 127 is not negative")
+            << quint16(0x8090) << QByteArray(130, '\0') << QString("0:").repeated(65);
         QTest::newRow("SFT number")
             << quint16(0x80C0) << QByteArray::fromHex("04d2 05 07") << "SFT-001234-05 V07";
         QTest::newRow("SFT number wider than six digits stays whole")
