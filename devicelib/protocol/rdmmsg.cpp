@@ -4,8 +4,6 @@
 #include "rdmconstants.h"
 
 #include <QIODevice>
-#include <QLoggingCategory>
-#include <QtEndian>
 #include <atomic>
 
 namespace {
