@@ -39,7 +39,7 @@ bash "$LABRUN" --on-peer 1 "echo \$\$ > $WORK/peer; exec sleep 300" -- bash -c '
     for i in $(seq 50); do [ -s "$0/peer" ] && break; sleep 0.1; done
     echo "$LAB_ID" > "$0/id"' "$WORK"
 check "peer command ran" "[ -s '$WORK/peer' ]"
-check "peer process stopped" "! kill -0 \$(cat '$WORK/peer') 2>/dev/null"
+check "peer process stopped" "! grep -qs '^State:[[:space:]]*[RSD]' /proc/\$(cat '$WORK/peer')/status"
 
 # Two runs at once get different names and both work.
 bash "$LABRUN" -- bash -c 'echo "$LAB_ID" > "$0/a"; sleep 1' "$WORK" & a=$!
@@ -54,7 +54,8 @@ for i in $(seq 50); do [ -s "$WORK/k" ] && break; sleep 0.1; done
 kill -KILL $k; wait $k 2>/dev/null
 bash "$LABRUN" -- true
 check "killed run reaped by the next run" "[ -z \"\$(lab_namespaces \"\$(cat '$WORK/k')\")\" ]"
-check "its processes stopped too" "! kill -0 \$(cat '$WORK/kpid') 2>/dev/null"
+gone() { ! grep -qs '^State:[[:space:]]*[RSD]' "/proc/$1/status"; }   # exited or a zombie
+check "its processes stopped too" "gone \$(cat '$WORK/kpid')"
 
 # Without root the lab refuses with a clear failure (never a silent skip).
 if command -v setpriv >/dev/null; then
