@@ -145,3 +145,47 @@ void Peer::readEvents()
 }
 
 } // namespace Lab
+
+#include <QFile>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QtEndian>
+
+namespace Lab {
+
+QList<BoundSocket> boundUdpSockets()
+{
+    QFile file(QStringLiteral("/proc/net/udp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<BoundSocket> sockets;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        // "  sl  local_address rem_address ...": local is "0100A8C6:1A0B",
+        // the address as the kernel's network-order word printed in hex.
+        const QList<QByteArray> fields = lines[i].simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        const QList<QByteArray> local = fields[1].split(':');
+        if (local.size() != 2)
+            continue;
+        const quint32 raw = local[0].toUInt(nullptr, 16);
+        const quint32 address = qFromBigEndian(raw);
+        sockets.append({QHostAddress(address).toString(), quint16(local[1].toUInt(nullptr, 16))});
+    }
+    return sockets;
+}
+
+QStringList joinedGroups(const QString &interface)
+{
+    QStringList groups;
+    const QString output = run({QStringLiteral("ip"), QStringLiteral("-4"), QStringLiteral("maddr"),
+                                QStringLiteral("show"), QStringLiteral("dev"), interface});
+    static const QRegularExpression inetLine(QStringLiteral("inet\\s+(\\S+)"));
+    auto matches = inetLine.globalMatch(output);
+    while (matches.hasNext())
+        groups << matches.next().captured(1);
+    return groups;
+}
+
+} // namespace Lab

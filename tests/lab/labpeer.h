@@ -67,3 +67,15 @@ private:
 };
 
 } // namespace Lab
+
+namespace Lab {
+// One UDP socket of the current network namespace, from /proc/net/udp.
+struct BoundSocket
+{
+    QString address;
+    quint16 port = 0;
+};
+QList<BoundSocket> boundUdpSockets();
+// The multicast groups an interface of the current namespace has joined.
+QStringList joinedGroups(const QString &interface);
+} // namespace Lab
