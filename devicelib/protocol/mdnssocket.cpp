@@ -72,7 +72,7 @@ void mDNSSocket::leaveMulticastGroups()
 
 void mDNSSocket::handleReadReady()
 {
-    const auto datagrams = m_endpoints.drain();
+    const auto datagrams = m_endpoints.drain(qobject_cast<QUdpSocket *>(sender()));
     for (const auto &datagram : datagrams)
         Q_EMIT messageReceived(datagram.data, datagram.address, datagram.port);
 }

@@ -96,12 +96,18 @@ void MulticastGroupEndpoints::leave()
     }
 }
 
-QList<SocketSupport::ReceivedDatagram> MulticastGroupEndpoints::drain()
+QList<SocketSupport::ReceivedDatagram> MulticastGroupEndpoints::drain(QUdpSocket *reader)
 {
+    // A reader is drained on its own readyRead only: Qt does not signal an
+    // unbuffered UDP socket again until it was read after its last signal, so
+    // emptying reader B from reader A's signal, and then finding B's queued
+    // signal with nothing to read, would leave B silent for good.
     QMutexLocker locker(&m_lock);
     QList<SocketSupport::ReceivedDatagram> datagrams;
-    for (auto &[address, endpoint] : m_endpoints)
-        datagrams += SocketSupport::drain(*endpoint.reader);
+    for (auto &[address, endpoint] : m_endpoints) {
+        if (!reader || endpoint.reader.get() == reader)
+            datagrams += SocketSupport::drain(*endpoint.reader);
+    }
     return datagrams;
 }
 

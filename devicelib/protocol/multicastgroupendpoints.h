@@ -45,7 +45,9 @@ public:
     void join(const std::function<void(QUdpSocket *)> &onJoined);
     // Leaves every joined membership (the program selected another interface).
     void leave();
-    QList<SocketSupport::ReceivedDatagram> drain();
+    // Drains one reader (the one that signalled), or every reader when
+    // reader is null.
+    QList<SocketSupport::ReceivedDatagram> drain(QUdpSocket *reader = nullptr);
     // True when at least one interface's write succeeded.
     bool sendMulticast(const QByteArray &datagram);
     bool sendTo(const QString &address, const QByteArray &datagram, quint16 port);

@@ -47,7 +47,7 @@ void PharosSocket::leaveMulticastGroups()
 
 void PharosSocket::handleReadReady()
 {
-    const auto datagrams = m_endpoints.drain();
+    const auto datagrams = m_endpoints.drain(qobject_cast<QUdpSocket *>(sender()));
     for (const auto &datagram : datagrams)
         Q_EMIT messageReceived(datagram.data, datagram.address, datagram.port);
 }
