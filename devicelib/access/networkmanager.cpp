@@ -18,8 +18,6 @@
 
 namespace {
 
-// Lets the sockets of new addresses bind before the first send goes out.
-constexpr unsigned long kSocketStartUpPauseMs = 100;
 // The subnet cache only ever grows with new (local, target) pairs; past this
 // size it starts over rather than grow without bound.
 constexpr std::size_t kNetworkCacheLimit = 65536;
@@ -83,6 +81,7 @@ void NetworkManager::stopSockets()
     for (const auto &thread : m_threads)
         thread->wait();
     m_threads.clear();
+    m_threadSockets.clear();
     m_sockets.clear();
 }
 
@@ -105,10 +104,17 @@ NetworkManager::InterfaceTable NetworkManager::initializeNetworkInterfaces()
         }
     }
     const InterfaceTable table = m_interfaces;
-    const bool startedSockets = m_threads.size() > threadsBefore;
+    std::vector<QObject *> started;
+    for (std::size_t i = threadsBefore; i < m_threads.size(); ++i)
+        started.push_back(m_threadSockets[i]);
     locker.unlock();
-    if (startedSockets)
-        QThread::msleep(kSocketStartUpPauseMs);
+    // Return only once every new socket has run its start-up on its thread,
+    // so the first send never meets a socket that is not bound yet (a fixed
+    // pause would not be enough on a loaded machine). A start-up runs
+    // directly from the thread's started signal, before the thread handles
+    // any queued call, so an empty queued call marks its end.
+    for (QObject *socket : started)
+        QMetaObject::invokeMethod(socket, [] {}, Qt::BlockingQueuedConnection);
     return table;
 }
 
@@ -142,6 +148,7 @@ Socket *NetworkManager::createSocket(const QNetworkAddressEntry *entry, void (So
     connect(thread.get(), &QThread::finished, socket, &QObject::deleteLater);
     threads.push_back(thread.get());
     m_threads.push_back(std::move(thread));
+    m_threadSockets.push_back(socket);
     return socket;
 }
 

@@ -109,4 +109,5 @@ private:
     // Every socket lives on one of these threads; the sockets are deleted on
     // their own thread when it finishes.
     std::vector<std::unique_ptr<QThread>> m_threads;
+    std::vector<QObject *> m_threadSockets;   // the socket living on m_threads[i]
 };

@@ -140,8 +140,9 @@ private Q_SLOTS:
     void sevenSocketsPerAddress()
     {
         QFETCH(int, network);
-        // Six fixed ports plus the device-protocol port the system picked.
-        QTRY_COMPARE(portsBoundAt(net(network)).size(), 7);
+        // Six fixed ports plus the device-protocol port the system picked, all
+        // bound by the time the enumeration returned.
+        QCOMPARE(portsBoundAt(net(network)).size(), 7);
         const QList<quint16> ports = portsBoundAt(net(network));
         for (quint16 port : kFixedPorts)
             QVERIFY2(ports.contains(port), qPrintable(QString::number(port)));
@@ -453,6 +454,21 @@ private Q_SLOTS:
             QCOMPARE(got[i].at(1).toString(), peerAddress(peerIndex));
             QCOMPARE(got[i].at(2).value<quint16>(), sourcePorts[i]);
         }
+    }
+
+    void groupMembershipFollowsTheSelection()
+    {
+        // Selecting lab1 moves the memberships to lab1's readers; lab0's leave,
+        // so a group datagram is still relayed once, not once per selection.
+        m_manager->setCurrentNetworkInterface(net(1));
+        QSignalSpy spy(m_manager, &NetworkManager::pharosMessageReceived);
+        QVERIFY(m_peer1->send(QStringLiteral("239.192.38.7"), ProtocolPort::kPharos, "after switch") != 0);
+        QTRY_COMPARE(spy.size(), 1);
+        QTest::qWait(kSettleMs);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toByteArray(), QByteArray("after switch"));
+        QVERIFY(Lab::joinedGroups(Lab::env("NET0_IFACE")).contains("239.192.38.7"));
+        m_manager->setCurrentNetworkInterface(net(0));
     }
 
     void concurrentSendsAllArrive()
