@@ -9,13 +9,17 @@
 # pairs whose both ends live inside lab namespaces. The root namespace's
 # interfaces and routes are never touched.
 #
-#   network n (0-based):  198.18.n.0/24
+#   network n (0-based):  198.18.n.0/24 (or the n-th of --prefixes)
 #     program             198.18.n.1   interface "lab<n>" in the program namespace
 #     peers               198.18.n.2 and up, interface "lab0" in each peer namespace
 #
 # Options:
 #   --nets N          networks (program interfaces), default 1; 0 leaves the
 #                     program namespace with loopback only and no peers
+#   --prefixes LIST   the networks' first three octets, comma-separated, in
+#                     place of 198.18.<n> (sets --nets): each in 198.18.0.0/15,
+#                     or 172.31.250 for addresses the system must accept as
+#                     new device addresses, e.g. --prefixes 198.18.0,172.31.250
 #   --peers N         peer namespaces per network, default 1
 #   --peer-addrs N    addresses per peer, default 1 (consecutive host numbers)
 #   --on-peer I CMD   start shell command CMD in peer I (1-based) before the
@@ -47,12 +51,14 @@ peers_per_net=1
 addrs_per_peer=1
 timeout_s=300
 peer_cmds=()
+prefixes=()
 
 die() { echo "labrun: $*" >&2; exit 1; }
 
 while [ $# -gt 0 ]; do
     case "$1" in
         --nets) nets="${2:?}"; shift 2 ;;
+        --prefixes) IFS=',' read -r -a prefixes <<< "${2:?}"; nets=${#prefixes[@]}; shift 2 ;;
         --peers) peers_per_net="${2:?}"; shift 2 ;;
         --peer-addrs) addrs_per_peer="${2:?}"; shift 2 ;;
         --on-peer) peer_cmds+=("${2:?}" "${3:?}"); shift 3 ;;
@@ -67,6 +73,12 @@ done
 [[ "$nets" =~ ^[0-9]+$ && "$nets" -le 200 ]] || die "--nets must be 0..200"
 [[ "$peers_per_net" =~ ^[0-9]+$ && "$addrs_per_peer" =~ ^[1-9][0-9]*$ ]] || die "bad --peers/--peer-addrs"
 [ $((1 + peers_per_net * addrs_per_peer)) -le 254 ] || die "too many peer addresses for one /24"
+
+for p in "${prefixes[@]}"; do
+    [[ "$p" =~ ^198\.1[89]\.([0-9]{1,3})$ && ${BASH_REMATCH[1]} -le 255 ]] || [ "$p" = "172.31.250" ] \
+        || die "--prefixes: $p is outside 198.18.0.0/15 and 172.31.250.0/24"
+done
+net_prefix() { if [ ${#prefixes[@]} -gt 0 ]; then echo "${prefixes[$1]}"; else echo "${ADDR_PREFIX}.$1"; fi; }
 
 [ "$(id -u)" -eq 0 ] || die "FAILED: the network lab needs root (ip netns); run the tests as root (./test.sh does)"
 command -v ip >/dev/null || die "FAILED: 'ip' (iproute2) is missing"
@@ -136,13 +148,14 @@ for ((n = 0; n < nets; n++)); do
     ip -n "$sw" link set br0 up
 
     iface="lab${n}"
-    addr="${ADDR_PREFIX}.${n}.1"
+    prefix="$(net_prefix "$n")"
+    addr="${prefix}.1"
     ip -n "$sw" link add "p0" type veth peer name "$iface" netns "$PROG_NS" || die "FAILED: veth for $PROG_NS"
     ip -n "$sw" link set p0 master br0 up
     ip -n "$PROG_NS" addr add "${addr}/${PREFIX_LEN}" brd + dev "$iface"
     ip -n "$PROG_NS" link set "$iface" up
     export "LAB_NET${n}_ADDR=$addr" "LAB_NET${n}_IFACE=$iface" \
-           "LAB_NET${n}_BROADCAST=${ADDR_PREFIX}.${n}.255" "LAB_NET${n}_NETMASK=$NETMASK"
+           "LAB_NET${n}_BROADCAST=${prefix}.255" "LAB_NET${n}_NETMASK=$NETMASK"
     if [ "$n" -eq 0 ]; then
         LAB_PROG_ADDR="$addr"; LAB_PROG_IFACE="$iface"
         ip -n "$PROG_NS" route add 224.0.0.0/4 dev "$iface"
@@ -156,7 +169,7 @@ for ((n = 0; n < nets; n++)); do
         ip -n "$sw" link set "p$((k + 1))" master br0 up
         addrs=()
         for ((j = 0; j < addrs_per_peer; j++)); do
-            a="${ADDR_PREFIX}.${n}.$((2 + k * addrs_per_peer + j))"
+            a="${prefix}.$((2 + k * addrs_per_peer + j))"
             ip -n "$pns" addr add "${a}/${PREFIX_LEN}" brd + dev lab0
             addrs+=("$a")
         done

@@ -30,6 +30,13 @@ bash "$LABRUN" -- bash -c 'echo "$LAB_ID" > "$0/id"; exit 7' "$WORK"
 check "exit status passed on" "[ $? -eq 7 ]"
 check "namespaces removed after failure" "[ -z \"\$(lab_namespaces \"\$(cat '$WORK/id')\")\" ]"
 
+# Other prefixes: one lab network may use 172.31.250.0/24; nothing else
+# outside 198.18.0.0/15 is accepted.
+out=$(bash "$LABRUN" --prefixes 198.19.7,172.31.250 -- bash -c 'echo "$LAB_NETS $LAB_NET0_ADDR $LAB_NET1_BROADCAST $LAB_PEER2_ADDR"')
+check "--prefixes sets the networks" "[ \"$out\" = '2 198.19.7.1 172.31.250.255 172.31.250.2' ]"
+bash "$LABRUN" --prefixes 10.0.0 -- true 2>/dev/null
+check "--prefixes refuses other ranges" "[ $? -ne 0 ]"
+
 # A loopback-only program namespace.
 out=$(bash "$LABRUN" --nets 0 -- ip -br -4 addr)
 check "--nets 0 gives loopback only" "[ \"\$(echo \"$out\" | awk '{print \$1}' | tr '\n' ' ')\" = 'lo ' ]"
