@@ -25,7 +25,6 @@
 #   --on-peer I CMD   start shell command CMD in peer I (1-based) before the
 #                     command runs; it is stopped at teardown (repeatable)
 #   --timeout S       stop the command after S seconds (default 300)
-#   --keep-env        accepted for compatibility; the environment is always kept
 #
 # The command sees these variables (peers numbered 1.. across all networks):
 #   LAB_ID  LAB_DIR  LAB_PROG_NS  LAB_NETS  LAB_PREFIX_LEN (24)
@@ -63,7 +62,6 @@ while [ $# -gt 0 ]; do
         --peer-addrs) addrs_per_peer="${2:?}"; shift 2 ;;
         --on-peer) peer_cmds+=("${2:?}" "${3:?}"); shift 3 ;;
         --timeout) timeout_s="${2:?}"; shift 2 ;;
-        --keep-env) shift ;;
         --) shift; break ;;
         -*) die "unknown option $1" ;;
         *) break ;;

@@ -230,9 +230,31 @@ private Q_SLOTS:
         QCOMPARE(senders.value("from lab1"), qMakePair(peerAddress(2), quint16(40301)));
 
         probe->join();   // joining again changes nothing
+        QTest::qWait(kQuietMs);
+        QCOMPARE(spy.size(), 2);
         probe->leave();
         for (int index : {0, 1})
             QVERIFY(!Lab::joinedGroups(iface(index)).contains(group));
+    }
+
+    void mdnsSingleSocketStartUp()
+    {
+        // The alternative start-up: one socket on the own address and port
+        // 5353, in the group on the default (multicast-routed) interface.
+        // Bound to a unicast address it hears datagrams sent to that address;
+        // the network manager uses the table start-up instead.
+        Lab::SocketThread<mDNSSocket> socket(&m_entry);
+        QSignalSpy spy(socket.socket(), &mDNSSocket::messageReceived);
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("bind " + net(0)));
+        socket.start(&mDNSSocket::initialize);
+        QCOMPARE(socketsBoundAt(net(0), 5353), 1);
+        QVERIFY(Lab::joinedGroups(iface(0)).contains("224.0.0.251"));
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(peerAddress(1) + " 5"));   // sender and size
+        QCOMPARE(m_peer1->send(net(0), 5353, "hello", 40400), quint16(40400));
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toByteArray(), QByteArray("hello"));
+        QCOMPARE(spy[0][1].toString(), peerAddress(1));
+        QCOMPARE(spy[0][2].value<quint16>(), quint16(40400));
     }
 };
 
