@@ -92,8 +92,8 @@ NetworkManager::InterfaceTable NetworkManager::initializeNetworkInterfaces()
     for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
         if (!interface.isValid() || !interface.flags().testFlag(QNetworkInterface::IsRunning))
             continue;
-        // An interface contributes its first IPv4 address; one that lists
-        // the loopback address first contributes nothing.
+        // An interface contributes its first IPv4 address at most; meeting
+        // 127.0.0.1 first means it contributes nothing.
         for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
             if (entry.ip().toString() == kLoopbackAddress)
                 break;

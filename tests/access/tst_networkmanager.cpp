@@ -503,6 +503,28 @@ private Q_SLOTS:
             distinct.insert(datagram.data);
         QCOMPARE(distinct.size(), kThreads * kPerThread);
     }
+
+    void enumerationTakesFirstIpv4OfNewInterfaces()
+    {
+        // Changes this test's own lab namespace only: a second address on
+        // lab1, and a new veth pair that first has only IPv6 link-local
+        // addresses, then an IPv4 address.
+        const QStringList ip{QStringLiteral("ip")};
+        Lab::run(ip + QStringLiteral("addr add 198.18.1.9/24 dev lab1").split(' '));
+        Lab::run(ip + QStringLiteral("link add extra0 type veth peer name extra1").split(' '));
+        Lab::run(ip + QStringLiteral("link set extra1 up").split(' '));
+        Lab::run(ip + QStringLiteral("link set extra0 up").split(' '));
+        QTRY_VERIFY(QNetworkInterface::interfaceFromName("extra0").flags().testFlag(QNetworkInterface::IsRunning));
+        QCOMPARE(m_manager->initializeNetworkInterfaces().keys(), QStringList({net(0), net(1)}));
+
+        Lab::run(ip + QStringLiteral("addr add 198.18.5.1/24 dev extra0").split(' '));
+        Lab::run(ip + QStringLiteral("addr add 198.18.5.2/24 dev extra0").split(' '));
+        const NetworkManager::InterfaceTable table = m_manager->initializeNetworkInterfaces();
+        QCOMPARE(table.keys(), QStringList({net(0), net(1), QStringLiteral("198.18.5.1")}));
+        QCOMPARE(table.value("198.18.5.1").value("name"), QStringLiteral("extra0"));
+        QCOMPARE(portsBoundAt(QStringLiteral("198.18.5.1")).size(), 7);
+        QCOMPARE(m_manager->getCurrentNetworkInterface(), net(0));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNetworkManager)
