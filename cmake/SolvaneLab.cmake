@@ -21,7 +21,7 @@ function(solvane_add_lab_test)
     add_executable(${T_NAME} ${T_SOURCES} ${T_RESOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test labsupport ${T_LIBS})
     if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 180)
+        set(T_TIMEOUT 300)
     endif()
     # labrun stops the command a little before CTest would, so the lab is
     # always torn down by its own trap.

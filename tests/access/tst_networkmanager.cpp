@@ -445,7 +445,7 @@ private Q_SLOTS:
             }
             return mine;
         };
-        QTRY_COMPARE(relayed().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(relayed().size(), 3, Lab::kWaitMs);
         QTest::qWait(kSettleMs);
         const QList<QList<QVariant>> got = relayed();
         QCOMPARE(got.size(), 3);
@@ -463,7 +463,7 @@ private Q_SLOTS:
         m_manager->setCurrentNetworkInterface(net(1));
         QSignalSpy spy(m_manager, &NetworkManager::pharosMessageReceived);
         QVERIFY(m_peer1->send(QStringLiteral("239.192.38.7"), ProtocolPort::kPharos, "after switch") != 0);
-        QTRY_COMPARE(spy.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, Lab::kWaitMs);
         QTest::qWait(kSettleMs);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy[0][0].toByteArray(), QByteArray("after switch"));
@@ -497,7 +497,7 @@ private Q_SLOTS:
             sender.join();
         m_manager->setLimitedBroadcast(false);
         QCOMPARE(succeeded.load(), kThreads * kPerThread);
-        QVERIFY(m_peer1->waitForDatagrams(kThreads * kPerThread, 10000));
+        QVERIFY(m_peer1->waitForDatagrams(kThreads * kPerThread));
         QSet<QByteArray> distinct;
         for (const Lab::Datagram &datagram : m_peer1->received())
             distinct.insert(datagram.data);
@@ -514,7 +514,7 @@ private Q_SLOTS:
         Lab::run(ip + QStringLiteral("link add extra0 type veth peer name extra1").split(' '));
         Lab::run(ip + QStringLiteral("link set extra1 up").split(' '));
         Lab::run(ip + QStringLiteral("link set extra0 up").split(' '));
-        QTRY_VERIFY(QNetworkInterface::interfaceFromName("extra0").flags().testFlag(QNetworkInterface::IsRunning));
+        QTRY_VERIFY_WITH_TIMEOUT(QNetworkInterface::interfaceFromName("extra0").flags().testFlag(QNetworkInterface::IsRunning), Lab::kWaitMs);
         QCOMPARE(m_manager->initializeNetworkInterfaces().keys(), QStringList({net(0), net(1)}));
 
         Lab::run(ip + QStringLiteral("addr add 198.18.5.1/24 dev extra0").split(' '));

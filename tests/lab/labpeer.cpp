@@ -8,9 +8,9 @@
 namespace Lab {
 
 namespace {
-constexpr int kStartTimeoutMs = 10000;
-constexpr int kCommandTimeoutMs = 10000;
-constexpr int kSendTimeoutMs = 5000;
+constexpr int kStartTimeoutMs = kWaitMs;
+constexpr int kCommandTimeoutMs = kWaitMs;
+constexpr int kSendTimeoutMs = kWaitMs;
 } // namespace
 
 QString env(const QString &name)

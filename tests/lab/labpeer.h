@@ -12,6 +12,10 @@
 // exports, and a UDP peer (tests/lab/udppeer.py) started in a peer namespace.
 namespace Lab {
 
+// Upper bound of every wait in lab tests: generous, because lab tests often
+// run in parallel on a loaded machine; a passing wait returns at once.
+constexpr int kWaitMs = 30000;
+
 // The value of LAB_<name>, empty when the test does not run inside the lab.
 QString env(const QString &name);
 
@@ -52,7 +56,7 @@ public:
     // Datagrams received so far (reads what the peer has reported).
     QList<Datagram> received();
     // Waits until at least count datagrams arrived or timeoutMs passed.
-    bool waitForDatagrams(qsizetype count, int timeoutMs = 5000);
+    bool waitForDatagrams(qsizetype count, int timeoutMs = kWaitMs);
     void clear();
     QString errorText() const { return m_error; }
 

@@ -183,7 +183,7 @@ export LAB_PEERS="$peer_index"
 # veth carriers come up asynchronously; wait (bounded) until every program
 # interface reports it, so the program under test sees running interfaces.
 for ((n = 0; n < nets; n++)); do
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 200); do
         ip -n "$PROG_NS" -o link show "lab${n}" | grep -q "LOWER_UP" && break
         sleep 0.1
     done

@@ -174,7 +174,7 @@ private Q_SLOTS:
         QSignalSpy spy(probe->object(), SIGNAL(messageReceived(QByteArray, QString, quint16)));
         QCOMPARE(m_peer->send(own(), localPort, "one", 40100), quint16(40100));
         QCOMPARE(m_peer->send(own(), localPort, "two", 40100), quint16(40100));
-        QTRY_COMPARE(spy.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, Lab::kWaitMs);
         QCOMPARE(spy[0][0].toByteArray(), QByteArray("one"));
         QCOMPARE(spy[1][0].toByteArray(), QByteArray("two"));
         QCOMPARE(spy[1][1].toString(), peerAddress());
@@ -191,9 +191,9 @@ private Q_SLOTS:
         // A node's broadcast on the subnet reaches the broadcast reader.
         QSignalSpy spy(socket.socket(), &ArtNetSocket::messageReceived);
         QVERIFY(m_peer->send(QStringLiteral("198.18.0.255"), 6454, "reply", 40200) != 0);
-        QTRY_VERIFY(std::any_of(spy.cbegin(), spy.cend(), [](const QList<QVariant> &arguments) {
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(spy.cbegin(), spy.cend(), [](const QList<QVariant> &arguments) {
             return arguments[0].toByteArray() == "reply" && arguments[2].value<quint16>() == 40200;
-        }));
+        }), Lab::kWaitMs);
     }
 
     void bindFailure_data()

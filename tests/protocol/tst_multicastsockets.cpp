@@ -188,7 +188,7 @@ private Q_SLOTS:
                                             [](const Lab::Datagram &d) { return d.data == "direct"; });
             return found == received.cend() ? Lab::Datagram{} : *found;
         };
-        QTRY_COMPARE(direct().data, QByteArray("direct"));
+        QTRY_COMPARE_WITH_TIMEOUT(direct().data, QByteArray("direct"), Lab::kWaitMs);
         const Lab::Datagram got = direct();
         QCOMPARE(got.to, peerAddress(1));
         QCOMPARE(got.from, net(0));
@@ -220,7 +220,7 @@ private Q_SLOTS:
         const quint16 from2 = m_peer2->send(group, port, "from lab1", 40301);
         QCOMPARE(from1, quint16(40300));
         QCOMPARE(from2, quint16(40301));
-        QTRY_COMPARE(spy.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, Lab::kWaitMs);
         QTest::qWait(kQuietMs);   // a duplicate, if any, would arrive now
         QCOMPARE(spy.size(), 2);
         QMap<QByteArray, QPair<QString, quint16>> senders;
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(Lab::joinedGroups(iface(0)).contains("224.0.0.251"));
         QTest::ignoreMessage(QtDebugMsg, qPrintable(peerAddress(1) + " 5"));   // sender and size
         QCOMPARE(m_peer1->send(net(0), 5353, "hello", 40400), quint16(40400));
-        QTRY_COMPARE(spy.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, Lab::kWaitMs);
         QCOMPARE(spy[0][0].toByteArray(), QByteArray("hello"));
         QCOMPARE(spy[0][1].toString(), peerAddress(1));
         QCOMPARE(spy[0][2].value<quint16>(), quint16(40400));

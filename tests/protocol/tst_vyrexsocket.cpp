@@ -130,7 +130,7 @@ private Q_SLOTS:
         const quint16 from2 = m_peer->send(own(), port, "second", 40001);
         QCOMPARE(from1, quint16(40001));
         QCOMPARE(from2, quint16(40001));
-        QTRY_COMPARE(spy.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, Lab::kWaitMs);
         QCOMPARE(spy[0][0].toByteArray(), QByteArray("first"));
         QCOMPARE(spy[1][0].toByteArray(), QByteArray("second"));
         QCOMPARE(spy[0][1].toString(), peerAddress());
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QVERIFY(port != 0);
         QSignalSpy spy(m_socket->socket(), &VyrexSocket::messageReceived);
         QVERIFY(m_peer->send(own(), port, "once") != 0);
-        QTRY_COMPARE(spy.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, Lab::kWaitMs);
         QTest::qWait(200);   // a second set of handlers would emit again
         QCOMPARE(spy.size(), 1);
     }
