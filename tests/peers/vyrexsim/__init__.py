@@ -1,0 +1,1 @@
+"""Simulated Vyrex devices: wire codec, device model, fault layer, server loop."""
