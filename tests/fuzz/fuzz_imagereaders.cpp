@@ -1,6 +1,6 @@
 // libFuzzer target for the firmware image readers: every input is written to
 // a file and read as Intel HEX (both constructor forms), UU and binary image,
-// and every answer of each reader is asked for. Seed it with tests/firmware/data.
+// and every answer of each reader is asked for. Seeded with the small fixtures of the reader tests.
 
 #include "binfile.h"
 #include "intelhex.h"
