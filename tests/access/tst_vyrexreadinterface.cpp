@@ -12,7 +12,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <tuple>
 
 // The read interface against the simulated devices, inside the network lab:
@@ -26,6 +29,7 @@ namespace {
 constexpr int kDiscovery = 0x0001;
 constexpr int kDiscoverPorts = 0x000A;
 constexpr int kGet = 0x0105;
+constexpr int kPortOut = 0x0108;
 constexpr int kPortOutSync = 0x0109;
 constexpr int kBlinkScan = 0x0201;
 constexpr int kEERead = 0x0203;
@@ -164,6 +168,10 @@ private Q_SLOTS:
     void ignoresRepliesThatAreNotTheRequests();
     void ignoresRdmRepliesWithoutSourceOrChecksum_data();
     void ignoresRdmRepliesWithoutSourceOrChecksum();
+
+    void readsFromWorkerThreads();
+    void sendsPortOutPreambleWhenSet_data();
+    void sendsPortOutPreambleWhenSet();
 
     void answersPings_data();
     void answersPings();
@@ -811,6 +819,95 @@ void tst_VyrexReadInterface::ignoresRdmRepliesWithoutSourceOrChecksum()
     QCOMPARE(failures.at(0), (QList<QVariant>{sequence, address(0), kRdmFixture, "Startup Colors", "40993", ""}));
     QCOMPARE(replies.size(), 0);
     QCOMPARE(m_simulator->countRecords(ofType(kRdmGet, sequence)), 4);
+}
+
+// Reader threads have no event loop of their own: their requests' timers
+// run in the interface's thread, so resends and failures still happen.
+void tst_VyrexReadInterface::readsFromWorkerThreads()
+{
+    QVERIFY(startSimulator({supplyA(), quietSupply()}));
+    QSignalSpy replies(m_reader.get(), &VyrexReadInterface::signalReadReply);
+    QSignalSpy failures(m_reader.get(), &VyrexReadInterface::signalReadFailed);
+    constexpr int kThreads = 4;
+    std::array<quint32, kThreads> answered{};
+    std::array<quint32, kThreads> silent{};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kThreads; ++i) {
+        workers.emplace_back([this, i, &answered, &silent] {
+            answered[i] = m_reader->readProperty(address(0), kSupply, QStringLiteral("Uptime"));
+            silent[i] = m_reader->readProperty(address(3), QStringLiteral("0A000005"),
+                                               QStringLiteral("Firmware Version"));
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+
+    QTRY_COMPARE_WITH_TIMEOUT(failures.size(), kThreads, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), kThreads, kWaitMs);
+    for (int i = 0; i < kThreads; ++i) {
+        QVERIFY(hasSequence(replies, answered[i]));
+        QVERIFY(hasSequence(failures, silent[i]));
+        QCOMPARE(m_simulator->countRecords(ofType(kEERead, silent[i])), 4);
+    }
+}
+
+void tst_VyrexReadInterface::sendsPortOutPreambleWhenSet_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QList<int>>("types");
+    QTest::newRow("fixture property read") << "read fixture" << QList<int>{kPortOut, kEERead};
+    QTest::newRow("fixture raw read") << "raw fixture" << QList<int>{kPortOut, kEERead};
+    QTest::newRow("fixture ping") << "ping fixture" << QList<int>{kPortOut, kEERead};
+    // Before the Discovery, and again before the blink scan its reply starts.
+    QTest::newRow("light discovery") << "lights" << QList<int>{kPortOut, kDiscovery, kPortOut, kBlinkScan2};
+    QTest::newRow("supply Get: none") << "read supply" << QList<int>{kGet};
+}
+
+void tst_VyrexReadInterface::sendsPortOutPreambleWhenSet()
+{
+    QFETCH(QString, action);
+    QFETCH(QList<int>, types);
+    QVERIFY(startSimulator({supplyA()}));
+    QVERIFY(!m_reader->getPortOutPreamble());
+    m_reader->setPortOutPreamble(true);
+    QVERIFY(m_reader->getPortOutPreamble());
+
+    quint32 sequence = 0;
+    if (action == "read fixture")
+        sequence = m_reader->readProperty(address(0), kFixture, QStringLiteral("Firmware Version"));
+    else if (action == "raw fixture")
+        sequence = m_reader->readRaw(address(0), kFixture, 16, QByteArray());
+    else if (action == "ping fixture")
+        sequence = m_reader->ping(address(0), kFixture);
+    else if (action == "lights")
+        sequence = m_reader->discoverLights(address(0));
+    else
+        sequence = m_reader->readProperty(address(0), kSupply, QStringLiteral("Uptime"));
+    QVERIFY(sequence != 0);
+    QVERIFY(m_simulator->waitForRecords([](const QJsonObject &) { return true; }, types.size()));
+    QTest::qWait(100);
+
+    const QList<QJsonObject> records = m_simulator->records();
+    QList<int> received;
+    for (const QJsonObject &record : records)
+        received << record.value("type").toInt();
+    QCOMPARE(received, types);
+    if (types.first() != kPortOut)
+        return;
+    const QString expected =
+        QStringLiteral("0401dc4a" // magic
+                       "0100"     // version 1
+                       "0801")    // type: port out
+        + records.first().value("hex").toString().mid(16, 8) // its own sequence number
+        + QStringLiteral("ffffffff" // universe: all
+                         "01"       // port 1
+                         "00"       // pad
+                         "f000"     // flags
+                         "0002"     // 512 data bytes
+                         "0000")    // start code
+        + QString(1024, QLatin1Char('0')); // data: all zero
+    QCOMPARE(records.first().value("hex").toString(), expected);
+    QCOMPARE(records.first().value("dst").toString(), address(0));
 }
 
 // ---------------------------------------------------------------------------
