@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QSignalSpy>
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void discoversSupplies_data();
     void discoversSupplies();
@@ -195,6 +197,7 @@ private:
     std::unique_ptr<PropertyMapper> m_mapper;
     std::unique_ptr<VyrexReadInterface> m_reader;
     std::unique_ptr<VyrexSimPeer> m_simulator;
+    QByteArray m_simulatorSetUp; // configuration and faults of the running simulator
     QStringList m_peerAddresses;
 };
 
@@ -216,24 +219,37 @@ void tst_VyrexReadInterface::init()
     m_reader = std::make_unique<VyrexReadInterface>(m_dictionary.get(), m_mapper.get(),
                                                     NetworkManager::instance());
     m_reader->setTimeScale(kFastScale);
-    m_simulator = std::make_unique<VyrexSimPeer>();
 }
 
 void tst_VyrexReadInterface::cleanup()
 {
-    m_simulator.reset();
     m_reader.reset();
     // Let deferred deletions of released timers run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void tst_VyrexReadInterface::cleanupTestCase()
+{
+    m_simulator.reset();
+}
+
+// Starts the simulated devices, or keeps those of the previous test when
+// they are set up alike (starting them takes a while) and forgets their record.
 bool tst_VyrexReadInterface::startSimulator(const QJsonArray &supplies, const QStringList &faults)
 {
     const QJsonObject configuration{{"supplies", supplies}, {"blink_scan2_max_entries", 8}};
+    const QByteArray setUp = QJsonDocument(configuration).toJson() + faults.join(' ').toUtf8();
+    if (m_simulator && m_simulator->isRunning() && setUp == m_simulatorSetUp) {
+        m_simulator->clearRecords();
+        return true;
+    }
+    m_simulator = std::make_unique<VyrexSimPeer>();
+    m_simulatorSetUp.clear();
     if (!m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), configuration, faults)) {
         qWarning() << m_simulator->errorText();
         return false;
     }
+    m_simulatorSetUp = setUp;
     return true;
 }
 

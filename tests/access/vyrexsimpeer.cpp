@@ -71,6 +71,20 @@ void VyrexSimPeer::stop()
     m_process.reset();
 }
 
+bool VyrexSimPeer::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+// The simulator appends to its record, so after truncation its next line
+// starts the file again.
+void VyrexSimPeer::clearRecords()
+{
+    QFile file(m_recordPath);
+    if (file.exists())
+        file.resize(0);
+}
+
 QList<QJsonObject> VyrexSimPeer::records() const
 {
     QList<QJsonObject> lines;

@@ -26,7 +26,10 @@ public:
     bool start(const QString &ns, const QJsonObject &configuration,
                const QStringList &extraArguments = {});
     void stop();
+    bool isRunning() const;
     QString errorText() const { return m_error; }
+    // Forgets what was recorded so far; the simulator keeps running.
+    void clearRecords();
 
     // One line of the record per received datagram ("type", "sequence",
     // "dst", "hex", ...), in the order they arrived.
