@@ -1,5 +1,7 @@
 #include "zvrestclient.h"
 
+#include "zvreplyoutcome.h"
+
 #include <QDebug>
 #include <QEventLoop>
 #include <QJsonArray>

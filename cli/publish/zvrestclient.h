@@ -3,7 +3,6 @@
 #include "zvassetservicerequests.h"
 #include "zvpublishedrecord.h"
 #include "zvpublishrecords.h"
-#include "zvreplyoutcome.h"
 
 #include <QList>
 #include <QMap>

@@ -174,6 +174,7 @@ private Q_SLOTS:
     void transientFailuresAreRetried();
     void persistentFailureIsReportedAfterBoundedRetries();
     void silentServiceTimesOut();
+    void waitingEndsAtItsBound();
     void untrustedCertificateFailsWithTlsError_data();
     void untrustedCertificateFailsWithTlsError();
     void refusedCredentialsFailThePass();
@@ -466,6 +467,25 @@ void TstZvRestClient::silentServiceTimesOut()
     QVERIFY(logContains(currentLog(), QStringLiteral("ZvRestClient:: Controllers request finished, status code: ")));
     QVERIFY(logContains(currentLog(), QStringLiteral("[ERROR] The controllers request failed 2 times: no answer "
                                                      "within 300 ms")));
+}
+
+void TstZvRestClient::waitingEndsAtItsBound()
+{
+    constexpr int kShortWaitMs = 500;
+    m_requestTimeoutMs = 60000;
+    QVERIFY(startStub({"--fault", "supplies:hang:-1"}));
+    auto client = makeClient(m_certificates.caFile());
+    QSignalSpy results(client.get(), &ZvRestClient::signalPublishResult);
+    collect(*client, "broadcast", "supply", 0, 3, "10.0.0.1");
+    client->handleCommandFinished("broadcast", QString::fromLatin1(kStamp));
+    QCOMPARE(client->waitForPublishing(kShortWaitMs), false);
+
+    QVERIFY(logContains(currentLog(), QStringLiteral("[ERROR] Publishing did not end within 500 ms")));
+    QVERIFY(logContains(currentLog(), QStringLiteral("Not published: 3 supplies")));
+    QCOMPARE(results.count(), 1);
+    QCOMPARE(results[0][1].toBool(), false);
+    QVERIFY(client->isIdle());
+    QVERIFY(client->hasFailed());
 }
 
 void TstZvRestClient::untrustedCertificateFailsWithTlsError_data()
