@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+// Base of every firmware-update engine. A caller creates one engine per run in
+// the thread that will run it, connects the three signals, calls one start
+// operation once, may abort, waits for signalFirmwareUpdateComplete and then
+// deletes the engine. Progress goes out as status lines of the form
+// "Status: <status>, State: <state>, Details - <details>"; the run ends with
+// exactly one completion, emitted after the engine's summary.
+class VyrexFirmwareUpdateInterface : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(VyrexFirmwareUpdateInterface)
+
+public:
+    enum FirmwareUpdateState {
+        FIRMWARE_UPDATE_STARTED = 0,
+        FIRMWARE_UPDATE_FINISHED = 1,
+    };
+    Q_ENUM(FirmwareUpdateState)
+
+    VyrexFirmwareUpdateInterface();
+    ~VyrexFirmwareUpdateInterface() override;
+
+    // Registers FirmwareUpdateState (and the device-list type of the third
+    // start operation) with the meta-type system so that connections by text
+    // signature and queued delivery across threads work. Every engine runs it
+    // through this constructor; calling it again is harmless.
+    static void registerMetaTypes();
+
+    // "Status: <status>, State: <state>, Details - <details>"
+    static QString statusLine(const QString &status, const QString &state, const QString &details);
+
+    // The success value of a run: true only when there was at least one
+    // target and every target was updated and verified.
+    static bool isFullSuccess(int targetCount, int verifiedCount);
+
+    // True once the completion of this engine's run has been emitted.
+    bool hasCompleted() const { return m_completed.load(); }
+
+public Q_SLOTS:
+    virtual void startFirmwareUpdate(const QString &address, bool discoverTargets, const QString &fileName) = 0;
+    virtual void startFirmwareUpdate(const QString &address, const QStringList &serialNumbers,
+                                     const QString &productCode, const QString &fileName) = 0;
+    virtual void startFirmwareUpdate(const QList<QPair<QString, QString>> &devices, const QString &fileName) = 0;
+    virtual void abortFirmwareUpdate() = 0;
+
+Q_SIGNALS:
+    void signalFirmwareUpdateStatus(const QString &currentStatus);
+    // A connection to the form without arguments receives every completion,
+    // whatever value was emitted.
+    void signalFirmwareUpdateComplete(bool success = true);
+    void signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
+                                   const QStringList &serialNumbers);
+
+protected:
+    // Emits one status line in the common form.
+    void emitStatus(const QString &status, const QString &state, const QString &details);
+
+    // Ends the run: emits signalFirmwareUpdateComplete(success) the first
+    // time it is called and does nothing afterwards (late replies, an abort
+    // after the summary, a second failure path). Returns whether it emitted.
+    // Engines call it after their summary lines, as the last thing of a run,
+    // because the caller may delete the engine from the completion signal.
+    bool completeRun(bool success);
+
+    // completeRun(isFullSuccess(targetCount, verifiedCount)).
+    bool completeRun(int targetCount, int verifiedCount);
+
+private:
+    std::atomic_bool m_completed {false};
+};

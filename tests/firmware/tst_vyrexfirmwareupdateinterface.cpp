@@ -1,0 +1,255 @@
+#include "vyrexfirmwareupdateinterface.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+// A minimal engine: each start "updates" the listed devices, of which those
+// named in `failing` fail, then emits its summary and the completion.
+class TestEngine : public VyrexFirmwareUpdateInterface
+{
+    Q_OBJECT
+
+public:
+    QStringList failing;
+
+public Q_SLOTS:
+    void startFirmwareUpdate(const QString &address, bool, const QString &) override
+    {
+        run(address, {});
+    }
+    void startFirmwareUpdate(const QString &address, const QStringList &serialNumbers, const QString &,
+                             const QString &) override
+    {
+        run(address, serialNumbers);
+    }
+    void startFirmwareUpdate(const QList<QPair<QString, QString>> &, const QString &) override {}
+    void abortFirmwareUpdate() override
+    {
+        emitStatus(QStringLiteral("Failed"), QStringLiteral("Abort"), QStringLiteral("Aborted by user"));
+        completeRun(false);
+    }
+
+    // A reply that arrives after the run has ended.
+    bool lateReply() { return completeRun(true); }
+
+private:
+    void run(const QString &address, const QStringList &serials)
+    {
+        Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, serials);
+        QStringList updated;
+        for (const QString &serial : serials) {
+            if (!failing.contains(serial))
+                updated << serial;
+        }
+        emitStatus(QStringLiteral("Finished"), QStringLiteral("Summary"),
+                   QStringLiteral("IP:%1 Updated:%2").arg(address).arg(updated.size()));
+        Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, updated);
+        completeRun(int(serials.size()), int(updated.size()));
+    }
+};
+
+// Receives the signals by text signature, as the programs connect.
+class Receiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<VyrexFirmwareUpdateInterface::FirmwareUpdateState> states;
+    QList<QStringList> serials;
+    int plainCompletions = 0;
+
+public Q_SLOTS:
+    void onState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state, const QStringList &serialNumbers)
+    {
+        states << state;
+        serials << serialNumbers;
+    }
+    void onComplete() { ++plainCompletions; }
+};
+
+class TestVyrexFirmwareUpdateInterface : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stateValuesAndName()
+    {
+        QCOMPARE(int(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED), 0);
+        QCOMPARE(int(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED), 1);
+        TestEngine engine;
+        const QMetaType type = QMetaType::fromName("VyrexFirmwareUpdateInterface::FirmwareUpdateState");
+        QVERIFY(type.isValid());
+        QCOMPARE(type, QMetaType::fromType<VyrexFirmwareUpdateInterface::FirmwareUpdateState>());
+        const QMetaEnum keys = QMetaEnum::fromType<VyrexFirmwareUpdateInterface::FirmwareUpdateState>();
+        QCOMPARE(QByteArray(keys.valueToKey(1)), QByteArray("FIRMWARE_UPDATE_FINISHED"));
+    }
+
+    void statusLine_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("line");
+
+        QTest::newRow("discovery") << "Complete" << "Discover Devices" << "Lights discovery complete"
+                                   << "Status: Complete, State: Discover Devices, Details - Lights discovery complete";
+        QTest::newRow("address and serial") << "In Progress" << "Image File" << "IP:198.18.0.2 Serial:00001A2B"
+                                            << "Status: In Progress, State: Image File, Details - IP:198.18.0.2 "
+                                               "Serial:00001A2B";
+        QTest::newRow("percent signs stay") << "Failed" << "Input Sanitation" << "File: a%1b.hex"
+                                            << "Status: Failed, State: Input Sanitation, Details - File: a%1b.hex";
+    }
+
+    void statusLine()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, state);
+        QFETCH(QString, details);
+        QFETCH(QString, line);
+        QCOMPARE(VyrexFirmwareUpdateInterface::statusLine(status, state, details), line);
+    }
+
+    void fullSuccess_data()
+    {
+        QTest::addColumn<int>("targets");
+        QTest::addColumn<int>("verified");
+        QTest::addColumn<bool>("success");
+
+        QTest::newRow("all verified") << 2 << 2 << true;
+        QTest::newRow("one of two") << 2 << 1 << false;
+        QTest::newRow("none verified") << 2 << 0 << false;
+        QTest::newRow("no target") << 0 << 0 << false;
+    }
+
+    void fullSuccess()
+    {
+        QFETCH(int, targets);
+        QFETCH(int, verified);
+        QFETCH(bool, success);
+        QCOMPARE(VyrexFirmwareUpdateInterface::isFullSuccess(targets, verified), success);
+    }
+
+    void completionAfterSummary_data()
+    {
+        QTest::addColumn<QStringList>("serials");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<bool>("success");
+
+        QTest::newRow("both updated") << QStringList {"00000001", "00000002"} << QStringList() << true;
+        QTest::newRow("one fails") << QStringList {"00000001", "00000002"} << QStringList {"00000002"} << false;
+        QTest::newRow("no target") << QStringList() << QStringList() << false;
+    }
+
+    void completionAfterSummary()
+    {
+        QFETCH(QStringList, serials);
+        QFETCH(QStringList, failing);
+        QFETCH(bool, success);
+
+        TestEngine engine;
+        engine.failing = failing;
+        // One record of everything emitted, in order.
+        QStringList events;
+        connect(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus, this,
+                [&events](const QString &line) { events << line; });
+        connect(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete, this,
+                [&events](bool ok) { events << QStringLiteral("complete %1").arg(ok); });
+        QSignalSpy states(&engine, &VyrexFirmwareUpdateInterface::signalUpdateFirmwareState);
+
+        engine.startFirmwareUpdate(QStringLiteral("198.18.0.2"), serials, QString(), QStringLiteral("a.hex"));
+        QCOMPARE(events.size(), 2);
+        QVERIFY(events.at(0).startsWith(QStringLiteral("Status: Finished, State: Summary, Details - ")));
+        QCOMPARE(events.at(1), QStringLiteral("complete %1").arg(success));
+        QCOMPARE(states.size(), 2);
+        QCOMPARE(states.at(0).at(0).value<VyrexFirmwareUpdateInterface::FirmwareUpdateState>(),
+                 VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED);
+        QCOMPARE(states.at(0).at(1).toStringList(), serials);
+        QCOMPARE(states.at(1).at(0).value<VyrexFirmwareUpdateInterface::FirmwareUpdateState>(),
+                 VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED);
+        QVERIFY(engine.hasCompleted());
+    }
+
+    void completionIsEmittedOnce()
+    {
+        TestEngine engine;
+        engine.failing = {QStringLiteral("00000001")};
+        QSignalSpy complete(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+        QVERIFY(!engine.hasCompleted());
+        engine.startFirmwareUpdate(QStringLiteral("198.18.0.2"), QStringList {"00000001"}, QString(), QString());
+        // A late reply and an abort after the end change nothing.
+        QCOMPARE(engine.lateReply(), false);
+        engine.abortFirmwareUpdate();
+        QCOMPARE(complete.size(), 1);
+        QCOMPARE(complete.at(0).at(0).toBool(), false);
+    }
+
+    void abortEndsRunAsFailure()
+    {
+        TestEngine engine;
+        QSignalSpy status(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+        QSignalSpy complete(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+        engine.abortFirmwareUpdate();
+        QCOMPARE(engine.lateReply(), false);
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(complete.size(), 1);
+        QCOMPARE(complete.at(0).at(0).toBool(), false);
+    }
+
+    void argumentlessCompletionReceivesFalse()
+    {
+        TestEngine engine;
+        Receiver receiver;
+        QVERIFY(connect(&engine, SIGNAL(signalFirmwareUpdateComplete()), &receiver, SLOT(onComplete())));
+        int lambdaCalls = 0;
+        connect(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete, this,
+                [&lambdaCalls] { ++lambdaCalls; });
+        engine.abortFirmwareUpdate(); // completes with false
+        QCOMPARE(receiver.plainCompletions, 1);
+        QCOMPARE(lambdaCalls, 1);
+    }
+
+    void textSignatureConnectionAcrossThreads()
+    {
+        // The engine lives in its own thread; the receiver, in this thread,
+        // connects by text signature before anything was emitted.
+        QThread thread;
+        auto *engine = new TestEngine;
+        engine->moveToThread(&thread);
+        connect(&thread, &QThread::finished, engine, &QObject::deleteLater);
+        Receiver receiver;
+        QVERIFY(connect(engine,
+                        SIGNAL(signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState,
+                                                         QStringList)),
+                        &receiver,
+                        SLOT(onState(VyrexFirmwareUpdateInterface::FirmwareUpdateState, QStringList))));
+        QVERIFY(connect(engine, SIGNAL(signalFirmwareUpdateComplete()), &receiver, SLOT(onComplete())));
+        thread.start();
+
+        const QStringList serials {QStringLiteral("00000001"), QStringLiteral("00000002")};
+        QVERIFY(QMetaObject::invokeMethod(engine, "startFirmwareUpdate", Qt::QueuedConnection,
+                                          Q_ARG(QString, QStringLiteral("198.18.0.2")),
+                                          Q_ARG(QStringList, serials), Q_ARG(QString, QString()),
+                                          Q_ARG(QString, QStringLiteral("a.hex"))));
+        QTRY_COMPARE(receiver.plainCompletions, 1);
+        QCOMPARE(receiver.states,
+                 (QList<VyrexFirmwareUpdateInterface::FirmwareUpdateState> {
+                     VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+                     VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED}));
+        QCOMPARE(receiver.serials, (QList<QStringList> {serials, serials}));
+        thread.quit();
+        QVERIFY(thread.wait(5000));
+    }
+
+    void deviceListTypeIsRegistered()
+    {
+        // The third start operation's argument type is known by name.
+        TestEngine engine;
+        QVERIFY(QMetaType::fromName("QList<QPair<QString,QString>>").isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVyrexFirmwareUpdateInterface)
+#include "tst_vyrexfirmwareupdateinterface.moc"
