@@ -1,7 +1,7 @@
 #include "corvointerface.h"
-#include "corvopeerprocess.h"
 #include "discoverytransport.h"
 #include "dnsserviceanswer.h"
+#include "peerprocess.h"
 #include "serviceanswerbuilder.h"
 
 #include <QHostAddress>
@@ -56,7 +56,7 @@ private:
     quint16 m_peerPort;
 };
 
-QList<Range> addressMapRanges(CorvoPeerProcess &peer)
+QList<Range> addressMapRanges(PeerProcess &peer)
 {
     QList<Range> ranges;
     for (const QJsonObject &request : peer.events(QStringLiteral("request"))) {
@@ -101,9 +101,9 @@ class TestCorvoInterface : public QObject
 private Q_SLOTS:
     void fullRun()
     {
-        CorvoPeerProcess peer;
+        PeerProcess peer(QStringLiteral(CORVO_PEER_SCRIPT));
         QVERIFY(peer.start(kTwoDrivers));
-        Run run(peer.mdnsPort());
+        Run run(quint16(peer.readyValue("mdns_port")));
         run.corvo.start(true);
         QTRY_COMPARE_WITH_TIMEOUT(run.finished.size(), 1, kRunMs);
 
@@ -111,10 +111,10 @@ private Q_SLOTS:
         QCOMPARE(run.devices.size(), 1);
         const QList<QVariant> device = run.devices.at(0);
         QCOMPARE(device.at(0).toString(), kPeerAddress);
-        QCOMPARE(device.at(1).toString(), QString::number(peer.tcpPort()));
+        QCOMPARE(device.at(1).toString(), QString::number(quint16(peer.readyValue("tcp_port"))));
         QCOMPARE(device.at(2).toString(), QStringLiteral("corvo-gw1"));
         QCOMPARE(device.at(3).toString(), QStringLiteral("20240001"));
-        QCOMPARE(device.at(4).value<Table>(), (Table{{"Port", QString::number(peer.tcpPort())},
+        QCOMPARE(device.at(4).value<Table>(), (Table{{"Port", QString::number(quint16(peer.readyValue("tcp_port")))},
                                                      {"Box Number", "3"},
                                                      {"Device code", DnsServiceAnswer::modelName(100)}}));
 
@@ -141,9 +141,9 @@ private Q_SLOTS:
 
     void devicesOnly()
     {
-        CorvoPeerProcess peer;
+        PeerProcess peer(QStringLiteral(CORVO_PEER_SCRIPT));
         QVERIFY(peer.start(kTwoDrivers));
-        Run run(peer.mdnsPort());
+        Run run(quint16(peer.readyValue("mdns_port")));
         run.corvo.start(false);
         QTRY_COMPARE_WITH_TIMEOUT(run.finished.size(), 1, kRunMs);
         QCOMPARE(run.devices.size(), 1);
@@ -154,9 +154,9 @@ private Q_SLOTS:
 
     void duplicateAnswerRecordsOneDevice()
     {
-        CorvoPeerProcess peer;
+        PeerProcess peer(QStringLiteral(CORVO_PEER_SCRIPT));
         QVERIFY(peer.start(kTwoDrivers + QStringList{"--repeat-answer", "2"}));
-        Run run(peer.mdnsPort());
+        Run run(quint16(peer.readyValue("mdns_port")));
         run.corvo.start(false);
         QTRY_COMPARE_WITH_TIMEOUT(run.finished.size(), 1, kRunMs);
         QCOMPARE(run.devices.size(), 1);
@@ -167,9 +167,9 @@ private Q_SLOTS:
     // every driver.
     void lastSerialReadTimesOut()
     {
-        CorvoPeerProcess peer;
+        PeerProcess peer(QStringLiteral(CORVO_PEER_SCRIPT));
         QVERIFY(peer.start(kTwoDrivers + QStringList{"--silent-serial", "70"}));
-        Run run(peer.mdnsPort());
+        Run run(quint16(peer.readyValue("mdns_port")));
         run.corvo.start(true);
         QTRY_COMPARE_WITH_TIMEOUT(run.finished.size(), 1, kRunMs);
         QCOMPARE(run.drivers.size(), 1);
@@ -182,9 +182,9 @@ private Q_SLOTS:
 
     void statusReadTimesOut()
     {
-        CorvoPeerProcess peer;
+        PeerProcess peer(QStringLiteral(CORVO_PEER_SCRIPT));
         QVERIFY(peer.start(kTwoDrivers + QStringList{"--silent-status", "12"}));
-        Run run(peer.mdnsPort());
+        Run run(quint16(peer.readyValue("mdns_port")));
         run.corvo.start(true);
         QTRY_COMPARE_WITH_TIMEOUT(run.finished.size(), 1, kRunMs);
         QCOMPARE(run.failures.size(), 1);
@@ -197,9 +197,9 @@ private Q_SLOTS:
     // the channel after its answer, until 198 or until it stops progressing.
     void shortRangeRepliesGoOn()
     {
-        CorvoPeerProcess peer;
+        PeerProcess peer(QStringLiteral(CORVO_PEER_SCRIPT));
         QVERIFY(peer.start(kTwoDrivers + QStringList{"--cap-last", "150"}));
-        Run run(peer.mdnsPort());
+        Run run(quint16(peer.readyValue("mdns_port")));
         run.corvo.start(true);
         QTRY_COMPARE_WITH_TIMEOUT(run.finished.size(), 1, kRunMs);
         QCOMPARE(addressMapRanges(peer), (QList<Range>{{1, 64}, {65, 128}, {129, 192}, {151, 198}}));
@@ -208,9 +208,9 @@ private Q_SLOTS:
 
     void noDriverFound()
     {
-        CorvoPeerProcess peer;
+        PeerProcess peer(QStringLiteral(CORVO_PEER_SCRIPT));
         QVERIFY(peer.start({"--address", kPeerAddress, "--mdns-port", "0"}));
-        Run run(peer.mdnsPort());
+        Run run(quint16(peer.readyValue("mdns_port")));
         run.corvo.start(true);
         QTRY_COMPARE_WITH_TIMEOUT(run.finished.size(), 1, kRunMs);
         QCOMPARE(run.devices.size(), 1);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs tests/peers/corvopeer.py (a simulated building-control device) as a
-// child process and collects the JSON lines it prints for every event.
+// Runs one of the simulated devices of tests/peers as a child process and
+// collects the JSON lines it prints for every event.
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -9,10 +9,11 @@
 #include <QStringList>
 #include <QTest>
 
-class CorvoPeerProcess
+class PeerProcess
 {
 public:
-    ~CorvoPeerProcess()
+    explicit PeerProcess(const QString &script) : m_script(script) {}
+    ~PeerProcess()
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
@@ -21,10 +22,10 @@ public:
     }
 
     // Starts the peer and waits for its "ready" line.
-    bool start(const QStringList &arguments, const QString &program = QStringLiteral(PYTHON3_EXECUTABLE))
+    bool start(const QStringList &arguments)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, QStringList{QStringLiteral(CORVO_PEER_SCRIPT)} + arguments);
+        m_process.start(QStringLiteral(PYTHON3_EXECUTABLE), QStringList{m_script} + arguments);
         if (!m_process.waitForStarted(5000))
             return false;
         return QTest::qWaitFor([this] { return !events(QStringLiteral("ready")).isEmpty(); }, 10000);
@@ -41,8 +42,10 @@ public:
         return matching;
     }
 
-    quint16 tcpPort() { return quint16(events(QStringLiteral("ready")).value(0).value("tcp_port").toInt()); }
-    quint16 mdnsPort() { return quint16(events(QStringLiteral("ready")).value(0).value("mdns_port").toInt()); }
+    int readyValue(const char *key)
+    {
+        return events(QStringLiteral("ready")).value(0).value(QLatin1String(key)).toInt();
+    }
 
 private:
     void readLines()
@@ -52,6 +55,7 @@ private:
             m_events.append(QJsonDocument::fromJson(m_process.readLine()).object());
     }
 
+    QString m_script;
     QProcess m_process;
     QList<QJsonObject> m_events;
 };
