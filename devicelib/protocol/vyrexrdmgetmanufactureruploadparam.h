@@ -1,0 +1,12 @@
+#pragma once
+
+#include "vyrexrdmget.h"
+
+// Reads one of the maker's upload parameters of a fixture (parameter 0xA00C):
+// the parameter data is a 16-bit value, then the 8-bit parameter number.
+class VyrexRdmGetManufacturerUploadParam : public VyrexRdmGet
+{
+public:
+    VyrexRdmGetManufacturerUploadParam(quint32 sequence, const QString &destinationUid,
+                                       quint8 parameter, quint16 value);
+};

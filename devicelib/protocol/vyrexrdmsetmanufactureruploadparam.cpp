@@ -1,0 +1,12 @@
+#include "vyrexrdmsetmanufactureruploadparam.h"
+
+#include "rdmconstants.h"
+
+VyrexRdmSetManufacturerUploadParam::VyrexRdmSetManufacturerUploadParam(
+    quint32 sequence, const QString &destinationUid, quint8 parameter, quint16 value)
+    : VyrexRdmSet(sequence, destinationUid, Rdm::Pid::kManufacturerUploadParam, QByteArray(),
+                  Rdm::kPortIdDefault)
+{
+    const char data[] = {char(value >> 8), char(value & 0xFF), char(parameter)};
+    replaceParameterData(QByteArray(data, sizeof(data)));
+}

@@ -1,0 +1,341 @@
+#include "cctmath.h"
+#include "colorprofilecatalog.h"
+#include "colorprofiledatabase.h"
+#include "dmxoutput.h"
+#include "levelsolver.h"
+#include "zvcolor.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(ZVColor::Spec)
+
+namespace {
+
+// Profiles whose channels mix colours (not single-channel or white-only).
+bool isColourProfile(int index)
+{
+    const int layout = ColorProfileCatalog::profileLayout(index);
+    return layout != 4 && (layout < 7 || layout > 11);
+}
+
+QList<double> levelsOf(const ZVColor &c)
+{
+    QList<double> levels;
+    c.nchannelLevelsF(levels);
+    levels.removeFirst(); // alpha
+    return levels;
+}
+
+} // namespace
+
+class TestConversions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void purePrimary_data();
+    void purePrimary();
+    void primaryBetweenProfiles();
+    void whitePointRgbw_data();
+    void whitePointRgbw();
+    void roundTripEveryProfile_data();
+    void roundTripEveryProfile();
+    void origin();
+    void toYxyOfYxy();
+    void whiteLayouts_data();
+    void whiteLayouts();
+    void fourWhites_data();
+    void fourWhites();
+    void compose_data();
+    void compose();
+    void composeLevels();
+    void badInputNeverNaN();
+};
+
+void TestConversions::initTestCase()
+{
+    QVERIFY(ColorProfileDatabase::instance());
+}
+
+void TestConversions::purePrimary_data()
+{
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<int>("channel");
+    for (int profile : {0, 5, 12, 13, 1, 2, 33, 52, 53})
+        for (int channel = 0; channel < 3; ++channel)
+            QTest::addRow("profile %d channel %d", profile, channel) << profile << channel;
+}
+
+// A colour at one of the target's own primaries solves to that channel alone.
+void TestConversions::purePrimary()
+{
+    QFETCH(int, profile);
+    QFETCH(int, channel);
+    const int layout = ColorProfileCatalog::profileLayout(profile);
+    const int n = channelCountForLayout(layout);
+    const ColorProfile *p = ColorProfileDatabase::instance()->profile(profile, layout, 1);
+    const double sum = p->primariesX()[channel] + p->primariesY()[channel] + p->primariesZ()[channel];
+    const double triple[3] = {0.8, p->primariesX()[channel] / sum, p->primariesY()[channel] / sum};
+    QList<double> levels(n, 0.0);
+    solveChannelLevels(triple, levels, layout, profile, 1, true, PrimaryProximity {});
+    for (int k = 0; k < n; ++k)
+        QVERIFY2(qAbs(levels[k] - (k == channel ? 0.8 : 0.0)) < 1e-6,
+                 qPrintable(QStringLiteral("channel %1: %2").arg(k).arg(levels[k])));
+}
+
+// Full red of the default profile lands on the red channel of a fixture
+// whose red sits elsewhere: the primary hint pulls it there.
+void TestConversions::primaryBetweenProfiles()
+{
+    for (int profile : {5, 12, 19, 33}) {
+        const int layout = ColorProfileCatalog::profileLayout(profile);
+        const ZVColor n = ZVColor::fromRgb(255, 0, 0).toNchannel(layout, profile, 1);
+        QCOMPARE(n.spec(), ZVColor::Nchannel);
+        const QList<double> levels = levelsOf(n);
+        QVERIFY2(levels[0] > 0.99, qPrintable(QString::number(levels[0])));
+        for (int k = 1; k < levels.size(); ++k)
+            QVERIFY2(levels[k] < 1e-6, qPrintable(QStringLiteral("profile %1 channel %2: %3").arg(profile).arg(k).arg(levels[k])));
+    }
+}
+
+void TestConversions::whitePointRgbw_data()
+{
+    QTest::addColumn<int>("profile");
+    for (int profile : {3, 12, 15, 19, 53})
+        QTest::addRow("profile %d", profile) << profile;
+}
+
+// D65 white on an RGBW fixture: the mix has the white point's chromaticity
+// (within 0.001 in x and y) and uses the white emitter.
+void TestConversions::whitePointRgbw()
+{
+    QFETCH(int, profile);
+    const ZVColor white = ZVColor::fromxyY(0.3127, 0.3290, 1.0, 0);
+    for (int variant : {0, 1}) {
+        const ZVColor n = white.toNchannel(3, profile, variant);
+        QCOMPARE(n.levelCount(), 4u);
+        const QList<double> levels = levelsOf(n);
+        const ColorProfile *p = ColorProfileDatabase::instance()->profile(profile, 3, variant);
+        const int curve = ColorProfileCatalog::responseCurve(profile);
+        double X = 0, Y = 0, Z = 0;
+        for (int k = 0; k < 4; ++k) {
+            const double light = correctLevel(levels[k], curve);
+            X += light * p->primariesX()[k];
+            Y += light * p->primariesY()[k];
+            Z += light * p->primariesZ()[k];
+        }
+        QVERIFY(qAbs(X / (X + Y + Z) - 0.3127) < 1e-3);
+        QVERIFY(qAbs(Y / (X + Y + Z) - 0.3290) < 1e-3);
+        // The brightest mix: one channel full, the white one lit unless it
+        // has no light (profile 15's plain white).
+        QVERIFY(qAbs(*std::max_element(levels.begin(), levels.end()) - 1.0) < 1e-6);
+        if (p->primariesY()[3] > 0)
+            QVERIFY(levels[3] > 0.5);
+    }
+}
+
+void TestConversions::roundTripEveryProfile_data()
+{
+    QTest::addColumn<int>("profile");
+    for (int profile = 0; profile < 55; ++profile) {
+        if (isColourProfile(profile))
+            QTest::addRow("profile %d", profile) << profile;
+    }
+}
+
+// Rgb -> Nchannel -> Rgb for colours inside every fixture's gamut: every
+// component returns within 0.02 (RGB is solved in the default profile).
+void TestConversions::roundTripEveryProfile()
+{
+    QFETCH(int, profile);
+    const int layout = ColorProfileCatalog::profileLayout(profile);
+    const QList<QList<double>> colours {{1, 1, 1}, {0.5, 0.5, 0.5}, {0.9, 0.6, 0.5}, {0.4, 0.6, 0.8},
+                                        {0.5, 0.8, 0.5}, {0.7, 0.5, 0.8}};
+    for (int variant : {0, 1}) {
+        for (const QList<double> &c : colours) {
+            const ZVColor rgb = ZVColor::fromRgbF(c[0], c[1], c[2], 1.0, 0);
+            const ZVColor n = rgb.toNchannel(layout, profile, variant);
+            QCOMPARE(n.spec(), ZVColor::Nchannel);
+            const ZVColor back = n.toRgb();
+            QCOMPARE(back.spec(), ZVColor::Rgb);
+            const QString where = QStringLiteral("variant %1 colour %2,%3,%4 -> %5,%6,%7")
+                                      .arg(variant).arg(c[0]).arg(c[1]).arg(c[2])
+                                      .arg(back.redF()).arg(back.greenF()).arg(back.blueF());
+            QVERIFY2(qAbs(back.redF() - c[0]) < 0.02 && qAbs(back.greenF() - c[1]) < 0.02
+                         && qAbs(back.blueF() - c[2]) < 0.02, qPrintable(where));
+        }
+    }
+}
+
+void TestConversions::origin()
+{
+    const ZVColor fromYxy = ZVColor::fromxyY(0.4, 0.4, 0.5, 0).toNchannel(3, 12, 1);
+    QCOMPARE(fromYxy.origin(), 1u);
+    const ZVColor fromRgb = ZVColor::fromRgb(200, 100, 50).toNchannel(3, 12, 1);
+    QCOMPARE(fromRgb.origin(), 0u);
+    QCOMPARE(fromRgb.tonalockFlag(), false);
+    QCOMPARE(ZVColor::fromRgb(200, 100, 50).toNchannel(3, 12, 0).tonalockFlag(), true);
+    // Invalid: an n-channel colour without levels.
+    const ZVColor none = ZVColor().toNchannel(6, 5, 0);
+    QCOMPARE(none.spec(), ZVColor::Nchannel);
+    QCOMPARE(none.levelCount(), 0u);
+    // Unchanged when layout, profile and variant already match.
+    QCOMPARE(fromRgb.toNchannel(3, 12, 1), fromRgb);
+}
+
+void TestConversions::toYxyOfYxy()
+{
+    const ZVColor yxy = ZVColor::fromxyY(0.3, 0.35, 0.6, 4);
+    QCOMPARE(yxy.toYxy(11, 20), yxy);
+    const ZVColor rgb = ZVColor::fromRgb(255, 255, 255, 128, 0).toYxy(6, 5);
+    QCOMPARE(rgb.layoutCode(), 6);
+    QCOMPARE(rgb.profileIndex(), 5);
+    QCOMPARE(rgb.alpha(), 128);
+    QCOMPARE(ZVColor::fromRgb(0, 0, 0).toYxy().luminance(), 0.0);
+}
+
+void TestConversions::whiteLayouts_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QList<double>>("levels");
+    // 8-bit red 200, green 100, blue 50.
+    const double w = ((200 * 11 + 100 * 16 + 50 * 5) / 32) / 255.0; // 126
+    QTest::newRow("7: warm and cool") << 7 << QList<double>({200 / 255.0, 50 / 255.0, 0.0});
+    QTest::newRow("8: three whites") << 8 << QList<double>({200 / 255.0, 100 / 255.0, 50 / 255.0});
+    QTest::newRow("9: grey") << 9 << QList<double>({w, w, w});
+    QTest::newRow("10: grey") << 10 << QList<double>({w, w, w});
+}
+
+void TestConversions::whiteLayouts()
+{
+    QFETCH(int, layout);
+    QFETCH(QList<double>, levels);
+    // Any representation but the colour's own (which returns it unchanged).
+    QCOMPARE(ZVColor::fromRgb(200, 100, 50).convertTo(ZVColor::Rgb, layout, 27, 1).spec(), ZVColor::Rgb);
+    for (ZVColor::Spec spec : {ZVColor::Hsv, ZVColor::Yxy, ZVColor::Nchannel}) {
+        const ZVColor c = ZVColor::fromRgb(200, 100, 50, 255, 0).convertTo(spec, layout, 27, 1);
+        QCOMPARE(c.spec(), ZVColor::Nchannel);
+        QCOMPARE(c.layoutCode(), layout);
+        QCOMPARE(c.tonalockFlag(), true);
+        QCOMPARE(c.origin(), 0u);
+        const QList<double> got = levelsOf(c);
+        QCOMPARE(got.size(), 3);
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(qAbs(got[k] - levels[k]) < 1e-9);
+    }
+    // Three levels for a two-channel layout survive the text form.
+    const ZVColor c = ZVColor::fromRgb(200, 100, 50).convertTo(ZVColor::Nchannel, layout, 27, 1);
+    QCOMPARE(ZVColor(c.toString()).toString(), c.toString());
+}
+
+void TestConversions::fourWhites_data()
+{
+    QTest::addColumn<int>("cct");
+    QTest::addColumn<QList<double>>("levels"); // multiples of Y
+    QTest::newRow("1900 K: warmest only") << 1900 << QList<double>({1, 0, 0, 0});
+    QTest::newRow("2600 K: midpoint") << 2600 << QList<double>({1, 1, 0, 0});
+    QTest::newRow("2400 K: fading in") << 2400 << QList<double>({1, 0.5, 0, 0});
+    QTest::newRow("3500 K: between 3000 and 4000") << 3500 << QList<double>({0, 1, 1, 0});
+    QTest::newRow("6500 K: coolest only") << 6500 << QList<double>({0, 0, 0, 1});
+    QTest::newRow("9000 K: coolest only") << 9000 << QList<double>({0, 0, 0, 1});
+}
+
+void TestConversions::fourWhites()
+{
+    QFETCH(int, cct);
+    QFETCH(QList<double>, levels);
+    double x = 0, y = 0;
+    QVERIFY(xyFromCct(cct, &x, &y));
+    const double Y = 0.6;
+    const ZVColor c = ZVColor::fromxyY(x, y, Y, 0).convertTo(ZVColor::Rgb, 11, 40, 0);
+    QCOMPARE(c.spec(), ZVColor::Nchannel);
+    QCOMPARE(c.layoutCode(), 11);
+    QCOMPARE(c.origin(), 1u);
+    const QList<double> got = levelsOf(c);
+    QCOMPARE(got.size(), 4);
+    for (int k = 0; k < 4; ++k)
+        QVERIFY2(qAbs(got[k] - Y * levels[k]) < 0.01, qPrintable(QStringLiteral("%1: %2").arg(k).arg(got[k])));
+}
+
+void TestConversions::compose_data()
+{
+    QTest::addColumn<ZVColor>("base");
+    QTest::addColumn<ZVColor>("layer");
+    QTest::newRow("rgb over rgb") << ZVColor::fromRgb(10, 20, 30, 255, 0) << ZVColor::fromRgb(200, 150, 100, 255, 0);
+    QTest::newRow("rgb over hsv") << ZVColor::fromHsv(200, 100, 50, 128, 0) << ZVColor::fromRgb(200, 150, 100, 255, 0);
+    QTest::newRow("yxy over yxy") << ZVColor::fromxyY(0.3, 0.3, 0.2, 0) << ZVColor::fromxyY(0.45, 0.4, 0.9, 0);
+    QTest::newRow("rgb over nchannel")
+        << ZVColor::fromNchannelF({1.0, 0.1, 0.2, 0.3, 0.4}, 3, 12, false) << ZVColor::fromRgb(255, 0, 0, 255, 0);
+}
+
+// t = 1 with an opaque layer gives the layer in the base's representation;
+// t = 0 gives the base (an Hsv base as Rgb of layout 1).
+void TestConversions::compose()
+{
+    QFETCH(ZVColor, base);
+    QFETCH(ZVColor, layer);
+    const ZVColor atZero = ZVColor::blend(base, layer, 0.0);
+    const ZVColor atOne = ZVColor::compose(layer, base, 24, 1.0);
+    const ZVColor::Spec expected = base.spec() == ZVColor::Hsv ? ZVColor::Rgb : base.spec();
+    QCOMPARE(atZero.spec(), expected);
+    QCOMPARE(atOne.spec(), expected);
+    QCOMPARE(atOne.alphaF(), 1.0);
+    QCOMPARE(atZero.alpha(), base.alpha());
+
+    if (base.spec() == ZVColor::Nchannel) {
+        QCOMPARE(levelsOf(atZero), levelsOf(base));
+        QCOMPARE(levelsOf(atOne), levelsOf(layer.convertTo(ZVColor::Nchannel, 3, 12, 1)));
+    } else if (base.spec() == ZVColor::Yxy) {
+        QCOMPARE(atZero.cieX(), base.cieX());
+        QCOMPARE(atOne.cieX(), layer.cieX());
+        QCOMPARE(atOne.luminance(), layer.luminance());
+    } else {
+        QCOMPARE(atZero.layoutCode(), 1);
+        QCOMPARE(atZero.red16(), base.red16());
+        QCOMPARE(atZero.blue16(), base.blue16());
+        QCOMPARE(atOne.red16(), layer.red16());
+        QCOMPARE(atOne.green16(), layer.green16());
+    }
+    // Halfway between.
+    const ZVColor half = ZVColor::blend(base, layer, 0.5);
+    QCOMPARE(half.spec(), expected);
+}
+
+void TestConversions::composeLevels()
+{
+    // Level lists of different lengths mix over the shorter one.
+    const ZVColor base = ZVColor::fromNchannelF({1.0, 0.2, 0.4}, 7, 27, true);
+    const ZVColor layer = ZVColor::fromNchannelF({1.0, 1.0, 1.0, 1.0}, 8, 27, true);
+    const ZVColor mixed = ZVColor::blend(base, layer, 0.5);
+    QCOMPARE(mixed.levelCount(), 2u);
+    QVERIFY(qAbs(levelsOf(mixed)[0] - 0.6) < 1e-9);
+    QVERIFY(qAbs(levelsOf(mixed)[1] - 0.7) < 1e-9);
+    QCOMPARE(ZVColor::blend(ZVColor(), layer, 0.5).spec(), ZVColor::Invalid);
+}
+
+// Colours on profiles whose layout has more levels than the profile has
+// primaries, and odd chromaticities, never read past the lists or give NaN.
+void TestConversions::badInputNeverNaN()
+{
+    const ZVColor extra = ZVColor::fromNchannelF({1.0, 0.5, 0.5, 0.5, 1.0}, 6, 0, false);
+    const ZVColor rgb = extra.toRgb();
+    QCOMPARE(rgb.spec(), ZVColor::Rgb);
+    QVERIFY(!std::isnan(extra.toYxy().cieX()));
+    const ZVColor onto = ZVColor::fromRgb(100, 200, 50).toNchannel(11, 0, 1);
+    QCOMPARE(onto.levelCount(), 4u);
+    QCOMPARE(levelsOf(onto)[3], 0.0);
+
+    ZVColor odd;
+    odd.setYxy16(0.5, 0.0, 0.0, 65535, 0);
+    const ZVColor solved = odd.toNchannel(3, 12, 1);
+    for (double v : levelsOf(solved))
+        QCOMPARE(v, 0.0);
+    // Profile 15's plain white has no light at all.
+    const ZVColor noWhite = ZVColor::fromRgb(255, 255, 255).toNchannel(3, 15, 1);
+    for (double v : levelsOf(noWhite))
+        QVERIFY(!std::isnan(v));
+}
+
+QTEST_GUILESS_MAIN(TestConversions)
+#include "tst_conversions.moc"
