@@ -9,6 +9,7 @@
 #include "dnsquery.h"
 #include "dnsserviceanswer.h"
 #include "driverstatusreadreply.h"
+#include "networkmanagertransport.h"
 #include "readdriverpacket.h"
 
 #include <QDataStream>
@@ -28,6 +29,10 @@ quint16 boxNumberOf(const QString &boxNumber)
     return static_cast<quint16>(boxNumber.toUInt());
 }
 } // namespace
+
+CorvoInterface::CorvoInterface(QObject *parent) : CorvoInterface(NetworkManagerTransport::instance(), parent)
+{
+}
 
 CorvoInterface::CorvoInterface(DiscoveryTransport *transport, QObject *parent)
     : QObject(parent),

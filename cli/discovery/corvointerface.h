@@ -43,8 +43,10 @@ class CorvoInterface : public QObject
     Q_DISABLE_COPY(CorvoInterface)
 
 public:
+    // Uses the process-wide network manager.
+    explicit CorvoInterface(QObject *parent = nullptr);
     // Uses the given transport, which must outlive the interface.
-    explicit CorvoInterface(DiscoveryTransport *transport, QObject *parent = nullptr);
+    explicit CorvoInterface(DiscoveryTransport *transport, QObject *parent);
     ~CorvoInterface() override;
 
     // Runs the discovery once; with readDrivers false only devices are found.

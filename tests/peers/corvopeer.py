@@ -29,6 +29,8 @@ import socket
 import struct
 import sys
 
+from vyrexsim.server import foreign_addresses, in_lab
+
 MDNS_GROUP = "224.0.0.251"
 MDNS_PORT = 5353
 SERVICE = [b"_corvo", b"_tcp", b"local"]
@@ -195,6 +197,9 @@ def handle_query(udp, args, data, sender):
     log("query", sender=sender[0], port=sender[1])
     answer = service_answer(args, args.address)
     destination = (MDNS_GROUP, MDNS_PORT) if sender[1] == MDNS_PORT else sender
+    if destination[0] != MDNS_GROUP and not in_lab(destination[0]):
+        log("refused-destination", destination=destination[0])
+        return
     for _ in range(args.repeat_answer):
         udp.sendto(answer, destination)
     log("answered", destination=destination[0], port=destination[1], times=args.repeat_answer)
@@ -263,6 +268,10 @@ def main():
     parser.add_argument("--silent-status", type=int, action="append", default=[],
                         help="do not answer the status request of this channel")
     args = parser.parse_args()
+    foreign = foreign_addresses()
+    if foreign is None or foreign or not in_lab(args.address):
+        print("corvopeer: runs only in a lab namespace (foreign addresses: %s)" % foreign, file=sys.stderr)
+        return 1
     try:
         serve(args)
     except KeyboardInterrupt:

@@ -21,11 +21,18 @@ public:
         }
     }
 
+    // Runs the peer in that network namespace (of the network lab).
+    void setNamespace(const QString &networkNamespace) { m_namespace = networkNamespace; }
+
     // Starts the peer and waits for its "ready" line.
     bool start(const QStringList &arguments)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(PYTHON3_EXECUTABLE), QStringList{m_script} + arguments);
+        const QStringList command = QStringList{QStringLiteral(PYTHON3_EXECUTABLE), m_script} + arguments;
+        if (m_namespace.isEmpty())
+            m_process.start(command.first(), command.mid(1));
+        else
+            m_process.start(QStringLiteral("ip"), QStringList{"netns", "exec", m_namespace} + command);
         if (!m_process.waitForStarted(5000))
             return false;
         return QTest::qWaitFor([this] { return !events(QStringLiteral("ready")).isEmpty(); }, 10000);
@@ -56,6 +63,7 @@ private:
     }
 
     QString m_script;
+    QString m_namespace;
     QProcess m_process;
     QList<QJsonObject> m_events;
 };

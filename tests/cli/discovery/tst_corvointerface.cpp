@@ -75,7 +75,7 @@ Table status(const QString &ballast, const QString &lampFailure, const QString &
 
 struct Run
 {
-    explicit Run(quint16 peerPort) : transport(peerPort), corvo(&transport)
+    explicit Run(quint16 peerPort) : transport(peerPort), corvo(&transport, nullptr)
     {
         corvo.setTimeouts(kPhaseMs, kConnectMs);
     }
