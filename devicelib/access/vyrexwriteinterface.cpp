@@ -191,9 +191,8 @@ bool VyrexWriteInterface::writeFixture(const QString &address, const ResolvedWri
 {
     // Nothing to write, or a value wider than its EEPROM bytes: refused
     // before advanced mode, so that no partial value reaches the fixture.
-    QList<quint16> distinct = write.writeAddresses;
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    if (distinct.isEmpty() || !fitsInBytes(write.deviceValue, int(distinct.size()))) {
+    const int bytes = int(std::min<qsizetype>(write.writeAddresses.size(), kEEWriteByteCycle));
+    if (bytes == 0 || !fitsInBytes(write.deviceValue, bytes)) {
         qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, %2 does not fit the "
                                                "EEPROM bytes of %3")
                                     .arg(address)

@@ -100,13 +100,13 @@ void TestVyrexWriteInterface::init()
 
 void TestVyrexWriteInterface::fixtureWriteSequence()
 {
-    // "DMX Address" 4661 is the device value 4660 = 0x1234 (one-based on
+    // "DMX Address" 301 is the device value 300 = 0x012C (one-based on
     // screen), stored in EEPROM bytes 64 and 65.
     QVERIFY(m_write->writeProperty(kAddress, QStringLiteral("0A000001"), QStringLiteral("DMX Address"),
-                                   QStringLiteral("4661")));
+                                   QStringLiteral("301")));
     const QStringList expected = advancedModeEntry()
-                                 + QStringList{QStringLiteral("EEWrite 0A000001 64=0x34"), QStringLiteral("pause 50"),
-                                               QStringLiteral("EEWrite 0A000001 65=0x12"), QStringLiteral("pause 50"),
+                                 + QStringList{QStringLiteral("EEWrite 0A000001 64=0x2c"), QStringLiteral("pause 50"),
+                                               QStringLiteral("EEWrite 0A000001 65=0x01"), QStringLiteral("pause 50"),
                                                QStringLiteral("Reset"), QStringLiteral("pause 50")};
     QCOMPARE(m_sent->describe(), expected);
 
@@ -124,7 +124,7 @@ void TestVyrexWriteInterface::fixtureWriteSequence()
 void TestVyrexWriteInterface::fixtureEEWriteBytes()
 {
     QVERIFY(m_write->writeProperty(kAddress, QStringLiteral("0A000001"), QStringLiteral("DMX Address"),
-                                   QStringLiteral("4661")));
+                                   QStringLiteral("301")));
     const QByteArray eeWrite = m_sent->datagrams().at(5);
     const QByteArray sequence = eeWrite.mid(8, 4);
     // The checksum makes parameter code + checksum + the nine bytes after it
@@ -148,7 +148,7 @@ void TestVyrexWriteInterface::fixtureEEWriteBytes()
                           + QByteArray::fromHex("00 40"       // EEPROM address 64, big-endian
                                                 "00 01"       // count 1
                                                 "0a 00 00 01" // fixture serial, big-endian
-                                                "34");        // low byte of 0x1234
+                                                "2c");        // low byte of 0x012C
     QCOMPARE(eeWrite.toHex(' '), expected.toHex(' '));
 }
 
@@ -194,10 +194,10 @@ void TestVyrexWriteInterface::fixtureWriteSendsEverythingAfterFailures()
     // writes and the reset are still sent, and the write reports failure.
     m_sent->accept = [](const QByteArray &) { return false; };
     QVERIFY(!m_write->writeProperty(kAddress, QStringLiteral("0A000001"), QStringLiteral("DMX Address"),
-                                    QStringLiteral("4661")));
+                                    QStringLiteral("301")));
     const QStringList expected{QStringLiteral("AdvancedMode"),
-                               QStringLiteral("EEWrite 0A000001 64=0x34"), QStringLiteral("pause 50"),
-                               QStringLiteral("EEWrite 0A000001 65=0x12"), QStringLiteral("pause 50"),
+                               QStringLiteral("EEWrite 0A000001 64=0x2c"), QStringLiteral("pause 50"),
+                               QStringLiteral("EEWrite 0A000001 65=0x01"), QStringLiteral("pause 50"),
                                QStringLiteral("Reset"), QStringLiteral("pause 50")};
     QCOMPARE(m_sent->describe(), expected);
 }
@@ -323,15 +323,15 @@ void TestVyrexWriteInterface::multiWriteHoldsAdvancedModeOncePerAddress()
 {
     const QHash<QString, QStringList> devices{
         {QString::fromLatin1(kAddress), {QStringLiteral("0A000001"), QStringLiteral("0A000002")}}};
-    const QHash<QString, QString> properties{{QStringLiteral("DMX Address"), QStringLiteral("4661")}};
+    const QHash<QString, QString> properties{{QStringLiteral("DMX Address"), QStringLiteral("301")}};
     QCOMPARE(m_write->writeProperties(devices, properties), QStringLiteral("Completed"));
 
     const QStringList expected =
         advancedModeEntry()
-        + QStringList{QStringLiteral("EEWrite 0A000001 64=0x34"), QStringLiteral("pause 50"),
-                      QStringLiteral("EEWrite 0A000001 65=0x12"), QStringLiteral("pause 50"),
-                      QStringLiteral("EEWrite 0A000002 64=0x34"), QStringLiteral("pause 50"),
-                      QStringLiteral("EEWrite 0A000002 65=0x12"), QStringLiteral("pause 50"),
+        + QStringList{QStringLiteral("EEWrite 0A000001 64=0x2c"), QStringLiteral("pause 50"),
+                      QStringLiteral("EEWrite 0A000001 65=0x01"), QStringLiteral("pause 50"),
+                      QStringLiteral("EEWrite 0A000002 64=0x2c"), QStringLiteral("pause 50"),
+                      QStringLiteral("EEWrite 0A000002 65=0x01"), QStringLiteral("pause 50"),
                       QStringLiteral("Reset"), QStringLiteral("pause 50")};
     QCOMPARE(m_sent->describe(), expected);
     QCOMPARE(m_write->heldAddressList(), QStringList());

@@ -151,7 +151,7 @@ void TestVyrexWriteInterfaceLab::writeThenReadReturnsTheNewValue_data()
     // Set of token 304; shown one-based.
     QTest::newRow("supply, Set") << kSupply << "DMX Address" << "1" << "12";
     // EEPROM bytes 64 (0x34) and 65 (0x12) inside advanced mode.
-    QTest::newRow("fixture, EEPROM writes") << kFixture << "DMX Address" << "1" << "4661";
+    QTest::newRow("fixture, EEPROM writes") << kFixture << "DMX Address" << "1" << "301";
     // RDM set of 0x8600; 255 on screen is the device's 100.
     QTest::newRow("RDM fixture, RDM set") << kRdmFixture << "Startup Channel 2" << "0" << "255";
 }
@@ -171,7 +171,7 @@ void TestVyrexWriteInterfaceLab::writeThenReadReturnsTheNewValue()
 
 void TestVyrexWriteInterfaceLab::fixtureWriteArrivesInOrderWithItsPauses()
 {
-    QVERIFY(m_writer->writeProperty(m_peer, kFixture, QStringLiteral("DMX Address"), QStringLiteral("4661")));
+    QVERIFY(m_writer->writeProperty(m_peer, kFixture, QStringLiteral("DMX Address"), QStringLiteral("301")));
     QVERIFY(m_simulator->waitForRecords(ofType(0x0101), 8, kWaitMs));
     const QList<QJsonObject> records = m_simulator->records();
     QStringList commands;
@@ -191,7 +191,7 @@ void TestVyrexWriteInterfaceLab::fixtureWriteArrivesInOrderWithItsPauses()
         times << r.value(QStringLiteral("time")).toDouble();
         sequences.insert(r.value(QStringLiteral("sequence")).toInteger());
     }
-    QCOMPARE(commands, (QStringList{"7a", "7a", "7a", "7a", "7a", "8b 64=34", "8b 65=12", "82"}));
+    QCOMPARE(commands, (QStringList{"7a", "7a", "7a", "7a", "7a", "8b 64=2c", "8b 65=01", "82"}));
     QCOMPARE(sequences.size(), 1);
     // Each frame is followed by a pause of 50 ms on the sending side: a lower
     // bound only (arrival times may spread, never shrink by that much).
