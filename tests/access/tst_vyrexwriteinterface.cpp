@@ -426,7 +426,7 @@ void TestVyrexWriteInterface::concurrentMultiWritesKeepTheirOwnHolds()
 {
     constexpr int kAddresses = 4;
     const QHash<QString, QString> properties{{QStringLiteral("DMX Address"), QStringLiteral("2")}};
-    QStringList results(kAddresses);
+    std::vector<QString> results(kAddresses);
     std::vector<std::thread> threads;
     for (int i = 0; i < kAddresses; ++i) {
         threads.emplace_back([this, i, &results, &properties] {
@@ -437,7 +437,7 @@ void TestVyrexWriteInterface::concurrentMultiWritesKeepTheirOwnHolds()
     }
     for (std::thread &t : threads)
         t.join();
-    QCOMPARE(results, repeated(QStringLiteral("Completed"), kAddresses));
+    QCOMPARE(QStringList(results.begin(), results.end()), repeated(QStringLiteral("Completed"), kAddresses));
     QCOMPARE(m_write->heldAddressList(), QStringList());
     const QStringList lines = m_sent->describe(true);
     for (int i = 0; i < kAddresses; ++i) {
