@@ -31,6 +31,7 @@ SO_TIMESTAMPNS = 35     # Linux <asm/socket.h>: kernel arrival time of each data
 TIMESPEC = struct.Struct("@ll")
 ANCILLARY_BUFFER = socket.CMSG_SPACE(PKTINFO_SIZE) + socket.CMSG_SPACE(TIMESPEC.size)
 RECV_BUFFER = 65535
+RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024
 LIMITED_BROADCAST = "255.255.255.255"
 MAX_REPORTED_SEND_FAILURES = 10
 
@@ -110,7 +111,7 @@ class Recorder:
 class Simulator:
     """Owns the sockets, the supplies with their fault layers and the loop."""
 
-    def __init__(self, network, bind_addresses, record_path, global_faults):
+    def __init__(self, network, bind_addresses, record_path, global_faults, summary_path=None):
         interfaces = interface_addresses()
         self.supplies = []
         for supply in network.supplies:
@@ -121,6 +122,7 @@ class Simulator:
         self.sockets = {}
         self.wildcard = None
         self.recorder = Recorder(record_path)
+        self.summary_path = summary_path
         self.pending = []      # heap of (due, order, socket, data, destination)
         self._order = 0
         self._stop = False
@@ -148,6 +150,8 @@ class Simulator:
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
         s.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
+        # Room for bursts of light data (64 port frames per 25 ms cycle).
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, RECEIVE_BUFFER_BYTES)
         s.setblocking(False)
         try:
             s.bind((address, wire.UDP_PORT))
@@ -182,6 +186,14 @@ class Simulator:
             if s is not None:
                 s.close()
         self.recorder.close()
+        self._write_summary()
+
+    def _write_summary(self):
+        if not self.summary_path:
+            return
+        summary = [model.writes.summary() for model, _, _ in self.supplies]
+        with open(self.summary_path, "w", encoding="utf-8") as f:
+            json.dump({"supplies": summary}, f)
 
     def _timeout(self):
         if not self.pending:
