@@ -714,5 +714,81 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(result.stdout, "")
 
 
+# ------------------------------------------------------------------- TFTP
+
+TFTP_PORT = 69
+
+
+def tftp_wrq(name=b"firmware", mode=b"netascii"):
+    return struct.pack(">H", 2) + name + b"\0" + mode + b"\0"
+
+
+def tftp_data(block, payload):
+    return struct.pack(">HH", 3, block) + payload
+
+
+def tftp_ack(block):
+    return struct.pack(">HH", 4, block)
+
+
+class TftpTest(SimulatorTest):
+    """The TFTP receiver on port 69 of a supply (RFC 1350, answered from 69)."""
+
+    SAVE_DIR = tempfile.TemporaryDirectory()
+    SAVED = os.path.join(SAVE_DIR.name, "received.bin")
+    PCAP = os.path.join(SAVE_DIR.name, "tftp.pcap")
+    CONFIG = {"supplies": [
+        {"serial": "00500001", "address": "127.0.0.4", "version_text": "Build 11\nV196866",
+         "tftp": {"new_version_text": "Build 12\nV196867", "restart_ms": 300, "idle_ms": 10000,
+                  "save_to": SAVED, "pcap": PCAP}},
+        {"serial": "00500002", "address": "127.0.0.5",
+         "tftp": {"new_version_text": "V1", "silent": True}}]}
+    BINDS = ["127.0.0.4", "127.0.0.5"]
+
+    def setUp(self):
+        super().setUp()
+        self.tftp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.tftp.bind((CLIENT_ADDRESS, 0))
+
+    def tearDown(self):
+        self.tftp.close()
+        super().tearDown()
+
+    def exchange(self, packet, address="127.0.0.4"):
+        self.tftp.sendto(packet, (address, TFTP_PORT))
+        ready, _, _ = select.select([self.tftp], [], [], REPLY_WAIT_S)
+        if not ready:
+            return None, None
+        return self.tftp.recvfrom(65535)
+
+    def discovered_version(self):
+        data, _ = self.client.ask("127.0.0.4", header(0x0001, 3) + bytes(4))
+        return data[12 + 20:].split(b"\0")[0]   # after address, MAC, version, serial, universe
+
+    def test_transfer_is_acknowledged_block_by_block_then_the_version_changes(self):
+        payload = bytes(range(256)) * 2 + b"tail"
+        self.assertEqual(self.exchange(tftp_wrq()), (tftp_ack(0), ("127.0.0.4", TFTP_PORT)))
+        self.assertEqual(self.exchange(tftp_data(1, payload[:512]))[0], tftp_ack(1))
+        # A repeated block is acknowledged again; one out of order is ignored.
+        self.assertEqual(self.exchange(tftp_data(1, payload[:512]))[0], tftp_ack(1))
+        self.assertEqual(self.exchange(tftp_data(5, b"x")), (None, None))
+        self.assertEqual(self.discovered_version(), b"Build 11\nV196866")
+        self.assertEqual(self.exchange(tftp_data(2, payload[512:]))[0], tftp_ack(2))
+        with open(self.SAVED, "rb") as f:
+            self.assertEqual(f.read(), payload)
+        time.sleep(0.6)
+        self.assertEqual(self.discovered_version(), b"Build 12\nV196867")
+        with open(self.PCAP, "rb") as f:
+            magic, major, minor, _, _, _, linktype = struct.unpack("<IHHiIII", f.read(24))
+        self.assertEqual((magic, major, minor, linktype), (0xA1B2C3D4, 2, 4, 101))
+
+    def test_data_without_a_write_request_gets_an_error(self):
+        data, _ = self.exchange(tftp_data(1, b"x"))
+        self.assertEqual(struct.unpack_from(">H", data)[0], 5)
+
+    def test_silent_supply_answers_nothing(self):
+        self.assertEqual(self.exchange(tftp_wrq(), "127.0.0.5"), (None, None))
+
+
 if __name__ == "__main__":
     unittest.main()

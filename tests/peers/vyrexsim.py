@@ -9,6 +9,8 @@ configuration (plus the wildcard address for broadcasts), prints "ready" on
 stdout once bound and answers until SIGTERM. Runs only inside a network
 namespace of its own (the test lab or `unshare -n`), never on the machine's
 own network. The configuration format is described in vyrexsim/config.py.
+A supply with a "tftp" object also takes firmware uploads on its UDP port 69
+(vyrexsim/tftp.py).
 """
 
 import argparse

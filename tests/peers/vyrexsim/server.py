@@ -24,6 +24,7 @@ import time
 from . import wire
 from .devices import SupplyModel
 from .faults import FaultLayer
+from .tftp import TftpStandIn
 
 IP_PKTINFO = 8          # Linux <netinet/in.h>; the socket module lacks it.
 PKTINFO_SIZE = 12       # struct in_pktinfo: ifindex, spec_dst, addr
@@ -114,8 +115,11 @@ class Simulator:
     def __init__(self, network, bind_addresses, record_path, global_faults, summary_path=None):
         interfaces = interface_addresses()
         self.supplies = []
+        self.tftp = []
         for supply in network.supplies:
             model = SupplyModel(supply, network.blink_scan2_max_entries)
+            if supply.tftp is not None:
+                self.tftp.append(TftpStandIn(model, supply.tftp))
             faults = FaultLayer(supply.faults.merged_over(global_faults))
             self.supplies.append((model, faults, BroadcastScope(supply.address, interfaces)))
         self.addresses = list(dict.fromkeys(bind_addresses))
@@ -142,6 +146,11 @@ class Simulator:
             else:
                 self.sockets[address] = sock
         self.wildcard.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
+        for stand_in in self.tftp:
+            try:
+                stand_in.open()
+            except OSError as e:
+                return "cannot bind %s:69: %s" % (stand_in.model.address, e.strerror)
         return None
 
     @staticmethod
@@ -169,15 +178,22 @@ class Simulator:
         signal.signal(signal.SIGTERM, self.stop)
         signal.signal(signal.SIGINT, self.stop)
         readable = list(self.sockets.values()) + [self.wildcard, self._wake_r]
+        tftp_sockets = {t.sock: t for t in self.tftp}
+        readable += list(tftp_sockets)
         while not self._stop:
             ready, _, _ = select.select(readable, [], [], self._timeout())
             for s in ready:
                 if s is self._wake_r:
                     self._wake_r.recv(64)
+                elif s in tftp_sockets:
+                    tftp_sockets[s].receive(in_lab)
                 elif s is self.wildcard:
                     self._receive_broadcast()
                 else:
                     self._receive_unicast(s)
+            now = time.monotonic()
+            for stand_in in self.tftp:
+                stand_in.poll(now)
             self._send_due()
         self.close()
 
@@ -185,6 +201,8 @@ class Simulator:
         for s in list(self.sockets.values()) + [self.wildcard, self._wake_r, self._wake_w]:
             if s is not None:
                 s.close()
+        for stand_in in self.tftp:
+            stand_in.close()
         self.recorder.close()
         self._write_summary()
 
@@ -196,9 +214,12 @@ class Simulator:
             json.dump({"supplies": summary}, f)
 
     def _timeout(self):
-        if not self.pending:
+        deadlines = [t.deadline() for t in self.tftp if t.deadline() is not None]
+        if self.pending:
+            deadlines.append(self.pending[0][0])
+        if not deadlines:
             return None
-        return max(0.0, self.pending[0][0] - time.monotonic())
+        return max(0.0, min(deadlines) - time.monotonic())
 
     def _receive(self, sock):
         """One datagram with its source, its destination and interface (from
