@@ -3,8 +3,21 @@
 #include <QJsonObject>
 
 VyrexDiscoveryReply::VyrexDiscoveryReply(const QByteArray &datagram)
+    : VyrexDiscoveryReply(datagram, Layout::Serial32)
 {
+}
+
+VyrexDiscoveryReply::VyrexDiscoveryReply(const QByteArray &datagram, Layout layout)
+    : m_layout(layout)
+{
+    // The layout is known before the body is read; derived classes add no
+    // fields, so this class's readBody is the one that runs.
     fromDatagram(datagram);
+}
+
+qint64 VyrexDiscoveryReply::bodySize() const
+{
+    return m_layout == Layout::Serial32 ? kBodySize : kBodySize + qint64(sizeof(quint32));
 }
 
 QJsonObject VyrexDiscoveryReply::toJson() const
@@ -20,7 +33,12 @@ void VyrexDiscoveryReply::writeBody(QDataStream &stream) const
     stream << m_ipAddress;
     for (const quint8 byte : m_macAddress)
         stream << byte;
-    stream << m_vyrexVersion << m_serialNumber << m_universe;
+    stream << m_vyrexVersion;
+    if (m_layout == Layout::Serial32)
+        stream << quint32(m_serialNumber);
+    else
+        stream << m_serialNumber;
+    stream << m_universe;
     m_texts.write(stream);
 }
 
@@ -29,7 +47,15 @@ void VyrexDiscoveryReply::readBody(QDataStream &stream)
     stream >> m_ipAddress;
     for (quint8 &byte : m_macAddress)
         stream >> byte;
-    stream >> m_vyrexVersion >> m_serialNumber >> m_universe;
+    stream >> m_vyrexVersion;
+    if (m_layout == Layout::Serial32) {
+        quint32 serial = 0;
+        stream >> serial;
+        m_serialNumber = serial;
+    } else {
+        stream >> m_serialNumber;
+    }
+    stream >> m_universe;
     m_texts.read(rawData(), size());
 }
 
@@ -65,8 +91,9 @@ QString VyrexDiscoveryReply::getUniverse() const
 
 VyrexDiscoveryReplyForms::LabelledValues VyrexDiscoveryReply::labelledValues() const
 {
-    const auto fields = m_texts.decode(false);
-    return {
+    const bool withBootloader = m_layout == Layout::Serial64WithBootloader;
+    const auto fields = m_texts.decode(withBootloader);
+    VyrexDiscoveryReplyForms::LabelledValues values{
         {QStringLiteral("User Defined Name"), getIdString()},
         {QStringLiteral("IP Address"), getIpAddress()},
         {QStringLiteral("MAC Address"), getMacAddress()},
@@ -78,4 +105,7 @@ VyrexDiscoveryReplyForms::LabelledValues VyrexDiscoveryReply::labelledValues() c
         {QStringLiteral("SFT Number"), fields.sftNumber},
         {QStringLiteral("Firmware Version"), fields.firmwareVersion},
     };
+    if (withBootloader)
+        values.push_back({QStringLiteral("Bootloader Version"), fields.bootloaderVersion});
+    return values;
 }

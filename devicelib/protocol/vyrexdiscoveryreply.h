@@ -18,7 +18,7 @@ public:
     QJsonObject toJson() const override;
     void writeBody(QDataStream &stream) const override;
     void readBody(QDataStream &stream) override;
-    qint64 bodySize() const override { return kBodySize; }
+    qint64 bodySize() const override;
     QString bodyToString() const override;
 
     QString getIpAddress() const;
@@ -29,13 +29,21 @@ public:
     QString getVersionString() const { return m_texts.versionString(); }
     QString getIdString() const { return m_texts.idString(); }
 
+protected:
+    // Version 3 replies carry the serial number in 64 bits and may name the
+    // boot-loader version in the firmware description; the rest is shared.
+    enum class Layout { Serial32, Serial64WithBootloader };
+    VyrexDiscoveryReply(const QByteArray &datagram, Layout layout);
+
 private:
     VyrexDiscoveryReplyForms::LabelledValues labelledValues() const;
+
+    Layout m_layout = Layout::Serial32;
 
     quint32 m_ipAddress = 0;
     quint8 m_macAddress[6] = {};
     quint16 m_vyrexVersion = 0;
-    quint32 m_serialNumber = 0;
+    quint64 m_serialNumber = 0;
     quint32 m_universe = 0;
     VyrexDiscoveryReplyTexts m_texts;
 };

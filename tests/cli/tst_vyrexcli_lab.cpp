@@ -31,7 +31,8 @@ private slots:
     void get_data();
     void get();
     void getUnansweredIsOffline();
-    void setRdmPropertyConfirmedByGet();
+    void setConfirmedByGet_data();
+    void setConfirmedByGet();
     void getOpcode_data();
     void getOpcode();
     void getOpcodeGoesOnAfterAnUnreadableSerial();
@@ -283,21 +284,47 @@ void TestVyrexCliLab::getUnansweredIsOffline()
     QCOMPARE(records.first().value("address").toString(), m_silentAddress);
 }
 
-void TestVyrexCliLab::setRdmPropertyConfirmedByGet()
+void TestVyrexCliLab::setConfirmedByGet_data()
 {
-    const QStringList device{"-i", m_supplyAddress, "-s", kRdmFixture, "-p", "Pan Invert"};
-    const VyrexCliRun set =
-        runVyrexCli(QStringList{"set"} + device + QStringList{"-v", "Enabled", "--format", "csv"} + nic(), 30000,
-                    environment());
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<QString>("carrier"); // the datagram type that carries the write
+    QTest::newRow("supply property by Set") << "00120001" << "DMX Mode" << "DMX Out" << "DMX In" << "Set";
+    QTest::newRow("fixture property by EEPROM write") << kFixture1 << "DMX Address" << "300" << "12" << "DMXOut";
+    QTest::newRow("RDM property by RDM set") << kRdmFixture << "Pan Invert" << "Enabled" << "Disabled" << "RdmSet";
+}
+
+// A set is confirmed only by reading the device back; the original value is
+// written again afterwards so that the other tests see the configured device.
+void TestVyrexCliLab::setConfirmedByGet()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(QString, original);
+    QFETCH(QString, carrier);
+    const QStringList device{"-i", m_supplyAddress, "-s", serial, "-p", property};
+    const auto setTo = [&](const QString &text) {
+        return runVyrexCli(QStringList{"set"} + device + QStringList{"-v", text, "--format", "csv"} + nic(), 30000,
+                           environment());
+    };
+    const auto readBack = [&]() {
+        const VyrexCliRun get = runVyrexCli(QStringList{"get"} + device + nic(), 30000, environment());
+        return get.exitCode == 0 ? propertyValue(get.records().value(0), property) : QString();
+    };
+
+    const VyrexCliRun set = setTo(value);
     QCOMPARE(set.exitCode, 0);
     const QList<QJsonObject> written = set.records(); // set prints JSON whatever --format says
     QCOMPARE(written.size(), 1);
-    QCOMPARE(propertyValue(written.first(), "Pan Invert"), QStringLiteral("Enabled"));
-    QCOMPARE(received("RdmSet").size(), 1);
+    QCOMPARE(propertyValue(written.first(), property), value);
+    QVERIFY2(!received(carrier).isEmpty(), qPrintable(carrier));
+    QCOMPARE(readBack(), value);
 
-    const VyrexCliRun get = runVyrexCli(QStringList{"get"} + device + nic(), 30000, environment());
-    QCOMPARE(get.exitCode, 0);
-    QCOMPARE(propertyValue(get.records().value(0), "Pan Invert"), QStringLiteral("Enabled"));
+    QCOMPARE(setTo(original).exitCode, 0);
+    QCOMPARE(readBack(), original);
 }
 
 void TestVyrexCliLab::getOpcode_data()
