@@ -115,7 +115,7 @@ class Simulator:
         self.supplies = []
         for supply in network.supplies:
             model = SupplyModel(supply, network.blink_scan2_max_entries)
-            faults = FaultLayer(supply.faults.merged_over(global_faults))
+            faults = FaultLayer(supply.faults.merged_over(global_faults), supply.serial)
             self.supplies.append((model, faults, BroadcastScope(supply.address, interfaces)))
         self.addresses = list(dict.fromkeys(bind_addresses))
         self.sockets = {}
