@@ -87,7 +87,7 @@ private:
 
     mutable QMutex m_mutex;
     int m_namesPerCategory;
-    ReadAnswer m_readAnswer = ReadAnswer::Deferred;
+    std::atomic<ReadAnswer> m_readAnswer{ReadAnswer::Deferred};
     QList<Supply> m_supplies;
     QHash<QString, QStringList> m_names;
     QHash<QString, QStringList> m_variantNames;
