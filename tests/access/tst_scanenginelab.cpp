@@ -27,7 +27,6 @@ namespace {
 constexpr int kSupplies = 30;
 constexpr int kLightsPerSupply = 3;
 constexpr int kSupplyProperties = 4;
-constexpr int kLightProperties = 3;
 constexpr int kGet = 0x0105;
 constexpr int kEERead = 0x0203;
 // Time-outs of the read interface at two fifths, the scan's at a fifth of
