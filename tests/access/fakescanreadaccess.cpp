@@ -87,6 +87,8 @@ quint32 FakeScanReadAccess::discoverPorts(const QString &address)
 
 quint32 FakeScanReadAccess::discoverLights(const QString &address)
 {
+    if (isUndiscoverable(address))
+        return 0;
     const quint32 sequence = nextSequence();
     answerLights(sequence, address);
     return sequence;
@@ -94,9 +96,17 @@ quint32 FakeScanReadAccess::discoverLights(const QString &address)
 
 quint32 FakeScanReadAccess::blinkScan(const QString &address, quint16, quint32)
 {
+    if (isUndiscoverable(address))
+        return 0;
     const quint32 sequence = nextSequence();
     answerLights(sequence, address);
     return sequence;
+}
+
+bool FakeScanReadAccess::isUndiscoverable(const QString &address) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_undiscoverable.contains(address);
 }
 
 void FakeScanReadAccess::answerLights(quint32 sequence, const QString &address)

@@ -50,7 +50,8 @@ public:
     void setVariantNames(const QString &serial, const QStringList &names);
     // readProperty returns 0 for these property names.
     void setUnsendable(const QSet<QString> &names);
-    // discover returns 0 for these addresses ("" is the broadcast).
+    // discover and the light discoveries return 0 for these addresses ("" is
+    // the broadcast).
     void setUndiscoverable(const QSet<QString> &addresses);
     // The value a read of (serial, name) answers with.
     static QString valueOf(const QString &serial, const QString &name);
@@ -82,6 +83,7 @@ public:
 
 private:
     void answerRead(const Request &request);
+    bool isUndiscoverable(const QString &address) const;
     void answerLights(quint32 sequenceNumber, const QString &address);
     quint32 nextSequence() { return ++m_sequence; }
 

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void ignoresRepliesOfOtherDiscoveries();
     void lightDiscoveryUsesProtocolVersion_data();
     void lightDiscoveryUsesProtocolVersion();
+    void failedLightDiscoveriesStillReadSupplies();
     void readDevicesReadsEthernetDeviceFirst();
     void scanLightsDiscoversListedAddresses();
     void scanLightsStopsAfterFailedDiscovery();
@@ -334,6 +335,26 @@ void tst_ScanEngineV2::lightDiscoveryUsesProtocolVersion()
     QCOMPARE(complete.size(), 1);
     QVERIFY2(complete.constFirst().endsWith(", 198.18.0.2, Count: 2, Status: Complete"),
              qPrintable(complete.constFirst()));
+}
+
+// Light discoveries that cannot be sent only warn; with none under way the
+// phase ends at once instead of waiting for nothing, and the supplies are read.
+void tst_ScanEngineV2::failedLightDiscoveriesStillReadSupplies()
+{
+    m_access->setSupplies(supplies(2, 1));
+    m_access->setUndiscoverable({supplyAddress(0), supplyAddress(1)});
+    auto engine = makeEngine();
+    QSignalSpy log(engine.get(), &ScanEngineV2::signalLog);
+    QSignalSpy deviceEnds(engine.get(), &ScanEngineV2::signalReadDeviceEnd);
+    QSignalSpy completed(engine.get(), qOverload<>(&ScanEngineV2::signalScanComplete));
+
+    engine->scan({"output"});
+
+    QVERIFY(completed.wait(kWaitMs));
+    QCOMPARE(linesStartingWith(log, "[INTERNAL][WARNING] Failed to discover lights on Ethernet Device ").size(), 2);
+    QStringList ended = lines(deviceEnds);
+    ended.sort();
+    QCOMPARE(ended, QStringList({supplySerial(0), supplySerial(1)}));
 }
 
 void tst_ScanEngineV2::readDevicesReadsEthernetDeviceFirst()
