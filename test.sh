@@ -18,7 +18,8 @@ cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" "$@"
+SUMMARY="$BUILD_DIR/ctest-summary.txt"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" "$@" | tee "$SUMMARY"
 
 # Extra stages (fuzzing, ThreadSanitizer) hook in here.
 for stage in scripts/test-stages/*.sh; do
@@ -26,3 +27,10 @@ for stage in scripts/test-stages/*.sh; do
     echo "== $(basename "$stage")"
     bash "$stage"
 done
+
+# One closing line for the whole suite: the main CTest run's counts.
+total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$SUMMARY" | tail -n 1)
+failed=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$SUMMARY" | tail -n 1)
+if [ -n "$total" ] && [ -n "$failed" ]; then
+    echo "suite: $((total - failed)) passed, $failed failed"
+fi

@@ -143,6 +143,7 @@ private Q_SLOTS:
     void scansWholeNetworkDespiteDroppedRequests();
     void pauseStopsRequestsUntilResume();
     void abortEndsScanAsFailed();
+    void destroyedMidScanStopsReading();
 
 private:
     std::unique_ptr<ScanEngineV2> makeEngine();
@@ -247,7 +248,8 @@ void tst_ScanEngineLab::scansWholeNetworkDespiteDroppedRequests()
     QCOMPARE(failed.size(), 0);
     QCOMPARE(mostReaders, ScanEngineV2::kMaxRunningReaders);
     QCOMPARE(linesContaining(log, QStringLiteral(", Discovered, ")).size(), kSupplies);
-    QCOMPARE(linesContaining(log, QStringLiteral(", Discovered Lights, ")).filter("Port: 1").size(),
+    // The devices count ports from 1, the system from 0.
+    QCOMPARE(linesContaining(log, QStringLiteral(", Discovered Lights, ")).filter("Port: 0,").size(),
              kSupplies * kLightsPerSupply);
     QCOMPARE(deviceEnds.size(), kSupplies * (1 + kLightsPerSupply));
     verifyEveryPropertyReadOnce(log);
@@ -305,6 +307,25 @@ void tst_ScanEngineLab::abortEndsScanAsFailed()
     QCOMPARE(readSequencesSeen(), afterAbort);
     QCOMPARE(completed.size(), 0);
     QCOMPARE(engine->getRunningReaders(), 0);
+}
+
+// Destroying the engine while its readers run joins their threads and
+// releases its timers (AddressSanitizer checks that nothing is touched
+// afterwards); no request follows.
+void tst_ScanEngineLab::destroyedMidScanStopsReading()
+{
+    auto engine = makeEngine();
+    QSignalSpy log(engine.get(), &ScanEngineV2::signalLog);
+    m_simulator->clearRecords();
+    engine->scan();
+    QTRY_VERIFY_WITH_TIMEOUT(readLines(log).size() >= 30, kScanWaitMs);
+
+    engine.reset();
+
+    QTest::qWait(kSettleMs); // resends of the requests in flight end
+    const QSet<quint32> afterDestruction = readSequencesSeen();
+    QTest::qWait(kSettleMs);
+    QCOMPARE(readSequencesSeen(), afterDestruction);
 }
 
 QTEST_GUILESS_MAIN(tst_ScanEngineLab)

@@ -614,6 +614,92 @@ class CorruptRdmTest(SimulatorTest):
         self.assertEqual(reply["data"], b"\x00\x01")
 
 
+# ------------------------------------------------------------------ writes
+
+# Fixed values of the command frames a fixture checks.
+ADVANCED_MODE_PAYLOAD = b"ADVMOD"
+CHECKSUM_BIAS = 0xA5
+CONFIG_GUARD = 0x5AC3E17B
+
+
+def command_frame(sequence, start_code, payload):
+    """DMX data to universe 0xFFFFFFFF whose first byte is the command."""
+    return header(0x0101, sequence) + struct.pack("<II", 0, 0xFFFFFFFF) + bytes([start_code]) + payload
+
+
+def ee_write(sequence, serial, address, value, checksum_delta=0):
+    """EEPROM write, big-endian; checksum = bias - sum of the other bytes."""
+    rest = struct.pack(">HHIB", address, 1, serial, value)
+    checksum = (CHECKSUM_BIAS - 0x03 - sum(rest) + checksum_delta) & 0xFF
+    body = struct.pack(">II", 0, 0xFFFFFFFF) + bytes([0x8B, 0x03, checksum]) + rest
+    return header(0x0101, sequence) + body
+
+
+def ee_read(client, sequence, serial, address):
+    data, _ = client.ask("127.0.0.2", header(0x0203, sequence) + struct.pack("<IHH", serial, address, 0))
+    return data[18]
+
+
+class WritesTest(SimulatorTest):
+    CONFIG = {"supplies": [{
+        "serial": "00A1B2C3", "address": "127.0.0.2", "name": "Hall", "universe": 7,
+        "properties": {"0x0130": 0},
+        "ports": [{"number": 1, "lights": [{"serial": "0A000001", "eeprom": {"64": 1}}]}],
+    }]}
+
+    def test_set_then_get_reads_the_new_value(self):
+        self.client.send("127.0.0.2", header(0x0103, 100) + struct.pack("<HHI", 0x0130, 0, 4660))
+        self.assertEqual(self.client.receive_all(), [])        # writes are not acknowledged
+        data, _ = self.client.ask("127.0.0.2", header(0x0105, 101) + struct.pack("<HH", 0x0130, 0))
+        self.assertEqual(struct.unpack_from("<I", data, 16)[0], 4660)
+
+    def test_eeprom_write_applies_only_in_advanced_mode(self):
+        # Outside advanced mode: ignored.
+        self.client.send("127.0.0.2", ee_write(110, 0x0A000001, 64, 0x55))
+        self.assertEqual(ee_read(self.client, 111, 0x0A000001, 64), 1)
+        # Entry, a write with a wrong checksum (ignored), a good one, reset.
+        self.client.send("127.0.0.2", command_frame(112, 0x7A, ADVANCED_MODE_PAYLOAD))
+        self.client.send("127.0.0.2", ee_write(112, 0x0A000001, 64, 0x66, checksum_delta=1))
+        self.client.send("127.0.0.2", ee_write(112, 0x0A000001, 65, 0x12))
+        self.client.send("127.0.0.2", command_frame(112, 0x82, bytes([0, CHECKSUM_BIAS])))
+        self.assertEqual(ee_read(self.client, 113, 0x0A000001, 64), 1)
+        self.assertEqual(ee_read(self.client, 114, 0x0A000001, 65), 0x12)
+        # After the reset writes are ignored again.
+        self.client.send("127.0.0.2", ee_write(115, 0x0A000001, 65, 0x13))
+        self.assertEqual(ee_read(self.client, 116, 0x0A000001, 65), 0x12)
+
+    def test_name_and_universe_show_in_the_discovery_reply(self):
+        name = b"Stage Left".ljust(512, b"\0")
+        self.client.send("127.0.0.2", header(0x0006, 120) + struct.pack("<I", CONFIG_GUARD) + name)
+        self.client.send("127.0.0.2", header(0x0005, 121) + struct.pack("<II", CONFIG_GUARD, 42))
+        # Without the guard word nothing changes.
+        self.client.send("127.0.0.2", header(0x0005, 122) + struct.pack("<II", 0, 43))
+        data, _ = self.client.ask("127.0.0.2", header(0x0001, 123) + bytes(4))
+        self.assertEqual(struct.unpack_from("<I", data, 28)[0], 42)
+        self.assertTrue(data[32:].split(b"\0")[1].startswith(b"Stage Left"))
+
+
+class SummaryTest(unittest.TestCase):
+    def test_light_frames_are_counted_in_the_summary(self):
+        config = {"supplies": [{"serial": "1", "address": "127.0.0.2"}]}
+        with tempfile.TemporaryDirectory() as d:
+            summary_path = os.path.join(d, "summary.json")
+            sim = SimulatorProcess(config, ["127.0.0.2"], ["--summary", summary_path])
+            client = Client()
+            try:
+                for sequence in range(5):
+                    client.send("127.0.0.2", header(0x0108, sequence)
+                                + struct.pack("<IBBHHH", 0xFFFFFFFF, 1, 0, 0, 3, 0) + b"abc")
+                client.send("127.0.0.2", header(0x0101, 9) + struct.pack("<BBHI", 1, 0, 0, 0) + b"\0abc")
+                sim.wait_for_records(6)
+            finally:
+                client.close()
+                self.assertEqual(sim.stop(), 0)
+            with open(summary_path, encoding="utf-8") as f:
+                supplies = json.load(f)["supplies"]
+        self.assertEqual([(s["port_out"], s["dmx_out"]) for s in supplies], [(5, 1)])
+
+
 class CommandLineTest(unittest.TestCase):
     def run_simulator(self, config_text, *args):
         with tempfile.TemporaryDirectory() as d:
@@ -652,6 +738,82 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("cannot bind 198.18.0.1:6038", result.stderr)
         self.assertEqual(result.stdout, "")
+
+
+# ------------------------------------------------------------------- TFTP
+
+TFTP_PORT = 69
+
+
+def tftp_wrq(name=b"firmware", mode=b"netascii"):
+    return struct.pack(">H", 2) + name + b"\0" + mode + b"\0"
+
+
+def tftp_data(block, payload):
+    return struct.pack(">HH", 3, block) + payload
+
+
+def tftp_ack(block):
+    return struct.pack(">HH", 4, block)
+
+
+class TftpTest(SimulatorTest):
+    """The TFTP receiver on port 69 of a supply (RFC 1350, answered from 69)."""
+
+    SAVE_DIR = tempfile.TemporaryDirectory()
+    SAVED = os.path.join(SAVE_DIR.name, "received.bin")
+    PCAP = os.path.join(SAVE_DIR.name, "tftp.pcap")
+    CONFIG = {"supplies": [
+        {"serial": "00500001", "address": "127.0.0.4", "version_text": "Build 11\nV196866",
+         "tftp": {"new_version_text": "Build 12\nV196867", "restart_ms": 300, "idle_ms": 10000,
+                  "save_to": SAVED, "pcap": PCAP}},
+        {"serial": "00500002", "address": "127.0.0.5",
+         "tftp": {"new_version_text": "V1", "silent": True}}]}
+    BINDS = ["127.0.0.4", "127.0.0.5"]
+
+    def setUp(self):
+        super().setUp()
+        self.tftp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.tftp.bind((CLIENT_ADDRESS, 0))
+
+    def tearDown(self):
+        self.tftp.close()
+        super().tearDown()
+
+    def exchange(self, packet, address="127.0.0.4"):
+        self.tftp.sendto(packet, (address, TFTP_PORT))
+        ready, _, _ = select.select([self.tftp], [], [], REPLY_WAIT_S)
+        if not ready:
+            return None, None
+        return self.tftp.recvfrom(65535)
+
+    def discovered_version(self):
+        data, _ = self.client.ask("127.0.0.4", header(0x0001, 3) + bytes(4))
+        return data[12 + 20:].split(b"\0")[0]   # after address, MAC, version, serial, universe
+
+    def test_transfer_is_acknowledged_block_by_block_then_the_version_changes(self):
+        payload = bytes(range(256)) * 2 + b"tail"
+        self.assertEqual(self.exchange(tftp_wrq()), (tftp_ack(0), ("127.0.0.4", TFTP_PORT)))
+        self.assertEqual(self.exchange(tftp_data(1, payload[:512]))[0], tftp_ack(1))
+        # A repeated block is acknowledged again; one out of order is ignored.
+        self.assertEqual(self.exchange(tftp_data(1, payload[:512]))[0], tftp_ack(1))
+        self.assertEqual(self.exchange(tftp_data(5, b"x")), (None, None))
+        self.assertEqual(self.discovered_version(), b"Build 11\nV196866")
+        self.assertEqual(self.exchange(tftp_data(2, payload[512:]))[0], tftp_ack(2))
+        with open(self.SAVED, "rb") as f:
+            self.assertEqual(f.read(), payload)
+        time.sleep(0.6)
+        self.assertEqual(self.discovered_version(), b"Build 12\nV196867")
+        with open(self.PCAP, "rb") as f:
+            magic, major, minor, _, _, _, linktype = struct.unpack("<IHHiIII", f.read(24))
+        self.assertEqual((magic, major, minor, linktype), (0xA1B2C3D4, 2, 4, 101))
+
+    def test_data_without_a_write_request_gets_an_error(self):
+        data, _ = self.exchange(tftp_data(1, b"x"))
+        self.assertEqual(struct.unpack_from(">H", data)[0], 5)
+
+    def test_silent_supply_answers_nothing(self):
+        self.assertEqual(self.exchange(tftp_wrq(), "127.0.0.5"), (None, None))
 
 
 if __name__ == "__main__":

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Simulated Vyrex devices for tests: supplies, their ports and lights.
 
-    vyrexsim.py --config FILE [--bind ADDR ...] [--record FILE] [fault options]
+    vyrexsim.py --config FILE [--bind ADDR ...] [--record FILE] [--summary FILE]
+                [fault options]
 
 Binds UDP 6038 on every --bind address and every supply address of the
 configuration (plus the wildcard address for broadcasts), prints "ready" on
 stdout once bound and answers until SIGTERM. Runs only inside a network
 namespace of its own (the test lab or `unshare -n`), never on the machine's
 own network. The configuration format is described in vyrexsim/config.py.
+A supply with a "tftp" object also takes firmware uploads on its UDP port 69
+(vyrexsim/tftp.py).
 """
 
 import argparse
@@ -28,6 +31,9 @@ def parse_arguments(argv):
                         "an address live on the first one")
     p.add_argument("--record", metavar="FILE",
                    help="append one JSON line per received datagram to FILE")
+    p.add_argument("--summary", metavar="FILE",
+                   help="on exit, write per supply the light frames counted and the "
+                        "write state as JSON to FILE")
     f = p.add_argument_group("faults (override the configuration's global faults)")
     f.add_argument("--drop-first", type=int, metavar="N",
                    help="leave the first N answerable requests of each supply unanswered")
@@ -86,7 +92,7 @@ def main(argv):
         print("vyrexsim: nothing to bind: give --bind or supply addresses", file=sys.stderr)
         return EXIT_USAGE
     try:
-        sim = Simulator(network, addresses, args.record, faults)
+        sim = Simulator(network, addresses, args.record, faults, args.summary)
     except OSError as e:
         print("vyrexsim: cannot open the record file %s: %s" % (args.record, e.strerror),
               file=sys.stderr)

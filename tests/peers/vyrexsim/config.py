@@ -7,7 +7,8 @@ SUPPLY:
    "mac": "00:1A:2B:3C:4D:5E", "version_text": "M:Maker\\r\\nV:1.2.3",
    "discovery_reply": 1 | 3, "protocol_version": 1, "universe": 0,
    "uid": "0000:00A1B2C3", "properties": {"0x0012": 5},
-   "rdm": {PID: RDM_VALUE}, "ports": [PORT, ...], "faults": FAULTS}
+   "rdm": {PID: RDM_VALUE}, "ports": [PORT, ...], "faults": FAULTS,
+   "tftp": TFTP}
 PORT:  {"number": 1, "type": 2 | "DMX Out", "lights": [LIGHT, ...]}
 LIGHT: {"serial": "0A000001", "kind": "serial" | "ca" | "wvk" | "rdm",
         "nodes": 1, "location": 0, "uid": "...", "eeprom": {"64": 52},
@@ -21,6 +22,9 @@ FAULTS: {"drop_first": N, "drop_all": true, "drop_rate": 0.05, "seed": N, "delay
          "wrong_sequence": true, "reply_from": "ADDR",
          "corrupt_rdm_checksum": true, "zero_rdm_source_uid": true}
 
+TFTP: a TFTP receiver on port 69 of the supply (firmware upload), see
+  vyrexsim/tftp.py.
+
 A supply's "type" is a free label (the system finds a device's type by its
 serial number). "properties" are Get tokens; "eeprom" maps EEPROM addresses
 to bytes (unset addresses read as "eeprom_fill"); a light's RDM UID is its
@@ -32,7 +36,7 @@ refused, so that a typing mistake in a test's configuration shows at once.
 import ipaddress
 import json
 
-from . import wire
+from . import tftp, wire
 
 
 class ConfigError(Exception):
@@ -41,7 +45,7 @@ class ConfigError(Exception):
 
 SUPPLY_KEYS = {"serial", "address", "type", "name", "mac", "version_text",
                "discovery_reply", "protocol_version", "universe", "uid",
-               "properties", "rdm", "ports", "faults"}
+               "properties", "rdm", "ports", "faults", "tftp"}
 PORT_KEYS = {"number", "type", "lights"}
 LIGHT_KEYS = {"serial", "kind", "nodes", "location", "uid", "eeprom",
               "eeprom_fill", "rdm"}
@@ -302,6 +306,9 @@ class Supply:
             raise ConfigError("%s.ports must be a list" % where)
         self.ports = [Port(p, i, "%s.ports[%d]" % (where, i)) for i, p in enumerate(ports)]
         self.faults = Faults.parse(obj.get("faults"), where + ".faults")
+        self.tftp = None
+        if "tftp" in obj:
+            self.tftp = tftp.TftpConfig(obj["tftp"], where + ".tftp", ConfigError, parse_int, parse_bool)
 
 
 class Network:

@@ -12,12 +12,14 @@ A supply answers, on the sequence number of the request:
 - RdmGet / RdmSet: an E1.20 response from the supply itself or from a light
   whose UID is the destination: ACK, ACK_TIMER a configured number of times
   before the ACK, or NACK_REASON.
-Everything else (PortOutSync, light data, command frames, writes) is only
-recorded by the server. Requests with a bad RDM checksum are not answered,
+Writes (Set, command frames, name, universe and address) and light data are
+applied or counted by the supply's write model (writes.py) and not answered;
+everything else (PortOutSync, ...) is only recorded by the server. Requests with a bad RDM checksum are not answered,
 as an RDM responder discards them.
 """
 
 from . import wire
+from .writes import WriteModel
 
 
 class Reply:
@@ -82,6 +84,8 @@ class SupplyModel:
             wire.RDM_GET: self._rdm,
             wire.RDM_SET: self._rdm,
         }
+        self.writes = WriteModel(self)
+        self._handlers.update(self.writes.handlers())
 
     @property
     def address(self):

@@ -24,6 +24,7 @@ import time
 from . import wire
 from .devices import SupplyModel
 from .faults import FaultLayer
+from .tftp import TftpStandIn
 
 IP_PKTINFO = 8          # Linux <netinet/in.h>; the socket module lacks it.
 PKTINFO_SIZE = 12       # struct in_pktinfo: ifindex, spec_dst, addr
@@ -31,6 +32,7 @@ SO_TIMESTAMPNS = 35     # Linux <asm/socket.h>: kernel arrival time of each data
 TIMESPEC = struct.Struct("@ll")
 ANCILLARY_BUFFER = socket.CMSG_SPACE(PKTINFO_SIZE) + socket.CMSG_SPACE(TIMESPEC.size)
 RECV_BUFFER = 65535
+RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024
 LIMITED_BROADCAST = "255.255.255.255"
 MAX_REPORTED_SEND_FAILURES = 10
 
@@ -110,17 +112,21 @@ class Recorder:
 class Simulator:
     """Owns the sockets, the supplies with their fault layers and the loop."""
 
-    def __init__(self, network, bind_addresses, record_path, global_faults):
+    def __init__(self, network, bind_addresses, record_path, global_faults, summary_path=None):
         interfaces = interface_addresses()
         self.supplies = []
+        self.tftp = []
         for supply in network.supplies:
             model = SupplyModel(supply, network.blink_scan2_max_entries)
+            if supply.tftp is not None:
+                self.tftp.append(TftpStandIn(model, supply.tftp))
             faults = FaultLayer(supply.faults.merged_over(global_faults), supply.serial)
             self.supplies.append((model, faults, BroadcastScope(supply.address, interfaces)))
         self.addresses = list(dict.fromkeys(bind_addresses))
         self.sockets = {}
         self.wildcard = None
         self.recorder = Recorder(record_path)
+        self.summary_path = summary_path
         self.pending = []      # heap of (due, order, socket, data, destination)
         self._order = 0
         self._stop = False
@@ -140,6 +146,11 @@ class Simulator:
             else:
                 self.sockets[address] = sock
         self.wildcard.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
+        for stand_in in self.tftp:
+            try:
+                stand_in.open()
+            except OSError as e:
+                return "cannot bind %s:69: %s" % (stand_in.model.address, e.strerror)
         return None
 
     @staticmethod
@@ -148,6 +159,8 @@ class Simulator:
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
         s.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
+        # Room for bursts of light data (64 port frames per 25 ms cycle).
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, RECEIVE_BUFFER_BYTES)
         s.setblocking(False)
         try:
             s.bind((address, wire.UDP_PORT))
@@ -165,15 +178,22 @@ class Simulator:
         signal.signal(signal.SIGTERM, self.stop)
         signal.signal(signal.SIGINT, self.stop)
         readable = list(self.sockets.values()) + [self.wildcard, self._wake_r]
+        tftp_sockets = {t.sock: t for t in self.tftp}
+        readable += list(tftp_sockets)
         while not self._stop:
             ready, _, _ = select.select(readable, [], [], self._timeout())
             for s in ready:
                 if s is self._wake_r:
                     self._wake_r.recv(64)
+                elif s in tftp_sockets:
+                    tftp_sockets[s].receive(in_lab)
                 elif s is self.wildcard:
                     self._receive_broadcast()
                 else:
                     self._receive_unicast(s)
+            now = time.monotonic()
+            for stand_in in self.tftp:
+                stand_in.poll(now)
             self._send_due()
         self.close()
 
@@ -181,12 +201,25 @@ class Simulator:
         for s in list(self.sockets.values()) + [self.wildcard, self._wake_r, self._wake_w]:
             if s is not None:
                 s.close()
+        for stand_in in self.tftp:
+            stand_in.close()
         self.recorder.close()
+        self._write_summary()
+
+    def _write_summary(self):
+        if not self.summary_path:
+            return
+        summary = [model.writes.summary() for model, _, _ in self.supplies]
+        with open(self.summary_path, "w", encoding="utf-8") as f:
+            json.dump({"supplies": summary}, f)
 
     def _timeout(self):
-        if not self.pending:
+        deadlines = [t.deadline() for t in self.tftp if t.deadline() is not None]
+        if self.pending:
+            deadlines.append(self.pending[0][0])
+        if not deadlines:
             return None
-        return max(0.0, self.pending[0][0] - time.monotonic())
+        return max(0.0, min(deadlines) - time.monotonic())
 
     def _receive(self, sock):
         """One datagram with its source, its destination and interface (from

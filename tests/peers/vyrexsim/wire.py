@@ -179,6 +179,24 @@ def body(datagram):
     return bytes(datagram[HEADER_SIZE:])
 
 
+# Command frames: DMX data (type 0x0101) to universe 0xFFFFFFFF whose first
+# data byte names the command. Body: temp IP (4), universe (4), start code.
+COMMAND_UNIVERSE = 0xFFFFFFFF
+START_ADVANCED_MODE = 0x7A
+START_RESET = 0x82
+START_EE_WRITE = 0x8B
+START_HIGHLIGHT = 0xDE
+# Fixed guard values a fixture checks: the advanced-mode entry payload and
+# the checksum bias (sent as the second reset byte, and the value the
+# EEPROM-write checksum bytes add up to).
+ADVANCED_MODE_PAYLOAD = bytes.fromhex("41 44 56 4d 4f 44")
+CHECKSUM_BIAS = 0xA5
+EE_WRITE_PARAM_CODE = 0x03
+# The word that opens the body of SetIp, SetIdString and SetUniverse.
+CONFIG_GUARD = 0x5AC3E17B
+ID_STRING_SIZE = 512
+
+
 # ---------------------------------------------------------------- requests
 
 def parse_blink_scan2(body_bytes):
@@ -196,6 +214,47 @@ def parse_ee_read(body_bytes):
     """EERead body: fixture serial (32 bits) and EEPROM address."""
     r = Reader(body_bytes)
     return r.u32(), r.u16()
+
+
+def parse_set(body_bytes):
+    """Set body: token, an unused 16-bit field, value."""
+    r = Reader(body_bytes)
+    token, _, value = r.u16(), r.u16(), r.u32()
+    return token, value
+
+
+def parse_dmx_out(body_bytes):
+    """DMXOut body: port, flags, timer, universe, then the data to the end."""
+    r = Reader(body_bytes)
+    return r.u8(), r.u8(), r.u16(), r.u32(), bytes(body_bytes[8:])
+
+
+def parse_port_out(body_bytes):
+    """PortOut body: universe, port, pad, flags, length, start code, then
+    `length` data bytes (fewer when the datagram ends first)."""
+    r = Reader(body_bytes)
+    universe, port, _, flags, length, start_code = r.u32(), r.u8(), r.u8(), r.u16(), r.u16(), r.u16()
+    return universe, port, flags, length, start_code, r.raw(length)
+
+
+def parse_ee_write(data):
+    """EEPROM write after the 0x8B start code, big-endian: parameter code,
+    checksum, address, count, serial, value; None when it is short or its
+    checksum does not add up to the bias."""
+    if len(data) < 11:
+        return None
+    param, checksum, address, count, serial, value = struct.unpack(">BBHHIB", data[:11])
+    if param != EE_WRITE_PARAM_CODE or sum(data[:11]) & 0xFF != CHECKSUM_BIAS:
+        return None
+    return address, count, serial, value
+
+
+def parse_config_write(body_bytes):
+    """SetIp, SetIdString and SetUniverse open with the guard word; the rest
+    of the body, or None without the guard."""
+    if Reader(body_bytes).u32() != CONFIG_GUARD:
+        return None
+    return bytes(body_bytes[4:])
 
 
 # ----------------------------------------------------------------- replies

@@ -1,0 +1,27 @@
+#include "pharosmessageprocessor.h"
+
+#include "pharosconstants.h"
+
+PharosMessageProcessor::PharosMessageProcessor(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<QSharedPointer<const PharosDiscover>>();
+    qRegisterMetaType<QSharedPointer<const PharosDiscoverReply>>();
+}
+
+void PharosMessageProcessor::parseReceivedMessage(const QByteArray &datagram, const QString &senderIp,
+                                                  quint16 senderPort)
+{
+    if (datagram.size() < Pharos::kHeaderSize)
+        return;
+    switch (PharosHeader(datagram).messageType()) {
+    case Pharos::kDiscoverType:
+        emit signalDiscover(QSharedPointer<const PharosDiscover>::create(datagram), senderIp, senderPort);
+        break;
+    case Pharos::kDiscoverReplyType:
+        emit signalDiscoverReply(QSharedPointer<const PharosDiscoverReply>::create(datagram), senderIp,
+                                 senderPort);
+        break;
+    default:
+        break;
+    }
+}

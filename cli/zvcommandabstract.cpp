@@ -1,0 +1,158 @@
+#include "zvcommandabstract.h"
+
+#include "devicedictionary.h"
+#include "networkmanager.h"
+#include "propertymapper.h"
+#include "vyrexidentifier.h"
+#include "vyrexlightdatainterface.h"
+#include "vyrexreadinterface.h"
+#include "vyrexwriteinterface.h"
+
+#include <QDebug>
+#include <QTimer>
+
+ZvCommandAbstract::ZvCommandAbstract()
+    : QObject(nullptr)
+{
+    m_readInterface = VyrexReadInterface::instance();
+    m_writeInterface = VyrexWriteInterface::instance();
+    m_lightDataInterface = VyrexLightDataInterface::instance();
+    m_networkManager = NetworkManager::instance();
+    m_propertyMapper = PropertyMapper::instance();
+    m_deviceDictionary = DeviceDictionary::instance();
+}
+
+ZvCommandAbstract::~ZvCommandAbstract() = default;
+
+void ZvCommandAbstract::setOptions(const ZvCommandOptions &options)
+{
+    m_options = options;
+    if (!m_options.priority.isEmpty() && !m_readInterface->getPortOutPreamble())
+        m_readInterface->setPortOutPreamble(true);
+}
+
+void ZvCommandAbstract::startExecuteTimer(int intervalMs)
+{
+    m_executeInterval = intervalMs;
+    restartExecuteTimer();
+}
+
+void ZvCommandAbstract::restartExecuteTimer()
+{
+    stopExecuteTimer();
+    m_executeTimer = new QTimer(this);
+    m_executeTimer->setSingleShot(true);
+    m_executeTimer->setInterval(m_executeInterval);
+    connect(m_executeTimer, &QTimer::timeout, this, &ZvCommandAbstract::onExecuteTimer);
+    m_executeTimer->start();
+}
+
+void ZvCommandAbstract::stopExecuteTimer()
+{
+    if (!m_executeTimer)
+        return;
+    m_executeTimer->stop();
+    disconnect(m_executeTimer, &QTimer::timeout, this, &ZvCommandAbstract::onExecuteTimer);
+    delete m_executeTimer;
+    m_executeTimer = nullptr;
+}
+
+void ZvCommandAbstract::onExecuteTimer()
+{
+    end();
+    stopExecuteTimer();
+    emit finished();
+}
+
+QString ZvCommandAbstract::deviceTypeName(const QString &serialText) const
+{
+    const quint64 serial = serialNumberFromString(serialText);
+    if (serial == 0)
+        return QString();
+    switch (m_deviceDictionary->getDeviceType(serial)) {
+    case DeviceDictionary::FIXTURE:
+    case DeviceDictionary::RDM_FIXTURE:
+    case DeviceDictionary::WVK_DEVICE:
+        return QStringLiteral("fixture");
+    case DeviceDictionary::NVU:
+    case DeviceDictionary::ETHERNET:
+    case DeviceDictionary::ETHERNET_FIXTURE:
+    case DeviceDictionary::RDM_NVU:
+    case DeviceDictionary::KEYPAD:
+        return QStringLiteral("supply");
+    default:
+        return QString();
+    }
+}
+
+ZvDeviceProperty ZvCommandAbstract::buildProperty(const QString &serialText, const QString &propertyName,
+                                                  const QString &value) const
+{
+    ZvDeviceProperty property;
+    property.name = propertyName;
+    property.value = value;
+    property.description = m_propertyMapper->getDescription(propertyName);
+    property.type = m_propertyMapper->getValueKind(propertyName);
+    property.category = m_propertyMapper->getCategory(propertyName).join(QLatin1Char(','));
+    property.access = m_propertyMapper->getAccess(propertyName);
+    const QHash<QString, QString> mapValues = m_propertyMapper->getValues(propertyName);
+    for (auto it = mapValues.cbegin(); it != mapValues.cend(); ++it)
+        property.validValues.insert(it.key(), it.value());
+
+    const quint64 serial = serialNumberFromString(serialText);
+    if (serial == 0)
+        return property;
+
+    const QStringList candidates = m_deviceDictionary->getTokenNames(serial)
+                                   + m_deviceDictionary->getAllVariantTokenNames(serial)
+                                   + m_deviceDictionary->getStaticValueNames(serial);
+    const QString token = m_propertyMapper->getTokenName(propertyName, candidates);
+    const QStringList category = m_deviceDictionary->getCategory(serial, token);
+    if (!category.isEmpty())
+        property.category = category.join(QLatin1Char(','));
+    const QString kind = m_deviceDictionary->getValueKind(serial, token);
+    if (!kind.isEmpty())
+        property.type = kind;
+    const qint32 access = m_deviceDictionary->getAccess(serial, token);
+    if (access >= 0)
+        property.access = access;
+    const QHash<QString, QString> deviceValues = m_deviceDictionary->getValues(serial, token);
+    if (!deviceValues.isEmpty()) {
+        property.validValues.clear();
+        for (auto it = deviceValues.cbegin(); it != deviceValues.cend(); ++it)
+            property.validValues.insert(it.key(), it.value());
+    }
+    return property;
+}
+
+bool ZvCommandAbstract::isSameSerial(const QString &a, const QString &b)
+{
+    const quint64 first = serialNumberFromString(a);
+    return first != 0 && first == serialNumberFromString(b);
+}
+
+void ZvCommandAbstract::publishRecord(ZvDeviceRecord record)
+{
+    publishRecordAs(std::move(record), m_options.format);
+}
+
+void ZvCommandAbstract::publishRecordAs(ZvDeviceRecord record, const QString &format)
+{
+    record.checkValidValues();
+    emit publish(record.toText(format));
+}
+
+void ZvCommandAbstract::warnCommand(const QString &message) const
+{
+    qWarning().noquote() << "Command" << ('"' + m_options.command + '"') << message;
+}
+
+void ZvCommandAbstract::infoCommand(const QString &message) const
+{
+    qInfo().noquote() << "Command" << ('"' + m_options.command + '"') << message;
+}
+
+void ZvCommandAbstract::fillSerialNumbers()
+{
+    m_serialNumbers = m_options.serialNumber.split(QLatin1Char(','), Qt::KeepEmptyParts);
+}

@@ -1,0 +1,151 @@
+#include "zvcommanddispatcher.h"
+
+#include "zvcommandexecutor.h"
+#include "zvcommandlineparser.h"
+
+#include "networkmanager.h"
+#include "vyrexlightdatainterface.h"
+#include "vyrexreadinterface.h"
+#include "vyrexwriteinterface.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QThread>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace {
+// The command has finished when its thread is asked to stop, so the thread's
+// event loop ends at once; the bound only keeps a stuck thread from hanging
+// the process.
+constexpr unsigned long kThreadStopTimeoutMs = 10000;
+}
+
+ZvCommandDispatcher::ZvCommandDispatcher(QObject *parent, const ZvCommandLine &commandLine)
+    : QObject(parent)
+    , m_machineId(QUuid::createUuid().toString(QUuid::WithBraces))
+    , m_commandLine(commandLine)
+{
+    qInfo() << QString(m_logPrefix + QStringLiteral("Starting with machine id: ") + m_machineId);
+    // The library objects are created here, on the main thread, so their
+    // replies reach the command's worker thread as queued calls.
+    VyrexReadInterface::instance();
+    VyrexWriteInterface::instance();
+    VyrexLightDataInterface::instance();
+    m_networkManager = NetworkManager::instance();
+}
+
+ZvCommandDispatcher::~ZvCommandDispatcher()
+{
+    for (auto &[key, entry] : m_running)
+        stopThread(entry);
+}
+
+bool ZvCommandDispatcher::start()
+{
+    qInfo() << QDateTime::currentMSecsSinceEpoch() << QString(m_logPrefix + QStringLiteral("Started"));
+    if (!selectNetworkInterface()) {
+        qCritical() << "[ERROR] Network interface not selected";
+        return false;
+    }
+    qInfo() << "[INFO] Selected interface:" << m_networkManager->getCurrentNetworkInterface();
+
+    ZvRunningCommand entry;
+    entry.options = m_commandLine.options;
+    runCommand(std::move(entry));
+    return true;
+}
+
+bool ZvCommandDispatcher::selectNetworkInterface()
+{
+    const NetworkManager::InterfaceTable interfaces = m_networkManager->initializeNetworkInterfaces();
+    QString chosen;
+    if (m_commandLine.nic.isEmpty()) {
+        if (interfaces.size() == 1) {
+            chosen = interfaces.firstKey();
+        } else {
+            for (auto it = interfaces.cbegin(); it != interfaces.cend(); ++it) {
+                if (it.value().value(QStringLiteral("name")) == m_defaultInterfaceName) {
+                    chosen = it.key();
+                    break;
+                }
+            }
+        }
+    } else if (interfaces.contains(m_commandLine.nic)) {
+        chosen = m_commandLine.nic;
+    }
+    if (chosen.isEmpty())
+        return false;
+    m_networkManager->setCurrentNetworkInterface(chosen);
+    return true;
+}
+
+void ZvCommandDispatcher::runCommand(ZvRunningCommand entry)
+{
+    const QString key = entry.options.ipAddress.isEmpty() ? m_broadcastKey : entry.options.ipAddress;
+    qDebug() << QString(m_logPrefix + QStringLiteral("execute command in seperate thread id: '") + key
+                        + QStringLiteral("', name: '") + entry.name + QStringLiteral("'"));
+
+    auto *executor = new ZvCommandExecutor(key, entry.options);
+    connect(executor, &ZvCommandExecutor::finished, this, &ZvCommandDispatcher::commandFinished);
+    connect(executor, &ZvCommandExecutor::publish, this, &ZvCommandDispatcher::commandPublish);
+
+    auto thread = std::make_unique<QThread>();
+    executor->moveToThread(thread.get());
+    connect(thread.get(), &QThread::started, executor, &ZvCommandExecutor::run);
+    // The executor, and with it the command and its timers, is deleted on the
+    // worker thread as that thread ends.
+    connect(thread.get(), &QThread::finished, executor, &QObject::deleteLater);
+    QThread *started = thread.get();
+    entry.thread = std::move(thread);
+    m_running[key] = std::move(entry);
+    started->start();
+}
+
+void ZvCommandDispatcher::commandPublish(const QString &id, const QString &output)
+{
+    Q_UNUSED(id)
+    const QByteArray text = output.toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+void ZvCommandDispatcher::commandFinished(const QString &id, bool succeeded)
+{
+    auto it = m_running.find(id);
+    if (it != m_running.end()) {
+        stopThread(it->second);
+        qInfo() << QDateTime::currentMSecsSinceEpoch() << finishLine(it->second.options);
+        m_running.erase(it);
+    }
+    QCoreApplication::exit(succeeded ? ZvExitCode::kSuccess : ZvExitCode::kCommandFailed);
+}
+
+QString ZvCommandDispatcher::finishLine(const ZvCommandOptions &options) const
+{
+    QString line = m_logPrefix + QStringLiteral("Command: '") + options.command + QStringLiteral("'");
+    if (!options.ipAddress.isEmpty())
+        line += QStringLiteral(", address: '") + options.ipAddress + QStringLiteral("'");
+    if (!options.serialNumber.isEmpty())
+        line += QStringLiteral(", serial: '") + options.serialNumber + QStringLiteral("'");
+    return line + QStringLiteral(" finished.");
+}
+
+void ZvCommandDispatcher::stopThread(ZvRunningCommand &entry)
+{
+    if (!entry.thread)
+        return;
+    if (entry.thread->isRunning()) {
+        entry.thread->quit();
+        if (!entry.thread->wait(kThreadStopTimeoutMs)) {
+            qWarning() << QString(m_logPrefix + QStringLiteral("worker thread did not stop"));
+            // Leave the thread object to the process exit rather than
+            // deleting a running thread.
+            (void)entry.thread.release();
+            return;
+        }
+    }
+    entry.thread.reset();
+}

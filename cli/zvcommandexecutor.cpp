@@ -1,0 +1,71 @@
+#include "zvcommandexecutor.h"
+
+#include "zvcommandabstract.h"
+#include "zvcommandregistry.h"
+
+#include <QDebug>
+
+ZvCommandExecutor::ZvCommandExecutor(const QString &id, const ZvCommandOptions &options)
+    : m_id(id)
+    , m_options(options)
+{
+}
+
+ZvCommandExecutor::~ZvCommandExecutor() = default;
+
+void ZvCommandExecutor::run()
+{
+    const QString &name = m_options.command;
+    if (!ZvCommandRegistry::isCommandName(name)) {
+        qWarning() << "Unknown command" << name;
+        finish(false);
+        return;
+    }
+    m_command = ZvCommandRegistry::create(name);
+    if (!m_command) {
+        qWarning().noquote() << "Command" << ('"' + name + '"') << "is not available in this build.";
+        finish(false);
+        return;
+    }
+    m_command->setOptions(m_options);
+    connect(m_command.get(), &ZvCommandAbstract::finished, this, &ZvCommandExecutor::end);
+    connect(m_command.get(), &ZvCommandAbstract::publish, this, &ZvCommandExecutor::commandPublish);
+
+    if (!m_command->checkOptions()) {
+        finish(false);
+        return;
+    }
+    if (m_command->execute())
+        return;
+    qWarning().noquote() << "Command" << ('"' + name + '"') << "failed.";
+    // A command that gave up inside execute may already have ended itself.
+    m_command->stopExecuteTimer();
+    finish(false);
+}
+
+void ZvCommandExecutor::commandPublish(const QString &output)
+{
+    if (m_publishing)
+        emit publish(m_id, output);
+}
+
+void ZvCommandExecutor::end()
+{
+    m_publishing = false;
+    if (m_command) {
+        disconnect(m_command.get(), &ZvCommandAbstract::publish, this, &ZvCommandExecutor::commandPublish);
+        m_command->disconnectSignals();
+        m_command->stopExecuteTimer();
+    }
+    finish(m_command && !m_command->hasFailed());
+}
+
+void ZvCommandExecutor::finish(bool succeeded)
+{
+    // A command may both emit finished() and have its execute report false;
+    // the dispatcher hears of the end once.
+    if (m_finished)
+        return;
+    m_finished = true;
+    emit finished(m_id, succeeded);
+}

@@ -1,0 +1,546 @@
+#include "vyrexreadinterface.h"
+
+#include "devicedictionary.h"
+#include "networkmanager.h"
+#include "propertymapper.h"
+#include "sequencenumbergenerator.h"
+#include "vyrexidentifier.h"
+#include "vyrexrequestbuilders.h"
+#include "vyrextimer.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <cmath>
+
+// The object itself, the discovery family with its reply handlers, and the
+// book-keeping of outstanding requests. Property reads are in
+// vyrexreadinterfacereads.cpp.
+
+VyrexReadInterface *VyrexReadInterface::instance()
+{
+    static VyrexReadInterface *const object = new VyrexReadInterface(
+        DeviceDictionary::instance(), PropertyMapper::instance(), NetworkManager::instance());
+    return object;
+}
+
+VyrexReadInterface::VyrexReadInterface(DeviceDictionary *dictionary, PropertyMapper *mapper,
+                                       NetworkManager *manager, QObject *parent)
+    : QObject(parent)
+    , messageProcessor(std::make_unique<VyrexMessageProcessor>())
+    , deviceDictionary(dictionary)
+    , propertyMapper(mapper)
+    , networkManager(manager)
+{
+    qRegisterMetaType<IntToStringMap>("IntToStringMap");
+    qRegisterMetaType<QMap<quint8, quint8>>();
+
+    VyrexMessageProcessor *processor = messageProcessor.get();
+    connect(processor, &VyrexMessageProcessor::signalDiscoverReply, this,
+            &VyrexReadInterface::handleDiscoverReply);
+    connect(processor, &VyrexMessageProcessor::signalDiscoverReplyV3, this,
+            &VyrexReadInterface::handleDiscoverReplyV3);
+    connect(processor, &VyrexMessageProcessor::signalDiscoverPortsReply, this,
+            &VyrexReadInterface::handleDiscoverPortsReply);
+    connect(processor, &VyrexMessageProcessor::signalBlinkScanSNReply, this,
+            &VyrexReadInterface::handleBlinkScanSNReply);
+    connect(processor, &VyrexMessageProcessor::signalBlinkScanCAReply, this,
+            &VyrexReadInterface::handleBlinkScanCAReply);
+    connect(processor, &VyrexMessageProcessor::signalBlinkScan2Reply, this,
+            &VyrexReadInterface::handleBlinkScan2Reply);
+    connect(processor, &VyrexMessageProcessor::signalEEReadReply, this,
+            &VyrexReadInterface::handleEEReadReply);
+    connect(processor, &VyrexMessageProcessor::signalKRdmGetReply, this,
+            &VyrexReadInterface::handleKRdmGetReply);
+    connect(processor, &VyrexMessageProcessor::signalKGetReply, this,
+            &VyrexReadInterface::handleKGetReply);
+    if (networkManager) {
+        connect(networkManager, &NetworkManager::messageReceived, processor,
+                &VyrexMessageProcessor::messageReceived);
+    }
+}
+
+VyrexReadInterface::~VyrexReadInterface()
+{
+    QMutexLocker lock(&mutex);
+    qDeleteAll(pendingReadTimers);
+    qDeleteAll(discoveryReadTimers);
+    pendingReadTimers.clear();
+    discoveryReadTimers.clear();
+}
+
+void VyrexReadInterface::setTimeScale(double scale)
+{
+    timeScale.store(scale > 0.0 ? scale : 1.0);
+}
+
+int VyrexReadInterface::scaled(int milliseconds) const
+{
+    return qMax(1, int(std::lround(milliseconds * timeScale.load())));
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+bool VyrexReadInterface::send(const QString &address, const QByteArray &datagram)
+{
+    const bool sent = networkManager && networkManager->send(address, datagram, NetworkManager::VYREX);
+    if (!sent)
+        Q_EMIT signalErrorNetwork(address);
+    return sent;
+}
+
+bool VyrexReadInterface::sendPortOut(const QString &address, quint32 universe, quint8 port,
+                                     quint8 flags, quint16 startCode, const QByteArray &data)
+{
+    const quint32 sequence = SequenceNumberGenerator::instance().next();
+    const QByteArray datagram = buildPortOutDatagram(sequence, port, flags, universe, startCode, data);
+    if (datagram.isEmpty())
+        return false;
+    return send(address, datagram);
+}
+
+void VyrexReadInterface::setPortOutPreamble(bool enabled)
+{
+    portOutPreamble.store(enabled);
+}
+
+bool VyrexReadInterface::getPortOutPreamble() const
+{
+    return portOutPreamble.load();
+}
+
+void VyrexReadInterface::sendPreambleIfSet(const QString &address)
+{
+    if (portOutPreamble.load()) {
+        sendPortOut(address, kPreambleUniverse, kPreamblePort, kPreambleFlags, kPreambleStartCode,
+                    QByteArray(kPreambleLength, '\0'));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Discovery family
+
+quint32 VyrexReadInterface::discover(const QString &address, bool limitedBroadcast)
+{
+    return discoverTracked(address, limitedBroadcast, {}, {});
+}
+
+// The sync broadcasts block the caller for about 500 ms; the request that
+// waits for the reply (a ping, a read answered by discovery) is registered
+// before the Discovery leaves, so that no reply can overtake it.
+quint32 VyrexReadInterface::discoverTracked(const QString &address, bool limitedBroadcast,
+                                            const Hook &track, const Hook &untrack)
+{
+    const quint32 sequence = SequenceNumberGenerator::instance().next();
+    if (networkManager)
+        networkManager->setLimitedBroadcast(limitedBroadcast);
+    sendSyncBroadcasts(sequence);
+
+    QMutexLocker lock(&mutex);
+    if (track)
+        track(sequence);
+    if (!send(address, buildDiscoveryDatagram(sequence, kDiscoveryBodyAddress))) {
+        if (untrack)
+            untrack(sequence);
+        return 0;
+    }
+    return sequence;
+}
+
+void VyrexReadInterface::sendSyncBroadcasts(quint32 sequenceNumber)
+{
+    const QByteArray sync = buildPortOutSyncDatagram(sequenceNumber);
+    for (int i = 0; i < kSyncBroadcastCount; ++i) {
+        send(QString(), sync);
+        QThread::msleep(ulong(scaled(kSyncBroadcastIntervalMs)));
+    }
+}
+
+quint32 VyrexReadInterface::discoverLights(const QString &address)
+{
+    sendPreambleIfSet(address);
+    return sendLightDiscovery(address, {}, {});
+}
+
+// Connects the discovery replies to the blink scan (once: a second light
+// discovery must not start every blink scan twice) and sends a Discovery.
+// A connection made here is removed again when the send fails.
+quint32 VyrexReadInterface::sendLightDiscovery(const QString &address, const Hook &track,
+                                               const Hook &untrack)
+{
+    const quint32 sequence = SequenceNumberGenerator::instance().next();
+    const QByteArray datagram = buildDiscoveryDatagram(sequence, kLightDiscoveryBodyAddress);
+    const QMetaObject::Connection connection =
+        connect(this, &VyrexReadInterface::signalDiscoverReply, this,
+                &VyrexReadInterface::triggerDiscoverLights, Qt::UniqueConnection);
+
+    QMutexLocker lock(&mutex);
+    if (track)
+        track(sequence);
+    if (!send(address, datagram)) {
+        if (untrack)
+            untrack(sequence);
+        if (connection)
+            disconnect(connection);
+        return 0;
+    }
+    return sequence;
+}
+
+void VyrexReadInterface::triggerDiscoverLights(quint32 seqNum, const QString &ipAddress,
+                                               const QString &, const QString &,
+                                               const QString &vyrexVersion, const QString &,
+                                               const QString &, const QString &)
+{
+    bool ok = false;
+    const uint version = vyrexVersion.toUInt(&ok);
+    blinkScan(ipAddress, ok ? quint16(version & 0xFFFF) : 0, seqNum);
+}
+
+quint32 VyrexReadInterface::blinkScan(const QString &address, quint16 protocolVersion,
+                                      quint32 sequenceNumber)
+{
+    if (sequenceNumber == 0)
+        sequenceNumber = SequenceNumberGenerator::instance().next();
+    QByteArray datagram;
+    if (protocolVersion == 1) {
+        datagram = buildBlinkScanDatagram(sequenceNumber);
+    } else if (protocolVersion == 2 || protocolVersion == 3) {
+        sendPreambleIfSet(address);
+        datagram = buildBlinkScan2Datagram(sequenceNumber, 0);
+    } else {
+        qWarning().noquote() << QStringLiteral("Invalid Vyrex version %1").arg(protocolVersion);
+        return 0;
+    }
+    return send(address, datagram) ? sequenceNumber : 0;
+}
+
+quint32 VyrexReadInterface::discoverPorts(const QString &address)
+{
+    const quint32 sequence = SequenceNumberGenerator::instance().next();
+    const QByteArray datagram = buildDiscoverPortsDatagram(sequence);
+    if (datagram.isEmpty() || !send(address, datagram))
+        return 0;
+    return sequence;
+}
+
+// ---------------------------------------------------------------------------
+// Ping
+
+quint32 VyrexReadInterface::ping(const QString &address, const QString &serialNumber)
+{
+    const quint64 serial = serialNumberFromString(serialNumber);
+    if (serial == 0)
+        return 0;
+    const Hook track = [this, address, serialNumber](quint32 sequence) {
+        pingRequests.insert(sequence, {address, serialNumber});
+    };
+    const Hook untrack = [this](quint32 sequence) { pingRequests.remove(sequence); };
+
+    const int type = deviceDictionary->getDeviceType(serial);
+    switch (type) {
+    case DeviceDictionary::FIXTURE: {
+        sendPreambleIfSet(address);
+        const quint32 sequence = SequenceNumberGenerator::instance().next();
+        const QByteArray datagram =
+            buildEEReadDatagram(sequence, quint32(serial & 0xFFFFFFFF), kPingEepromAddress);
+        auto *timer = new VyrexTimer(address, sequence, datagram, serialNumber, 0,
+                                     scaled(kReadTimeoutMs), 0, false);
+        return sendTracked(timer, track, untrack) ? sequence : 0;
+    }
+    case DeviceDictionary::NVU:
+    case DeviceDictionary::RDM_NVU:
+    case DeviceDictionary::ETHERNET_FIXTURE:
+    case DeviceDictionary::ETHERNET:
+    case DeviceDictionary::KEYPAD:
+        return discoverTracked(address, true, track, untrack);
+    case DeviceDictionary::RDM_FIXTURE:
+    case DeviceDictionary::WVK_DEVICE: {
+        const quint32 sequence = SequenceNumberGenerator::instance().next();
+        const QByteArray datagram =
+            buildRdmGetDatagram(sequence, serialNumber, kPingRdmParameterId, QByteArray());
+        auto *timer = new VyrexTimer(address, sequence, datagram, serialNumber, 0,
+                                     scaled(kReadTimeoutMs), 0, false);
+        return sendTracked(timer, track, untrack) ? sequence : 0;
+    }
+    default:
+        break;
+    }
+    // A node behind a supply port: its "serial" is the supply's address
+    // without dots followed by the port number; it answers a blink scan.
+    const QString key = QString(address).remove(QLatin1Char('.'));
+    if (key.isEmpty() || !serialNumber.contains(key))
+        return 0;
+    sendPreambleIfSet(address);
+    return sendLightDiscovery(address, track, untrack);
+}
+
+bool VyrexReadInterface::takePingAnswer(quint32 sequenceNumber, const QString &serialNumber,
+                                        const QString &senderIp)
+{
+    QMutexLocker lock(&mutex);
+    const auto it = pingRequests.constFind(sequenceNumber);
+    if (it == pingRequests.constEnd())
+        return false;
+    // Serial texts are compared as numbers: a reply writes "A000001" for
+    // the serial a user types as "0A000001".
+    const quint64 asked = serialNumberFromString(it->serialNumber);
+    if (asked == 0 || asked != serialNumberFromString(serialNumber)
+        || !isExpectedSender(it->address, senderIp)) {
+        return false;
+    }
+    pingRequests.erase(it);
+    return true;
+}
+
+void VyrexReadInterface::dropPing(quint32 sequenceNumber)
+{
+    QMutexLocker lock(&mutex);
+    pingRequests.remove(sequenceNumber);
+}
+
+void VyrexReadInterface::answerNodePing(quint32 sequenceNumber, const QString &senderIp,
+                                        quint8 portNumber)
+{
+    PingRequest ping;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = pingRequests.constFind(sequenceNumber);
+        if (it == pingRequests.constEnd() || !isExpectedSender(it->address, senderIp))
+            return;
+        const QString key = QString(it->address).remove(QLatin1Char('.'))
+                            + QString::number(portNumber);
+        if (it->serialNumber != key)
+            return;
+        ping = *it;
+        pingRequests.erase(it);
+    }
+    Q_EMIT signalPingReply(sequenceNumber, ping.address, ping.serialNumber);
+}
+
+// ---------------------------------------------------------------------------
+// Discovery-family replies
+
+void VyrexReadInterface::handleDiscoverReply(const QSharedPointer<const VyrexDiscoveryReply> &msg,
+                                             const QString &senderIp, quint16)
+{
+    if (!msg)
+        return;
+    handleDiscoveryAnswer({msg->getSequenceNumber(), msg->getIpAddress(), msg->getSerialNumber(),
+                           msg->getMacAddress(), msg->getVyrexVersion(), msg->getUniverse(),
+                           msg->getVersionString(), msg->getIdString()},
+                          senderIp);
+}
+
+void VyrexReadInterface::handleDiscoverReplyV3(
+    const QSharedPointer<const VyrexDiscoveryReplyV3> &msg, const QString &senderIp, quint16)
+{
+    if (!msg)
+        return;
+    handleDiscoveryAnswer({msg->getSequenceNumber(), msg->getIpAddress(), msg->getSerialNumber(),
+                           msg->getMacAddress(), msg->getVyrexVersion(), msg->getUniverse(),
+                           msg->getVersionString(), msg->getIdString()},
+                          senderIp);
+}
+
+void VyrexReadInterface::handleDiscoveryAnswer(const DiscoveryAnswer &answer,
+                                               const QString &senderIp)
+{
+    if (serialNumberFromString(answer.serialNumber) == 0) {
+        qWarning().noquote() << QStringLiteral("Invalid serial number received in discovery reply");
+        return;
+    }
+    Q_EMIT signalDiscoverReply(answer.sequenceNumber, answer.ipAddress, answer.serialNumber,
+                               answer.macAddress, answer.vyrexVersion, answer.universe,
+                               answer.versionString, answer.idString);
+    if (takePingAnswer(answer.sequenceNumber, answer.serialNumber, senderIp))
+        Q_EMIT signalPingReply(answer.sequenceNumber, answer.ipAddress, answer.serialNumber);
+    completeDiscoveryPropertyRead(answer, senderIp);
+}
+
+void VyrexReadInterface::handleDiscoverPortsReply(
+    const QSharedPointer<const VyrexDiscoverPortsReply> &msg, const QString &senderIp, quint16)
+{
+    if (!msg)
+        return;
+    const quint32 sequence = msg->getSequenceNumber();
+    Q_EMIT signalDiscoverPortsReply(sequence, senderIp, msg->getPortTypes());
+    Q_EMIT signalDiscoverPortsReply(sequence, senderIp, msg->getPortTypeCodes());
+}
+
+void VyrexReadInterface::handleBlinkScanSNReply(
+    const QSharedPointer<const VyrexBlinkScanSNReply> &msg, const QString &senderIp, quint16)
+{
+    if (!msg)
+        return;
+    const QString serialText = msg->getSerialNumber();
+    const quint64 serial = serialNumberFromString(serialText);
+    if (serial == 0) {
+        qWarning().noquote() << QStringLiteral("Invalid serial number received in blink scan reply");
+        return;
+    }
+    Q_EMIT signalDiscoverLightsReply(msg->getSequenceNumber(), senderIp, 0, 1, serialText,
+                                     deviceDictionary->getDeviceName(serial), 0);
+}
+
+// Nodes without serial numbers: the reply's UDP source port names the port
+// and stands in for a serial text.
+void VyrexReadInterface::handleBlinkScanCAReply(
+    const QSharedPointer<const VyrexBlinkScanCAReply> &msg, const QString &senderIp,
+    quint16 senderPort)
+{
+    if (!msg)
+        return;
+    Q_EMIT signalDiscoverLightsReply(msg->getSequenceNumber(), senderIp, quint8(senderPort & 0xFF),
+                                     quint32(msg->getCount1()) + msg->getCount2(),
+                                     QString::number(senderPort), QStringLiteral("Parvic Node"), 0);
+}
+
+void VyrexReadInterface::handleBlinkScan2Reply(
+    const QSharedPointer<const VyrexBlinkScan2Reply> &msg, const QString &senderIp, quint16)
+{
+    if (!msg)
+        return;
+    const quint32 sequence = msg->getSequenceNumber();
+    const QList<VyrexBlinkScan2ReplyEntry> entries = msg->getEntries();
+    for (const VyrexBlinkScan2ReplyEntry &entry : entries) {
+        // Devices count ports from 1, the system from 0.
+        const quint8 port = quint8(entry.getPortNumber() - 1);
+        switch (entry.getType()) {
+        case VyrexBlinkScan2ReplyEntry::Serial:
+        case VyrexBlinkScan2ReplyEntry::WVK:
+        case VyrexBlinkScan2ReplyEntry::RDM:
+            Q_EMIT signalDiscoverLightsReply(sequence, senderIp, port, entry.getNodeCount(),
+                                             entry.getSerialNumber(),
+                                             deviceDictionary->getDeviceName(entry.getSerialValue()),
+                                             entry.getEntryValue());
+            break;
+        case VyrexBlinkScan2ReplyEntry::CA:
+            Q_EMIT signalDiscoverLightsReply(sequence, senderIp, port, entry.getNodeCount(),
+                                             QStringLiteral("00000000"),
+                                             QStringLiteral("Parvic Node"), 0);
+            answerNodePing(sequence, senderIp, entry.getPortNumber());
+            break;
+        default:
+            break;
+        }
+    }
+    if (!msg->hasMoreReplies())
+        Q_EMIT signalDiscoverLightsComplete(sequence, senderIp);
+}
+
+// ---------------------------------------------------------------------------
+// Outstanding requests
+
+// Registers the request's timer (and whatever track adds) before the
+// datagram leaves, so that a reply handled in another thread always finds
+// it; on a failed send both are removed again and the timer is deleted.
+bool VyrexReadInterface::sendTracked(VyrexTimer *timer, const Hook &track, const Hook &untrack)
+{
+    std::unique_ptr<VyrexTimer> owned(timer);
+    const quint32 sequence = timer->getSequenceNumber();
+    connect(timer, &VyrexTimer::timeout, this, &VyrexReadInterface::handleReadTimeout);
+
+    QMutexLocker lock(&mutex);
+    pendingReadTimers.insert(sequence, timer);
+    if (track)
+        track(sequence);
+    if (!send(timer->getIpAddress(), timer->getDatagram())) {
+        pendingReadTimers.remove(sequence);
+        if (untrack)
+            untrack(sequence);
+        return false;
+    }
+    armTimer(owned.release());
+    return true;
+}
+
+// Every timer lives in this object's thread, where its time-out is handled;
+// one made on another thread moves there and is started there.
+void VyrexReadInterface::armTimer(VyrexTimer *timer)
+{
+    if (timer->thread() != thread())
+        timer->moveToThread(thread());
+    if (QThread::currentThread() == thread())
+        timer->start();
+    else
+        QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection);
+}
+
+void VyrexReadInterface::restartTimer(VyrexTimer *timer)
+{
+    if (QThread::currentThread() == timer->thread())
+        timer->start(scaled(kReadTimeoutMs));
+    else
+        QMetaObject::invokeMethod(timer, [this, timer] { timer->start(scaled(kReadTimeoutMs)); },
+                                  Qt::QueuedConnection);
+}
+
+void VyrexReadInterface::releaseTimer(VyrexTimer *timer)
+{
+    if (!timer)
+        return;
+    timer->disconnect(this);
+    if (QThread::currentThread() == timer->thread())
+        timer->stop();
+    timer->deleteLater();
+}
+
+// The timer of a request, taken out of the table, when the reply comes from
+// the address the request went to. A reply from elsewhere leaves the request
+// waiting and is not taken (null).
+VyrexTimer *VyrexReadInterface::takeTimerFrom(quint32 sequenceNumber, const QString &senderIp)
+{
+    QMutexLocker lock(&mutex);
+    VyrexTimer *timer = pendingReadTimers.value(sequenceNumber);
+    if (!timer)
+        return nullptr;
+    if (!isExpectedSender(timer->getIpAddress(), senderIp)) {
+        qDebug().noquote() << QStringLiteral("[ERROR][NW-PKT] %1, Read, reply from %2 ignored, "
+                                             "the request went to %3")
+                                  .arg(sequenceNumber)
+                                  .arg(senderIp, timer->getIpAddress());
+        return nullptr;
+    }
+    pendingReadTimers.remove(sequenceNumber);
+    return timer;
+}
+
+bool VyrexReadInterface::isExpectedSender(const QString &requestAddress,
+                                          const QString &senderIp) const
+{
+    if (isBroadcastDestination(requestAddress))
+        return true;
+    const QHostAddress asked(requestAddress);
+    const QHostAddress sender(senderIp);
+    if (asked.isNull() || sender.isNull())
+        return requestAddress == senderIp;
+    return asked.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+// The destinations the network manager sends as a broadcast, and the
+// current subnet's broadcast address: any device may answer those.
+bool VyrexReadInterface::isBroadcastDestination(const QString &address) const
+{
+    if (address.isEmpty() || address == QLatin1String("255.255.255.255"))
+        return true;
+    if (!networkManager)
+        return false;
+    const QString current = networkManager->getCurrentNetworkInterface();
+    if (current.isEmpty())
+        return false;
+    if (address == current)
+        return true;
+    const QString mask = networkManager->getNetworkInterfaces().value(current).value(
+        QStringLiteral("sub_mask"));
+    const QHostAddress local(current);
+    const QHostAddress netmask(mask);
+    const QHostAddress target(address);
+    if (netmask.isNull() || target.isNull() || local.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    const quint32 broadcast = local.toIPv4Address() | ~netmask.toIPv4Address();
+    return target.toIPv4Address() == broadcast;
+}

@@ -1,0 +1,29 @@
+#include "vyrextimer.h"
+
+VyrexTimer::VyrexTimer(const QString &ipAddress, quint32 sequenceNumber, const QByteArray &datagram,
+                       const QString &serialNumber, quint16 address, int intervalMs, quint8 retries,
+                       bool flag, QObject *parent)
+    : QTimer(parent)
+    , m_ipAddress(ipAddress)
+    , m_serialNumber(serialNumber)
+    , m_address(address)
+    , m_sequenceNumber(sequenceNumber)
+    , m_retriesLeft(retries)
+    , m_datagram(datagram)
+    , m_flag(flag)
+{
+    connect(this, &QTimer::timeout, this, &VyrexTimer::handleTimeout);
+    setInterval(intervalMs);
+    setSingleShot(true);
+}
+
+void VyrexTimer::decrementRetriesLeft()
+{
+    if (m_retriesLeft > 0)
+        --m_retriesLeft;
+}
+
+void VyrexTimer::handleTimeout()
+{
+    Q_EMIT timeout(m_sequenceNumber);
+}

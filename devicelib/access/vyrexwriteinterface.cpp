@@ -1,0 +1,611 @@
+#include "vyrexwriteinterface.h"
+
+#include "devicedictionary.h"
+#include "networkmanager.h"
+#include "propertymapper.h"
+#include "sequencenumbergenerator.h"
+#include "vyrexidentifier.h"
+#include "vyrexreadinterface.h"
+#include "vyrexrequestbuilders.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kBitsPerByte = 8;
+constexpr quint64 kByteMask = 0xFF;
+
+// Distinct bytes a value may occupy in the given number of bytes; a value
+// wider than that would lose its high bytes.
+bool fitsInBytes(quint64 value, int bytes)
+{
+    if (bytes >= int(sizeof(quint64)))
+        return true;
+    if (bytes <= 0)
+        return value == 0;
+    return (value >> (kBitsPerByte * bytes)) == 0;
+}
+
+} // namespace
+
+namespace {
+
+constexpr quint64 kRawByteMax = 0xFF;
+constexpr quint64 kRawWordMax = 0xFFFFFFFF;
+
+// A number with a C-style base prefix ("0x" hex, leading "0" octal, else
+// decimal), or false for a text that is not one.
+bool parseCStyle(const QString &text, quint64 *value)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('-')) || trimmed.startsWith(QLatin1Char('+')))
+        return false;
+    bool ok = false;
+    *value = trimmed.toULongLong(&ok, 0);
+    return ok;
+}
+
+bool parseDecimal(const QString &text, quint64 *value)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    bool ok = false;
+    *value = trimmed.toULongLong(&ok, 10);
+    return ok;
+}
+
+// "[a, b, ...]" or a single number: one byte each; an empty list part is 0.
+bool parseByteList(const QString &text, QByteArray *bytes)
+{
+    QString list = text;
+    const bool isList = text.contains(QLatin1Char('['));
+    if (isList)
+        list.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    const QStringList parts = isList ? list.split(QLatin1Char(','), Qt::KeepEmptyParts) : QStringList{list};
+    for (const QString &part : parts) {
+        quint64 value = 0;
+        if (isList && part.trimmed().isEmpty()) {
+            bytes->append(char(0));
+            continue;
+        }
+        if (!parseCStyle(part, &value) || value > kRawByteMax)
+            return false;
+        bytes->append(char(value));
+    }
+    return true;
+}
+
+void refuseRawValue(const QString &value, const char *expected)
+{
+    qWarning().noquote() << "[writeRawValue] value" << ('"' + value + '"') << "refused: expected" << expected;
+}
+
+} // namespace
+
+VyrexWriteInterface *VyrexWriteInterface::instance()
+{
+    static VyrexWriteInterface *const object =
+        new VyrexWriteInterface(VyrexReadInterface::instance(), DeviceDictionary::instance(),
+                                PropertyMapper::instance(), NetworkManager::instance());
+    return object;
+}
+
+VyrexWriteInterface::VyrexWriteInterface(VyrexReadInterface *readInterface,
+                                         DeviceDictionary *dictionary, PropertyMapper *mapper,
+                                         NetworkManager *manager, QObject *parent)
+    : QObject(parent)
+    , readInterface(readInterface)
+    , deviceDictionary(dictionary)
+    , propertyMapper(mapper)
+    , networkManager(manager)
+{
+}
+
+VyrexWriteInterface::~VyrexWriteInterface()
+{
+    disconnectIpChangeTrigger();
+}
+
+void VyrexWriteInterface::setSendFunction(SendFunction send)
+{
+    sendFunction = std::move(send);
+}
+
+void VyrexWriteInterface::setPauseFunction(PauseFunction pauseFn)
+{
+    pauseFunction = std::move(pauseFn);
+}
+
+void VyrexWriteInterface::setTimeScale(double scale)
+{
+    timeScale.store(scale > 0.0 ? scale : 1.0);
+}
+
+QStringList VyrexWriteInterface::heldAddressList() const
+{
+    QMutexLocker locker(&lock);
+    return heldAddresses;
+}
+
+QHash<QString, QString> VyrexWriteInterface::pendingIpChangeTable() const
+{
+    QMutexLocker locker(&lock);
+    return pendingIpChanges;
+}
+
+bool VyrexWriteInterface::send(const QString &address, const QByteArray &datagram)
+{
+    // A builder that refused its input gives no bytes: nothing is sent, and
+    // the write fails rather than reporting an empty datagram as sent.
+    if (datagram.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, no request was built")
+                                    .arg(address);
+        return false;
+    }
+    const bool sent = sendFunction ? sendFunction(address, datagram)
+                                   : networkManager
+                                         && networkManager->send(address, datagram,
+                                                                 NetworkManager::VYREX);
+    if (!sent)
+        qWarning().noquote() << QStringLiteral("[ERROR][NW-PKT] %1, Write, send failed").arg(address);
+    return sent;
+}
+
+void VyrexWriteInterface::pause(int milliseconds)
+{
+    const int scaled = int(std::lround(milliseconds * timeScale.load()));
+    if (pauseFunction)
+        pauseFunction(scaled);
+    else if (scaled > 0)
+        QThread::msleep(ulong(scaled));
+}
+
+bool VyrexWriteInterface::isHeld(const QString &address) const
+{
+    QMutexLocker locker(&lock);
+    return heldAddresses.contains(address, Qt::CaseSensitive);
+}
+
+// ------------------------------------------------------------ advanced mode
+
+bool VyrexWriteInterface::enterAdvancedMode(const QString &address, quint32 sequenceNumber)
+{
+    if (isHeld(address))
+        return true;
+    const quint32 sequence = sequenceNumber ? sequenceNumber : SequenceNumberGenerator::instance().next();
+    const QByteArray datagram = buildAdvancedModeDatagram(sequence);
+    for (int i = 0; i < kAdvancedModeRepeats; ++i) {
+        if (!send(address, datagram))
+            return false;
+        pause(kAdvancedModePauseMs);
+    }
+    return true;
+}
+
+bool VyrexWriteInterface::exitAdvancedMode(const QString &address, quint32 sequenceNumber)
+{
+    if (isHeld(address))
+        return true;
+    const quint32 sequence = sequenceNumber ? sequenceNumber : SequenceNumberGenerator::instance().next();
+    const bool sent = send(address, buildResetFixtureDatagram(sequence));
+    pause(kResetPauseMs);
+    return sent;
+}
+
+// ------------------------------------------------------------ one property
+
+bool VyrexWriteInterface::writeProperty(const QString &address, const QString &serialNumber,
+                                        const QString &propertyName, const QString &value)
+{
+    ResolvedWrite write;
+    write.sequence = SequenceNumberGenerator::instance().next();
+    write.serial = serialNumberFromString(serialNumber);
+    if (write.serial == 0 || !deviceDictionary || !propertyMapper)
+        return false;
+
+    const QStringList candidates = deviceDictionary->getTokenNames(write.serial)
+                                   + deviceDictionary->getAllVariantTokenNames(write.serial);
+    write.token = propertyMapper->getTokenName(propertyName, candidates);
+    write.deviceValue = propertyMapper->toDeviceValueByToken(write.token, value);
+    write.writeAddresses = deviceDictionary->getWriteAddresses(write.serial, write.token);
+    std::sort(write.writeAddresses.begin(), write.writeAddresses.end());
+    write.deviceType = deviceDictionary->getDeviceType(write.serial);
+    write.rdmToken = propertyMapper->isRdmToken(write.token);
+
+    qDebug().noquote() << QStringLiteral("[NW-PKT] %1, Write, %2, %3, %4: %5")
+                              .arg(address, serialNumber)
+                              .arg(write.sequence)
+                              .arg(propertyName, value);
+
+    switch (write.deviceType) {
+    case DeviceDictionary::FIXTURE:
+        return writeFixture(address, write);
+    case DeviceDictionary::NVU:
+    case DeviceDictionary::ETHERNET_FIXTURE:
+    case DeviceDictionary::ETHERNET:
+    case DeviceDictionary::KEYPAD:
+        return writeBySet(address, write, value);
+    case DeviceDictionary::RDM_NVU:
+        return write.rdmToken ? writeByRdmSet(address, serialNumber, propertyName, write)
+                              : writeBySet(address, write, value);
+    case DeviceDictionary::RDM_FIXTURE:
+    case DeviceDictionary::WVK_DEVICE:
+        return writeByRdmSet(address, serialNumber, propertyName, write);
+    default:
+        return false;
+    }
+}
+
+bool VyrexWriteInterface::writeFixture(const QString &address, const ResolvedWrite &write)
+{
+    // Nothing to write, or a value wider than its EEPROM bytes: refused
+    // before advanced mode, so that no partial value reaches the fixture.
+    const int bytes = int(std::min<qsizetype>(write.writeAddresses.size(), kEEWriteByteCycle));
+    if (bytes == 0 || !fitsInBytes(write.deviceValue, bytes)) {
+        qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, %2 does not fit the "
+                                               "EEPROM bytes of %3")
+                                    .arg(address)
+                                    .arg(write.deviceValue)
+                                    .arg(write.token);
+        return false;
+    }
+
+    bool ok = enterAdvancedMode(address, write.sequence);
+    const quint32 serial = quint32(write.serial & 0xFFFFFFFF);
+    for (const quint16 eepromAddress : write.writeAddresses) {
+        // Position of the first occurrence; bytes taken from 64 bits so that
+        // every position up to the eighth is defined.
+        const int position = int(write.writeAddresses.indexOf(eepromAddress));
+        const int shift = kBitsPerByte * (position % kEEWriteByteCycle);
+        const quint8 byte = quint8((quint64(write.deviceValue) >> shift) & kByteMask);
+        ok = send(address, buildEEWriteDatagram(write.sequence, serial, eepromAddress, byte)) && ok;
+        pause(kEEWritePauseMs);
+    }
+    return exitAdvancedMode(address, write.sequence) && ok;
+}
+
+bool VyrexWriteInterface::writeBySet(const QString &address, const ResolvedWrite &write,
+                                     const QString &value)
+{
+    if (!write.writeAddresses.isEmpty()) {
+        return send(address,
+                    buildSetDatagram(write.sequence, write.writeAddresses.constFirst(), write.deviceValue));
+    }
+    if (write.token == kDeviceNameToken)
+        return send(address, buildSetIdStringDatagram(SequenceNumberGenerator::instance().next(), value));
+    if (write.token == kIpAddressToken)
+        return requestIpAddressChange(address, value) != 0;
+    return false;
+}
+
+quint32 VyrexWriteInterface::adjustRdmValue(const QString &propertyName, const QString &token,
+                                            quint32 value) const
+{
+    if (propertyName.contains(kStartupChannelMarker, Qt::CaseInsensitive)
+        && propertyMapper->getValueKindByToken(token).compare(kRangeKind, Qt::CaseInsensitive) == 0) {
+        const quint32 max = propertyMapper->getValuesByToken(token).value(kMaxKey).toUInt();
+        if (max != kStartupChannelFullScale)
+            return quint32(double(value) / double(kStartupChannelFullScale) * double(max));
+        return value;
+    }
+    if (propertyName.contains(kSacnUniverseMarker, Qt::CaseInsensitive))
+        return value - kSacnUniverseOffset;
+    return value;
+}
+
+bool VyrexWriteInterface::writeByRdmSet(const QString &address, const QString &serialNumber,
+                                        const QString &propertyName, const ResolvedWrite &write)
+{
+    if (write.writeAddresses.isEmpty())
+        return false; // no parameter id to set
+    const quint32 value = adjustRdmValue(propertyName, write.token, write.deviceValue);
+    const int payloadSize = propertyMapper->getPayloadSizeBytes(propertyName);
+    if (!fitsInBytes(value, payloadSize)) {
+        qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, %2 does not fit the "
+                                               "%3-byte parameter of %4")
+                                    .arg(address)
+                                    .arg(value)
+                                    .arg(payloadSize)
+                                    .arg(write.token);
+        return false;
+    }
+    QByteArray payload;
+    payload.reserve(std::max(payloadSize, 0));
+    for (int k = payloadSize - 1; k >= 0; --k) {
+        const int shift = kBitsPerByte * k;
+        payload.append(char(shift < 64 ? (quint64(value) >> shift) & kByteMask : 0));
+    }
+    const bool ok = send(address, buildRdmSetDatagram(write.sequence, serialNumber,
+                                                      write.writeAddresses.constFirst(), payload));
+    pause(write.deviceType == DeviceDictionary::RDM_FIXTURE ? kRdmFixtureSetPauseMs : kRdmSetPauseMs);
+    return ok;
+}
+
+// ------------------------------------------------------------ many devices
+
+QString VyrexWriteInterface::checkCompatibility(const QStringList &serialNumbers, int *writeType) const
+{
+    int previous = DeviceDictionary::UNKNOWN;
+    for (const QString &text : serialNumbers) {
+        const int type = deviceDictionary ? deviceDictionary->getDeviceType(serialNumberFromString(text))
+                                          : int(DeviceDictionary::UNKNOWN);
+        if (previous != DeviceDictionary::UNKNOWN && previous != type)
+            return kStatusIncompatible;
+        previous = type;
+    }
+    *writeType = previous;
+    return QString();
+}
+
+QString VyrexWriteInterface::writeProperties(const QHash<QString, QStringList> &devices,
+                                             const QHash<QString, QString> &properties)
+{
+    if (properties.isEmpty())
+        return kStatusCompleted;
+    QStringList allSerials;
+    for (auto it = devices.constBegin(); it != devices.constEnd(); ++it)
+        allSerials += it.value();
+    int writeType = DeviceDictionary::UNKNOWN;
+    const QString refusal = checkCompatibility(allSerials, &writeType);
+    if (!refusal.isEmpty())
+        return refusal;
+
+    QList<std::pair<QString, QString>> pairs;
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
+        pairs.append({it.key(), it.value()});
+    QList<std::pair<QString, QList<SerialWrites>>> plan;
+    for (auto it = devices.constBegin(); it != devices.constEnd(); ++it) {
+        QList<SerialWrites> serials;
+        for (const QString &serial : it.value())
+            serials.append({serial, pairs});
+        plan.append({it.key(), serials});
+    }
+    return writeMany(plan, writeType);
+}
+
+QString VyrexWriteInterface::writeDmxAddresses(const QString &address,
+                                               const QHash<QString, QString> &dmxAddresses)
+{
+    if (dmxAddresses.isEmpty())
+        return kStatusIncomplete;
+    int writeType = DeviceDictionary::UNKNOWN;
+    const QString refusal = checkCompatibility(dmxAddresses.keys(), &writeType);
+    if (!refusal.isEmpty())
+        return refusal;
+    QList<SerialWrites> serials;
+    for (auto it = dmxAddresses.constBegin(); it != dmxAddresses.constEnd(); ++it)
+        serials.append({it.key(), {{kDmxAddressProperty, it.value()}}});
+    return writeMany({{address, serials}}, writeType);
+}
+
+QString VyrexWriteInterface::writeMany(const QList<std::pair<QString, QList<SerialWrites>>> &devices,
+                                       int writeType)
+{
+    QString status = kStatusIncomplete;
+    for (const auto &[address, serials] : devices) {
+        if (!writeOneAddress(address, serials, writeType, &status))
+            break;
+    }
+    return status;
+}
+
+// The writes of one device address, inside one advanced-mode hold for
+// fixtures. Returns false when the multi-device write must stop.
+bool VyrexWriteInterface::writeOneAddress(const QString &address, const QList<SerialWrites> &serials,
+                                          int writeType, QString *status)
+{
+    const bool fixture = writeType == DeviceDictionary::FIXTURE;
+    if (fixture) {
+        if (!enterAdvancedMode(address, 0)) {
+            *status = kStatusEnterFailed + address;
+            return false;
+        }
+        QMutexLocker locker(&lock);
+        heldAddresses.append(address);
+    }
+
+    bool failed = false;
+    for (const SerialWrites &serial : serials) {
+        for (const auto &[name, value] : serial.properties) {
+            if (writeProperty(address, serial.serialNumber, name, value)) {
+                *status = kStatusCompleted;
+                continue;
+            }
+            *status = kStatusWriteFailed.arg(address, serial.serialNumber, name, value);
+            failed = true;
+            break;
+        }
+        if (failed)
+            break;
+    }
+
+    if (fixture) {
+        {
+            QMutexLocker locker(&lock);
+            heldAddresses.removeOne(address);
+        }
+        if (!exitAdvancedMode(address, 0))
+            *status = kStatusExitFailed + address;
+    }
+    return *status == kStatusCompleted;
+}
+
+// ------------------------------------------------------------ address, universe, name
+
+quint32 VyrexWriteInterface::setUniverse(const QString &address, const QString &universe)
+{
+    const quint32 sequence = SequenceNumberGenerator::instance().next();
+    bool ok = false;
+    quint32 number = universe.toUInt(&ok, 10);
+    if (!ok)
+        number = 0;
+    return send(address, buildSetUniverseDatagram(sequence, number)) ? sequence : 0;
+}
+
+quint32 VyrexWriteInterface::setIpAddress(const QString &address, const QString &newAddress,
+                                          const QString &macAddress)
+{
+    const quint32 sequence = SequenceNumberGenerator::instance().next();
+    if (isInKnownSubnet(newAddress)) {
+        qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, refused new address %2")
+                                    .arg(address, newAddress);
+        return 0;
+    }
+    return send(address, buildSetIpDatagram(sequence, newAddress, macAddress)) ? sequence : 0;
+}
+
+quint32 VyrexWriteInterface::setIdString(const QString &address, const QString &name)
+{
+    const quint32 sequence = SequenceNumberGenerator::instance().next();
+    return send(address, buildSetIdStringDatagram(sequence, name)) ? sequence : 0;
+}
+
+void VyrexWriteInterface::connectIpChangeTrigger()
+{
+    // Called under the lock; one connection however many changes wait.
+    if (ipChangeConnection || !readInterface)
+        return;
+    ipChangeConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverReply, this,
+                                 &VyrexWriteInterface::triggerSetIPAddress);
+}
+
+void VyrexWriteInterface::disconnectIpChangeTrigger()
+{
+    if (ipChangeConnection) {
+        disconnect(ipChangeConnection);
+        ipChangeConnection = QMetaObject::Connection();
+    }
+}
+
+quint32 VyrexWriteInterface::requestIpAddressChange(const QString &address, const QString &newAddress)
+{
+    if (!readInterface)
+        return 0;
+    // The request is recorded before the discovery goes out, so that a reply
+    // arriving while the discovery call still blocks finds it.
+    bool hadEarlier = false;
+    QString earlier;
+    {
+        QMutexLocker locker(&lock);
+        hadEarlier = pendingIpChanges.contains(address);
+        earlier = pendingIpChanges.value(address);
+        pendingIpChanges.insert(address, newAddress);
+        connectIpChangeTrigger();
+    }
+    const quint32 sequence = readInterface->discover(address, true);
+    if (sequence == 0) {
+        QMutexLocker locker(&lock);
+        if (pendingIpChanges.value(address) == newAddress) {
+            if (hadEarlier)
+                pendingIpChanges.insert(address, earlier);
+            else
+                pendingIpChanges.remove(address);
+        }
+        if (pendingIpChanges.isEmpty())
+            disconnectIpChangeTrigger();
+    }
+    return sequence;
+}
+
+void VyrexWriteInterface::triggerSetIPAddress(quint32 seqNum, const QString &ipAddress,
+                                              const QString &serialNumber, const QString &macAddress,
+                                              const QString &, const QString &, const QString &,
+                                              const QString &)
+{
+    QString newAddress;
+    bool found = false;
+    {
+        QMutexLocker locker(&lock);
+        const auto it = pendingIpChanges.find(ipAddress);
+        if (it != pendingIpChanges.end()) {
+            newAddress = it.value();
+            pendingIpChanges.erase(it);
+            found = true;
+        }
+        if (pendingIpChanges.isEmpty())
+            disconnectIpChangeTrigger();
+    }
+    if (!found)
+        return;
+    const quint32 sequence = SequenceNumberGenerator::instance().next();
+    if (isInKnownSubnet(newAddress)) {
+        qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, refused new address %2")
+                                    .arg(ipAddress, newAddress);
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("[NW-PKT] %1, Write, %2, %3, SetIp after discovery %4: %5")
+                              .arg(ipAddress, serialNumber)
+                              .arg(sequence)
+                              .arg(seqNum)
+                              .arg(newAddress);
+    send(ipAddress, buildSetIpDatagram(sequence, newAddress, macAddress));
+}
+
+bool VyrexWriteInterface::writeRawValue(const QString &address, const QString &serialNumber, int opcode,
+                                        const QString &value)
+{
+    const quint64 serial = serialNumberFromString(serialNumber);
+    if (serial == 0)
+        return false;
+    const quint32 sequence = SequenceNumberGenerator::instance().next();
+    const quint16 location = quint16(opcode & 0xFFFF);
+    const int type = deviceDictionary->getDeviceType(serial);
+    switch (type) {
+    case DeviceDictionary::FIXTURE:
+        return writeRawFixture(address, sequence, serial, location, value);
+    case DeviceDictionary::NVU:
+    case DeviceDictionary::ETHERNET:
+    case DeviceDictionary::ETHERNET_FIXTURE:
+    case DeviceDictionary::KEYPAD:
+        return writeRawSet(address, sequence, location, value);
+    case DeviceDictionary::RDM_FIXTURE:
+    case DeviceDictionary::WVK_DEVICE:
+        return writeRawRdm(address, sequence, serialNumber, type, location, value);
+    default:
+        return false;
+    }
+}
+
+bool VyrexWriteInterface::writeRawFixture(const QString &address, quint32 sequence, quint64 serial,
+                                          quint16 location, const QString &value)
+{
+    quint64 byte = 0;
+    if (!parseDecimal(value, &byte) || byte > kRawByteMax) {
+        refuseRawValue(value, "a decimal byte value (0 to 255) for a fixture");
+        return false;
+    }
+    bool ok = enterAdvancedMode(address);
+    ok = send(address, buildEEWriteDatagram(sequence, quint32(serial), location, quint8(byte))) && ok;
+    pause(kEEWritePauseMs);
+    return exitAdvancedMode(address) && ok;
+}
+
+bool VyrexWriteInterface::writeRawSet(const QString &address, quint32 sequence, quint16 location,
+                                      const QString &value)
+{
+    quint64 number = 0;
+    if (!parseCStyle(value, &number) || number > kRawWordMax) {
+        refuseRawValue(value, "an unsigned 32-bit number");
+        return false;
+    }
+    return send(address, buildSetDatagram(sequence, location, quint32(number)));
+}
+
+bool VyrexWriteInterface::writeRawRdm(const QString &address, quint32 sequence, const QString &serialNumber,
+                                      int type, quint16 location, const QString &value)
+{
+    QByteArray bytes;
+    if (!parseByteList(value, &bytes)) {
+        refuseRawValue(value, "a byte value (0 to 255) or a [..] list of them");
+        return false;
+    }
+    const bool ok = send(address, buildRdmSetDatagram(sequence, serialNumber, location, bytes));
+    pause(type == DeviceDictionary::RDM_FIXTURE ? kRdmFixtureSetPauseMs : kRdmSetPauseMs);
+    return ok;
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <utility>
+
+class DeviceDictionary;
+class NetworkManager;
+class PropertyMapper;
+class VyrexReadInterface;
+
+// The process-wide object that changes device settings over the device
+// protocol. It picks the request by the device's type and waits for no reply:
+// a write succeeds when every datagram of it was sent (devices do not
+// acknowledge), so "Completed" means "sent" and a later read shows the truth.
+//
+// How a property write goes, by device type:
+//  - fixture: advanced mode (the entry frame five times, 50 ms apart), one
+//    EEPROM write per write address, least significant byte to the lowest
+//    address, 50 ms after each, then a fixture reset and 50 ms; every frame
+//    carries one sequence number;
+//  - supply, Ethernet device, keypad (and RDM supply for non-RDM tokens): one
+//    Set of the lowest write address; Device Name and IP Address go through
+//    SetIdString and the IP change by discovery;
+//  - RDM fixture, Wvk device (and RDM supply for RDM tokens): one RDM set,
+//    then 1000 ms (RDM fixture) or 10 ms.
+// A multi-device write enters advanced mode once per fixture address and
+// holds it (heldAddresses) while its writes run, so they skip their own entry
+// and reset.
+//
+// The IP change by discovery sends a discovery to the device's current
+// address; the reply brings the MAC address, and triggerSetIPAddress then
+// sends the SetIp. New addresses in reserved ranges (isInKnownSubnet) are
+// never sent.
+//
+// Every call blocks its thread for its pauses; callers use worker threads.
+// heldAddresses, pendingIpChanges and the IP-change connection are guarded by
+// one lock.
+class VyrexWriteInterface : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(VyrexWriteInterface)
+
+public:
+    // Pauses of the exchanges, in milliseconds.
+    static constexpr int kAdvancedModeRepeats = 5;
+    static constexpr int kAdvancedModePauseMs = 50;
+    static constexpr int kEEWritePauseMs = 50;
+    static constexpr int kResetPauseMs = 50;
+    static constexpr int kRdmFixtureSetPauseMs = 1000;
+    static constexpr int kRdmSetPauseMs = 10;
+    // EEPROM bytes of one value cycle through the eight bytes of 64 bits.
+    static constexpr int kEEWriteByteCycle = 8;
+    // Startup channels are scaled from 0..255 to the device's own maximum.
+    static constexpr quint32 kStartupChannelFullScale = 255;
+    // sACN universes are shown 65536 higher than the device keeps them.
+    static constexpr quint32 kSacnUniverseOffset = 0x10000;
+
+    // Names the write paths look for.
+    static inline const QString kDeviceNameToken = QStringLiteral("DEVICE_NAME");
+    static inline const QString kIpAddressToken = QStringLiteral("IPV4_IP_ADDRESS");
+    static inline const QString kDmxAddressProperty = QStringLiteral("DMX Address");
+    static inline const QString kStartupChannelMarker = QStringLiteral("Startup Channel ");
+    static inline const QString kSacnUniverseMarker = QStringLiteral("sACN Universe");
+    static inline const QString kRangeKind = QStringLiteral("Range");
+    static inline const QString kMaxKey = QStringLiteral("max");
+
+    // Status texts of the multi-device writes.
+    static inline const QString kStatusCompleted = QStringLiteral("Completed");
+    static inline const QString kStatusIncomplete = QStringLiteral("Incomplete");
+    static inline const QString kStatusIncompatible =
+        QStringLiteral("Failed with Error <Incompatible Devices for multi write>");
+    static inline const QString kStatusEnterFailed =
+        QStringLiteral("Failed with Error <Unable to enter advanced mode>");
+    static inline const QString kStatusWriteFailed = QStringLiteral("Failed with Error < %1, %2, %3, %4 >");
+    static inline const QString kStatusExitFailed =
+        QStringLiteral("Failed with Error <Unable to exit advanced mode>");
+
+    // Sends one device-protocol datagram to an address; true when sent.
+    using SendFunction = std::function<bool(const QString &address, const QByteArray &datagram)>;
+    // Blocks the calling thread for the given milliseconds (already scaled).
+    using PauseFunction = std::function<void(int milliseconds)>;
+
+    // The object of the process, created on first use (on the main thread)
+    // from the process-wide read interface, dictionary, property map and
+    // network manager. Never destroyed.
+    static VyrexWriteInterface *instance();
+
+    // An object over the given services (tests use their own). Sends go
+    // through the network manager, pauses sleep the calling thread.
+    VyrexWriteInterface(VyrexReadInterface *readInterface, DeviceDictionary *dictionary,
+                        PropertyMapper *propertyMapper, NetworkManager *networkManager,
+                        QObject *parent = nullptr);
+    ~VyrexWriteInterface() override;
+
+    bool writeProperty(const QString &address, const QString &serialNumber,
+                       const QString &propertyName, const QString &value);
+    QString writeProperties(const QHash<QString, QStringList> &devices,
+                            const QHash<QString, QString> &properties);
+    QString writeDmxAddresses(const QString &address, const QHash<QString, QString> &dmxAddresses);
+
+    bool enterAdvancedMode(const QString &address, quint32 sequenceNumber = 0);
+    bool exitAdvancedMode(const QString &address, quint32 sequenceNumber = 0);
+
+    // Writes one raw value to an opcode (supply Set location, fixture EEPROM
+    // address or RDM PID) of one device, by its device type. The value is
+    // refused, with a warning, when it is not a number that fits the field.
+    bool writeRawValue(const QString &address, const QString &serialNumber, int opcode, const QString &value);
+
+    // Each returns the request's sequence number, 0 when nothing was sent.
+    quint32 setUniverse(const QString &address, const QString &universe);
+    quint32 setIpAddress(const QString &address, const QString &newAddress, const QString &macAddress);
+    quint32 setIdString(const QString &address, const QString &name);
+    quint32 requestIpAddressChange(const QString &address, const QString &newAddress);
+
+    // Seams for tests: where datagrams go, how pauses are taken, and a factor
+    // on every pause (1.0: the real schedule).
+    void setSendFunction(SendFunction send);
+    void setPauseFunction(PauseFunction pause);
+    void setTimeScale(double scale);
+
+    // Snapshots of the guarded tables.
+    QStringList heldAddressList() const;
+    QHash<QString, QString> pendingIpChangeTable() const;
+
+public Q_SLOTS:
+    void triggerSetIPAddress(quint32 seqNum, const QString &ipAddress, const QString &serialNumber,
+                             const QString &macAddress, const QString &vyrexVersion,
+                             const QString &universe, const QString &versionString,
+                             const QString &idString);
+
+private:
+    // One serial number of a multi-device write with its (name, value) pairs.
+    struct SerialWrites
+    {
+        QString serialNumber;
+        QList<std::pair<QString, QString>> properties;
+    };
+    // What a property write resolved to before anything is sent.
+    struct ResolvedWrite
+    {
+        quint32 sequence = 0;
+        quint64 serial = 0;
+        int deviceType = 0;
+        QString token;
+        quint32 deviceValue = 0;
+        QList<quint16> writeAddresses; // ascending
+        bool rdmToken = false;
+    };
+
+    bool send(const QString &address, const QByteArray &datagram);
+    void pause(int milliseconds);
+    bool isHeld(const QString &address) const;
+
+    bool writeRawFixture(const QString &address, quint32 sequence, quint64 serial, quint16 location,
+                         const QString &value);
+    bool writeRawSet(const QString &address, quint32 sequence, quint16 location, const QString &value);
+    bool writeRawRdm(const QString &address, quint32 sequence, const QString &serialNumber, int type,
+                     quint16 location, const QString &value);
+    bool writeFixture(const QString &address, const ResolvedWrite &write);
+    bool writeBySet(const QString &address, const ResolvedWrite &write, const QString &value);
+    bool writeByRdmSet(const QString &address, const QString &serialNumber,
+                       const QString &propertyName, const ResolvedWrite &write);
+    quint32 adjustRdmValue(const QString &propertyName, const QString &token, quint32 value) const;
+
+    QString checkCompatibility(const QStringList &serialNumbers, int *writeType) const;
+    QString writeMany(const QList<std::pair<QString, QList<SerialWrites>>> &devices, int writeType);
+    bool writeOneAddress(const QString &address, const QList<SerialWrites> &serials, int writeType,
+                         QString *status);
+    void connectIpChangeTrigger();
+    void disconnectIpChangeTrigger();
+
+    VyrexReadInterface *readInterface;
+    DeviceDictionary *deviceDictionary;
+    PropertyMapper *propertyMapper;
+    NetworkManager *networkManager;
+    QStringList heldAddresses;
+    QHash<QString, QString> pendingIpChanges;
+    mutable QMutex lock;
+    QMetaObject::Connection ipChangeConnection;
+    SendFunction sendFunction;
+    PauseFunction pauseFunction;
+    std::atomic<double> timeScale{1.0};
+};

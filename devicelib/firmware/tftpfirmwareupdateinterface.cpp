@@ -1,0 +1,548 @@
+#include "tftpfirmwareupdateinterface.h"
+
+#include "devicedictionary.h"
+#include "intelhex.h"
+#include "networkmanager.h"
+#include "tftpdatapacket.h"
+#include "tftpheader.h"
+#include "tftpwriterequest.h"
+#include "vyrexidentifier.h"
+#include "vyrexreadinterface.h"
+
+#include <QFile>
+#include <QFinalState>
+#include <QHostAddress>
+#include <QState>
+#include <QStateMachine>
+#include <QThread>
+
+namespace {
+
+constexpr quint16 kAckOpcode = quint16(TFTP::Opcode::Ack);
+
+QString serialList(const QList<TFTPDeviceRecord> &devices)
+{
+    QString text;
+    for (const TFTPDeviceRecord &device : devices)
+        text += device.serialNumber + QStringLiteral("  ");
+    return text;
+}
+
+bool isTftpDeviceType(DeviceDictionary::DeviceType type)
+{
+    return type == DeviceDictionary::NVU || type == DeviceDictionary::ETHERNET
+        || type == DeviceDictionary::ETHERNET_FIXTURE || type == DeviceDictionary::KEYPAD;
+}
+
+// Number of blocks of `size` bytes that carry `length` bytes (no empty
+// final block after an exact multiple).
+qint64 blockCount(qint64 length)
+{
+    return (length + TFTPFirmwareUpdateInterface::kBlockSize - 1) / TFTPFirmwareUpdateInterface::kBlockSize;
+}
+
+} // namespace
+
+TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface()
+    : TFTPFirmwareUpdateInterface(VyrexReadInterface::instance(), NetworkManager::instance(),
+                                  DeviceDictionary::instance())
+{
+}
+
+TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface(VyrexReadInterface *readInterface,
+                                                         NetworkManager *networkManager,
+                                                         DeviceDictionary *deviceDictionary)
+    : readInterface(readInterface), networkManager(networkManager), deviceDictionary(deviceDictionary)
+{
+    if (networkManager)
+        connect(networkManager, &NetworkManager::tftpMessageReceived, this,
+                &TFTPFirmwareUpdateInterface::handleMessageReceived);
+    buildStateMachine();
+    registerMetaTypes();
+}
+
+TFTPFirmwareUpdateInterface::~TFTPFirmwareUpdateInterface()
+{
+    disconnectDiscovery();
+}
+
+void TFTPFirmwareUpdateInterface::buildStateMachine()
+{
+    stateMachine = new QStateMachine(this);
+    sanitizationState = new QState(stateMachine);
+    discoverState = new QState(stateMachine);
+    writeRequestState = new QState(stateMachine);
+    sendDataState = new QState(stateMachine);
+    finalState = new QFinalState(stateMachine);
+
+    connect(sanitizationState, &QState::entered, this, &TFTPFirmwareUpdateInterface::startInputSanitization);
+    connect(discoverState, &QState::entered, this, &TFTPFirmwareUpdateInterface::discoverDevicesState);
+    connect(writeRequestState, &QState::entered, this, &TFTPFirmwareUpdateInterface::startWriteReqState);
+    connect(sendDataState, &QState::entered, this, &TFTPFirmwareUpdateInterface::startSendDataState);
+    connect(finalState, &QFinalState::entered, this, &TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary);
+
+    using Engine = TFTPFirmwareUpdateInterface;
+    sanitizationState->addTransition(this, &Engine::signalStartWriteReqState, writeRequestState);
+    sanitizationState->addTransition(this, &Engine::terminateFirmwareUpdate, finalState);
+    writeRequestState->addTransition(this, &Engine::signalCheckNextDevice, sanitizationState);
+    writeRequestState->addTransition(this, &Engine::signalStartSendDataState, sendDataState);
+    sendDataState->addTransition(this, &Engine::signalCheckNextDevice, sanitizationState);
+    sendDataState->addTransition(this, &Engine::signalStartDiscoverState, discoverState);
+    discoverState->addTransition(this, &Engine::signalCheckNextDevice, sanitizationState);
+    stateMachine->setInitialState(sanitizationState);
+}
+
+// ---- Start and abort -------------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::startFirmwareUpdate(const QString &address, bool discoverTargets,
+                                                      const QString &fileName)
+{
+    Q_UNUSED(discoverTargets)
+    if (started)
+        return;
+    pendingDevices = {{address, QString()}};
+    start(fileName);
+}
+
+void TFTPFirmwareUpdateInterface::startFirmwareUpdate(const QString &address, const QStringList &serialNumbers,
+                                                      const QString &productCode, const QString &fileName)
+{
+    Q_UNUSED(productCode)
+    if (started)
+        return;
+    pendingDevices = {{address, serialNumbers.isEmpty() ? QString() : serialNumbers.first()}};
+    start(fileName);
+}
+
+void TFTPFirmwareUpdateInterface::startFirmwareUpdate(const QList<QPair<QString, QString>> &devices,
+                                                      const QString &fileName)
+{
+    if (started)
+        return;
+    pendingDevices = devices;
+    start(fileName);
+}
+
+void TFTPFirmwareUpdateInterface::abortFirmwareUpdate()
+{
+    // A transfer cannot be taken back half-way; the run goes on to its end.
+}
+
+void TFTPFirmwareUpdateInterface::start(const QString &fileName)
+{
+    // An engine serves one run; a second start on the same object is ignored.
+    started = true;
+    firmwareFileName = fileName;
+    targetCount = int(pendingDevices.size());
+    retries = 0;
+    connect(&stateTimer, &QTimer::timeout, this, &TFTPFirmwareUpdateInterface::handleStateTimeout,
+            Qt::UniqueConnection);
+    stateTimer.setSingleShot(true);
+    stateTimer.setInterval(stateTimeoutMs);
+    stateMachine->start();
+}
+
+// ---- Helpers ----------------------------------------------------------------
+
+bool TFTPFirmwareUpdateInterface::isActive(const QAbstractState *state) const
+{
+    return stateMachine->isRunning() && stateMachine->configuration().contains(const_cast<QAbstractState *>(state));
+}
+
+void TFTPFirmwareUpdateInterface::emitLine(const QString &line)
+{
+    currentStatus = line;
+    Q_EMIT signalFirmwareUpdateStatus(currentStatus);
+}
+
+QString TFTPFirmwareUpdateInterface::ipSerial() const
+{
+    return QStringLiteral("IP:%1 Serial:%2").arg(currentDevice.ipAddress, currentDevice.serialNumber);
+}
+
+bool TFTPFirmwareUpdateInterface::isCurrentDevice(const QString &address) const
+{
+    const QHostAddress sender(address);
+    const QHostAddress device(currentDevice.ipAddress);
+    return !sender.isNull() && sender.isEqual(device, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+// Records the current device in `list` (failed or not discovered).
+void TFTPFirmwareUpdateInterface::failDevice(QList<TFTPDeviceRecord> &list)
+{
+    stateTimer.stop();
+    list.append(currentDevice);
+}
+
+// Records the current device and moves the machine on to the next one.
+void TFTPFirmwareUpdateInterface::nextDevice(QList<TFTPDeviceRecord> &list)
+{
+    failDevice(list);
+    Q_EMIT signalCheckNextDevice();
+}
+
+// ---- Input sanitization ----------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::startInputSanitization()
+{
+    stateTimer.stop();
+    // Devices failing here are recorded and the next one is taken at once.
+    while (!pendingDevices.isEmpty()) {
+        if (sanitizeNextDevice()) {
+            Q_EMIT signalStartWriteReqState();
+            return;
+        }
+    }
+    Q_EMIT terminateFirmwareUpdate();
+}
+
+bool TFTPFirmwareUpdateInterface::sanitizeNextDevice()
+{
+    const QPair<QString, QString> next = pendingDevices.takeFirst();
+    currentDevice = TFTPDeviceRecord();
+    currentDevice.ipAddress = next.first;
+    currentDevice.serialNumber = next.second;
+    retries = 0;
+
+    Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, {currentDevice.serialNumber});
+    emitLine(QStringLiteral("Status: Start, State: Input sanitization, Details - Starting input sanitization for ")
+             + ipSerial());
+
+    currentDevice.serialNumberValue = serialNumberFromString(currentDevice.serialNumber);
+    currentDevice.deviceType = deviceDictionary->getDeviceType(currentDevice.serialNumberValue);
+    currentDevice.deviceName = deviceDictionary->getDeviceName(currentDevice.serialNumberValue);
+    return sanitizeImage() && sanitizeVersion();
+}
+
+// The image within the block limit, read with the device's geometry:
+// valid, contiguous, of a type that takes TFTP, carrying the description's
+// magic value. Fails the device with a status line otherwise.
+bool TFTPFirmwareUpdateInterface::sanitizeImage()
+{
+    const QString failedState = QStringLiteral("Status: Failed, State: Input sanitization State, Details - ");
+    // Checked first: the file's size alone decides, without reading it.
+    const qint64 fileSize = QFile(firmwareFileName).size();
+    if (blockCount(fileSize) > kMaxBlocks) {
+        emitLine(failedState + QStringLiteral("Hex file of %1 bytes needs more than %2 TFTP blocks for ")
+                                   .arg(fileSize)
+                                   .arg(kMaxBlocks)
+                 + ipSerial());
+        failDevice(failedDevices);
+        return false;
+    }
+    const quint64 serial = currentDevice.serialNumberValue;
+    const quint32 wordSize = deviceDictionary->getWordSize(serial, QString());
+    const quint32 wordCount = deviceDictionary->getWordCount(serial, QString());
+    const quint16 pageSize = deviceDictionary->getPageSize(serial, QString());
+    firmwareFile = std::make_unique<IntelHex>(firmwareFileName, wordSize, wordCount,
+                                              pageSize == 0 ? kDefaultPageSize : pageSize);
+    if (!firmwareFile->isValid()) {
+        emitLine(failedState + QStringLiteral("Bad hex file for ") + ipSerial());
+        failDevice(failedDevices);
+        return false;
+    }
+    if (!firmwareFile->isContiguous()) {
+        emitLine(failedState + QStringLiteral("Hex file records are not one contiguous ascending run for ")
+                 + ipSerial());
+        failDevice(failedDevices);
+        return false;
+    }
+    if (!isTftpDeviceType(currentDevice.deviceType)) {
+        emitLine(QStringLiteral("Status: Failed, State: Input sanitization, Details -Bad type of ") + ipSerial());
+        failDevice(failedDevices);
+        return false;
+    }
+    const quint32 magicLocation = deviceDictionary->getMagicLocation(serial, QString());
+    if (firmwareFile->getWord(magicLocation) != deviceDictionary->getMagicFlag(serial, QString())) {
+        emitLine(failedState + QStringLiteral("MagicValue fail for ") + ipSerial());
+        failDevice(failedDevices);
+        return false;
+    }
+    return true;
+}
+
+bool TFTPFirmwareUpdateInterface::sanitizeVersion()
+{
+    const quint64 serial = currentDevice.serialNumberValue;
+    currentDevice.fileVersion = firmwareFile->getWord(deviceDictionary->getVersionLocation(serial, QString()));
+    if (currentDevice.deviceName.compare(kVersionCheckExemptModel, Qt::CaseInsensitive) == 0)
+        return true;
+
+    const quint32 fileMajor = (currentDevice.fileVersion >> 16) & 0xFF;
+    if (deviceDictionary->getFirmwareMajorVersion(serial, QString()) == fileMajor) {
+        emitLine(QStringLiteral("Status: Success, State: Input sanitization State, Details - "
+                                "Input sanitization done for ")
+                 + ipSerial());
+        return true;
+    }
+    emitLine(QStringLiteral("Status: Failed, State: Input sanitization State, Details - "
+                            "firmware Major Version fail for ")
+             + ipSerial());
+    failDevice(failedDevices);
+    return false;
+}
+
+// ---- Write request ---------------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::startWriteReqState()
+{
+    emitLine(QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet to ")
+             + ipSerial());
+    const QByteArray request = TFTPWriteRequest().toByteArray();
+    stateTimer.start(stateTimeoutMs);
+    if (!networkManager || !networkManager->send(currentDevice.ipAddress, request, NetworkManager::TFTP))
+        emitLine(QStringLiteral("Status: Failed, State: Start Write Request State, Details - Send packet to device ")
+                 + ipSerial());
+}
+
+void TFTPFirmwareUpdateInterface::handleWriteRequestReply(quint16 opcode)
+{
+    if (opcode != kAckOpcode)
+        return;
+    stateTimer.stop();
+    retries = 0;
+    Q_EMIT signalStartSendDataState();
+}
+
+// ---- Send data -------------------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::startSendDataState()
+{
+    emitLine(QStringLiteral("Status: Success, State: Send Data, Details: Entering state for ") + ipSerial());
+    dataPackets.clear();
+    if (!prepareDataPackets())
+        return;
+    packetCount = int(dataPackets.size());
+    acknowledgedPackets = 0;
+    sendNextDataPacket();
+}
+
+// The HEX text file as it is on disk, cut into numbered 512-byte blocks.
+bool TFTPFirmwareUpdateInterface::prepareDataPackets()
+{
+    const QString details = QStringLiteral("IP:%1  Serial:%2").arg(currentDevice.ipAddress, currentDevice.serialNumber);
+    QFile file(firmwareFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Failed to open Hex file for ") + details);
+        nextDevice(failedDevices);
+        return false;
+    }
+    // Checked again here: the file may have changed since the sanitization.
+    if (blockCount(file.size()) > kMaxBlocks) {
+        emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Hex file needs more than %1 blocks ")
+                     .arg(kMaxBlocks)
+                 + details);
+        nextDevice(failedDevices);
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    if (content.isEmpty()) {
+        emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Intel Hex file is empty ") + details);
+        nextDevice(failedDevices);
+        return false;
+    }
+    for (qsizetype offset = 0, block = 1; offset < content.size(); offset += kBlockSize, ++block)
+        dataPackets.append(TFTPDataPacket(quint16(block), content.mid(offset, kBlockSize)).toByteArray());
+    return true;
+}
+
+void TFTPFirmwareUpdateInterface::sendNextDataPacket()
+{
+    stateTimer.start(stateTimeoutMs);
+    if (acknowledgedPackets >= dataPackets.size()) {
+        stateTimer.stop();
+        emitLine(QStringLiteral("Status: Success, State: Send Data State, Details - Firmware update completed - "
+                                "100% for %1 : %2")
+                     .arg(currentDevice.ipAddress, currentDevice.serialNumber));
+        Q_EMIT signalStartDiscoverState();
+        return;
+    }
+    const QByteArray &packet = dataPackets.at(acknowledgedPackets);
+    if (packet.isEmpty()) {
+        emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Tried to send an invalid or empty "
+                                "message with index %1 to %2")
+                     .arg(acknowledgedPackets)
+                     .arg(currentDevice.serialNumber));
+        nextDevice(failedDevices);
+        return;
+    }
+    if (networkManager && networkManager->send(currentDevice.ipAddress, packet, NetworkManager::TFTP)) {
+        emitLine(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
+                     .arg(acknowledgedPackets + 1)
+                     .arg(packetCount)
+                     .arg(currentDevice.serialNumber));
+        return;
+    }
+    emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Send packet failed for %1")
+                 .arg(currentDevice.serialNumber));
+    nextDevice(failedDevices);
+}
+
+void TFTPFirmwareUpdateInterface::handleDataReply(const QByteArray &datagram, quint16 opcode)
+{
+    stateTimer.stop();
+    const std::optional<quint16> block = TFTPHeader(datagram).receivedBlockNumber();
+    if (opcode == kAckOpcode && block && int(*block) == acknowledgedPackets + 1) {
+        retries = 0;
+        ++acknowledgedPackets;
+        sendNextDataPacket();
+        return;
+    }
+    // A wrong acknowledgement or an error packet: the block goes again.
+    retryDataPacket();
+}
+
+void TFTPFirmwareUpdateInterface::retryDataPacket()
+{
+    if (retries < kMaxRetries) {
+        ++retries;
+        sendNextDataPacket();
+        return;
+    }
+    emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Packet %1 of %2 unable to send to %3")
+                 .arg(acknowledgedPackets + 1)
+                 .arg(packetCount)
+                 .arg(currentDevice.serialNumber));
+    nextDevice(failedDevices);
+}
+
+void TFTPFirmwareUpdateInterface::handleMessageReceived(const QByteArray &datagram, const QString &address,
+                                                        quint16 port)
+{
+    Q_UNUSED(port)
+    if (!isCurrentDevice(address))
+        return;
+    const quint16 opcode = TFTPHeader(datagram).getOpcode();
+    if (isActive(writeRequestState))
+        handleWriteRequestReply(opcode);
+    else if (isActive(sendDataState))
+        handleDataReply(datagram, opcode);
+}
+
+// ---- Discover --------------------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::discoverDevicesState()
+{
+    emitLine(QStringLiteral("Status: Success, State: Discover device, Details - Discovering device %1")
+                 .arg(currentDevice.serialNumber));
+    // The device restarts into its new image before it answers again.
+    QThread::msleep(ulong(qMax(0, restartPauseMs)));
+
+    if (readInterface)
+        discoveryConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverReply, this,
+                                      &TFTPFirmwareUpdateInterface::handleDiscoverReply);
+    stateTimer.start(stateTimeoutMs);
+    discoverySequence = readInterface ? readInterface->discover(currentDevice.ipAddress, true) : 0;
+    if (discoverySequence == 0) {
+        emitLine(QStringLiteral("Status: Failed, State: Discover Devices State, Details - Unable to send discover "
+                                "command to IP:%1")
+                     .arg(currentDevice.ipAddress));
+        disconnectDiscovery();
+        nextDevice(notDiscoveredDevices);
+    }
+}
+
+void TFTPFirmwareUpdateInterface::disconnectDiscovery()
+{
+    if (discoveryConnection)
+        disconnect(discoveryConnection);
+    discoveryConnection = {};
+}
+
+void TFTPFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, const QString &ipAddress,
+                                                      const QString &serialNumber, const QString &macAddress,
+                                                      const QString &vyrexVersion, const QString &universe,
+                                                      const QString &versionString, const QString &idString)
+{
+    Q_UNUSED(macAddress)
+    Q_UNUSED(vyrexVersion)
+    Q_UNUSED(universe)
+    Q_UNUSED(idString)
+    // Only the answer to this engine's own discovery, from the device itself.
+    if (!isActive(discoverState) || sequenceNumber != discoverySequence || !isCurrentDevice(ipAddress))
+        return;
+    const quint64 serial = serialNumberFromString(serialNumber);
+    if (serialNumber.compare(currentDevice.serialNumber, Qt::CaseInsensitive) != 0
+        && (serial == 0 || serial != currentDevice.serialNumberValue))
+        return;
+
+    stateTimer.stop();
+    disconnectDiscovery();
+    emitLine(QStringLiteral("Status: Success, State: Discover device, Details: Device discovered, ") + ipSerial());
+    QString lastVersion;
+    if (versionMatches(versionString, lastVersion)) {
+        updatedDevices.append(currentDevice);
+        Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, {currentDevice.serialNumber});
+        Q_EMIT signalCheckNextDevice();
+        return;
+    }
+    emitLine(QStringLiteral("Status: Failed, State: Discover device, Details: Version checked fail for "
+                            "Serial:%1, file version: %2 - device version %3")
+                 .arg(currentDevice.serialNumber)
+                 .arg(currentDevice.fileVersion)
+                 .arg(lastVersion));
+    nextDevice(failedDevices);
+}
+
+// True when a line "V<decimal>" (either case) of the version text equals the
+// image's version word; lastVersion is the rest of the last "V" line.
+bool TFTPFirmwareUpdateInterface::versionMatches(const QString &versionText, QString &lastVersion) const
+{
+    const QStringList lines = versionText.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1Char('V'), Qt::CaseInsensitive))
+            continue;
+        // A device that ends its lines with "\r\n" leaves a carriage return.
+        lastVersion = line.mid(1).trimmed();
+        bool ok = false;
+        const uint version = lastVersion.toUInt(&ok, 10);
+        if (ok && version == currentDevice.fileVersion)
+            return true;
+    }
+    return false;
+}
+
+// ---- Time-outs -------------------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::handleStateTimeout()
+{
+    if (isActive(writeRequestState)) {
+        if (retries < kMaxRetries) {
+            ++retries;
+            startWriteReqState();
+            return;
+        }
+        emitLine(QStringLiteral("Status: Failed, State: Write Request, Details - Reached max number of retries "
+                                "for %1 : %2")
+                     .arg(currentDevice.ipAddress, currentDevice.serialNumber));
+        nextDevice(failedDevices);
+    } else if (isActive(sendDataState)) {
+        retryDataPacket();
+    } else if (isActive(discoverState)) {
+        disconnectDiscovery();
+        emitLine(QStringLiteral("Status: Failed, State: Discover, Details - Discover timeout for %1 : %2")
+                     .arg(currentDevice.ipAddress, currentDevice.serialNumber));
+        nextDevice(notDiscoveredDevices);
+    }
+}
+
+// ---- Summary ---------------------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary()
+{
+    stateTimer.stop();
+    emitLine(QStringLiteral("Status: Success, State: FINISH SUMMARY"));
+    if (!notDiscoveredDevices.isEmpty())
+        emitLine(QStringLiteral("Status: Failed, Not Discovered devices:") + serialList(notDiscoveredDevices));
+    if (!failedDevices.isEmpty())
+        emitLine(QStringLiteral("Status: Failed, Devices with errors:") + serialList(failedDevices));
+    if (!updatedDevices.isEmpty())
+        emitLine(QStringLiteral("Status: Success, Devices with success updates: ") + serialList(updatedDevices));
+    emitLine(QStringLiteral("Status: Finish, State: End, Details - Update Finish"));
+
+    // Emitted once the state machine has left this handler: a receiver may
+    // delete the engine, and with it the machine, from the completion.
+    const int verified = int(updatedDevices.size());
+    QMetaObject::invokeMethod(
+        this, [this, verified] { completeRun(targetCount, verified); }, Qt::QueuedConnection);
+}

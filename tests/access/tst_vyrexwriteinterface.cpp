@@ -1,0 +1,517 @@
+#include "devicedictionary.h"
+#include "propertymapper.h"
+#include "sentdatagrams.h"
+#include "vyrexwriteinterface.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <thread>
+
+// The write interface without sockets: its datagrams and pauses go to a
+// recording fake transport, described from the wire tables.
+class TestVyrexWriteInterface : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void fixtureWriteSequence();
+    void fixtureEEWriteBytes();
+    void fixtureByteSplit_data();
+    void fixtureByteSplit();
+    void fixtureWriteSendsEverythingAfterFailures();
+    void refusedWrites_data();
+    void refusedWrites();
+    void setWrites_data();
+    void setWrites();
+    void rdmSets_data();
+    void rdmSets();
+    void advancedModeStopsAtFirstFailedSend();
+
+    void multiWriteHoldsAdvancedModeOncePerAddress();
+    void multiWriteStatus_data();
+    void multiWriteStatus();
+    void multiWriteFailureNamesTheWriteAndStillResets();
+    void writeDmxAddresses();
+    void concurrentMultiWritesKeepTheirOwnHolds();
+
+    void setIpAddressRefusesReservedAddresses_data();
+    void setIpAddressRefusesReservedAddresses();
+    void setUniverseAndName_data();
+    void setUniverseAndName();
+    void ipChangeTriggerWithoutPendingChangeSendsNothing();
+
+private:
+    static constexpr auto kAddress = "10.0.0.5";
+    std::unique_ptr<DeviceDictionary> m_dictionary;
+    std::unique_ptr<PropertyMapper> m_mapper;
+    std::unique_ptr<VyrexWriteInterface> m_write;
+    std::shared_ptr<SentDatagrams> m_sent;
+};
+
+namespace {
+
+QStringList repeated(const QString &line, int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << line;
+    return lines;
+}
+
+// Five entry frames, each followed by its 50 ms pause.
+QStringList advancedModeEntry()
+{
+    QStringList lines;
+    for (int i = 0; i < 5; ++i)
+        lines << QStringLiteral("AdvancedMode") << QStringLiteral("pause 50");
+    return lines;
+}
+
+bool isStartCode(const QByteArray &d, quint8 code)
+{
+    return SentDatagrams::typeOf(d) == 0x0101 && d.size() > 20 && quint8(d.at(20)) == code;
+}
+
+} // namespace
+
+void TestVyrexWriteInterface::initTestCase()
+{
+    Q_INIT_RESOURCE(writeinterface);
+    m_dictionary = std::make_unique<DeviceDictionary>(QStringLiteral(":/writeinterfacetest/DeviceConfigFiles"));
+    m_mapper = std::make_unique<PropertyMapper>(
+        QStringLiteral(":/writeinterfacetest/PropertyMap/PropertyMap.json"),
+        QStringLiteral(":/writeinterfacetest/PropertyMap/KRDMPropertyMap.json"));
+    QCOMPARE(m_dictionary->getDeviceType(0x0A000001), DeviceDictionary::FIXTURE);
+    QCOMPARE(m_dictionary->getDeviceType(0x7A5140000001), DeviceDictionary::RDM_FIXTURE);
+}
+
+void TestVyrexWriteInterface::init()
+{
+    m_sent = std::make_shared<SentDatagrams>();
+    m_write = std::make_unique<VyrexWriteInterface>(nullptr, m_dictionary.get(), m_mapper.get(), nullptr);
+    std::shared_ptr<SentDatagrams> sent = m_sent;
+    m_write->setSendFunction([sent](const QString &a, const QByteArray &d) { return sent->send(a, d); });
+    m_write->setPauseFunction([sent](int ms) { sent->pause(ms); });
+}
+
+void TestVyrexWriteInterface::fixtureWriteSequence()
+{
+    // "DMX Address" 301 is the device value 300 = 0x012C (one-based on
+    // screen), stored in EEPROM bytes 64 and 65.
+    QVERIFY(m_write->writeProperty(kAddress, QStringLiteral("0A000001"), QStringLiteral("DMX Address"),
+                                   QStringLiteral("301")));
+    const QStringList expected = advancedModeEntry()
+                                 + QStringList{QStringLiteral("EEWrite 0A000001 64=0x2c"), QStringLiteral("pause 50"),
+                                               QStringLiteral("EEWrite 0A000001 65=0x01"), QStringLiteral("pause 50"),
+                                               QStringLiteral("Reset"), QStringLiteral("pause 50")};
+    QCOMPARE(m_sent->describe(), expected);
+
+    const QList<QByteArray> datagrams = m_sent->datagrams();
+    const quint32 sequence = SentDatagrams::sequenceOf(datagrams.first());
+    QVERIFY(sequence != 0);
+    for (const QByteArray &d : datagrams)
+        QCOMPARE(SentDatagrams::sequenceOf(d), sequence);
+    for (const SentDatagrams::Entry &e : m_sent->entries()) {
+        if (e.pauseMs < 0)
+            QCOMPARE(e.address, QString::fromLatin1(kAddress));
+    }
+}
+
+void TestVyrexWriteInterface::fixtureEEWriteBytes()
+{
+    QVERIFY(m_write->writeProperty(kAddress, QStringLiteral("0A000001"), QStringLiteral("DMX Address"),
+                                   QStringLiteral("301")));
+    const QByteArray eeWrite = m_sent->datagrams().at(5);
+    const QByteArray sequence = eeWrite.mid(8, 4);
+    // The checksum makes parameter code + checksum + the nine bytes after it
+    // add up to the bias that the reset frame carries as its second byte.
+    const QByteArray reset = m_sent->datagrams().last();
+    QCOMPARE(reset.size(), 23);
+    const quint8 bias = quint8(reset.at(22));
+    quint8 sum = 0;
+    for (int i = 21; i < 32; ++i)
+        sum = quint8(sum + quint8(eeWrite.at(i)));
+    QCOMPARE(sum, bias);
+    QByteArray expected = QByteArray::fromHex("04 01 dc 4a"  // magic
+                                              "01 00"        // header version 1
+                                              "01 01")       // type 0x0101: DMX data
+                          + sequence                         // sequence of the whole write
+                          + QByteArray::fromHex("00 00 00 00" // temp IP
+                                                "ff ff ff ff" // universe: every fixture
+                                                "8b"          // start code: EEPROM write
+                                                "03")         // parameter code
+                          + eeWrite.mid(22, 1)                // checksum (checked above)
+                          + QByteArray::fromHex("00 40"       // EEPROM address 64, big-endian
+                                                "00 01"       // count 1
+                                                "0a 00 00 01" // fixture serial, big-endian
+                                                "2c");        // low byte of 0x012C
+    QCOMPARE(eeWrite.toHex(' '), expected.toHex(' '));
+}
+
+void TestVyrexWriteInterface::fixtureByteSplit_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("writes");
+
+    // Five bytes: the fifth position is still defined (zero), not a shift of
+    // 32 bits of a 32-bit value.
+    QTest::newRow("five bytes, lowest address least significant")
+        << QStringLiteral("Wide Value") << QStringLiteral("305419896")
+        << QStringList{QStringLiteral("80=0x78"), QStringLiteral("81=0x56"), QStringLiteral("82=0x34"),
+                       QStringLiteral("83=0x12"), QStringLiteral("84=0x00")};
+    // [91, 90, 90] sorts to [90, 90, 91]; a repeated address takes the
+    // position of its first occurrence.
+    QTest::newRow("repeated address")
+        << QStringLiteral("Split Value") << QStringLiteral("197121")
+        << QStringList{QStringLiteral("90=0x01"), QStringLiteral("90=0x01"), QStringLiteral("91=0x03")};
+    QTest::newRow("first DMX address is device value 0")
+        << QStringLiteral("DMX Address") << QStringLiteral("1")
+        << QStringList{QStringLiteral("64=0x00"), QStringLiteral("65=0x00")};
+}
+
+void TestVyrexWriteInterface::fixtureByteSplit()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(QStringList, writes);
+    QVERIFY(m_write->writeProperty(kAddress, QStringLiteral("0A0000FF"), property, value));
+    QStringList seen;
+    for (const QString &line : m_sent->describe()) {
+        if (line.startsWith(QLatin1String("EEWrite 0A0000FF ")))
+            seen << line.mid(17);
+    }
+    QCOMPARE(seen, writes);
+}
+
+void TestVyrexWriteInterface::fixtureWriteSendsEverythingAfterFailures()
+{
+    // Every send fails: the entry stops at its first frame, but the EEPROM
+    // writes and the reset are still sent, and the write reports failure.
+    m_sent->accept = [](const QByteArray &) { return false; };
+    QVERIFY(!m_write->writeProperty(kAddress, QStringLiteral("0A000001"), QStringLiteral("DMX Address"),
+                                    QStringLiteral("301")));
+    const QStringList expected{QStringLiteral("AdvancedMode"),
+                               QStringLiteral("EEWrite 0A000001 64=0x2c"), QStringLiteral("pause 50"),
+                               QStringLiteral("EEWrite 0A000001 65=0x01"), QStringLiteral("pause 50"),
+                               QStringLiteral("Reset"), QStringLiteral("pause 50")};
+    QCOMPARE(m_sent->describe(), expected);
+}
+
+void TestVyrexWriteInterface::refusedWrites_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("serial text that does not parse") << QStringLiteral("xyz") << QStringLiteral("DMX Address")
+                                                     << QStringLiteral("1");
+    QTest::newRow("property the fixture does not have") << QStringLiteral("0A000001")
+                                                        << QStringLiteral("Dimming Curve") << QStringLiteral("1");
+    // 70000 is no DMX address and does not fit two EEPROM bytes: refused
+    // rather than cut to its low 16 bits.
+    QTest::newRow("value wider than its EEPROM bytes") << QStringLiteral("0A000001")
+                                                       << QStringLiteral("DMX Address") << QStringLiteral("70000");
+    QTest::newRow("device of no known type") << QStringLiteral("01000001") << QStringLiteral("DMX Address")
+                                             << QStringLiteral("1");
+    QTest::newRow("supply token without address") << QStringLiteral("00100001")
+                                                  << QStringLiteral("Locked Setting") << QStringLiteral("1");
+    // 300 does not fit the one-byte parameter of the startup channel.
+    QTest::newRow("RDM value wider than its parameter") << QStringLiteral("7A5140000001")
+                                                        << QStringLiteral("Startup Channel 2")
+                                                        << QStringLiteral("700");
+}
+
+void TestVyrexWriteInterface::refusedWrites()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QVERIFY(!m_write->writeProperty(kAddress, serial, property, value));
+    QCOMPARE(m_sent->describe(), QStringList());
+}
+
+void TestVyrexWriteInterface::setWrites_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+
+    // Write addresses [305, 304]: the lowest is the token.
+    QTest::newRow("supply DMX address") << QStringLiteral("00100001") << QStringLiteral("DMX Address")
+                                        << QStringLiteral("12") << QStringLiteral("Set 304=11");
+    QTest::newRow("RDM supply, token of the main map") << QStringLiteral("00200001")
+                                                       << QStringLiteral("DMX Address") << QStringLiteral("12")
+                                                       << QStringLiteral("Set 304=11");
+    QTest::newRow("supply name") << QStringLiteral("00100001") << QStringLiteral("Device Name")
+                                 << QStringLiteral("Hall North") << QStringLiteral("SetIdString Hall North");
+}
+
+void TestVyrexWriteInterface::setWrites()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QVERIFY(m_write->writeProperty(kAddress, serial, property, value));
+    QCOMPARE(m_sent->describe(), QStringList{expected});
+}
+
+void TestVyrexWriteInterface::rdmSets_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString rdmFixture = QStringLiteral("7A5140000001");
+    QTest::newRow("list value, two bytes, RDM fixture pause")
+        << rdmFixture << QStringLiteral("Dimming Curve") << QStringLiteral("Tungsten")
+        << QStringList{QStringLiteral("RdmSet 7A5140000001 pid=0x0343 data=00 03"), QStringLiteral("pause 1000")};
+    // Startup channels are scaled from 0..255 to the parameter's maximum 100.
+    QTest::newRow("startup channel full scale")
+        << rdmFixture << QStringLiteral("Startup Channel 2") << QStringLiteral("255")
+        << QStringList{QStringLiteral("RdmSet 7A5140000001 pid=0x8600 data=64"), QStringLiteral("pause 1000")};
+    QTest::newRow("startup channel truncated")
+        << rdmFixture << QStringLiteral("Startup Channel 2") << QStringLiteral("127")
+        << QStringList{QStringLiteral("RdmSet 7A5140000001 pid=0x8600 data=31"), QStringLiteral("pause 1000")};
+    QTest::newRow("sACN universe 65537 sends 1")
+        << rdmFixture << QStringLiteral("sACN Universe") << QStringLiteral("65537")
+        << QStringList{QStringLiteral("RdmSet 7A5140000001 pid=0x8100 data=00 01"), QStringLiteral("pause 1000")};
+    QTest::newRow("Wvk device, short pause")
+        << QStringLiteral("7A5150000002") << QStringLiteral("Dimming Curve") << QStringLiteral("Linear")
+        << QStringList{QStringLiteral("RdmSet 7A5150000002 pid=0x0343 data=00 01"), QStringLiteral("pause 10")};
+    QTest::newRow("RDM supply, token of the RDM map")
+        << QStringLiteral("0000:00200001") << QStringLiteral("Dimming Curve") << QStringLiteral("Normal")
+        << QStringList{QStringLiteral("RdmSet 000000200001 pid=0x0343 data=00 02"), QStringLiteral("pause 10")};
+}
+
+void TestVyrexWriteInterface::rdmSets()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(QStringList, expected);
+    QVERIFY(m_write->writeProperty(kAddress, serial, property, value));
+    QCOMPARE(m_sent->describe(), expected);
+}
+
+void TestVyrexWriteInterface::advancedModeStopsAtFirstFailedSend()
+{
+    int sends = 0;
+    m_sent->accept = [&sends](const QByteArray &) { return ++sends < 3; };
+    QVERIFY(!m_write->enterAdvancedMode(kAddress, 77));
+    QCOMPARE(m_sent->describe(), (QStringList{QStringLiteral("AdvancedMode"), QStringLiteral("pause 50"),
+                                              QStringLiteral("AdvancedMode"), QStringLiteral("pause 50"),
+                                              QStringLiteral("AdvancedMode")}));
+    for (const QByteArray &d : m_sent->datagrams())
+        QCOMPARE(SentDatagrams::sequenceOf(d), 77u);
+
+    m_sent->clear();
+    m_sent->accept = [](const QByteArray &) { return true; };
+    QVERIFY(m_write->exitAdvancedMode(kAddress, 0));
+    QCOMPARE(m_sent->describe(), (QStringList{QStringLiteral("Reset"), QStringLiteral("pause 50")}));
+    QVERIFY(SentDatagrams::sequenceOf(m_sent->datagrams().first()) != 0);
+}
+
+void TestVyrexWriteInterface::multiWriteHoldsAdvancedModeOncePerAddress()
+{
+    const QHash<QString, QStringList> devices{
+        {QString::fromLatin1(kAddress), {QStringLiteral("0A000001"), QStringLiteral("0A000002")}}};
+    const QHash<QString, QString> properties{{QStringLiteral("DMX Address"), QStringLiteral("301")}};
+    QCOMPARE(m_write->writeProperties(devices, properties), QStringLiteral("Completed"));
+
+    const QStringList expected =
+        advancedModeEntry()
+        + QStringList{QStringLiteral("EEWrite 0A000001 64=0x2c"), QStringLiteral("pause 50"),
+                      QStringLiteral("EEWrite 0A000001 65=0x01"), QStringLiteral("pause 50"),
+                      QStringLiteral("EEWrite 0A000002 64=0x2c"), QStringLiteral("pause 50"),
+                      QStringLiteral("EEWrite 0A000002 65=0x01"), QStringLiteral("pause 50"),
+                      QStringLiteral("Reset"), QStringLiteral("pause 50")};
+    QCOMPARE(m_sent->describe(), expected);
+    QCOMPARE(m_write->heldAddressList(), QStringList());
+}
+
+void TestVyrexWriteInterface::multiWriteStatus_data()
+{
+    QTest::addColumn<QStringList>("serials");
+    QTest::addColumn<bool>("withProperty");
+    QTest::addColumn<bool>("sendsSucceed");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("datagrams");
+
+    QTest::newRow("no property") << QStringList{QStringLiteral("0A000001")} << false << true
+                                 << QStringLiteral("Completed") << 0;
+    QTest::newRow("no serial number") << QStringList() << true << true << QStringLiteral("Incomplete") << 0;
+    QTest::newRow("two device types")
+        << QStringList{QStringLiteral("00100001"), QStringLiteral("0A000001")} << true << true
+        << QStringLiteral("Failed with Error <Incompatible Devices for multi write>") << 0;
+    QTest::newRow("unknown type before the first known type is no conflict")
+        << QStringList{QStringLiteral("01000001"), QStringLiteral("0A000001")} << true << true
+        << QStringLiteral("Failed with Error < 10.0.0.5, 01000001, DMX Address, 12 >") << 6;
+    QTest::newRow("advanced mode not entered")
+        << QStringList{QStringLiteral("0A000001")} << true << false
+        << QStringLiteral("Failed with Error <Unable to enter advanced mode>10.0.0.5") << 1;
+    QTest::newRow("supplies") << QStringList{QStringLiteral("00100001"), QStringLiteral("00100002")} << true
+                              << true << QStringLiteral("Completed") << 2;
+}
+
+void TestVyrexWriteInterface::multiWriteStatus()
+{
+    QFETCH(QStringList, serials);
+    QFETCH(bool, withProperty);
+    QFETCH(bool, sendsSucceed);
+    QFETCH(QString, status);
+    QFETCH(int, datagrams);
+    m_sent->accept = [sendsSucceed](const QByteArray &) { return sendsSucceed; };
+    QHash<QString, QStringList> devices;
+    if (!serials.isEmpty())
+        devices.insert(QString::fromLatin1(kAddress), serials);
+    QHash<QString, QString> properties;
+    if (withProperty)
+        properties.insert(QStringLiteral("DMX Address"), QStringLiteral("12"));
+    QCOMPARE(m_write->writeProperties(devices, properties), status);
+    QCOMPARE(m_sent->datagrams().size(), datagrams);
+}
+
+void TestVyrexWriteInterface::multiWriteFailureNamesTheWriteAndStillResets()
+{
+    // The EEPROM write of the first fixture fails: the status names it, the
+    // second fixture is not written, the reset of the address is still sent.
+    m_sent->accept = [](const QByteArray &d) { return !isStartCode(d, 0x8B); };
+    const QHash<QString, QStringList> devices{
+        {QString::fromLatin1(kAddress), {QStringLiteral("1A2B3C4D"), QStringLiteral("0A000002")}}};
+    const QHash<QString, QString> properties{{QStringLiteral("DMX Address"), QStringLiteral("12")}};
+    QCOMPARE(m_write->writeProperties(devices, properties),
+             QStringLiteral("Failed with Error < 10.0.0.5, 1A2B3C4D, DMX Address, 12 >"));
+    const QStringList lines = m_sent->describe();
+    QCOMPARE(lines.filter(QStringLiteral("0A000002")), QStringList());
+    QCOMPARE(lines.filter(QStringLiteral("EEWrite 1A2B3C4D")).size(), 2);
+    QCOMPARE(lines.mid(lines.size() - 2), (QStringList{QStringLiteral("Reset"), QStringLiteral("pause 50")}));
+
+    // A reset that cannot be sent is reported with its address.
+    m_sent->clear();
+    m_sent->accept = [](const QByteArray &d) { return !isStartCode(d, 0x82); };
+    QCOMPARE(m_write->writeProperties(devices, properties),
+             QStringLiteral("Failed with Error <Unable to exit advanced mode>10.0.0.5"));
+}
+
+void TestVyrexWriteInterface::writeDmxAddresses()
+{
+    QCOMPARE(m_write->writeDmxAddresses(kAddress, {}), QStringLiteral("Incomplete"));
+    const QHash<QString, QString> addresses{{QStringLiteral("0A000001"), QStringLiteral("1")},
+                                            {QStringLiteral("0A000002"), QStringLiteral("257")}};
+    QCOMPARE(m_write->writeDmxAddresses(kAddress, addresses), QStringLiteral("Completed"));
+    const QStringList lines = m_sent->describe();
+    QCOMPARE(lines.filter(QStringLiteral("AdvancedMode")).size(), 5);
+    QCOMPARE(lines.filter(QStringLiteral("Reset")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("EEWrite 0A000001")),
+             (QStringList{QStringLiteral("EEWrite 0A000001 64=0x00"), QStringLiteral("EEWrite 0A000001 65=0x00")}));
+    QCOMPARE(lines.filter(QStringLiteral("EEWrite 0A000002")),
+             (QStringList{QStringLiteral("EEWrite 0A000002 64=0x00"), QStringLiteral("EEWrite 0A000002 65=0x01")}));
+
+    m_sent->clear();
+    QCOMPARE(m_write->writeDmxAddresses(kAddress, {{QStringLiteral("0A000001"), QStringLiteral("1")},
+                                                   {QStringLiteral("7A5140000001"), QStringLiteral("1")}}),
+             QStringLiteral("Failed with Error <Incompatible Devices for multi write>"));
+    QCOMPARE(m_sent->describe(), QStringList());
+}
+
+void TestVyrexWriteInterface::concurrentMultiWritesKeepTheirOwnHolds()
+{
+    constexpr int kAddresses = 4;
+    const QHash<QString, QString> properties{{QStringLiteral("DMX Address"), QStringLiteral("2")}};
+    std::vector<QString> results(kAddresses);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kAddresses; ++i) {
+        threads.emplace_back([this, i, &results, &properties] {
+            const QHash<QString, QStringList> devices{
+                {QStringLiteral("10.0.0.%1").arg(10 + i), {QStringLiteral("0A00000%1").arg(i + 1)}}};
+            results[i] = m_write->writeProperties(devices, properties);
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    QCOMPARE(QStringList(results.begin(), results.end()), repeated(QStringLiteral("Completed"), kAddresses));
+    QCOMPARE(m_write->heldAddressList(), QStringList());
+    const QStringList lines = m_sent->describe(true);
+    for (int i = 0; i < kAddresses; ++i) {
+        const QString prefix = QStringLiteral("10.0.0.%1: ").arg(10 + i);
+        QCOMPARE(lines.filter(prefix + QStringLiteral("AdvancedMode")).size(), 5);
+        QCOMPARE(lines.filter(prefix + QStringLiteral("EEWrite")).size(), 2);
+        QCOMPARE(lines.filter(prefix + QStringLiteral("Reset")).size(), 1);
+    }
+}
+
+void TestVyrexWriteInterface::setIpAddressRefusesReservedAddresses_data()
+{
+    QTest::addColumn<QString>("newAddress");
+    QTest::newRow("reserved range") << QStringLiteral("0.1.2.3");
+    QTest::newRow("limited broadcast") << QStringLiteral("255.255.255.255");
+    QTest::newRow("loopback") << QStringLiteral("127.0.0.1");
+    QTest::newRow("link-local") << QStringLiteral("169.254.1.1");
+    QTest::newRow("multicast") << QStringLiteral("224.0.0.251");
+    QTest::newRow("benchmark range of the test lab") << QStringLiteral("198.18.0.9");
+}
+
+void TestVyrexWriteInterface::setIpAddressRefusesReservedAddresses()
+{
+    QFETCH(QString, newAddress);
+    QCOMPARE(m_write->setIpAddress(kAddress, newAddress, QStringLiteral("00:1a:2b:3c:4d:5e")), 0u);
+    QCOMPARE(m_sent->describe(), QStringList());
+}
+
+void TestVyrexWriteInterface::setUniverseAndName_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("new address") << QStringLiteral("ip") << QStringLiteral("10.1.2.3")
+                                 << QStringLiteral("SetIp mac=00:1a:2b:3c:4d:5e ip=10.1.2.3");
+    QTest::newRow("universe") << QStringLiteral("universe") << QStringLiteral("12")
+                              << QStringLiteral("SetUniverse 12");
+    QTest::newRow("universe that is no number") << QStringLiteral("universe") << QStringLiteral("twelve")
+                                                << QStringLiteral("SetUniverse 0");
+    QTest::newRow("name") << QStringLiteral("name") << QStringLiteral("Stage Left")
+                          << QStringLiteral("SetIdString Stage Left");
+}
+
+void TestVyrexWriteInterface::setUniverseAndName()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, argument);
+    QFETCH(QString, expected);
+    quint32 sequence = 0;
+    if (operation == QLatin1String("ip"))
+        sequence = m_write->setIpAddress(kAddress, argument, QStringLiteral("00:1a:2b:3c:4d:5e"));
+    else if (operation == QLatin1String("universe"))
+        sequence = m_write->setUniverse(kAddress, argument);
+    else
+        sequence = m_write->setIdString(kAddress, argument);
+    QCOMPARE(m_sent->describe(), QStringList{expected});
+    QCOMPARE(sequence, SentDatagrams::sequenceOf(m_sent->datagrams().first()));
+    QVERIFY(sequence != 0);
+
+    // A failed send returns 0.
+    m_sent->accept = [](const QByteArray &) { return false; };
+    QCOMPARE(m_write->setUniverse(kAddress, QStringLiteral("1")), 0u);
+}
+
+void TestVyrexWriteInterface::ipChangeTriggerWithoutPendingChangeSendsNothing()
+{
+    m_write->triggerSetIPAddress(5, QStringLiteral("10.0.0.5"), QStringLiteral("00100001"),
+                                 QStringLiteral("00:1a:2b:3c:4d:5e"), QStringLiteral("1"), QStringLiteral("0"),
+                                 QString(), QString());
+    QCOMPARE(m_sent->describe(), QStringList());
+    // Without a read interface no discovery can go out: nothing is pending.
+    QCOMPARE(m_write->requestIpAddressChange(kAddress, QStringLiteral("10.1.2.3")), 0u);
+    QCOMPARE(m_write->pendingIpChangeTable(), (QHash<QString, QString>()));
+}
+
+QTEST_GUILESS_MAIN(TestVyrexWriteInterface)
+#include "tst_vyrexwriteinterface.moc"

@@ -1,0 +1,311 @@
+#include "zvdevicerecord.h"
+
+#include <QtTest>
+
+// The result record of the console commands: its CSV line, its JSON object,
+// the check of property values against their valid values, and the reading
+// of a record from JSON.
+class TestZvDeviceRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void csv_data();
+    void csv();
+    void json_data();
+    void json();
+    void jsonIsUtf8();
+    void validValues_data();
+    void validValues();
+    void firstFailureStopsTheCheck();
+    void toTextSelectsCsvOnlyForExactCsv_data();
+    void toTextSelectsCsvOnlyForExactCsv();
+    void fromJson_data();
+    void fromJson();
+    void dizeduv_data();
+    void dizeduv();
+};
+
+namespace {
+
+ZvDeviceRecord record(const QString &address, const QString &serial, const QString &name,
+                      const QList<ZvDeviceProperty> &properties = {})
+{
+    ZvDeviceRecord r;
+    r.address = address;
+    r.serial = serial;
+    r.name = name;
+    r.properties = properties;
+    return r;
+}
+
+ZvDeviceProperty checkedProperty(const QString &type, const QString &value, const QMap<QString, QString> &valid)
+{
+    ZvDeviceProperty p = ZvDeviceProperty::adHoc(QStringLiteral("P"), value);
+    p.type = type;
+    p.validValues = valid;
+    return p;
+}
+
+} // namespace
+
+void TestZvDeviceRecord::csv_data()
+{
+    QTest::addColumn<ZvDeviceRecord>("input");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one property")
+        << record("10.0.0.5", "1234ABCD", "Node", {ZvDeviceProperty::adHoc("Universe", "7")})
+        << " 10.0.0.5, 1234ABCD, Node, Universe, 7";
+    QTest::newRow("no properties") << record("10.0.0.5", "1234ABCD", "Node") << " 10.0.0.5, 1234ABCD, Node";
+    QTest::newRow("empty fields keep their separators") << record("", "", "") << " , , ";
+    QTest::newRow("two properties in order")
+        << record("10.0.0.6", "00A1B2C3", "Bar",
+                  {ZvDeviceProperty::adHoc("Port Type", "DMX Out"), ZvDeviceProperty::adHoc("Port Number", "2")})
+        << " 10.0.0.6, 00A1B2C3, Bar, Port Type, DMX Out, Port Number, 2";
+    QTest::newRow("comma is quoted")
+        << record("10.0.0.5", "1", "Hall, east", {ZvDeviceProperty::adHoc("device-string", "A : B")})
+        << " 10.0.0.5, 1, \"Hall, east\", device-string, A : B";
+    QTest::newRow("quote is doubled inside quotes")
+        << record("10.0.0.5", "1", "12\" strip") << " 10.0.0.5, 1, \"12\"\" strip\"";
+    QTest::newRow("line break is quoted")
+        << record("10.0.0.5", "1", "a\nb") << " 10.0.0.5, 1, \"a\nb\"";
+    QTest::newRow("percent sequences are not expanded")
+        << record("%2", "%3", "%1") << " %2, %3, %1";
+}
+
+void TestZvDeviceRecord::csv()
+{
+    QFETCH(ZvDeviceRecord, input);
+    QFETCH(QString, expected);
+    QCOMPARE(input.toCsv(), expected);
+}
+
+void TestZvDeviceRecord::json_data()
+{
+    QTest::addColumn<ZvDeviceRecord>("input");
+    QTest::addColumn<QString>("expected");
+
+    ZvDeviceRecord offline;
+    offline.setOffline();
+    QTest::newRow("new record after setOffline")
+        << offline << "{\n    \"status\": 0,\n    \"statusDescription\": \"OFFLINE\"\n}\n";
+
+    QTest::newRow("empty statusDescription is still written")
+        << ZvDeviceRecord() << "{\n    \"status\": 0,\n    \"statusDescription\": \"\"\n}\n";
+
+    ZvDeviceRecord supply = record("10.0.0.5", "1234ABCD", "Node", {ZvDeviceProperty::adHoc("mac", "00:11")});
+    supply.type = "supply";
+    supply.setOnline();
+    QTest::newRow("ad-hoc property has access 0 and sorted keys")
+        << supply
+        << "{\n"
+           "    \"address\": \"10.0.0.5\",\n"
+           "    \"name\": \"Node\",\n"
+           "    \"properties\": [\n"
+           "        {\n"
+           "            \"access\": 0,\n"
+           "            \"name\": \"mac\",\n"
+           "            \"value\": \"00:11\"\n"
+           "        }\n"
+           "    ],\n"
+           "    \"serial\": \"1234ABCD\",\n"
+           "    \"status\": 2,\n"
+           "    \"statusDescription\": \"ONLINE\",\n"
+           "    \"type\": \"supply\"\n"
+           "}\n";
+
+    ZvDeviceProperty full;
+    full.access = -1;
+    full.name = "DMX Address";
+    full.value = "12";
+    full.description = "First channel";
+    full.type = "Range";
+    full.category = "address,settings";
+    full.validValues = {{"max", "512"}, {"min", "1"}};
+    ZvDeviceRecord light = record("10.0.0.5", "00000011", "", {full});
+    light.setOnline();
+    QTest::newRow("negative access is left out, validValues are one-member objects")
+        << light
+        << "{\n"
+           "    \"address\": \"10.0.0.5\",\n"
+           "    \"properties\": [\n"
+           "        {\n"
+           "            \"category\": \"address,settings\",\n"
+           "            \"description\": \"First channel\",\n"
+           "            \"name\": \"DMX Address\",\n"
+           "            \"type\": \"Range\",\n"
+           "            \"validValues\": [\n"
+           "                {\n"
+           "                    \"max\": \"512\"\n"
+           "                },\n"
+           "                {\n"
+           "                    \"min\": \"1\"\n"
+           "                }\n"
+           "            ],\n"
+           "            \"value\": \"12\"\n"
+           "        }\n"
+           "    ],\n"
+           "    \"serial\": \"00000011\",\n"
+           "    \"status\": 2,\n"
+           "    \"statusDescription\": \"ONLINE\"\n"
+           "}\n";
+}
+
+void TestZvDeviceRecord::json()
+{
+    QFETCH(ZvDeviceRecord, input);
+    QFETCH(QString, expected);
+    QCOMPARE(input.toJson(), expected);
+}
+
+void TestZvDeviceRecord::jsonIsUtf8()
+{
+    // Device names and descriptions may hold any character; the JSON text
+    // keeps them whole (and a zero character does not cut the text).
+    const QString name = QString::fromUtf8("Bühne Süd €");
+    ZvDeviceProperty p = ZvDeviceProperty::adHoc(QStringLiteral("Name"), name + QChar(0) + QStringLiteral("x"));
+    p.description = QString::fromUtf8("Größe");
+    ZvDeviceRecord r = record("10.0.0.5", "1", name, {p});
+    const QJsonObject object = QJsonDocument::fromJson(r.toJson().toUtf8()).object();
+    QCOMPARE(object.value("name").toString(), name);
+    const QJsonObject prop = object.value("properties").toArray().first().toObject();
+    QCOMPARE(prop.value("value").toString(), name + QChar(0) + QStringLiteral("x"));
+    QCOMPARE(prop.value("description").toString(), QString::fromUtf8("Größe"));
+}
+
+void TestZvDeviceRecord::validValues_data()
+{
+    QTest::addColumn<ZvDeviceProperty>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("description");
+
+    const QMap<QString, QString> range{{"min", "0"}, {"max", "5"}};
+    QTest::newRow("range above max") << checkedProperty("Range", "7", range) << 3 << "WARNING";
+    QTest::newRow("range at max") << checkedProperty("Range", "5", range) << 2 << "ONLINE";
+    QTest::newRow("range at min") << checkedProperty("Range", "0", range) << 2 << "ONLINE";
+    QTest::newRow("range below min") << checkedProperty("Range", "-1", range) << 3 << "WARNING";
+    QTest::newRow("range non-numeric value") << checkedProperty("Range", "abc", range) << 3 << "WARNING";
+    QTest::newRow("range non-numeric bound") << checkedProperty("Range", "3", {{"min", "0"}, {"max", "x"}}) << 3
+                                             << "WARNING";
+    QTest::newRow("range without bounds") << checkedProperty("Range", "3", {{"a", "1"}, {"b", "2"}}) << 3 << "WARNING";
+    QTest::newRow("range with empty table") << checkedProperty("Range", "3", {}) << 2 << "ONLINE";
+
+    const QMap<QString, QString> two{{"On", "1"}, {"Off", "0"}};
+    QTest::newRow("list of two, value a key") << checkedProperty("List", "On", two) << 2 << "ONLINE";
+    QTest::newRow("list of two, value a device value") << checkedProperty("List", "1", two) << 3 << "WARNING";
+    const QMap<QString, QString> three{{"Low", "0"}, {"Mid", "1"}, {"High", "2"}};
+    QTest::newRow("list of three, value a key") << checkedProperty("List", "Mid", three) << 2 << "ONLINE";
+    QTest::newRow("list of three, unknown value") << checkedProperty("List", "Max", three) << 3 << "WARNING";
+    QTest::newRow("list keys are case-sensitive") << checkedProperty("List", "on", two) << 3 << "WARNING";
+
+    QTest::newRow("none is never checked") << checkedProperty("None", "x", range) << 2 << "ONLINE";
+    QTest::newRow("flag is never checked") << checkedProperty("Flag", "x", two) << 2 << "ONLINE";
+    QTest::newRow("unknown kind is never checked")
+        << checkedProperty("Unsupported Token: X", "9", range) << 2 << "ONLINE";
+}
+
+void TestZvDeviceRecord::validValues()
+{
+    QFETCH(ZvDeviceProperty, input);
+    QFETCH(int, status);
+    QFETCH(QString, description);
+
+    ZvDeviceRecord r = record("10.0.0.5", "1", "n", {input});
+    r.setOnline();
+    r.checkValidValues();
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.statusDescription, description);
+}
+
+void TestZvDeviceRecord::firstFailureStopsTheCheck()
+{
+    ZvDeviceRecord r = record("10.0.0.5", "1", "n",
+                              {checkedProperty("Range", "1", {{"min", "0"}, {"max", "5"}}),
+                               checkedProperty("Range", "9", {{"min", "0"}, {"max", "5"}})});
+    r.setOffline();
+    r.checkValidValues();
+    QCOMPARE(r.status, ZvDeviceRecord::kStatusWarning);
+
+    // A record that passes is left as it was, OFFLINE included.
+    ZvDeviceRecord ok = record("10.0.0.5", "1", "n", {checkedProperty("Range", "1", {{"min", "0"}, {"max", "5"}})});
+    ok.setOffline();
+    ok.checkValidValues();
+    QCOMPARE(ok.status, ZvDeviceRecord::kStatusOffline);
+    QCOMPARE(ok.statusDescription, QStringLiteral("OFFLINE"));
+}
+
+void TestZvDeviceRecord::toTextSelectsCsvOnlyForExactCsv_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("csv");
+    QTest::newRow("csv") << "csv" << true;
+    QTest::newRow("CSV") << "CSV" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("json") << "json" << false;
+    QTest::newRow("csv with blank") << "csv " << false;
+}
+
+void TestZvDeviceRecord::toTextSelectsCsvOnlyForExactCsv()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, csv);
+    const ZvDeviceRecord r = record("10.0.0.5", "1", "n");
+    QCOMPARE(r.toText(format), csv ? r.toCsv() : r.toJson());
+}
+
+void TestZvDeviceRecord::fromJson_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("full") << R"({"name":"N","address":"10.0.0.5","status":2,"statusDescription":"ONLINE"})" << 2
+                          << "N" << "10.0.0.5" << "ONLINE";
+    QTest::newRow("non-text member gives empty text") << R"({"name":5,"status":"2"})" << 0 << "" << "" << "";
+    QTest::newRow("not JSON leaves a new record") << "{nope" << 0 << "" << "" << "";
+    QTest::newRow("array leaves a new record") << "[1,2]" << 0 << "" << "" << "";
+}
+
+void TestZvDeviceRecord::fromJson()
+{
+    QFETCH(QString, text);
+    QFETCH(int, status);
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    QFETCH(QString, description);
+
+    const ZvDeviceRecord r(text);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.name, name);
+    QCOMPARE(r.address, address);
+    QCOMPARE(r.statusDescription, description);
+    QVERIFY(r.properties.isEmpty());
+}
+
+void TestZvDeviceRecord::dizeduv_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("alone") << "Dizeduv" << true;
+    QTest::newRow("blank before colon") << "Dizeduv : Node : 1.0" << true;
+    QTest::newRow("spread white space") << "  Dizeduv\t : x" << true;
+    QTest::newRow("colon right after the name") << "Dizeduv:x" << false;
+    QTest::newRow("other maker") << "Maker One : Node16 : 3.2" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("one character") << "D" << false;
+    QTest::newRow("only separators") << "a:b:" << false;
+    QTest::newRow("lower case") << "dizeduv" << false;
+}
+
+void TestZvDeviceRecord::dizeduv()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, expected);
+    QCOMPARE(isDizeduvDevice(version), expected);
+}
+
+QTEST_GUILESS_MAIN(TestZvDeviceRecord)
+#include "tst_zvdevicerecord.moc"

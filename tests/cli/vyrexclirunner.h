@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Runs the built VyrexCli as a user would, with a bounded wait, and splits its
+// standard output into the printed JSON records.
+struct VyrexCliRun
+{
+    int exitCode = -1;
+    bool finished = false;
+    QString out;
+    QString err;
+
+    // Every JSON record on standard output, in order; a text that is not a
+    // record makes the list empty and sets ok to false.
+    QList<QJsonObject> records(bool *ok = nullptr) const;
+    QStringList outLines() const;
+};
+
+VyrexCliRun runVyrexCli(const QStringList &arguments, int timeoutMs = 30000,
+                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+// The value of the named property of a record, empty when it has none.
+QString propertyValue(const QJsonObject &record, const QString &name);

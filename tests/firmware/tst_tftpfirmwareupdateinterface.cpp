@@ -1,0 +1,498 @@
+#include "devicedictionary.h"
+#include "intelhexwriter.h"
+#include "labpeer.h"
+#include "networkmanager.h"
+#include "propertymapper.h"
+#include "tftpfirmwareupdateinterface.h"
+#include "tftpmessage.h"
+#include "vyrexidentifier.h"
+#include "vyrexreadinterface.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <functional>
+#include <memory>
+
+// The TFTP firmware engine inside the network lab: against the simulated
+// supplies' TFTP receivers (tests/peers/vyrexsim, port 69 of each supply),
+// against a scripted UDP peer for the lock-step rules, and its input checks.
+namespace {
+
+constexpr int kRealStateTimeoutMs = TFTPFirmwareUpdateInterface::kStateTimeoutMs;
+constexpr int kFastStateTimeoutMs = 150;
+constexpr int kRestartPauseMs = 1500;
+constexpr double kReadTimeScale = 0.2;
+constexpr int kRunTimeoutMs = 90000;
+
+// Description values of the test dictionary (data/tftpdictionary).
+constexpr quint32 kMagicOffset = 0x100;         // word size 1: bytes
+constexpr quint32 kMagicValue = 0x5A5AA5A5;
+constexpr quint32 kVersionOffset = 0x104;
+constexpr quint32 kImageVersion = 0x00030103;   // major version 3 = 196867
+const QString kNewVersionText = QStringLiteral("Build 12\nV196867");
+const QString kOldVersionText = QStringLiteral("Build 11\nV196866");
+
+const QString kSupplySerial = QStringLiteral("00500001");        // NVU, major 3
+const QString kSilentSerial = QStringLiteral("00500002");        // NVU, major 3
+const QString kBridgeSerial = QStringLiteral("00510001");        // ETHERNET, major 4
+const QString kExemptSerial = QStringLiteral("00520001");        // exempt model, major 9
+const QString kFixtureSerial = QStringLiteral("00530001");       // FIXTURE
+const QString kNoGeometrySerial = QStringLiteral("00540001");    // no word size or count
+const QString kUnusedAddress = QStringLiteral("198.18.0.250");
+
+// Image data of `size` bytes with the magic and version words in place.
+QByteArray imageData(int size, quint32 magic = kMagicValue)
+{
+    QByteArray data = IntelHexWriter::randomBytes(size, 7);
+    qToLittleEndian(magic, data.data() + kMagicOffset);
+    qToLittleEndian(kImageVersion, data.data() + kVersionOffset);
+    return data;
+}
+
+// Intel HEX text whose length is a whole number of 512-byte blocks: some
+// lines end in "\r\n" to make up the difference.
+QByteArray blockAlignedHex()
+{
+    for (int size = 0x200;; size += 16) {
+        QByteArray text = IntelHexWriter::write(imageData(size), 0, 16);
+        const qsizetype missing = (TFTPFirmwareUpdateInterface::kBlockSize
+                                   - text.size() % TFTPFirmwareUpdateInterface::kBlockSize)
+                                  % TFTPFirmwareUpdateInterface::kBlockSize;
+        if (missing > text.count('\n') - 1)
+            continue;
+        QByteArray aligned;
+        qsizetype widened = 0;
+        for (const char c : std::as_const(text)) {
+            if (c == '\n' && widened++ < missing)
+                aligned += '\r';
+            aligned += c;
+        }
+        return aligned;
+    }
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+quint16 blockOf(const QByteArray &datagram)
+{
+    return datagram.size() >= 4 ? qFromBigEndian<quint16>(datagram.constData() + 2) : 0;
+}
+
+QByteArray ack(quint16 block)
+{
+    QByteArray packet(4, '\0');
+    qToBigEndian<quint16>(4, packet.data());
+    qToBigEndian<quint16>(block, packet.data() + 2);
+    return packet;
+}
+
+// Everything one run reported.
+struct RunResult
+{
+    QStringList lines;
+    QList<QList<QVariant>> states;
+    QList<bool> completions;
+};
+
+} // namespace
+
+class tst_TFTPFirmwareUpdateInterface : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void updateOfTwoSuppliesWhereOneNeverAcknowledges();
+    void sanitizationRefusesTheDevice_data();
+    void sanitizationRefusesTheDevice();
+    void exemptModelSkipsTheVersionCheck();
+    void wrongAcknowledgementSendsTheBlockAgain();
+    void noDeviceGivenCompletesFalse();
+    void secondStartIsIgnored();
+
+private:
+    std::unique_ptr<TFTPFirmwareUpdateInterface> makeEngine(int stateTimeoutMs);
+    RunResult run(TFTPFirmwareUpdateInterface &engine, const std::function<void()> &start);
+    bool startSimulator(const QJsonObject &configuration);
+    void stopSimulator();
+    QString pcapFields(const QString &pcap, const QString &fields,
+                       const QString &filter = QStringLiteral("tftp"));
+
+    QTemporaryDir m_dir;
+    QStringList m_peerAddresses;
+    std::unique_ptr<DeviceDictionary> m_dictionary;
+    std::unique_ptr<PropertyMapper> m_mapper;
+    std::unique_ptr<VyrexReadInterface> m_reader;
+    std::unique_ptr<QProcess> m_simulator;
+    QString m_goodHex;
+};
+
+void tst_TFTPFirmwareUpdateInterface::initTestCase()
+{
+    QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
+    m_peerAddresses = Lab::env(QStringLiteral("PEER1_ADDRS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVERIFY2(m_peerAddresses.size() >= 2, "the lab must give the peer two addresses");
+    NetworkManager::instance()->setCurrentNetworkInterface(Lab::env(QStringLiteral("PROG_ADDR")));
+    QCOMPARE(NetworkManager::instance()->getCurrentNetworkInterface(), Lab::env(QStringLiteral("PROG_ADDR")));
+    m_dictionary = std::make_unique<DeviceDictionary>(QStringLiteral(FIRMWARE_TEST_DATA "/tftpdictionary"));
+    QCOMPARE(m_dictionary->getDeviceType(serialNumberFromString(kSupplySerial)), DeviceDictionary::NVU);
+    m_mapper = std::make_unique<PropertyMapper>(QStringLiteral(DICTIONARY_TEST_DATA "/propertymaps/main.json"),
+                                                QStringLiteral(DICTIONARY_TEST_DATA "/propertymaps/rdm.json"));
+    QVERIFY(m_dir.isValid());
+    m_goodHex = m_dir.filePath(QStringLiteral("good.hex"));
+    QVERIFY(writeFile(m_goodHex, blockAlignedHex()));
+}
+
+void tst_TFTPFirmwareUpdateInterface::init()
+{
+    m_reader = std::make_unique<VyrexReadInterface>(m_dictionary.get(), m_mapper.get(),
+                                                    NetworkManager::instance());
+    m_reader->setTimeScale(kReadTimeScale);
+}
+
+void tst_TFTPFirmwareUpdateInterface::cleanup()
+{
+    stopSimulator();
+    m_reader.reset();
+}
+
+std::unique_ptr<TFTPFirmwareUpdateInterface> tst_TFTPFirmwareUpdateInterface::makeEngine(int stateTimeoutMs)
+{
+    auto engine = std::make_unique<TFTPFirmwareUpdateInterface>(m_reader.get(), NetworkManager::instance(),
+                                                                m_dictionary.get());
+    engine->setStateTimeout(stateTimeoutMs);
+    engine->setRestartPause(kRestartPauseMs);
+    return engine;
+}
+
+RunResult tst_TFTPFirmwareUpdateInterface::run(TFTPFirmwareUpdateInterface &engine,
+                                               const std::function<void()> &start)
+{
+    QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    QSignalSpy states(&engine, &VyrexFirmwareUpdateInterface::signalUpdateFirmwareState);
+    QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+    start();
+    QDeadlineTimer deadline(kRunTimeoutMs);
+    while (completions.isEmpty() && !deadline.hasExpired())
+        completions.wait(500);
+    // Nothing more may follow the completion.
+    QTest::qWait(100);
+    RunResult result;
+    for (const QList<QVariant> &line : std::as_const(lines))
+        result.lines << line.at(0).toString();
+    for (const QList<QVariant> &state : std::as_const(states))
+        result.states << state;
+    for (const QList<QVariant> &completion : std::as_const(completions))
+        result.completions << completion.at(0).toBool();
+    return result;
+}
+
+bool tst_TFTPFirmwareUpdateInterface::startSimulator(const QJsonObject &configuration)
+{
+    const QString configPath = m_dir.filePath(QStringLiteral("devices.json"));
+    if (!writeFile(configPath, QJsonDocument(configuration).toJson()))
+        return false;
+    m_simulator = std::make_unique<QProcess>();
+    m_simulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_simulator->setWorkingDirectory(QStringLiteral(VYREXSIM_DIR));
+    m_simulator->start(QStringLiteral("ip"),
+                       {QStringLiteral("netns"), QStringLiteral("exec"), Lab::env(QStringLiteral("PEER1_NS")),
+                        QStringLiteral("python3"), QStringLiteral(VYREXSIM_DIR "/vyrexsim.py"),
+                        QStringLiteral("--config"), configPath});
+    QDeadlineTimer deadline(Lab::kWaitMs);
+    QByteArray output;
+    while (!output.contains("ready") && !deadline.hasExpired()
+           && m_simulator->state() != QProcess::NotRunning) {
+        m_simulator->waitForReadyRead(100);
+        output += m_simulator->readAllStandardOutput();
+    }
+    return output.contains("ready");
+}
+
+void tst_TFTPFirmwareUpdateInterface::stopSimulator()
+{
+    if (!m_simulator)
+        return;
+    m_simulator->terminate();
+    if (!m_simulator->waitForFinished(5000))
+        m_simulator->kill();
+    m_simulator->waitForFinished(5000);
+    m_simulator.reset();
+}
+
+// The chosen fields of every TFTP packet of a capture, as tshark decodes them.
+QString tst_TFTPFirmwareUpdateInterface::pcapFields(const QString &pcap, const QString &fields,
+                                                   const QString &filter)
+{
+    QStringList command{QStringLiteral("tshark"), QStringLiteral("-r"), pcap, QStringLiteral("-Y"), filter, QStringLiteral("-T"), QStringLiteral("fields"),
+                        QStringLiteral("-E"), QStringLiteral("separator=,")};
+    for (const QString &field : fields.split(QLatin1Char(' ')))
+        command << QStringLiteral("-e") << field;
+    return Lab::run(command);
+}
+
+void tst_TFTPFirmwareUpdateInterface::updateOfTwoSuppliesWhereOneNeverAcknowledges()
+{
+    const QString supply = m_peerAddresses.at(0);
+    const QString silent = m_peerAddresses.at(1);
+    const QString received = m_dir.filePath(QStringLiteral("received.hex"));
+    const QString supplyPcap = m_dir.filePath(QStringLiteral("supply.pcap"));
+    const QString silentPcap = m_dir.filePath(QStringLiteral("silent.pcap"));
+    const QJsonObject tftp{{"new_version_text", kNewVersionText}, {"restart_ms", 200}, {"idle_ms", 200}};
+    QJsonObject supplyTftp = tftp;
+    supplyTftp.insert(QStringLiteral("save_to"), received);
+    supplyTftp.insert(QStringLiteral("pcap"), supplyPcap);
+    QJsonObject silentTftp = tftp;
+    silentTftp.insert(QStringLiteral("silent"), true);
+    silentTftp.insert(QStringLiteral("pcap"), silentPcap);
+    const QJsonObject configuration{{"supplies", QJsonArray{
+        QJsonObject{{"serial", kSupplySerial}, {"address", supply}, {"version_text", kOldVersionText},
+                    {"tftp", supplyTftp}},
+        QJsonObject{{"serial", kSilentSerial}, {"address", silent}, {"version_text", kOldVersionText},
+                    {"tftp", silentTftp}}}}};
+    QVERIFY(startSimulator(configuration));
+
+    auto engine = makeEngine(kRealStateTimeoutMs);
+    const QList<QPair<QString, QString>> devices{{supply, kSupplySerial}, {silent, kSilentSerial}};
+    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(devices, m_goodHex); });
+
+    const QByteArray file = readFile(m_goodHex);
+    const int blocks = int(file.size() / TFTPFirmwareUpdateInterface::kBlockSize);
+    QCOMPARE(file.size() % TFTPFirmwareUpdateInterface::kBlockSize, 0);
+    const QString supplyId = QStringLiteral("IP:%1 Serial:%2").arg(supply, kSupplySerial);
+    const QString silentId = QStringLiteral("IP:%1 Serial:%2").arg(silent, kSilentSerial);
+    QStringList expected{
+        "Status: Start, State: Input sanitization, Details - Starting input sanitization for " + supplyId,
+        "Status: Success, State: Input sanitization State, Details - Input sanitization done for " + supplyId,
+        "Status: Success, State: Write Request, Details: Sending Write Request Packet to " + supplyId,
+        "Status: Success, State: Send Data, Details: Entering state for " + supplyId};
+    for (int k = 1; k <= blocks; ++k)
+        expected << QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
+                        .arg(k).arg(blocks).arg(kSupplySerial);
+    expected << QStringLiteral("Status: Success, State: Send Data State, Details - Firmware update completed - "
+                               "100% for %1 : %2").arg(supply, kSupplySerial)
+             << "Status: Success, State: Discover device, Details - Discovering device " + kSupplySerial
+             << "Status: Success, State: Discover device, Details: Device discovered, " + supplyId
+             << "Status: Start, State: Input sanitization, Details - Starting input sanitization for " + silentId
+             << "Status: Success, State: Input sanitization State, Details - Input sanitization done for " + silentId;
+    for (int k = 0; k < 1 + TFTPFirmwareUpdateInterface::kMaxRetries; ++k)
+        expected << "Status: Success, State: Write Request, Details: Sending Write Request Packet to " + silentId;
+    expected << QStringLiteral("Status: Failed, State: Write Request, Details - Reached max number of retries "
+                               "for %1 : %2").arg(silent, kSilentSerial)
+             << "Status: Success, State: FINISH SUMMARY"
+             << "Status: Failed, Devices with errors:00500002  "
+             << "Status: Success, Devices with success updates: 00500001  "
+             << "Status: Finish, State: End, Details - Update Finish";
+    QCOMPARE(result.lines, expected);
+    QCOMPARE(result.completions, QList<bool>{false});
+
+    using State = VyrexFirmwareUpdateInterface;
+    const QList<QList<QVariant>> states{
+        {QVariant::fromValue(State::FIRMWARE_UPDATE_STARTED), QStringList{kSupplySerial}},
+        {QVariant::fromValue(State::FIRMWARE_UPDATE_FINISHED), QStringList{kSupplySerial}},
+        {QVariant::fromValue(State::FIRMWARE_UPDATE_STARTED), QStringList{kSilentSerial}}};
+    QCOMPARE(result.states, states);
+
+    // The supply received the file itself, byte for byte.
+    QCOMPARE(readFile(received), file);
+
+    // tshark decodes the transfer as TFTP: the write request, then blocks
+    // 1..n of 512 bytes, each acknowledged, and no empty block after them.
+    QCOMPARE(pcapFields(supplyPcap, QStringLiteral("tftp.destination_file tftp.type"),
+                        QStringLiteral("tftp.opcode == 2")),
+             QStringLiteral("firmware,netascii\n"));
+    const QStringList packets = pcapFields(supplyPcap, QStringLiteral("tftp.opcode tftp.block"))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList expectedPackets{QStringLiteral("2,"), QStringLiteral("4,0")};
+    for (int k = 1; k <= blocks; ++k)
+        expectedPackets << QStringLiteral("3,%1").arg(k) << QStringLiteral("4,%1").arg(k);
+    QCOMPARE(packets, expectedPackets);
+    // The silent supply saw the write request six times, 2000 ms apart.
+    QCOMPARE(pcapFields(silentPcap, QStringLiteral("tftp.opcode")).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList(1 + TFTPFirmwareUpdateInterface::kMaxRetries, QStringLiteral("2")));
+}
+
+void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("line");
+
+    const QByteArray good = IntelHexWriter::write(imageData(0x200), 0, 16);
+    const QString id = QStringLiteral("IP:%1 Serial:").arg(kUnusedAddress);
+    const QString failed = QStringLiteral("Status: Failed, State: Input sanitization State, Details - ");
+    QTest::newRow("not a TFTP device type") << kFixtureSerial << good
+        << "Status: Failed, State: Input sanitization, Details -Bad type of " + id + kFixtureSerial;
+    QTest::newRow("magic value differs") << kSupplySerial << IntelHexWriter::write(imageData(0x200, 0x12345678), 0, 16)
+        << failed + "MagicValue fail for " + id + kSupplySerial;
+    QTest::newRow("major version differs") << kBridgeSerial << good
+        << failed + "firmware Major Version fail for " + id + kBridgeSerial;
+    QTest::newRow("description without geometry") << kNoGeometrySerial << good
+        << failed + "Bad hex file for " + id + kNoGeometrySerial;
+    QTest::newRow("not Intel HEX") << kSupplySerial << QByteArray("hello\n")
+        << failed + "Bad hex file for " + id + kSupplySerial;
+    // Two runs of records: 0x000-0x0FF, then 0x200-0x2FF.
+    QByteArray gapped = IntelHexWriter::write(imageData(0x200).left(0x100), 0, 16);
+    gapped.chop(12); // the end-of-file record
+    gapped += IntelHexWriter::write(imageData(0x200).mid(0x100), 0x200, 16);
+    QTest::newRow("records not contiguous") << kSupplySerial << gapped
+        << failed + "Hex file records are not one contiguous ascending run for " + id + kSupplySerial;
+    // 65535 blocks of 512 bytes hold the most a transfer can carry.
+    QByteArray huge(qsizetype(TFTPFirmwareUpdateInterface::kMaxBlocks) * TFTPFirmwareUpdateInterface::kBlockSize + 1,
+                    '0');
+    QTest::newRow("more than 65535 blocks") << kSupplySerial << huge
+        << failed + QStringLiteral("Hex file of %1 bytes needs more than 65535 TFTP blocks for ").arg(huge.size())
+               + id + kSupplySerial;
+    huge.chop(1);
+    QTest::newRow("65535 blocks are read") << kSupplySerial << huge
+        << failed + "Bad hex file for " + id + kSupplySerial;
+}
+
+void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice()
+{
+    QFETCH(QString, serial);
+    QFETCH(QByteArray, image);
+    QFETCH(QString, line);
+    const QString path = m_dir.filePath(QStringLiteral("refused.hex"));
+    QVERIFY(writeFile(path, image));
+
+    auto engine = makeEngine(kFastStateTimeoutMs);
+    const RunResult result = run(*engine, [&] {
+        engine->startFirmwareUpdate(kUnusedAddress, QStringList{serial}, QString(), path);
+    });
+    const QStringList expected{
+        QStringLiteral("Status: Start, State: Input sanitization, Details - Starting input sanitization for "
+                       "IP:%1 Serial:%2").arg(kUnusedAddress, serial),
+        line,
+        QStringLiteral("Status: Success, State: FINISH SUMMARY"),
+        QStringLiteral("Status: Failed, Devices with errors:") + serial + QStringLiteral("  "),
+        QStringLiteral("Status: Finish, State: End, Details - Update Finish")};
+    QCOMPARE(result.lines, expected);
+    QCOMPARE(result.completions, QList<bool>{false});
+}
+
+void tst_TFTPFirmwareUpdateInterface::exemptModelSkipsTheVersionCheck()
+{
+    // The exempt model's description asks for major version 9; the image has
+    // 3. It goes on to the write request (unanswered here) without the
+    // "Input sanitization done" line. A device without a serial, given to the
+    // first start operation, fails with "Bad hex file" first.
+    auto engine = makeEngine(kFastStateTimeoutMs);
+    const QList<QPair<QString, QString>> devices{{kUnusedAddress, kExemptSerial}};
+    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(devices, m_goodHex); });
+    const QString id = QStringLiteral("IP:%1 Serial:%2").arg(kUnusedAddress, kExemptSerial);
+    QVERIFY(result.lines.size() > 2);
+    QCOMPARE(result.lines.at(1), "Status: Success, State: Write Request, Details: Sending Write Request Packet to " + id);
+    QVERIFY(result.lines.contains(QStringLiteral("Status: Failed, State: Write Request, Details - Reached max number "
+                                                 "of retries for %1 : %2").arg(kUnusedAddress, kExemptSerial)));
+    QCOMPARE(result.completions, QList<bool>{false});
+
+    auto withoutSerial = makeEngine(kFastStateTimeoutMs);
+    const RunResult noSerial = run(*withoutSerial, [&] {
+        withoutSerial->startFirmwareUpdate(kUnusedAddress, true, m_goodHex);
+    });
+    QCOMPARE(noSerial.lines.value(1), QStringLiteral("Status: Failed, State: Input sanitization State, Details - "
+                                                     "Bad hex file for IP:%1 Serial:").arg(kUnusedAddress));
+    QCOMPARE(noSerial.completions, QList<bool>{false});
+}
+
+void tst_TFTPFirmwareUpdateInterface::wrongAcknowledgementSendsTheBlockAgain()
+{
+    // A scripted device on port 69 that acknowledges block 2 a second time
+    // while block 3 is awaited.
+    Lab::Peer device;
+    QVERIFY2(device.start(Lab::env(QStringLiteral("PEER1_NS")), {TFTP::kPort}),
+             qPrintable(device.errorText()));
+    const QString address = m_peerAddresses.at(0);
+    auto engine = makeEngine(kRealStateTimeoutMs);
+    QSignalSpy completions(engine.get(), qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+    const QList<QPair<QString, QString>> devices{{address, kSupplySerial}};
+    engine->startFirmwareUpdate(devices, m_goodHex);
+
+    const QByteArray file = readFile(m_goodHex);
+    auto answer = [&](qsizetype count, quint16 block) {
+        QVERIFY(device.waitForDatagrams(count));
+        QVERIFY(device.send(Lab::env(QStringLiteral("PROG_ADDR")), TFTP::kPort, ack(block),
+                            TFTP::kPort));
+    };
+    answer(1, 0);   // write request
+    answer(2, 1);   // block 1
+    answer(3, 2);   // block 2
+    answer(4, 2);   // block 3, answered with the acknowledgement of block 2
+    QVERIFY(device.waitForDatagrams(5));
+    const QList<Lab::Datagram> received = device.received();
+    QCOMPARE(received.at(0).data.size(), 20);
+    for (int k = 1; k <= 3; ++k) {
+        QCOMPARE(blockOf(received.at(k).data), quint16(k));
+        QCOMPARE(received.at(k).data.mid(4), file.mid((k - 1) * 512, 512));
+        QCOMPARE(received.at(k).fromPort, TFTP::kPort);
+    }
+    QCOMPARE(received.at(4).data, received.at(3).data);
+    // The rest goes unanswered: the block is tried again until its six
+    // sends (the wrong acknowledgement used one) are spent.
+    QDeadlineTimer deadline(kRunTimeoutMs);
+    while (completions.isEmpty() && !deadline.hasExpired())
+        completions.wait(500);
+    QCOMPARE(completions.size(), 1);
+    QCOMPARE(completions.at(0).at(0).toBool(), false);
+    QCOMPARE(device.received().size(), 3 + 1 + TFTPFirmwareUpdateInterface::kMaxRetries);
+}
+
+void tst_TFTPFirmwareUpdateInterface::noDeviceGivenCompletesFalse()
+{
+    // Only the summary's first and last lines; nothing was updated, so the
+    // completion is false. The receiver may delete the engine from it.
+    auto engine = makeEngine(kFastStateTimeoutMs);
+    TFTPFirmwareUpdateInterface *raw = engine.release();
+    QList<bool> completions;
+    QStringList lines;
+    connect(raw, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus, this,
+            [&](const QString &line) { lines << line; });
+    connect(raw, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete), this,
+            [&](bool success) {
+                completions << success;
+                delete raw;
+            });
+    raw->startFirmwareUpdate(QList<QPair<QString, QString>>(), m_goodHex);
+    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, Lab::kWaitMs);
+    QCOMPARE(completions.at(0), false);
+    QCOMPARE(lines, QStringList({QStringLiteral("Status: Success, State: FINISH SUMMARY"),
+                                 QStringLiteral("Status: Finish, State: End, Details - Update Finish")}));
+}
+
+void tst_TFTPFirmwareUpdateInterface::secondStartIsIgnored()
+{
+    auto engine = makeEngine(kFastStateTimeoutMs);
+    const RunResult result = run(*engine, [&] {
+        engine->startFirmwareUpdate(QList<QPair<QString, QString>>(), m_goodHex);
+        engine->startFirmwareUpdate(kUnusedAddress, QStringList{kSupplySerial}, QString(), m_goodHex);
+        engine->abortFirmwareUpdate();
+    });
+    QCOMPARE(result.lines.size(), 2);
+    QCOMPARE(result.completions, QList<bool>{false});
+}
+
+QTEST_GUILESS_MAIN(tst_TFTPFirmwareUpdateInterface)
+#include "tst_tftpfirmwareupdateinterface.moc"
