@@ -2,9 +2,13 @@
 
 #include "vyrexdiscoverportsreply.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // What the network scan needs of the read interface: the discovery family,
 // property reads and the property-name lists, and the signals that answer
@@ -15,14 +19,39 @@
 // Every operation may be called from any thread. Each request operation
 // returns the request's sequence number, 0 when nothing was sent; every
 // accepted property read is answered by signalReadReply or signalReadFailed.
+//
+// Readers take the answers of their own address only: each reader registers
+// its address and gets every reply and failure of that address handed over
+// queued, in its own thread. With many readers at once, an answer then wakes
+// one thread instead of all of them.
 class ScanReadAccess : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(ScanReadAccess)
 
 public:
-    explicit ScanReadAccess(QObject *parent = nullptr) : QObject(parent) {}
+    // One reply (failed false) or failure of a property read, with the
+    // fields of signalReadReply and signalReadFailed.
+    struct ReadAnswer
+    {
+        bool failed = false;
+        quint32 sequenceNumber = 0;
+        QString ipAddress;
+        QString serialNumber;
+        QString propertyName;
+        QString propertyAddress;
+        QString propertyValue;
+    };
+    using ReadAnswerHandler = std::function<void(const ReadAnswer &)>;
+
+    explicit ScanReadAccess(QObject *parent = nullptr);
     ~ScanReadAccess() override = default;
+
+    // From now on every answer whose address is ipAddress (letters in any
+    // case) is passed to handler in reader's thread. Until removeReader
+    // returns; after that nothing more is handed to it.
+    void addReader(const QString &ipAddress, QObject *reader, const ReadAnswerHandler &handler);
+    void removeReader(QObject *reader);
 
     virtual quint32 discover(const QString &address, bool limitedBroadcast) = 0;
     virtual quint32 discoverPorts(const QString &address) = 0;
@@ -60,4 +89,15 @@ Q_SIGNALS:
     void signalReadFailed(quint32 sequenceNumber, const QString &ipAddress,
                           const QString &serialNumber, const QString &propertyName,
                           const QString &propertyAddress, const QString &propertyValue);
+
+private:
+    struct Reader
+    {
+        QObject *context = nullptr;
+        ReadAnswerHandler handler;
+    };
+    void routeAnswer(const ReadAnswer &answer);
+
+    QMutex m_readersLock;
+    QMultiHash<QString, Reader> m_readers; // by lower-case address
 };

@@ -33,16 +33,25 @@ VyrexEthernetTask::VyrexEthernetTask(ScanReadAccess *readAccess, PropertyMapper 
         if (!m_categorySet.contains(category))
             m_categorySet.append(category);
     }
-    // Queued even when emitted in this object's thread: the reader's state is
-    // only ever touched by its own thread, and an answer given inside
-    // readProperty is handled after the send has stored its sequence number.
-    connect(m_readAccess, &ScanReadAccess::signalReadReply, this,
-            &VyrexEthernetTask::handleReadReply, Qt::QueuedConnection);
-    connect(m_readAccess, &ScanReadAccess::signalReadFailed, this,
-            &VyrexEthernetTask::handleReadFailed, Qt::QueuedConnection);
+    // The answers of this address arrive queued even when given in this
+    // object's thread: the reader's state is only ever touched by its own
+    // thread, and an answer given inside readProperty is handled after the
+    // send has stored its sequence number.
+    m_readAccess->addReader(m_address, this, [this](const ScanReadAccess::ReadAnswer &answer) {
+        if (answer.failed) {
+            handleReadFailed(answer.sequenceNumber, answer.ipAddress, answer.serialNumber,
+                             answer.propertyName, answer.propertyAddress, answer.propertyValue);
+        } else {
+            handleReadReply(answer.sequenceNumber, answer.ipAddress, answer.serialNumber,
+                            answer.propertyName, answer.propertyAddress, answer.propertyValue);
+        }
+    });
 }
 
-VyrexEthernetTask::~VyrexEthernetTask() = default;
+VyrexEthernetTask::~VyrexEthernetTask()
+{
+    m_readAccess->removeReader(this);
+}
 
 void VyrexEthernetTask::start()
 {
@@ -108,10 +117,7 @@ void VyrexEthernetTask::finish()
         return;
     m_ended = true;
     m_requestOutstanding = false;
-    disconnect(m_readAccess, &ScanReadAccess::signalReadReply, this,
-               &VyrexEthernetTask::handleReadReply);
-    disconnect(m_readAccess, &ScanReadAccess::signalReadFailed, this,
-               &VyrexEthernetTask::handleReadFailed);
+    m_readAccess->removeReader(this);
     if (!m_currentSerial.isEmpty())
         Q_EMIT signalReadDeviceEnd(m_currentSerial);
     Q_EMIT signalEnd(m_address);
