@@ -7,6 +7,7 @@
 #include "zvcommandget.h"
 #include "zvcommandgetopcode.h"
 #include "zvcommandping.h"
+#include "zvcommandscan.h"
 #include "zvcommandsendlightdata.h"
 #include "zvcommandset.h"
 #include "zvcommandsetlimitedmode.h"
@@ -64,7 +65,7 @@ void ZvCommandRegistry::registerCommands()
         {QStringLiteral("discover-controllers"), {}},
         {QStringLiteral("discover-lights"), factoryOf<ZvCommandDiscoverFixtures>()},
         {QStringLiteral("discover-ports"), factoryOf<ZvCommandDiscoverPorts>()},
-        {QStringLiteral("scan"), {}},
+        {QStringLiteral("scan"), factoryOf<ZvCommandScan>()},
         {QStringLiteral("get"), factoryOf<ZvCommandGet>()},
         {QStringLiteral("get-opcode"), factoryOf<ZvCommandGetOpcode>()},
         {QStringLiteral("set"), factoryOf<ZvCommandSet>()},
@@ -74,8 +75,8 @@ void ZvCommandRegistry::registerCommands()
         {QStringLiteral("ping"), factoryOf<ZvCommandPing>()},
         {QStringLiteral("read-controller"), {}},
         {QStringLiteral("ping-controller"), {}},
-        {QStringLiteral("read-supplies"), {}},
-        {QStringLiteral("read-fixtures"), {}},
+        {QStringLiteral("read-supplies"), factoryOf<ZvCommandScan>()},
+        {QStringLiteral("read-fixtures"), factoryOf<ZvCommandScan>()},
         {QStringLiteral("load-map"), {}},
         {QStringLiteral("broadcast-mode"), factoryOf<ZvCommandSetLimitedMode>()},
     };

@@ -534,7 +534,7 @@ void TestVyrexCliLab::commandLineErrors_data()
     QTest::newRow("broadcast-mode refused")
         << QStringList{"broadcast-mode", "--nic", "198.18.0.1", "-p", "broadcastType", "-v", "DIRECT"} << 2
         << "Command \"broadcast-mode\" is not supported";
-    QTest::newRow("command of another build") << QStringList{"scan", "--all", "--nic", "198.18.0.1"} << 2
+    QTest::newRow("command of another build") << QStringList{"load-map", "--nic", "198.18.0.1"} << 2
                                               << "is not available in this build.";
 }
 

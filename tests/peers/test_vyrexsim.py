@@ -9,6 +9,7 @@ code with the simulator.
 
 import json
 import os
+import random
 import select
 import socket
 import struct
@@ -526,6 +527,30 @@ class DropFirstTest(SimulatorTest):
         self.assertEqual(len(self.sim.wait_for_records(3)), 3)
 
 
+class DropRateTest(SimulatorTest):
+    CONFIG = {"supplies": [HALL]}
+    ARGS = ("--drop-rate", "0.3", "--seed", "11")
+    REQUESTS = 40
+
+    def test_drops_follow_the_seeded_draws(self):
+        # The same draws as the simulator's: seed, then the supply's serial.
+        draws = random.Random("11:%d" % 0x00A1B2C3)
+        expected = [200 + n for n in range(self.REQUESTS) if not draws.random() < 0.3]
+        for n in range(self.REQUESTS):
+            self.client.send("127.0.0.2", get_request(200 + n))
+        got = self.client.receive_n(len(expected))
+        self.assertEqual(sorted(struct.unpack_from("<I", d, 8)[0] for d, _ in got), expected)
+        self.assertEqual(self.client.receive_all(), [])
+        self.assertLess(len(expected), self.REQUESTS)
+        self.assertGreater(len(expected), 0)
+
+    def test_discoveries_are_never_dropped(self):
+        for n in range(20):
+            self.client.send("127.0.0.2", header(0x0001, 300 + n) + bytes(4))
+        got = self.client.receive_n(20)
+        self.assertEqual(sorted(struct.unpack_from("<I", d, 8)[0] for d, _ in got), list(range(300, 320)))
+
+
 class DropAllTest(SimulatorTest):
     CONFIG = {"supplies": [HALL, dict(STAGE, faults={"drop_all": False})]}
     BINDS = ["127.0.0.2", "127.0.0.3"]
@@ -693,6 +718,7 @@ class CommandLineTest(unittest.TestCase):
             ("byte range", '{"supplies": [{"serial": "1", "ports": [{"lights": [{"serial": "2", '
                            '"eeprom": {"1": 256}}]}]}]}', "outside 0..255"),
             ("no address", '{"supplies": [{"serial": "1", "address": "10.0.0"}]}', "not an IPv4 address"),
+            ("drop rate", '{"supplies": [{"serial": "1", "faults": {"drop_rate": 1.5}}]}', "outside 0..1"),
         ]
         for name, text, message in rows:
             with self.subTest(name):

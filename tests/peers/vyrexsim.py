@@ -38,6 +38,10 @@ def parse_arguments(argv):
     f.add_argument("--drop-first", type=int, metavar="N",
                    help="leave the first N answerable requests of each supply unanswered")
     f.add_argument("--drop-all", action="store_true", help="answer nothing")
+    f.add_argument("--drop-rate", metavar="R",
+                   help="leave each answerable request unanswered with probability R (0..1)")
+    f.add_argument("--seed", type=int, metavar="N",
+                   help="seed of the --drop-rate draws (default 0)")
     f.add_argument("--delay-ms", type=int, metavar="MS", help="send every reply MS late")
     f.add_argument("--wrong-sequence", action="store_true",
                    help="answer with the sequence number's top bit flipped")
@@ -56,9 +60,11 @@ def command_line_faults(args):
         value = getattr(args, name, None)
         if value not in (None, False):
             values[name] = value
-    for name in ("drop_first", "delay_ms"):
+    for name in ("drop_first", "delay_ms", "seed"):
         if name in values:
             values[name] = config.parse_int(values[name], "--" + name.replace("_", "-"))
+    if "drop_rate" in values:
+        values["drop_rate"] = config.parse_rate(values["drop_rate"], "--drop-rate")
     if "reply_from" in values:
         values["reply_from"] = config.parse_address(values["reply_from"], "--reply-from")
     return Faults(**values)

@@ -18,7 +18,7 @@ RDM_VALUE: "00 01" (parameter data as hex) or
    "read_only": true}
   (every request of that PID gets COUNT ACK_TIMER answers before its ACK;
    an unknown PID gets NACK_REASON UNKNOWN_PID)
-FAULTS: {"drop_first": N, "drop_all": true, "delay_ms": N,
+FAULTS: {"drop_first": N, "drop_all": true, "drop_rate": 0.05, "seed": N, "delay_ms": N,
          "wrong_sequence": true, "reply_from": "ADDR",
          "corrupt_rdm_checksum": true, "zero_rdm_source_uid": true}
 
@@ -50,7 +50,7 @@ PORT_KEYS = {"number", "type", "lights"}
 LIGHT_KEYS = {"serial", "kind", "nodes", "location", "uid", "eeprom",
               "eeprom_fill", "rdm"}
 RDM_KEYS = {"data", "text", "nack", "ack_timer", "read_only"}
-FAULT_KEYS = {"drop_first", "drop_all", "delay_ms", "wrong_sequence",
+FAULT_KEYS = {"drop_first", "drop_all", "drop_rate", "seed", "delay_ms", "wrong_sequence",
               "reply_from", "corrupt_rdm_checksum", "zero_rdm_source_uid"}
 TOP_KEYS = {"supplies", "faults", "blink_scan2_max_entries"}
 
@@ -90,6 +90,19 @@ def parse_int(value, where, low=0, high=0xFFFFFFFF):
     if not low <= number <= high:
         raise ConfigError("%s: %d is outside %d..%d" % (where, number, low, high))
     return number
+
+
+def parse_rate(value, where):
+    """A probability from a JSON number or a decimal text, 0 to 1."""
+    if isinstance(value, bool):
+        raise ConfigError("%s: expected a number, got %r" % (where, value))
+    try:
+        rate = float(value)
+    except (TypeError, ValueError):
+        raise ConfigError("%s: %r is not a number" % (where, value)) from None
+    if not 0.0 <= rate <= 1.0:
+        raise ConfigError("%s: %r is outside 0..1" % (where, value))
+    return rate
 
 
 def parse_serial(value, where, bits=64):
@@ -143,7 +156,7 @@ def parse_bool(value, where):
 class Faults:
     """Faults one supply shows; None fields are taken from the global set."""
 
-    FIELDS = ("drop_first", "drop_all", "delay_ms", "wrong_sequence",
+    FIELDS = ("drop_first", "drop_all", "drop_rate", "seed", "delay_ms", "wrong_sequence",
               "reply_from", "corrupt_rdm_checksum", "zero_rdm_source_uid")
 
     def __init__(self, **values):
@@ -158,8 +171,10 @@ class Faults:
         values = {}
         for key, value in obj.items():
             at = "%s.%s" % (where, key)
-            if key in ("drop_first", "delay_ms"):
+            if key in ("drop_first", "delay_ms", "seed"):
                 values[key] = parse_int(value, at)
+            elif key == "drop_rate":
+                values[key] = parse_rate(value, at)
             elif key == "reply_from":
                 values[key] = parse_address(value, at)
             else:

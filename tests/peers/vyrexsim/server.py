@@ -120,7 +120,7 @@ class Simulator:
             model = SupplyModel(supply, network.blink_scan2_max_entries)
             if supply.tftp is not None:
                 self.tftp.append(TftpStandIn(model, supply.tftp))
-            faults = FaultLayer(supply.faults.merged_over(global_faults))
+            faults = FaultLayer(supply.faults.merged_over(global_faults), supply.serial)
             self.supplies.append((model, faults, BroadcastScope(supply.address, interfaces)))
         self.addresses = list(dict.fromkeys(bind_addresses))
         self.sockets = {}

@@ -1,0 +1,202 @@
+// Scan benchmark: 50 simulated supplies x 20 fixtures, every property of
+// every device, the simulator answering at once. Runs inside the network
+// lab (bench/scan/run.sh) on the real schedule of the scan and the reads.
+//
+// Reported: the wall time of the scan, its floor, and the main thread's CPU
+// share. The floor is what the scan cannot go below:
+//   discovery:  kSyncBroadcastCount x kSyncBroadcastIntervalMs (the sync
+//               broadcasts before the Discovery) + the 6000 ms listen;
+//   lights:     50 x 10 ms between light discoveries;
+//   reads:      one request at a time per supply, at most 21 supplies at
+//               once, so ceil(50 / 21) chains of R requests, R = a supply's
+//               properties + 20 x a fixture's, each at least one round trip;
+//               the round trip is measured first with one reader alone.
+#include "devicedictionary.h"
+#include "networkmanager.h"
+#include "propertymapper.h"
+#include "scanenginev2.h"
+#include "vyrexreadaccess.h"
+#include "vyrexreadinterface.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace {
+constexpr int kSupplies = 50;
+constexpr int kLights = 20;
+constexpr int kSupplyProperties = 30;
+constexpr int kLightProperties = 40;
+constexpr int kFirstGetToken = 200;
+constexpr int kFirstEepromAddress = 100;
+constexpr int kScanTimeoutMs = 900000;
+const QStringList kCategories{"address", "output", "settings", "information", "statistics"};
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+QString supplySerial(int s) { return QStringLiteral("0010%1").arg(s + 1, 4, 16, QLatin1Char('0')).toUpper(); }
+QString lightSerial(int s, int l)
+{
+    return QStringLiteral("0A%1%2").arg(s + 1, 4, 16, QLatin1Char('0')).arg(l + 1, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+bool writeJson(const QString &path, const QJsonObject &object)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
+}
+
+// Descriptions and property map of the two benchmark models.
+bool writeDictionary(const QTemporaryDir &dir)
+{
+    QJsonArray supplyMap, lightMap, propertyMap;
+    for (int p = 0; p < kSupplyProperties; ++p) {
+        const QString token = QStringLiteral("BENCH_SUPPLY_%1").arg(p);
+        const QString category = kCategories.at(p % kCategories.size());
+        supplyMap.append(QJsonObject{{"name", token}, {"address", kFirstGetToken + p}, {"category", QJsonArray{category}}});
+        propertyMap.append(QJsonObject{{"tokenName", token}, {"stringName", QStringLiteral("Supply %1").arg(p)},
+                                       {"category", QJsonArray{category}}, {"access", 444}, {"values", QJsonArray()}});
+    }
+    for (int p = 0; p < kLightProperties; ++p) {
+        const QString token = QStringLiteral("BENCH_LIGHT_%1").arg(p);
+        const QString category = kCategories.at(p % kCategories.size());
+        lightMap.append(QJsonObject{{"name", token}, {"address", QJsonArray{kFirstEepromAddress + p}}, {"category", QJsonArray{category}}});
+        propertyMap.append(QJsonObject{{"tokenName", token}, {"stringName", QStringLiteral("Light %1").arg(p)},
+                                       {"category", QJsonArray{category}}, {"access", 444}, {"values", QJsonArray()}});
+    }
+    QDir().mkpath(dir.filePath("DeviceConfigFiles"));
+    return writeJson(dir.filePath("DeviceConfigFiles/supply.json"),
+                     {{"DeviceType", "NVU"}, {"DeviceName", "Bench Supply"},
+                      {"SerialNumberRanges", QJsonArray{QJsonObject{{"start", "00100000"}, {"end", "0010FFFF"}}}},
+                      {"MemoryMap", supplyMap}})
+           && writeJson(dir.filePath("DeviceConfigFiles/light.json"),
+                        {{"DeviceType", "FIXTURE"}, {"DeviceName", "Bench Light"},
+                         {"SerialNumberRanges", QJsonArray{QJsonObject{{"start", "0A000000"}, {"end", "0AFFFFFF"}}}},
+                         {"MemoryMap", lightMap}})
+           && writeJson(dir.filePath("PropertyMap.json"), {{"PropertyMap", propertyMap}})
+           && writeJson(dir.filePath("KRDMPropertyMap.json"), {{"PropertyMap", QJsonArray()}});
+}
+
+QJsonObject simulatorConfig(const QStringList &addresses)
+{
+    QJsonArray supplies;
+    for (int s = 0; s < kSupplies; ++s) {
+        QJsonObject properties;
+        for (int p = 0; p < kSupplyProperties; ++p)
+            properties.insert(QString::number(kFirstGetToken + p), s * 100 + p);
+        QJsonArray lights;
+        for (int l = 0; l < kLights; ++l) {
+            QJsonObject eeprom;
+            for (int p = 0; p < kLightProperties; ++p)
+                eeprom.insert(QString::number(kFirstEepromAddress + p), (l + p) % 256);
+            lights.append(QJsonObject{{"serial", lightSerial(s, l)}, {"eeprom", eeprom}});
+        }
+        supplies.append(QJsonObject{{"serial", supplySerial(s)}, {"address", addresses.at(s)},
+                                    {"discovery_reply", 1}, {"protocol_version", 2}, {"properties", properties},
+                                    {"ports", QJsonArray{QJsonObject{{"number", 1}, {"type", "DMX Out"}, {"lights", lights}}}}});
+    }
+    return {{"supplies", supplies}};
+}
+
+// Runs one engine entry point to its end; returns the wall time in ms, or -1.
+double runEngine(ScanEngineV2 &engine, const std::function<void()> &entry, double *cpuMs, int *reads)
+{
+    bool done = false;
+    bool ok = false;
+    *reads = 0;
+    QObject::connect(&engine, qOverload<>(&ScanEngineV2::signalScanComplete), [&] { done = ok = true; });
+    QObject::connect(&engine, qOverload<>(&ScanEngineV2::signalScanFailed), [&] { done = true; });
+    QObject::connect(&engine, &ScanEngineV2::signalLog, [reads](const QString &line) {
+        if (line.contains(QLatin1String(", Read, ")))
+            ++*reads;
+    });
+    QElapsedTimer wall;
+    const double cpuStart = threadCpuMs();
+    wall.start();
+    entry();
+    QDeadlineTimer deadline(kScanTimeoutMs);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    *cpuMs = threadCpuMs() - cpuStart;
+    return ok ? double(wall.elapsed()) : -1.0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList addresses = qEnvironmentVariable("LAB_PEER1_ADDRS").split(' ', Qt::SkipEmptyParts);
+    if (addresses.size() < kSupplies) {
+        std::fprintf(stderr, "bench_scan: run it through bench/scan/run.sh (the lab gives 50 peer addresses)\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid() || !writeDictionary(dir) || !writeJson(dir.filePath("devices.json"), simulatorConfig(addresses))) {
+        std::fprintf(stderr, "bench_scan: cannot write the benchmark's files\n");
+        return 1;
+    }
+    QProcess simulator;
+    simulator.start("ip", {"netns", "exec", qEnvironmentVariable("LAB_PEER1_NS"), "python3", VYREXSIM_SCRIPT,
+                           "--config", dir.filePath("devices.json")});
+    if (!simulator.waitForReadyRead(20000) || !simulator.readAllStandardOutput().contains("ready")) {
+        std::fprintf(stderr, "bench_scan: the simulator did not start\n");
+        return 1;
+    }
+
+    DeviceDictionary dictionary(dir.filePath("DeviceConfigFiles"));
+    PropertyMapper mapper(dir.filePath("PropertyMap.json"), dir.filePath("KRDMPropertyMap.json"));
+    VyrexReadInterface readInterface(&dictionary, &mapper, NetworkManager::instance());
+    VyrexReadAccess access(&readInterface);
+
+    // One reader alone: the round trip of a request in a serial chain.
+    QList<std::pair<QString, QString>> one{{addresses.at(0), supplySerial(0)}};
+    for (int l = 0; l < kLights; ++l)
+        one.append({addresses.at(0), lightSerial(0, l)});
+    double cpuMs = 0;
+    int reads = 0;
+    ScanEngineV2 probe(true, &access, &dictionary, &mapper);
+    const double aloneMs = runEngine(probe, [&] { probe.readDevices(one); }, &cpuMs, &reads);
+    const int chain = kSupplyProperties + kLights * kLightProperties;
+    if (aloneMs < 0 || reads != chain) {
+        std::fprintf(stderr, "bench_scan: the single-reader run failed (%d of %d reads)\n", reads, chain);
+        return 1;
+    }
+    const double roundTripMs = aloneMs / chain;
+
+    ScanEngineV2 engine(true, &access, &dictionary, &mapper);
+    const double wallMs = runEngine(engine, [&] { engine.scan(); }, &cpuMs, &reads);
+    const int expectedReads = kSupplies * chain;
+    const double timersMs = VyrexReadInterface::kSyncBroadcastCount * VyrexReadInterface::kSyncBroadcastIntervalMs
+                            + ScanEngineV2::kEthernetDiscoveryTimeoutMs
+                            + kSupplies * ScanEngineV2::kLightDiscoveryPacingMs;
+    const int waves = int(std::ceil(double(kSupplies) / ScanEngineV2::kMaxRunningReaders));
+    const double floorMs = timersMs + waves * chain * roundTripMs;
+
+    std::printf("scan of %d supplies x %d fixtures: %d of %d properties read\n", kSupplies, kLights, reads, expectedReads);
+    std::printf("single-reader round trip: %.3f ms (%d requests in %.0f ms)\n", roundTripMs, chain, aloneMs);
+    std::printf("wall time: %.0f ms\n", wallMs);
+    std::printf("floor: %.0f ms = timers %.0f ms + %d chains x %d requests x %.3f ms\n", floorMs, timersMs, waves,
+                chain, roundTripMs);
+    std::printf("wall / floor: %.2f\n", wallMs / floorMs);
+    std::printf("main thread CPU: %.0f ms, %.1f%% of the wall time\n", cpuMs, 100.0 * cpuMs / wallMs);
+    simulator.terminate();
+    simulator.waitForFinished(3000);
+    return wallMs > 0 && reads == expectedReads ? 0 : 1;
+}

@@ -1,0 +1,564 @@
+#include "scanenginev2.h"
+
+#include "devicedictionary.h"
+#include "scanreadaccess.h"
+#include "vyrexethernettask.h"
+#include "vyrexidentifier.h"
+
+#include <QFinalState>
+#include <QMetaType>
+#include <QSignalTransition>
+#include <QState>
+#include <QStateMachine>
+#include <QThread>
+#include <QTimer>
+
+#include <numeric>
+
+namespace {
+const QString kProtocolVersion = QStringLiteral("Protocol Version");
+
+int sumOf(const QHash<QString, int> &values)
+{
+    return std::accumulate(values.cbegin(), values.cend(), 0);
+}
+
+bool getsPortDiscovery(int deviceType)
+{
+    switch (deviceType) {
+    case DeviceDictionary::ETHERNET_FIXTURE:
+    case DeviceDictionary::NVU:
+    case DeviceDictionary::RDM_NVU:
+    case DeviceDictionary::WVK_DEVICE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isEthernetDeviceType(int deviceType)
+{
+    switch (deviceType) {
+    case DeviceDictionary::ETHERNET_FIXTURE:
+    case DeviceDictionary::NVU:
+    case DeviceDictionary::ETHERNET:
+    case DeviceDictionary::RDM_NVU:
+    case DeviceDictionary::KEYPAD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLightType(int deviceType)
+{
+    return deviceType == DeviceDictionary::FIXTURE || deviceType == DeviceDictionary::RDM_FIXTURE
+           || deviceType == DeviceDictionary::WVK_DEVICE;
+}
+} // namespace
+
+ScanEngineV2::Reader::~Reader()
+{
+    if (thread) {
+        thread->quit();
+        thread->wait();
+    }
+    // The thread has finished: nothing else touches the task any more.
+    task.reset();
+    thread.reset();
+}
+
+ScanEngineV2::ScanEngineV2(bool limitedBroadcast, ScanReadAccess *readAccess,
+                           DeviceDictionary *dictionary, PropertyMapper *propertyMapper)
+    : m_readAccess(readAccess)
+    , m_deviceDictionary(dictionary)
+    , m_propertyMapper(propertyMapper)
+    , m_stateMachine(new QStateMachine(this))
+    , m_ethernetDevicesState(new QState(m_stateMachine))
+    , m_lightsState(new QState(m_stateMachine))
+    , m_readPropertiesState(new QState(m_stateMachine))
+    , m_summaryState(new QFinalState(m_stateMachine))
+    , m_limitedBroadcast(limitedBroadcast)
+{
+    qRegisterMetaType<QMap<quint8, QString>>();
+    connect(m_readAccess, &ScanReadAccess::signalDiscoverReply, this,
+            &ScanEngineV2::handleDiscoverReply);
+    connect(m_readAccess, &ScanReadAccess::signalDiscoverPortsReply, this,
+            &ScanEngineV2::handleDiscoverPortsReply);
+    connect(m_readAccess, &ScanReadAccess::signalDiscoverLightsReply, this,
+            &ScanEngineV2::handleDiscoverLightsReply);
+    connect(m_readAccess, &ScanReadAccess::signalDiscoverLightsComplete, this,
+            &ScanEngineV2::handleDiscoverLightsComplete);
+
+    connect(m_ethernetDevicesState, &QState::entered, this,
+            &ScanEngineV2::startEthernetDevicesDiscovery);
+    connect(m_lightsState, &QState::entered, this, &ScanEngineV2::startLightsDiscovery);
+    connect(m_readPropertiesState, &QState::entered, this, &ScanEngineV2::startReadProperties);
+    connect(m_summaryState, &QState::entered, this, &ScanEngineV2::startScanSummary);
+}
+
+ScanEngineV2::~ScanEngineV2()
+{
+    // Joins every reader thread; the readers' queued signals to this engine
+    // die with it.
+    m_readers.clear();
+    releaseAllTimers();
+    if (m_lightDiscoveryTriggerSet)
+        m_readAccess->stopLightDiscoveryTrigger();
+}
+
+QStringList ScanEngineV2::defaultCategories()
+{
+    return {QStringLiteral("address"), QStringLiteral("output"), QStringLiteral("settings"),
+            QStringLiteral("information"), QStringLiteral("statistics")};
+}
+
+int ScanEngineV2::scaled(int milliseconds) const
+{
+    return qMax(0, qRound(milliseconds * m_timeScale));
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+void ScanEngineV2::prepareEntryPoint(const QStringList &categories, int propertyListID)
+{
+    m_categories = categories;
+    m_propertyListId = propertyListID;
+    m_ethernetDevices.clear();
+}
+
+void ScanEngineV2::addTransition(QState *from, void (ScanEngineV2::*signal)(), QAbstractState *to)
+{
+    m_transitions.append(from->addTransition(this, signal, to));
+}
+
+void ScanEngineV2::startMachine(QState *initialState)
+{
+    m_stateMachine->setInitialState(initialState);
+    m_stateMachine->start();
+}
+
+void ScanEngineV2::scan(const QStringList &categories, int propertyListID)
+{
+    prepareEntryPoint(categories, propertyListID);
+    addTransition(m_ethernetDevicesState, &ScanEngineV2::signalDiscoverEthernetDevicesEnd,
+                  m_lightsState);
+    startMachine(m_ethernetDevicesState);
+}
+
+void ScanEngineV2::scanEthernetDevices(const QStringList &categories, int propertyListID)
+{
+    prepareEntryPoint(categories, propertyListID);
+    addTransition(m_ethernetDevicesState, &ScanEngineV2::signalDiscoverEthernetDevicesEnd,
+                  m_readPropertiesState);
+    startMachine(m_ethernetDevicesState);
+}
+
+// A directed discovery of each address, a wait long enough for their replies,
+// then lights, properties and summary. A discovery that cannot be sent has
+// already ended the scan as failed: nothing more is sent and no completion
+// can follow.
+void ScanEngineV2::scanLights(const QStringList &ipAddressList,
+                              const QStringList &listOfcategory, int propertyListID)
+{
+    prepareEntryPoint(listOfcategory, propertyListID);
+    for (const QString &address : ipAddressList) {
+        if (!discoverEthernetDevices(address))
+            return;
+    }
+    QThread::msleep(ulong(scaled(m_ethernetDiscoveryTimeoutMs + kDirectedDiscoveryExtraWaitMs)));
+    // The start is queued behind the replies that arrived meanwhile, so they
+    // are recorded before the lights state is entered.
+    startMachine(m_lightsState);
+}
+
+void ScanEngineV2::readDevices(const QList<std::pair<QString, QString>> &devices,
+                               const QStringList &categories, int propertyListID)
+{
+    prepareEntryPoint(categories, propertyListID);
+    for (const auto &[address, serial] : devices) {
+        const int type = m_deviceDictionary->getDeviceType(serialNumberFromString(serial));
+        if (isEthernetDeviceType(type))
+            m_ethernetDevices.insert(address, {serial, {}});
+        else if (isLightType(type))
+            m_lights[address].append({serial, {}});
+    }
+    startMachine(m_readPropertiesState);
+}
+
+void ScanEngineV2::abort()
+{
+    terminateScan();
+}
+
+void ScanEngineV2::pause(const QStringList &ipAddressList)
+{
+    Q_EMIT signalPause(ipAddressList.isEmpty() ? m_readerAddresses : ipAddressList);
+}
+
+void ScanEngineV2::resume(const QStringList &ipAddressList)
+{
+    Q_EMIT signalResume(ipAddressList.isEmpty() ? m_readerAddresses : ipAddressList);
+}
+
+// ---------------------------------------------------------------------------
+// Ethernet devices
+
+bool ScanEngineV2::discoverEthernetDevices(const QString &address)
+{
+    Q_EMIT signalLog(QStringLiteral("[INTERNAL] Discovering Ethernet Devices"));
+    const quint32 sequenceNumber = m_readAccess->discover(address, m_limitedBroadcast);
+    if (sequenceNumber == 0) {
+        terminateScan();
+        return false;
+    }
+    createDiscoveryTimer(m_ethernetDiscoveryTimers, sequenceNumber, m_ethernetDiscoveryTimeoutMs,
+                         &ScanEngineV2::handleDiscoverEthernetDevicesTimeout);
+    return true;
+}
+
+void ScanEngineV2::startEthernetDevicesDiscovery()
+{
+    discoverEthernetDevices(QString());
+}
+
+void ScanEngineV2::handleDiscoverReply(quint32 seqNum, const QString &ipAddress,
+                                       const QString &serialNumber, const QString &,
+                                       const QString &vyrexVersion, const QString &,
+                                       const QString &, const QString &idString)
+{
+    if (seqNum != 0 && !m_ethernetDiscoveryTimers.contains(seqNum))
+        return;
+    m_ethernetDevices.insert(ipAddress, {serialNumber, {{kProtocolVersion, vyrexVersion}}});
+    const int type = m_deviceDictionary->getDeviceType(serialNumberFromString(serialNumber));
+    if (m_ethernetDevicesState->active() && getsPortDiscovery(type)) {
+        Q_EMIT signalLog(
+            QStringLiteral("[INTERNAL] Discovering Ports on Ethernet Device %1").arg(ipAddress));
+        if (m_readAccess->discoverPorts(ipAddress) == 0) {
+            Q_EMIT signalLog(
+                QStringLiteral("[INTERNAL][WARNING] Failed to discover ports on Ethernet Device %1")
+                    .arg(ipAddress));
+        }
+    }
+    Q_EMIT signalLog(QStringLiteral("[NW-PKT] %1, Discovered, %2, %3, %4, %5")
+                         .arg(seqNum)
+                         .arg(ipAddress, serialNumber,
+                              DeviceDictionary::deviceTypeToString(type), idString));
+}
+
+void ScanEngineV2::handleDiscoverPortsReply(quint32 sequenceNumber, const QString &ipAddress,
+                                            const QMap<quint8, QString> &portTypes)
+{
+    QString ports;
+    for (auto it = portTypes.cbegin(); it != portTypes.cend(); ++it)
+        ports += QStringLiteral(" (%1-%2) ").arg(it.key()).arg(it.value());
+    Q_EMIT signalLog(QStringLiteral("[NW-PKT] %1, Discovered Ports, %2, Ports: %3")
+                         .arg(sequenceNumber)
+                         .arg(ipAddress, ports));
+}
+
+void ScanEngineV2::handleDiscoverEthernetDevicesTimeout(quint32 sequenceNumber)
+{
+    releaseTimer(m_ethernetDiscoveryTimers, sequenceNumber);
+    if (m_ethernetDiscoveryTimers.isEmpty() && m_ethernetDevicesState->active())
+        Q_EMIT signalDiscoverEthernetDevicesEnd();
+}
+
+// ---------------------------------------------------------------------------
+// Lights
+
+void ScanEngineV2::startLightsDiscovery()
+{
+    if (m_ethernetDevices.isEmpty()) {
+        completeScan();
+        return;
+    }
+    addTransition(m_lightsState, &ScanEngineV2::signalDiscoverLightsEnd, m_readPropertiesState);
+    const QStringList addresses = m_ethernetDevices.keys();
+    for (const QString &address : addresses) {
+        discoverLightsOf(address);
+        QThread::msleep(ulong(scaled(kLightDiscoveryPacingMs)));
+    }
+    // With no discovery under way nothing would ever end the phase.
+    if (m_lightDiscoveryTimers.isEmpty())
+        Q_EMIT signalDiscoverLightsEnd();
+}
+
+void ScanEngineV2::discoverLightsOf(const QString &address)
+{
+    Q_EMIT signalLog(
+        QStringLiteral("[INTERNAL] Discovering Lights on Ethernet Device %1").arg(address));
+    bool ok = false;
+    quint32 version =
+        m_ethernetDevices.value(address).properties.value(kProtocolVersion).toUInt(&ok);
+    if (!ok)
+        version = 0;
+    quint32 sequenceNumber = 0;
+    if ((version & 0xFFFF) != 0) {
+        sequenceNumber = m_readAccess->blinkScan(address, quint16(version), 0);
+    } else {
+        sequenceNumber = m_readAccess->discoverLights(address);
+        m_lightDiscoveryTriggerSet = true;
+    }
+    if (sequenceNumber == 0) {
+        Q_EMIT signalLog(
+            QStringLiteral("[INTERNAL][WARNING] Failed to discover lights on Ethernet Device %1")
+                .arg(address));
+        return;
+    }
+    createDiscoveryTimer(m_lightDiscoveryTimers, sequenceNumber, m_lightDiscoveryTimeoutMs,
+                         &ScanEngineV2::handleDiscoverLightsTimeout);
+}
+
+void ScanEngineV2::handleDiscoverLightsReply(quint32 sequenceNumber, const QString &ipAddress,
+                                             quint8 port, quint32 count,
+                                             const QString &serialNumber,
+                                             const QString &deviceName)
+{
+    QTimer *timer = m_lightDiscoveryTimers.value(sequenceNumber);
+    if (!timer)
+        return;
+    timer->stop();
+    m_lights[ipAddress].append({serialNumber, {}});
+    Q_EMIT signalLog(QStringLiteral("[NW-PKT] %1, Discovered Lights, %2, %3, Port: %4, Count: %5, %6")
+                         .arg(sequenceNumber)
+                         .arg(ipAddress, serialNumber)
+                         .arg(port)
+                         .arg(count)
+                         .arg(deviceName));
+    // Every light reply gives the device another full time-out.
+    timer->start();
+}
+
+void ScanEngineV2::handleDiscoverLightsComplete(quint32 sequenceNumber, const QString &ipAddress)
+{
+    if (!m_lightDiscoveryTimers.contains(sequenceNumber))
+        return;
+    releaseTimer(m_lightDiscoveryTimers, sequenceNumber);
+    // Counted before the phase may end: the read phase takes the lights over.
+    const qsizetype count = m_lights.value(ipAddress).size();
+    if (m_lightDiscoveryTimers.isEmpty() && m_lightsState->active()) {
+        if (m_lightDiscoveryTriggerSet) {
+            m_readAccess->stopLightDiscoveryTrigger();
+            m_lightDiscoveryTriggerSet = false;
+        }
+        Q_EMIT signalDiscoverLightsEnd();
+    }
+    Q_EMIT signalLog(QStringLiteral("[NW-PKT] %1, Discovered Lights, %2, Count: %3, Status: Complete")
+                         .arg(sequenceNumber)
+                         .arg(ipAddress)
+                         .arg(count));
+}
+
+void ScanEngineV2::handleDiscoverLightsTimeout(quint32 sequenceNumber)
+{
+    releaseTimer(m_lightDiscoveryTimers, sequenceNumber);
+    if (m_lightDiscoveryTimers.isEmpty() && m_lightsState->active()) {
+        if (m_lightDiscoveryTriggerSet) {
+            m_readAccess->stopLightDiscoveryTrigger();
+            m_lightDiscoveryTriggerSet = false;
+        }
+        Q_EMIT signalDiscoverLightsEnd();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Discovery timers
+
+QTimer *ScanEngineV2::createDiscoveryTimer(QHash<quint32, QTimer *> &table,
+                                           quint32 sequenceNumber, int timeoutMs,
+                                           void (ScanEngineV2::*handler)(quint32))
+{
+    releaseTimer(table, sequenceNumber);
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(scaled(timeoutMs));
+    connect(timer, &QTimer::timeout, this,
+            [this, handler, sequenceNumber] { (this->*handler)(sequenceNumber); });
+    table.insert(sequenceNumber, timer);
+    timer->start();
+    return timer;
+}
+
+void ScanEngineV2::releaseTimer(QHash<quint32, QTimer *> &table, quint32 sequenceNumber)
+{
+    QTimer *timer = table.take(sequenceNumber);
+    if (!timer)
+        return;
+    timer->stop();
+    timer->disconnect(this);
+    // It may be the timer whose time-out is being handled.
+    timer->deleteLater();
+}
+
+void ScanEngineV2::releaseAllTimers()
+{
+    for (QHash<quint32, QTimer *> *table : {&m_ethernetDiscoveryTimers, &m_lightDiscoveryTimers}) {
+        const QList<quint32> keys = table->keys();
+        for (quint32 key : keys)
+            releaseTimer(*table, key);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Read properties
+
+void ScanEngineV2::startReadProperties()
+{
+    Q_EMIT signalReadPropertiesStarted();
+    if (m_readPropertiesState->transitions().isEmpty())
+        addTransition(m_readPropertiesState, &ScanEngineV2::signalReadPropertiesEnd,
+                      m_summaryState);
+    m_runningReaders = 0;
+    collectPendingReads();
+    if (m_pendingReads.isEmpty()) {
+        Q_EMIT signalReadPropertiesEnd();
+        return;
+    }
+    const QStringList addresses = m_pendingReads.keys();
+    for (const QString &address : addresses) {
+        m_ethernetDevices.remove(address);
+        m_lights.remove(address);
+        if (m_runningReaders < kMaxRunningReaders)
+            startReader(address);
+    }
+    m_totalDevices = sumOf(m_devicesPerAddress);
+}
+
+// Each reader reads its Ethernet device first, then the lights behind it in
+// discovery order.
+void ScanEngineV2::collectPendingReads()
+{
+    for (auto it = m_ethernetDevices.cbegin(); it != m_ethernetDevices.cend(); ++it) {
+        m_pendingReads[it.key()].append(it.value().serialNumber);
+        m_devicesPerAddress[it.key()] += 1;
+    }
+    for (auto it = m_lights.cbegin(); it != m_lights.cend(); ++it) {
+        m_devicesPerAddress[it.key()] += int(it.value().size());
+        QStringList &serials = m_pendingReads[it.key()];
+        for (const DeviceEntry &light : it.value())
+            serials.append(light.serialNumber);
+    }
+}
+
+void ScanEngineV2::startReader(const QString &address)
+{
+    if (m_runningReaders >= kMaxRunningReaders)
+        return;
+    ++m_runningReaders;
+    // A reader of an earlier, ended scan at the same address is joined first.
+    m_readers.erase(address);
+    auto reader = std::make_unique<Reader>();
+    reader->thread = std::make_unique<QThread>();
+    reader->thread->setObjectName(QStringLiteral("Reader ") + address);
+    reader->task = std::make_unique<VyrexEthernetTask>(m_readAccess, m_propertyMapper, address,
+                                                       m_pendingReads.take(address),
+                                                       m_categories, m_propertyListId);
+    m_totalProperties += reader->task->getTotalProperties();
+    reader->task->moveToThread(reader->thread.get());
+    connectReader(reader->task.get(), reader->thread.get());
+    m_readerStates.insert(address, kReaderRunning);
+    if (!m_readerAddresses.contains(address))
+        m_readerAddresses.append(address);
+    QThread *thread = reader->thread.get();
+    m_readers.emplace(address, std::move(reader));
+    thread->start(QThread::InheritPriority);
+}
+
+// Everything reaches the reader queued, in its own thread; cancelling waits
+// until the reader has handled it, so no request follows a failed scan.
+void ScanEngineV2::connectReader(VyrexEthernetTask *task, QThread *thread)
+{
+    connect(thread, &QThread::started, task, &VyrexEthernetTask::start);
+    connect(this, &ScanEngineV2::signalPause, task, &VyrexEthernetTask::pause,
+            Qt::QueuedConnection);
+    connect(this, &ScanEngineV2::signalResume, task, &VyrexEthernetTask::resume,
+            Qt::QueuedConnection);
+    connect(this, &ScanEngineV2::signalCancelTasks, task, &VyrexEthernetTask::cancel,
+            Qt::BlockingQueuedConnection);
+    connect(task, &VyrexEthernetTask::signalLog, this, &ScanEngineV2::signalLog);
+    connect(task, &VyrexEthernetTask::signalMetrics, this, &ScanEngineV2::handleTaskMetrics);
+    connect(task, &VyrexEthernetTask::signalReadDeviceEnd, this,
+            &ScanEngineV2::signalReadDeviceEnd);
+    connect(task, &VyrexEthernetTask::signalEnd, this, &ScanEngineV2::handleTaskEnd);
+}
+
+void ScanEngineV2::handleTaskEnd(const QString &ipAddress)
+{
+    // The reader has emitted its last signal: its thread can be joined.
+    m_readers.erase(ipAddress);
+    if (m_readerStates.value(ipAddress) != kReaderRunning)
+        return; // a reader of a scan that has already ended
+    --m_runningReaders;
+    m_readerStates.insert(ipAddress, kReaderEnded);
+    if (!m_pendingReads.isEmpty())
+        startReader(m_pendingReads.keys().constFirst());
+    const bool allEnded = std::all_of(m_readerStates.cbegin(), m_readerStates.cend(),
+                                      [](int state) { return state == kReaderEnded; });
+    if (allEnded)
+        Q_EMIT signalReadPropertiesEnd();
+}
+
+void ScanEngineV2::handleTaskMetrics(const QString &ipAddress, int taskDevices,
+                                     int taskProperties)
+{
+    if (!m_readerStates.contains(ipAddress))
+        return; // a reader of a scan that has already ended
+    m_devicesPerAddress.insert(ipAddress, taskDevices);
+    m_propertiesPerAddress.insert(ipAddress, taskProperties);
+    Q_EMIT signalMetrics(m_totalDevices, sumOf(m_devicesPerAddress), m_totalProperties,
+                         sumOf(m_propertiesPerAddress));
+}
+
+// ---------------------------------------------------------------------------
+// Endings
+
+void ScanEngineV2::startScanSummary()
+{
+    completeScan();
+}
+
+void ScanEngineV2::terminateScan()
+{
+    QString line = QStringLiteral("Scan Failed");
+    if (!m_scanId.isEmpty())
+        line += QStringLiteral(" scanId=") + m_scanId;
+    Q_EMIT signalLog(line);
+    Q_EMIT signalCancelTasks();
+    resetScan();
+    if (m_scanId.isEmpty())
+        Q_EMIT signalScanFailed();
+    else
+        Q_EMIT signalScanFailed(m_scanId);
+}
+
+void ScanEngineV2::completeScan()
+{
+    Q_EMIT signalLog(QStringLiteral("Scan Completed"));
+    resetScan();
+    if (m_scanId.isEmpty())
+        Q_EMIT signalScanComplete();
+    else
+        Q_EMIT signalScanComplete(m_scanId);
+}
+
+void ScanEngineV2::resetScan()
+{
+    releaseAllTimers();
+    if (m_lightDiscoveryTriggerSet) {
+        m_readAccess->stopLightDiscoveryTrigger();
+        m_lightDiscoveryTriggerSet = false;
+    }
+    for (QSignalTransition *transition : std::as_const(m_transitions)) {
+        if (QState *source = transition->sourceState())
+            source->removeTransition(transition);
+        transition->deleteLater();
+    }
+    m_transitions.clear();
+    m_stateMachine->stop();
+    m_runningReaders = 0;
+    m_readerStates.clear();
+    m_pendingReads.clear();
+    m_readerAddresses.clear();
+}

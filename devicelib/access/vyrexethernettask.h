@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class PropertyMapper;
+class ScanReadAccess;
+
+// Reads the properties of every device behind one Ethernet device address:
+// the supply or controller itself and the lights wired to it.
+//
+// The exchange: one property request at a time. The queue holds one read
+// list (serial, property names, category) per device and category,
+// category-major, so every device's first-category list comes before any
+// device's second-category list. Each reply or failure of the outstanding
+// request sends the next one; a reply for "Device Info" or "Model ID" appends
+// the model's extra properties as one more list per category at the end.
+// The read interface answers every accepted request (after its own resends),
+// so the reader has no time-out of its own. A device's signalReadDeviceEnd
+// follows its last list; signalEnd(address) ends the reader.
+//
+// Threads: the reader lives on a thread of its own. Replies, failures,
+// pause, resume and cancel all reach it queued, so its state is touched by
+// that thread only and needs no lock.
+class VyrexEthernetTask : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(VyrexEthernetTask)
+
+public:
+    // Over the process's read interface and property mapper.
+    VyrexEthernetTask(const QString &ipAddress, const QStringList &serialNumbers,
+                      const QStringList &categories, int propertyListID);
+    // Over the given services (not owned; they outlive the reader).
+    VyrexEthernetTask(ScanReadAccess *readAccess, PropertyMapper *propertyMapper,
+                      const QString &ipAddress, const QStringList &serialNumbers,
+                      const QStringList &categories, int propertyListID);
+    ~VyrexEthernetTask() override;
+
+    // Property names in the queue when the reader was built.
+    int getTotalProperties() const { return m_totalProperties; }
+    QString getIpAddress() const { return m_address; }
+
+public Q_SLOTS:
+    void start();
+    void pause(const QStringList &ipAddressList);
+    void resume(const QStringList &ipAddressList);
+    void cancel();
+
+Q_SIGNALS:
+    void signalEnd(const QString &ipAddress);
+    void signalReadDeviceEnd(const QString &serialNumber);
+    void signalLog(const QString &line);
+    void signalMetrics(const QString &ipAddress, int remainingDevices, int remainingProperties);
+
+private Q_SLOTS:
+    void handleReadReply(quint32 sequenceNumber, const QString &ipAddress,
+                         const QString &serialNumber, const QString &propertyName,
+                         const QString &propertyAddress, const QString &propertyValue);
+    void handleReadFailed(quint32 sequenceNumber, const QString &ipAddress,
+                          const QString &serialNumber, const QString &propertyName,
+                          const QString &propertyAddress, const QString &propertyValue);
+
+private:
+    struct ReadList
+    {
+        QString serial;
+        QStringList names;
+        QString category;
+    };
+
+    void takeNextReadList();
+    bool requestNextProperty();
+    bool sendRequest();
+    void moveOn();
+    void finish();
+    void emitMetrics();
+    bool isCurrentRequest(quint32 sequenceNumber, const QString &ipAddress,
+                          const QString &serialNumber, const QString &propertyName) const;
+    bool removeFromQueue(const QString &ipAddress, const QString &serialNumber,
+                         const QString &propertyName);
+    bool queueHoldsSerial(const QString &serial) const;
+    void extractAdditionalProperties(const QString &ipAddress, const QString &serialNumber,
+                                     const QString &value);
+    void extractAdditionalPropertiesByModelId(const QString &ipAddress,
+                                              const QString &serialNumber, const QString &value);
+    void appendExtraLists(const QString &serialNumber, QStringList names);
+    QString readLine(const char *prefix, quint32 sequenceNumber, const QString &ipAddress,
+                     const QString &serialNumber, const QString &propertyName,
+                     const QString &propertyAddress, const QString &propertyValue) const;
+
+    QString m_address;
+    PropertyMapper *m_propertyMapper;
+    QStringList m_categorySet;
+    QList<ReadList> m_readQueue;
+    int m_totalProperties = 0;
+    QString m_currentSerial;
+    QStringList m_currentNames;
+    QString m_currentCategory;
+    quint32 m_requestSequenceNumber = 0;
+    QString m_requestAddress;
+    QString m_requestSerial;
+    QString m_requestPropertyName;
+    // The current request went out and has not been answered yet.
+    bool m_requestOutstanding = false;
+    QStringList m_categories;
+    int m_propertyListId = 0;
+    ScanReadAccess *m_readAccess;
+    bool m_paused = false;
+    bool m_cancelled = false;
+    bool m_ended = false;
+};
