@@ -45,7 +45,9 @@ private:
 
 namespace {
 
-constexpr int kSimulatorStartMs = 15000;
+// Starting the Python simulator can take long on a loaded machine; a start
+// that succeeds ends the wait at once.
+constexpr int kSimulatorStartMs = 60000;
 // The update takes the engine's 10 s restart pause plus the transfer; the
 // silent supply six write requests 2 s apart. Both end well inside this.
 constexpr int kRunTimeoutMs = 120000;
@@ -172,6 +174,8 @@ QProcessEnvironment TestVyrexCliFirmwareLab::environment() const
 
 void TestVyrexCliFirmwareLab::updatesTheSupply()
 {
+    QVERIFY2(m_simulator.state() == QProcess::Running,
+             qPrintable(QString::fromUtf8(m_simulator.readAllStandardError())));
     const VyrexCliRun run = runVyrexCli(commandLine(m_supplyAddress, kSupplySerial, m_imagePath), kRunTimeoutMs,
                                         environment());
     QVERIFY(run.finished);
@@ -201,6 +205,8 @@ void TestVyrexCliFirmwareLab::updatesTheSupply()
 
 void TestVyrexCliFirmwareLab::silentSupplyFailsTheCommand()
 {
+    QVERIFY2(m_simulator.state() == QProcess::Running,
+             qPrintable(QString::fromUtf8(m_simulator.readAllStandardError())));
     const VyrexCliRun run = runVyrexCli(commandLine(m_silentAddress, kSilentSerial, m_imagePath), kRunTimeoutMs,
                                         environment());
     QVERIFY(run.finished);
