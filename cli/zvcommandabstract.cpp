@@ -57,6 +57,11 @@ void ZvCommandAbstract::stopExecuteTimer()
     m_executeTimer = nullptr;
 }
 
+int ZvCommandAbstract::remainingExecuteTime() const
+{
+    return m_executeTimer && m_executeTimer->isActive() ? m_executeTimer->remainingTime() : -1;
+}
+
 void ZvCommandAbstract::onExecuteTimer()
 {
     end();

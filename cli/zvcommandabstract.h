@@ -46,6 +46,10 @@ public:
     void startExecuteTimer(int intervalMs);
     void restartExecuteTimer();
     void stopExecuteTimer();
+    // The interval the execute timer was last started with, and the time
+    // left until it fires (-1 while no timer runs).
+    int executeInterval() const { return m_executeInterval; }
+    int remainingExecuteTime() const;
 
     // "fixture", "supply" or empty, from the device dictionary.
     QString deviceTypeName(const QString &serialText) const;

@@ -4,6 +4,7 @@
 #include "zvcommanddiscoverfixtures.h"
 #include "zvcommanddiscoverports.h"
 #include "zvcommanddiscoversupplies.h"
+#include "zvcommandfirmwareupdate.h"
 #include "zvcommandget.h"
 #include "zvcommandgetopcode.h"
 #include "zvcommandping.h"
@@ -71,7 +72,7 @@ void ZvCommandRegistry::registerCommands()
         {QStringLiteral("set"), factoryOf<ZvCommandSet>()},
         {QStringLiteral("set-opcode"), factoryOf<ZvCommandSetOpcode>()},
         {QStringLiteral("send-lightdata"), factoryOf<ZvCommandSendLightData>()},
-        {QStringLiteral("firmware-update"), {}},
+        {QStringLiteral("firmware-update"), factoryOf<ZvCommandFirmwareUpdate>()},
         {QStringLiteral("ping"), factoryOf<ZvCommandPing>()},
         {QStringLiteral("read-controller"), {}},
         {QStringLiteral("ping-controller"), {}},
