@@ -1,12 +1,14 @@
 #include "zvcommandregistry.h"
 
 #include "zvcommandabstract.h"
+#include "zvcommanddiscovercontrollers.h"
 #include "zvcommanddiscoverfixtures.h"
 #include "zvcommanddiscoverports.h"
 #include "zvcommanddiscoversupplies.h"
 #include "zvcommandget.h"
 #include "zvcommandgetopcode.h"
 #include "zvcommandping.h"
+#include "zvcommandreadcontrollers.h"
 #include "zvcommandsendlightdata.h"
 #include "zvcommandset.h"
 #include "zvcommandsetlimitedmode.h"
@@ -61,7 +63,7 @@ void ZvCommandRegistry::registerCommands()
         return;
     entries() = {
         {QStringLiteral("discover-supplies"), factoryOf<ZvCommandDiscoverSupplies>()},
-        {QStringLiteral("discover-controllers"), {}},
+        {QStringLiteral("discover-controllers"), factoryOf<ZvCommandDiscoverControllers>()},
         {QStringLiteral("discover-lights"), factoryOf<ZvCommandDiscoverFixtures>()},
         {QStringLiteral("discover-ports"), factoryOf<ZvCommandDiscoverPorts>()},
         {QStringLiteral("scan"), {}},
@@ -72,8 +74,8 @@ void ZvCommandRegistry::registerCommands()
         {QStringLiteral("send-lightdata"), factoryOf<ZvCommandSendLightData>()},
         {QStringLiteral("firmware-update"), {}},
         {QStringLiteral("ping"), factoryOf<ZvCommandPing>()},
-        {QStringLiteral("read-controller"), {}},
-        {QStringLiteral("ping-controller"), {}},
+        {QStringLiteral("read-controller"), factoryOf<ZvCommandReadControllers>()},
+        {QStringLiteral("ping-controller"), factoryOf<ZvCommandReadControllers>()},
         {QStringLiteral("read-supplies"), {}},
         {QStringLiteral("read-fixtures"), {}},
         {QStringLiteral("load-map"), {}},
