@@ -50,14 +50,14 @@ private:
     QStringList nic() const { return {QStringLiteral("--nic"), Lab::env(QStringLiteral("PROG_ADDR"))}; }
     // Starts the controller peer; its /api/controller answers with `names`
     // (a 404 when it is empty).
-    bool startController(const QString &names)
+    bool startController(const QString &names, int delayMs = 0)
     {
         m_controller = std::make_unique<PeerProcess>(QStringLiteral(CONTROLLER_PEER_SCRIPT));
         m_controller->setNamespace(Lab::env(QStringLiteral("PEER1_NS")));
         QStringList arguments{"--address", peerAddress(), "--pair", "serial=" + kPharosSerial, "--pair",
                               "variant=LPC", "--qmt-answer-port", "9000"};
         if (!names.isEmpty())
-            arguments << "--controller-body" << names;
+            arguments << "--controller-body" << names << "--controller-delay-ms" << QString::number(delayMs);
         return m_controller->start(arguments);
     }
     QProcessEnvironment environment(const QString &caFile) const
@@ -135,6 +135,47 @@ private Q_SLOTS:
         QCOMPARE(lines, (QStringList{QStringLiteral(" %1, 5150, , type, Pharos, type, LPC").arg(peerAddress()),
                                      QStringLiteral(" %1, 9000, , type, Qmt").arg(peerAddress())}));
         QCOMPARE(m_controller->events(QStringLiteral("http-get")).size(), 1);
+    }
+
+    void lateNameAnswerIsOffline()
+    {
+        // The name comes after the 100 ms the command waits for it.
+        QVERIFY(startController(namesAnswer(kPharosSerial), 600));
+        const VyrexCliRun run = runVyrexCli(QStringList{"discover-controllers", "--format", "csv"} + nic(),
+                                            kRunTimeoutMs, environment(m_certificates.caFile()));
+        QCOMPARE(run.exitCode, 0);
+        QStringList lines = run.outLines();
+        lines.sort();
+        QCOMPARE(lines, (QStringList{QStringLiteral(" %1, 5150, , type, Pharos, type, LPC").arg(peerAddress()),
+                                     QStringLiteral(" %1, 9000, , type, Qmt").arg(peerAddress())}));
+    }
+
+    void discoveredControllersArePublished()
+    {
+        QVERIFY(startController(namesAnswer(kPharosSerial)));
+        const qsizetype before = m_stub.requests().size();
+        const VyrexCliRun run =
+            runVyrexCli(QStringList{"discover-controllers", "--enableRestPublish", "--format", "csv"} + nic(),
+                        kRunTimeoutMs, environment(m_certificates.caFile()));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.outLines().size(), 2);
+        QStringList posted;
+        bool related = false;
+        const QList<QJsonObject> requests = stubRequests(before);
+        for (const QJsonObject &request : requests) {
+            if (request["status"].toInt() != 200)
+                continue;
+            if (request["kind"].toString() == QLatin1String("controllers")) {
+                const QJsonArray body = request["body"].toArray();
+                for (const QJsonValue &record : body)
+                    posted << record["serial"].toString() + '/' + record["type"].toString();
+            }
+            related = related || request["kind"].toString() == QLatin1String("devicerelations");
+        }
+        posted.sort();
+        QCOMPARE(posted, (QStringList{"5150/controller", "9000/controller"}));
+        QVERIFY(related);
+        QVERIFY(!run.err.contains(kClientSecret));
     }
 
     void serialFilterLeavesOutOtherPharosControllers()
