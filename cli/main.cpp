@@ -48,11 +48,6 @@ int main(int argc, char *argv[])
         writeTo(stderr, parsed.error + QLatin1Char('\n'));
         return parsed.exitCode;
     }
-    if (parsed.commandLine.restPublish) {
-        qCritical() << "[ERROR] --enableRestPublish: publishing to the asset service is not part of this build";
-        return ZvExitCode::kCommandFailed;
-    }
-
     auto dispatcher = std::make_unique<ZvCommandDispatcher>(nullptr, parsed.commandLine);
     if (!dispatcher->start())
         return ZvExitCode::kWrongCommandLine;

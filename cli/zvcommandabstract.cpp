@@ -145,6 +145,7 @@ void ZvCommandAbstract::publishRecordAs(ZvDeviceRecord record, const QString &fo
 {
     record.checkValidValues();
     emit publish(record.toText(format));
+    emit publishRecordJson(record.toJson());
 }
 
 void ZvCommandAbstract::warnCommand(const QString &message) const

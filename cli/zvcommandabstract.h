@@ -68,6 +68,9 @@ public:
 Q_SIGNALS:
     void finished();
     void publish(const QString &output);
+    // The JSON form of every printed result record, whatever the output
+    // format: what the asset service is given.
+    void publishRecordJson(const QString &recordJson);
 
 protected Q_SLOTS:
     void onExecuteTimer();

@@ -3,7 +3,11 @@
 #include "zvcommandexecutor.h"
 #include "zvcommandlineparser.h"
 
+#include "zvrestclient.h"
+
 #include "networkmanager.h"
+#include "pharosinterface.h"
+#include "qmtinterface.h"
 #include "vyrexlightdatainterface.h"
 #include "vyrexreadinterface.h"
 #include "vyrexwriteinterface.h"
@@ -31,6 +35,8 @@ ZvCommandDispatcher::ZvCommandDispatcher(QObject *parent, const ZvCommandLine &c
     qInfo() << QString(m_logPrefix + QStringLiteral("Starting with machine id: ") + m_machineId);
     // The library objects are created here, on the main thread, so their
     // replies reach the command's worker thread as queued calls.
+    PharosInterface::instance();
+    QmtInterface::instance();
     VyrexReadInterface::instance();
     VyrexWriteInterface::instance();
     VyrexLightDataInterface::instance();
@@ -51,6 +57,10 @@ bool ZvCommandDispatcher::start()
         return false;
     }
     qInfo() << "[INFO] Selected interface:" << m_networkManager->getCurrentNetworkInterface();
+    if (m_commandLine.restPublish) {
+        m_restClient = new ZvRestClient(this, m_machineId);
+        connect(m_restClient, &ZvRestClient::signalPublishEnd, this, &ZvCommandDispatcher::onRestPublishEnd);
+    }
 
     ZvRunningCommand entry;
     entry.options = m_commandLine.options;
@@ -91,6 +101,7 @@ void ZvCommandDispatcher::runCommand(ZvRunningCommand entry)
     auto *executor = new ZvCommandExecutor(key, entry.options);
     connect(executor, &ZvCommandExecutor::finished, this, &ZvCommandDispatcher::commandFinished);
     connect(executor, &ZvCommandExecutor::publish, this, &ZvCommandDispatcher::commandPublish);
+    connect(executor, &ZvCommandExecutor::publishRecord, this, &ZvCommandDispatcher::commandPublishRecord);
 
     auto thread = std::make_unique<QThread>();
     executor->moveToThread(thread.get());
@@ -112,15 +123,47 @@ void ZvCommandDispatcher::commandPublish(const QString &id, const QString &outpu
     std::fflush(stdout);
 }
 
+void ZvCommandDispatcher::commandPublishRecord(const QString &id, const QString &recordJson)
+{
+    if (!m_restClient)
+        return;
+    auto it = m_running.find(id);
+    const bool relation = it != m_running.end() ? it->second.relation : true;
+    m_restClient->collectPublishedRecord(id, relation, recordJson);
+}
+
 void ZvCommandDispatcher::commandFinished(const QString &id, bool succeeded)
 {
+    bool published = true;
     auto it = m_running.find(id);
     if (it != m_running.end()) {
+        if (m_restClient) {
+            const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+            m_publishTimes[stamp] = it->second.options.command;
+            m_restClient->handleCommandFinished(id, stamp);
+        }
         stopThread(it->second);
         qInfo() << QDateTime::currentMSecsSinceEpoch() << finishLine(it->second.options);
+        if (m_restClient)
+            published = waitForPublishing();
         m_running.erase(it);
     }
-    QCoreApplication::exit(succeeded ? ZvExitCode::kSuccess : ZvExitCode::kCommandFailed);
+    QCoreApplication::exit(succeeded && published ? ZvExitCode::kSuccess : ZvExitCode::kCommandFailed);
+}
+
+bool ZvCommandDispatcher::waitForPublishing()
+{
+    if (m_restClient->waitForPublishing(ZvRestClient::kDefaultPublishWaitMs)) {
+        qInfo() << QString(m_logPrefix + QStringLiteral("Publishing to the asset service ended."));
+        return true;
+    }
+    qCritical() << QString(m_logPrefix + QStringLiteral("[ERROR] Publishing to the asset service failed."));
+    return false;
+}
+
+void ZvCommandDispatcher::onRestPublishEnd(const QString &ts)
+{
+    m_publishTimes.erase(ts);
 }
 
 QString ZvCommandDispatcher::finishLine(const ZvCommandOptions &options) const

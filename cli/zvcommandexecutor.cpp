@@ -30,6 +30,7 @@ void ZvCommandExecutor::run()
     m_command->setOptions(m_options);
     connect(m_command.get(), &ZvCommandAbstract::finished, this, &ZvCommandExecutor::end);
     connect(m_command.get(), &ZvCommandAbstract::publish, this, &ZvCommandExecutor::commandPublish);
+    connect(m_command.get(), &ZvCommandAbstract::publishRecordJson, this, &ZvCommandExecutor::commandPublishRecord);
 
     if (!m_command->checkOptions()) {
         finish(false);
@@ -49,11 +50,19 @@ void ZvCommandExecutor::commandPublish(const QString &output)
         emit publish(m_id, output);
 }
 
+void ZvCommandExecutor::commandPublishRecord(const QString &recordJson)
+{
+    if (m_publishing)
+        emit publishRecord(m_id, recordJson);
+}
+
 void ZvCommandExecutor::end()
 {
     m_publishing = false;
     if (m_command) {
         disconnect(m_command.get(), &ZvCommandAbstract::publish, this, &ZvCommandExecutor::commandPublish);
+        disconnect(m_command.get(), &ZvCommandAbstract::publishRecordJson, this,
+                   &ZvCommandExecutor::commandPublishRecord);
         m_command->disconnectSignals();
         m_command->stopExecuteTimer();
     }

@@ -22,12 +22,14 @@ public:
 
 Q_SIGNALS:
     void publish(const QString &id, const QString &output);
+    void publishRecord(const QString &id, const QString &recordJson);
     void finished(const QString &id, bool succeeded);
 
 public Q_SLOTS:
     void run();
     void end();
     void commandPublish(const QString &output);
+    void commandPublishRecord(const QString &recordJson);
 
 private:
     void finish(bool succeeded);

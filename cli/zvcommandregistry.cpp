@@ -1,6 +1,7 @@
 #include "zvcommandregistry.h"
 
 #include "zvcommandabstract.h"
+#include "zvcommanddiscovercontrollers.h"
 #include "zvcommanddiscoverfixtures.h"
 #include "zvcommanddiscoverports.h"
 #include "zvcommanddiscoversupplies.h"
@@ -8,6 +9,7 @@
 #include "zvcommandget.h"
 #include "zvcommandgetopcode.h"
 #include "zvcommandping.h"
+#include "zvcommandreadcontrollers.h"
 #include "zvcommandscan.h"
 #include "zvcommandsendlightdata.h"
 #include "zvcommandset.h"
@@ -63,7 +65,7 @@ void ZvCommandRegistry::registerCommands()
         return;
     entries() = {
         {QStringLiteral("discover-supplies"), factoryOf<ZvCommandDiscoverSupplies>()},
-        {QStringLiteral("discover-controllers"), {}},
+        {QStringLiteral("discover-controllers"), factoryOf<ZvCommandDiscoverControllers>()},
         {QStringLiteral("discover-lights"), factoryOf<ZvCommandDiscoverFixtures>()},
         {QStringLiteral("discover-ports"), factoryOf<ZvCommandDiscoverPorts>()},
         {QStringLiteral("scan"), factoryOf<ZvCommandScan>()},
@@ -74,8 +76,8 @@ void ZvCommandRegistry::registerCommands()
         {QStringLiteral("send-lightdata"), factoryOf<ZvCommandSendLightData>()},
         {QStringLiteral("firmware-update"), factoryOf<ZvCommandFirmwareUpdate>()},
         {QStringLiteral("ping"), factoryOf<ZvCommandPing>()},
-        {QStringLiteral("read-controller"), {}},
-        {QStringLiteral("ping-controller"), {}},
+        {QStringLiteral("read-controller"), factoryOf<ZvCommandReadControllers>()},
+        {QStringLiteral("ping-controller"), factoryOf<ZvCommandReadControllers>()},
         {QStringLiteral("read-supplies"), factoryOf<ZvCommandScan>()},
         {QStringLiteral("read-fixtures"), factoryOf<ZvCommandScan>()},
         {QStringLiteral("load-map"), {}},

@@ -25,8 +25,6 @@ void TestVyrexCliCommandLine::exitCodes_data()
     QTest::newRow("unknown option: parser error, 1") << QStringList{"--bogus", "x"} << 1 << ""
                                                      << "Unknown option 'bogus'.";
     QTest::newRow("option without value, 1") << QStringList{"get", "-i"} << 1 << "" << "Missing value after '-i'.";
-    QTest::newRow("REST publishing refused, 2") << QStringList{"discover-supplies", "--enableRestPublish"} << 2 << ""
-                                                << "--enableRestPublish";
 }
 
 void TestVyrexCliCommandLine::exitCodes()

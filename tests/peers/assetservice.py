@@ -12,6 +12,9 @@ and key it is given, and answers:
   POST /assets-api/site/0/assets/{supplies,fixtures,controllers,devicerelations}
       a JSON array; 200 when the bearer token is the latest issued one, else
       401 (so the very first posts, made without a token, are refused).
+  GET /api/device-control/scan/controller/<serial>
+      with the latest bearer token: 200 with the body given by
+      --controller-body (404 without one); else 401.
 
 Every request is appended to --log as one JSON line: method, path, the
 Authorization scheme, the bearer token, the status answered and, for the asset
@@ -22,7 +25,8 @@ The expected client secret comes from the environment variable
 ASSET_STUB_CLIENT_SECRET, so it appears on no command line.
 
 It runs only where every network interface address is a loopback address
-(inside `unshare -n`), and refuses to start anywhere else.
+(inside `unshare -n`) or an address of the network lab (tests/lab/labrun.sh),
+and refuses to start anywhere else.
 """
 
 import argparse
@@ -39,6 +43,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 TOKEN_PATH = "/auth/oauth/token"
 ASSET_PREFIX = "/assets-api/site/0/assets/"
+DEVICE_CONTROL_PREFIX = "/api/device-control/scan/controller/"
 ASSET_KINDS = ("supplies", "fixtures", "controllers", "devicerelations")
 SECRET_VARIABLE = "ASSET_STUB_CLIENT_SECRET"
 # How long a request told to hang keeps its connection without answering.
@@ -52,6 +57,14 @@ def only_loopback_here():
     except OSError:
         return False
     return names == ["lo"]
+
+
+def only_lab_addresses_here():
+    """True inside a namespace of the network lab: every address is a
+    loopback or lab address."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from vyrexsim.server import foreign_addresses
+    return foreign_addresses() == []
 
 
 class StubState:
@@ -71,6 +84,7 @@ class StubState:
             self.faults[kind] = [what, int(count)]
         self.token_status = args.token_status
         self.token_body = args.token_body
+        self.controller_body = args.controller_body
         self.log_file = open(args.log, "a", encoding="utf-8") if args.log else None
 
     def log(self, entry):
@@ -122,8 +136,30 @@ class Handler(BaseHTTPRequestHandler):
             self.send_json(404, {"error": "not found"})
 
     def do_GET(self):
-        self.server.state.log({"method": "GET", "path": self.path, "status": 404})
-        self.send_json(404, {"error": "not found"})
+        state = self.server.state
+        path = urllib.parse.urlsplit(self.path)
+        if not path.path.startswith(DEVICE_CONTROL_PREFIX):
+            state.log({"method": "GET", "path": self.path, "status": 404})
+            self.send_json(404, {"error": "not found"})
+            return
+        scheme, _, token = self.headers.get("Authorization", "").partition(" ")
+        entry = {"method": "GET", "path": path.path, "query": path.query, "auth_scheme": scheme,
+                 "bearer": token, "content_type": self.headers.get("Content-Type", "")}
+        with state.lock:
+            valid = scheme == "Bearer" and state.current_token is not None and token == state.current_token
+        if not valid:
+            entry["status"] = 401
+            state.log(entry)
+            self.send_json(401, {"error": "invalid_token"})
+            return
+        if state.controller_body is None:
+            entry["status"] = 404
+            state.log(entry)
+            self.send_json(404, {"error": "no such controller"})
+            return
+        entry["status"] = 200
+        state.log(entry)
+        self.send_json(200, state.controller_body.encode("utf-8"))
 
     def credentials_ok(self, state, body):
         auth = self.headers.get("Authorization", "")
@@ -232,9 +268,10 @@ def main():
                              "(or 'hang' to never answer); COUNT -1 means always")
     parser.add_argument("--token-status", type=int, default=200, help="answer token requests with this status")
     parser.add_argument("--token-body", help="answer good token requests with this body instead of a token")
+    parser.add_argument("--controller-body", help="answer of the device-control request of any controller")
     args = parser.parse_args()
 
-    if not only_loopback_here():
+    if not only_loopback_here() and not only_lab_addresses_here():
         print("assetservice: refusing to run outside a network namespace of its own "
               "(start it under `unshare -n` with lo up)", file=sys.stderr)
         return 2

@@ -6,8 +6,10 @@ Pharos port (joining group 239.192.38.7 when the port is 38007) and answers
 with a discover reply (to the group when the discover came from port 38007,
 else to its sender): type 0x0102, the total length (16 bits, these four
 bytes included) and the UTF-8 pairs text "(key=value),(key=value)...". It serves
-HTTP GET /api/system with the JSON given by --system-body (or hangs, with
---http-hang, to test the client's time-out).
+HTTP GET /api/system with the JSON given by --system-body and GET
+/api/controller with the JSON given by --controller-body (404 without one,
+answered after --controller-delay-ms), or hangs, with --http-hang, to test the
+client's time-out.
 
 Qmt: listens on the Qmt broadcast port for the discover line
 "3166485691:1:<address>:<port>\\n" and answers to that address and port with
@@ -100,10 +102,14 @@ def http_handler(args):
             if args.http_hang:
                 time.sleep(3600)
                 return
-            if self.path != "/api/system":
+            if self.path == "/api/controller" and args.controller_body is not None:
+                time.sleep(args.controller_delay_ms / 1000.0)
+                body = args.controller_body.encode("utf-8")
+            elif self.path == "/api/system":
+                body = args.system_body.encode("utf-8")
+            else:
                 self.send_error(404)
                 return
-            body = args.system_body.encode("utf-8")
             self.send_response(args.http_status)
             self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", str(len(body)))
@@ -124,6 +130,8 @@ def main():
     parser.add_argument("--repeat-answer", type=int, default=1)
     parser.add_argument("--http-port", type=int, default=80, help="HTTP port (-1: no HTTP)")
     parser.add_argument("--system-body", default="{}")
+    parser.add_argument("--controller-body", help="answer of /api/controller (none: 404)")
+    parser.add_argument("--controller-delay-ms", type=int, default=0, help="delay before that answer")
     parser.add_argument("--http-status", type=int, default=200)
     parser.add_argument("--http-hang", action="store_true")
     parser.add_argument("--qmt-port", type=int, default=6775, help="Qmt broadcast port (-1: no Qmt)")
