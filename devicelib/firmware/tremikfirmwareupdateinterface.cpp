@@ -749,7 +749,9 @@ void TremikFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequence
     if (!discoverLightsTimers.isEmpty())
         return;
     disconnectLightDiscovery();
-    Q_EMIT terminateFirmwareUpdate();
+    // Said in a line of its own, so that the run does not end unexplained.
+    fail(QStringLiteral("Status: Timeout, State: Device Discovery, Details - No complete light discovery reply from "
+                        "IP:%1").arg(ipAddress));
 }
 
 // ---- Configuration verification ---------------------------------------------------

@@ -114,15 +114,19 @@ private Q_SLOTS:
     void sanitizationRefuses_data();
     void sanitizationRefuses();
     void abortDuringPageWritesCompletesFalse();
+    void unusableAnswersCountAsTries();
+    void runFails_data();
+    void runFails();
 
 private:
     std::unique_ptr<TremikFirmwareUpdateInterface> makeEngine();
     RunResult run(TremikFirmwareUpdateInterface &engine, const std::function<void()> &start);
-    void startSupply(const QJsonArray &ports);
+    void startSupply(const QJsonArray &ports, const QJsonObject &faults = {});
     QString id(const QString &serial) const { return QStringLiteral("IP:%1 Serial:%2").arg(m_supply, serial); }
 
     QTemporaryDir m_dir;
     QString m_supply;
+    QString m_foreignAddress;
     QString m_image;
     std::unique_ptr<DeviceDictionary> m_dictionary;
     std::unique_ptr<PropertyMapper> m_mapper;
@@ -134,8 +138,9 @@ void tst_TremikFirmwareUpdateInterface::initTestCase()
 {
     QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
     const QStringList peers = Lab::env(QStringLiteral("PEER1_ADDRS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QVERIFY(!peers.isEmpty());
+    QVERIFY(peers.size() >= 2);
     m_supply = peers.first();
+    m_foreignAddress = peers.at(1);
     NetworkManager::instance()->setCurrentNetworkInterface(Lab::env(QStringLiteral("PROG_ADDR")));
     m_dictionary = std::make_unique<DeviceDictionary>(QStringLiteral(FIRMWARE_TEST_DATA "/tremikdictionary"));
     QCOMPARE(m_dictionary->getDeviceType(serialNumberFromString(kSupplySerial)), DeviceDictionary::NVU);
@@ -167,11 +172,11 @@ std::unique_ptr<TremikFirmwareUpdateInterface> tst_TremikFirmwareUpdateInterface
     return engine;
 }
 
-void tst_TremikFirmwareUpdateInterface::startSupply(const QJsonArray &ports)
+void tst_TremikFirmwareUpdateInterface::startSupply(const QJsonArray &ports, const QJsonObject &faults)
 {
     m_simulator = std::make_unique<VyrexSimPeer>();
     const QJsonObject configuration{{"supplies", QJsonArray{QJsonObject{
-        {"serial", kSupplySerial}, {"address", m_supply}, {"ports", ports}}}}};
+        {"serial", kSupplySerial}, {"address", m_supply}, {"ports", ports}, {"faults", faults}}}}};
     QVERIFY2(m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), configuration),
              qPrintable(m_simulator->errorText()));
 }
@@ -463,6 +468,112 @@ void tst_TremikFirmwareUpdateInterface::abortDuringPageWritesCompletesFalse()
     QVERIFY(result.indexOf(abortAfter) >= 0);
     QCOMPARE(result.completions, QList<bool>{false});
     QCOMPARE(result.states.last().at(1).toStringList(), QStringList{kFixtureA});
+}
+
+void tst_TremikFirmwareUpdateInterface::unusableAnswersCountAsTries()
+{
+    // The version read is answered ACK_TIMER twice; page 1 asks for time and
+    // the first queued-message poll goes unanswered.
+    startSupply({port(1, {light(kFixtureA, {{"page_size", 2}, {"ack_timer_version_reads", 2},
+                                            {"ack_timer_pages", QJsonArray{1}}, {"drop_polls", 1}})})});
+    const QString path = m_dir.filePath(QStringLiteral("ffff01.bin"));
+    QVERIFY(writeFile(path, QByteArray::fromHex("ffff01")));
+    auto engine = makeEngine();
+    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_supply, {kFixtureA}, QString(), path); });
+
+    const QString a = id(kFixtureA);
+    const QStringList versionRead{
+        "Status: Starting Firmware Update for Device " + kFixtureA,
+        "Status: Invalid Get Response - Retrying, State: Firmware Version, Details - " + a + " Tries:1",
+        "Status: Invalid Get Response - Retrying, State: Firmware Version, Details - " + a + " Tries:2",
+        "Status: Complete, State: Firmware Version, Details - " + a + " Firmware Version: 1.0.0"};
+    QVERIFY(result.indexOf(versionRead.first()) >= 0);
+    QCOMPARE(result.lines.mid(result.indexOf(versionRead.first()), versionRead.size()), versionRead);
+    const QStringList pageWrites{
+        "Status: Page Write Complete, State: Write Firmware Pages, Details - " + a + " Page:0",
+        "Status: ACK Timer Received - Retrying, State: Write Firmware Pages, Details - " + a + " Tries:0",
+        "Status: Timeout - Retrying, State: Write Firmware Pages, Details - " + a + " Page:1 Tries:1",
+        "Status: Ack message, State: ACK TIMER, Details - " + a,
+        "Status: Page Write Complete, State: Write Firmware Pages, Details - " + a + " Page:1",
+        // FF FF 01: the byte sum 511, eight hexadecimal digits.
+        "Status: Complete, State: Verify Checksum, Details - " + a
+            + " Received Checksum:0x000001ff Expected Checksum:0x000001ff"};
+    QVERIFY(result.indexOf(pageWrites.first()) >= 0);
+    QCOMPARE(result.lines.mid(result.indexOf(pageWrites.first()), pageWrites.size()), pageWrites);
+    QCOMPARE(result.completions, QList<bool>{true});
+}
+
+void tst_TremikFirmwareUpdateInterface::runFails_data()
+{
+    QTest::addColumn<QJsonArray>("ports");
+    QTest::addColumn<QJsonObject>("faults");
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<QStringList>("lastLines");
+
+    const QJsonArray oneFixture{port(1, {light(kFixtureA, {})})};
+    const QString a = id(kFixtureA);
+    const QString cannotDiscover = "Status: Timeout, State: Input Sanitization, Details - Cannot discover device at IP:"
+                                   + m_supply;
+    QStringList corrupt;
+    QStringList silent;
+    for (int tries = 1; tries <= 4; ++tries) {
+        corrupt << QStringLiteral("Status: Invalid Get Response - Retrying, State: Device Info, Details - %1 Tries:%2")
+                       .arg(a).arg(tries);
+        silent << QStringLiteral("Status: Timeout - Retrying, State: Device Info, Details - %1 Tries:%2")
+                      .arg(a).arg(tries);
+    }
+    corrupt << "Status: Failed - Invalid Get Response (Max Tries Reached), State: Device Info, Details - " + a
+                   + " Tries:5";
+    silent << "Status: Failed - Timeout (Max Tries Reached), State: Device Info, Details - " + a + " Tries:5";
+
+    QTest::newRow("corrupt RDM checksums") << oneFixture << QJsonObject{{"corrupt_rdm_checksum", true}}
+                                           << kImageSize << corrupt;
+    QTest::newRow("replies from another UID") << oneFixture << QJsonObject{{"zero_rdm_source_uid", true}}
+                                              << kImageSize << silent;
+    QTest::newRow("replies with a wrong sequence number") << oneFixture << QJsonObject{{"wrong_sequence", true}}
+                                                          << kImageSize << QStringList{cannotDiscover};
+    // The discovery reply names the supply's address in its body, but the
+    // lights reported from another sender are not taken.
+    QTest::newRow("replies from a foreign sender") << oneFixture << QJsonObject{{"reply_from", m_foreignAddress}}
+        << kImageSize
+        << QStringList{"Status: In Progress, State: Discover Targets Devices, Details - Discover devices for firmware "
+                       "update at IP:" + m_supply,
+                       "Status: Timeout, State: Device Discovery, Details - No complete light discovery reply from IP:"
+                           + m_supply};
+    QTest::newRow("page size 0") << QJsonArray{port(1, {light(kFixtureA, {{"page_size", 0}})})} << QJsonObject()
+        << kImageSize
+        << QStringList{"Status: Failed, State: Firmware Page Size, Details - " + a + " Invalid Firmware Page Size: 0"};
+    // One-byte pages: 65536 bytes would need a page count of 17 bits.
+    QTest::newRow("more than 65535 pages") << QJsonArray{port(1, {light(kFixtureA, {{"page_size", 1}})})}
+        << QJsonObject() << 65536
+        << QStringList{"Status: Failed, State: Send Number of Firmware Pages, Details - " + a
+                       + " Image needs 65536 pages of 1 bytes, supported are 1 to 65535"};
+    QTest::newRow("targets of two models")
+        << QJsonArray{port(1, {light(kFixtureA, {})}), port(2, {light(kFixtureC, {{"model_id", 21}})})}
+        << QJsonObject() << kImageSize
+        << QStringList{QStringLiteral("Status: In Progress, State: Device Config Verify, Details - Target devices are "
+                                      "not the same model: %1(ID=20), %2(ID=21)").arg(kFixtureA, kFixtureC),
+                       "Status: Failed, State: Device Config Verify, Details - Target devices are not all the same "
+                       "model"};
+}
+
+void tst_TremikFirmwareUpdateInterface::runFails()
+{
+    QFETCH(QJsonArray, ports);
+    QFETCH(QJsonObject, faults);
+    QFETCH(int, imageSize);
+    QFETCH(QStringList, lastLines);
+
+    startSupply(ports, faults);
+    const QString path = m_dir.filePath(QStringLiteral("image-%1.bin").arg(imageSize));
+    QVERIFY(writeFile(path, imageBytes().leftJustified(imageSize, '\x5A')));
+    auto engine = makeEngine();
+    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_supply, QStringList(), QString(), path); });
+
+    QVERIFY(result.lines.size() >= lastLines.size());
+    QCOMPARE(result.lines.mid(result.lines.size() - lastLines.size()), lastLines);
+    QCOMPARE(result.completions, QList<bool>{false});
+    QCOMPARE(result.states.size(), 1);
 }
 
 QTEST_MAIN(tst_TremikFirmwareUpdateInterface)

@@ -86,6 +86,15 @@ class TremikFixtureTest(unittest.TestCase):
         # Nothing is queued any more.
         self.assertEqual(f.answer(poll)[0], wire.RESPONSE_NACK_REASON)
 
+    def test_dropped_poll_and_timed_version_read(self):
+        f = prepared(ack_timer_pages=[0], drop_polls=1, ack_timer_version_reads=1)
+        f.answer(page(0, b"\x01"))
+        poll = request(tremik.PID_QUEUED_MESSAGE, GET, b"\x04")
+        self.assertIs(f.answer(poll), tremik.SILENT)
+        self.assertEqual(f.answer(poll)[0], wire.RESPONSE_ACK)
+        version = request(tremik.PID_SOFTWARE_VERSION_LABEL, GET)
+        self.assertEqual([f.answer(version)[0] for _ in range(2)], [wire.RESPONSE_ACK_TIMER, wire.RESPONSE_ACK])
+
     def test_reset_is_silent_and_changes_the_version(self):
         f = fixture(version="1.0", new_version="2.0")
         version = request(tremik.PID_SOFTWARE_VERSION_LABEL, GET)
