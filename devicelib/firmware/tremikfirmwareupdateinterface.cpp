@@ -332,9 +332,15 @@ bool TremikFirmwareUpdateInterface::sameSerial(const QString &first, const QStri
 // hand.
 bool TremikFirmwareUpdateInterface::acceptsReply(const VyrexRdmReply &reply, const QString &address) const
 {
-    return expectedSequenceNumber != 0 && isSupplyAddress(address)
+    const bool accepted = expectedSequenceNumber != 0 && isSupplyAddress(address)
         && reply.getSequenceNumber() == expectedSequenceNumber
         && sameSerial(reply.getSourceUid(), currentSerialNumber);
+    qCDebug(lcTremik).noquote() << QStringLiteral("[Tremik] reply seq %1 from %2 for %3 PID 0x%4: %5")
+                                       .arg(reply.getSequenceNumber())
+                                       .arg(address, reply.getSourceUid())
+                                       .arg(reply.getParameterId(), 4, 16, QLatin1Char('0'))
+                                       .arg(accepted ? QStringLiteral("taken") : QStringLiteral("ignored"));
+    return accepted;
 }
 
 // ---- Replies ------------------------------------------------------------------
