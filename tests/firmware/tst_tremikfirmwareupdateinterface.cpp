@@ -121,7 +121,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TremikFirmwareUpdateInterface> makeEngine();
     RunResult run(TremikFirmwareUpdateInterface &engine, const std::function<void()> &start);
-    void startSupply(const QJsonArray &ports, const QJsonObject &faults = {});
+    bool startSupply(const QJsonArray &ports, const QJsonObject &faults = {});
     QString id(const QString &serial) const { return QStringLiteral("IP:%1 Serial:%2").arg(m_supply, serial); }
 
     QTemporaryDir m_dir;
@@ -172,13 +172,15 @@ std::unique_ptr<TremikFirmwareUpdateInterface> tst_TremikFirmwareUpdateInterface
     return engine;
 }
 
-void tst_TremikFirmwareUpdateInterface::startSupply(const QJsonArray &ports, const QJsonObject &faults)
+bool tst_TremikFirmwareUpdateInterface::startSupply(const QJsonArray &ports, const QJsonObject &faults)
 {
     m_simulator = std::make_unique<VyrexSimPeer>();
     const QJsonObject configuration{{"supplies", QJsonArray{QJsonObject{
         {"serial", kSupplySerial}, {"address", m_supply}, {"ports", ports}, {"faults", faults}}}}};
-    QVERIFY2(m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), configuration),
-             qPrintable(m_simulator->errorText()));
+    if (m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), configuration))
+        return true;
+    qWarning().noquote() << m_simulator->errorText();
+    return false;
 }
 
 RunResult tst_TremikFirmwareUpdateInterface::run(TremikFirmwareUpdateInterface &engine,
@@ -206,8 +208,8 @@ RunResult tst_TremikFirmwareUpdateInterface::run(TremikFirmwareUpdateInterface &
 void tst_TremikFirmwareUpdateInterface::fullUpdateOfSeveralFixtures()
 {
     // B on port 1 reports 128-byte pages; C asks for time on page 1.
-    startSupply({port(1, {light(kFixtureB, {{"page_size", 128}}), light(kFixtureA, {})}),
-                 port(2, {light(kFixtureC, {{"ack_timer_pages", QJsonArray{1}}, {"ack_timer_estimate", 20}}) })});
+    QVERIFY(startSupply({port(1, {light(kFixtureB, {{"page_size", 128}}), light(kFixtureA, {})}),
+                         port(2, {light(kFixtureC, {{"ack_timer_pages", QJsonArray{1}}, {"ack_timer_estimate", 20}})})}));
     auto engine = makeEngine();
     const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_supply, true, m_image); });
 
@@ -277,7 +279,7 @@ void tst_TremikFirmwareUpdateInterface::fullUpdateOfSeveralFixtures()
 void tst_TremikFirmwareUpdateInterface::retriesAreResetByAnAck()
 {
     // Page 1 goes unanswered four times, page 2 once.
-    startSupply({port(1, {light(kFixtureA, {{"drop_pages", QJsonObject{{"1", 4}, {"2", 1}}}})})});
+    QVERIFY(startSupply({port(1, {light(kFixtureA, {{"drop_pages", QJsonObject{{"1", 4}, {"2", 1}}}})})}));
     auto engine = makeEngine();
     const RunResult result = run(*engine, [&] {
         engine->startFirmwareUpdate(m_supply, {QStringLiteral(" 4D:54:00:00:00:11 ")}, QString(), m_image);
@@ -315,7 +317,7 @@ void tst_TremikFirmwareUpdateInterface::retriesAreResetByAnAck()
 
 void tst_TremikFirmwareUpdateInterface::pageZeroIsForcedAndTheChecksumCatchesTheLoss()
 {
-    startSupply({port(1, {light(kFixtureA, {{"nack_pages", QJsonObject{{"0", 5}}}})})});
+    QVERIFY(startSupply({port(1, {light(kFixtureA, {{"nack_pages", QJsonObject{{"0", 5}}}})})}));
     auto engine = makeEngine();
     const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_supply, {kFixtureA}, QString(), m_image); });
 
@@ -344,8 +346,8 @@ void tst_TremikFirmwareUpdateInterface::pageZeroIsForcedAndTheChecksumCatchesThe
 void tst_TremikFirmwareUpdateInterface::pageThreeTimingOutEndsTheUpdate()
 {
     // 16-byte pages: the image has nine; page 3 is never answered.
-    startSupply({port(1, {light(kFixtureA, {{"page_size", 16}, {"drop_pages", QJsonObject{{"3", 5}}}}),
-                          light(kFixtureB, {})})});
+    QVERIFY(startSupply({port(1, {light(kFixtureA, {{"page_size", 16}, {"drop_pages", QJsonObject{{"3", 5}}}}),
+                                  light(kFixtureB, {})})}));
     auto engine = makeEngine();
     const RunResult result = run(*engine, [&] {
         engine->startFirmwareUpdate(m_supply, {kFixtureA, kFixtureB}, QString(), m_image);
@@ -367,8 +369,8 @@ void tst_TremikFirmwareUpdateInterface::pageThreeTimingOutEndsTheUpdate()
 
 void tst_TremikFirmwareUpdateInterface::portRuleRefusesModel98SharingAPort()
 {
-    startSupply({port(1, {light(kFixtureA, {{"model_id", kSingleOnPortModel}}), light(kFixtureB, {})}),
-                 port(2, {light(kFixtureC, {{"model_id", 97}})})});
+    QVERIFY(startSupply({port(1, {light(kFixtureA, {{"model_id", kSingleOnPortModel}}), light(kFixtureB, {})}),
+                         port(2, {light(kFixtureC, {{"model_id", 97}})})}));
     auto engine = makeEngine();
     const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_supply, true, m_image); });
 
@@ -389,7 +391,7 @@ void tst_TremikFirmwareUpdateInterface::portRuleRefusesModel98SharingAPort()
 
 void tst_TremikFirmwareUpdateInterface::missingTargetEndsTheUpdate()
 {
-    startSupply({port(1, {light(kFixtureA, {})})});
+    QVERIFY(startSupply({port(1, {light(kFixtureA, {})})}));
     auto engine = makeEngine();
     const RunResult result = run(*engine, [&] {
         engine->startFirmwareUpdate(m_supply, {kAbsentFixture, kFixtureA}, QString(), m_image);
@@ -433,7 +435,7 @@ void tst_TremikFirmwareUpdateInterface::sanitizationRefuses()
     QFETCH(QString, fileName);
     QFETCH(QString, line);
 
-    startSupply({port(1, {light(kFixtureA, {})})});
+    QVERIFY(startSupply({port(1, {light(kFixtureA, {})})}));
     const QString path = m_dir.filePath(fileName);
     if (!QFile::exists(path))
         QVERIFY(writeFile(path, fileName.startsWith(QLatin1String("empty")) ? QByteArray() : imageBytes()));
@@ -448,7 +450,7 @@ void tst_TremikFirmwareUpdateInterface::sanitizationRefuses()
 
 void tst_TremikFirmwareUpdateInterface::abortDuringPageWritesCompletesFalse()
 {
-    startSupply({port(1, {light(kFixtureA, {}), light(kFixtureB, {{"page_size", 16}}) })});
+    QVERIFY(startSupply({port(1, {light(kFixtureA, {}), light(kFixtureB, {{"page_size", 16}}) })}));
     auto engine = makeEngine();
     const QString abortAfter = "Status: Page Write Complete, State: Write Firmware Pages, Details - " + id(kFixtureB)
                                + " Page:1";
@@ -474,8 +476,8 @@ void tst_TremikFirmwareUpdateInterface::unusableAnswersCountAsTries()
 {
     // The version read is answered ACK_TIMER twice; page 1 asks for time and
     // the first queued-message poll goes unanswered.
-    startSupply({port(1, {light(kFixtureA, {{"page_size", 2}, {"ack_timer_version_reads", 2},
-                                            {"ack_timer_pages", QJsonArray{1}}, {"drop_polls", 1}})})});
+    QVERIFY(startSupply({port(1, {light(kFixtureA, {{"page_size", 2}, {"ack_timer_version_reads", 2},
+                                                    {"ack_timer_pages", QJsonArray{1}}, {"drop_polls", 1}})})}));
     const QString path = m_dir.filePath(QStringLiteral("ffff01.bin"));
     QVERIFY(writeFile(path, QByteArray::fromHex("ffff01")));
     auto engine = makeEngine();
@@ -548,6 +550,23 @@ void tst_TremikFirmwareUpdateInterface::runFails_data()
         << QJsonObject() << 65536
         << QStringList{"Status: Failed, State: Send Number of Firmware Pages, Details - " + a
                        + " Image needs 65536 pages of 1 bytes, supported are 1 to 65535"};
+    QTest::newRow("queued page write NACKed")
+        << QJsonArray{port(1, {light(kFixtureA, {{"ack_timer_pages", QJsonArray{1}}, {"nack_polls", 1}})})}
+        << QJsonObject() << kImageSize
+        << QStringList{"Status: ACK Timer Received - Retrying, State: Write Firmware Pages, Details - " + a + " Tries:0",
+                       "Status: Failed - Page Write Not Acknowledged, State: Write Firmware Pages, Details - " + a
+                           + " Error:2 Page:1"};
+    // A device that only ever asks for more time: the fifty-first ACK_TIMER
+    // for one page ends the run.
+    QStringList moreTime;
+    for (int round = 0; round < TremikFirmwareUpdateInterface::kMaxAckTimerRounds + 1; ++round)
+        moreTime << "Status: ACK Timer Received - Retrying, State: Write Firmware Pages, Details - " + a + " Tries:0";
+    moreTime << QStringLiteral("Status: Failed - ACK Timer (Max Tries Reached), State: Write Firmware Pages, "
+                               "Details - %1 Page:1 Tries:%2").arg(a).arg(TremikFirmwareUpdateInterface::kMaxAckTimerRounds + 1);
+    QTest::newRow("endless ACK_TIMER")
+        << QJsonArray{port(1, {light(kFixtureA, {{"ack_timer_pages", QJsonArray{1}}, {"ack_timer_estimate", 0},
+                                                 {"ack_timer_polls", 1000}})})}
+        << QJsonObject() << kImageSize << moreTime;
     QTest::newRow("targets of two models")
         << QJsonArray{port(1, {light(kFixtureA, {})}), port(2, {light(kFixtureC, {{"model_id", 21}})})}
         << QJsonObject() << kImageSize
@@ -564,7 +583,7 @@ void tst_TremikFirmwareUpdateInterface::runFails()
     QFETCH(int, imageSize);
     QFETCH(QStringList, lastLines);
 
-    startSupply(ports, faults);
+    QVERIFY(startSupply(ports, faults));
     const QString path = m_dir.filePath(QStringLiteral("image-%1.bin").arg(imageSize));
     QVERIFY(writeFile(path, imageBytes().leftJustified(imageSize, '\x5A')));
     auto engine = makeEngine();

@@ -95,6 +95,12 @@ class TremikFixtureTest(unittest.TestCase):
         version = request(tremik.PID_SOFTWARE_VERSION_LABEL, GET)
         self.assertEqual([f.answer(version)[0] for _ in range(2)], [wire.RESPONSE_ACK_TIMER, wire.RESPONSE_ACK])
 
+    def test_nacked_poll_names_the_page_write(self):
+        f = prepared(ack_timer_pages=[0], nack_polls=1)
+        f.answer(page(0, b"\x01"))
+        poll = request(tremik.PID_QUEUED_MESSAGE, GET, b"\x04")
+        self.assertEqual(f.answer(poll), (wire.RESPONSE_NACK_REASON, b"\x00\x02", tremik.PID_PAGE_WRITE))
+
     def test_reset_is_silent_and_changes_the_version(self):
         f = fixture(version="1.0", new_version="2.0")
         version = request(tremik.PID_SOFTWARE_VERSION_LABEL, GET)

@@ -19,21 +19,23 @@ for the fixture's UID, relayed by its supply.
 - "nack_pages" {"page": N}: the first N writes of that page are NACKed (the
   page is not stored); "drop_pages" {"page": N}: the first N writes of that
   page get no answer; "drop_polls" N: the first N QUEUED_MESSAGE polls get
-  no answer; "ack_timer_version_reads" N: the first N version-label reads
+  no answer; "nack_polls" N: the first N polls are answered NACK_REASON for
+  the page write; "ack_timer_version_reads" N: the first N version-label reads
   are answered ACK_TIMER.
 
 Configuration, a light's "tremik" object:
   {"model_id": 97, "software_version_id": "0x01020304", "page_size": 64,
    "version": "1.0.0", "new_version": "2.0.0", "ack_timer_pages": [1],
    "ack_timer_estimate": 20, "ack_timer_polls": 0, "nack_pages": {"0": 5},
-   "drop_pages": {"3": 5}, "drop_polls": 1, "ack_timer_version_reads": 2}
+   "drop_pages": {"3": 5}, "drop_polls": 1, "nack_polls": 0,
+   "ack_timer_version_reads": 2}
 """
 
 from . import wire
 
 KEYS = {"model_id", "software_version_id", "page_size", "version", "new_version",
         "ack_timer_pages", "ack_timer_estimate", "ack_timer_polls", "nack_pages",
-        "drop_pages", "drop_polls", "ack_timer_version_reads"}
+        "drop_pages", "drop_polls", "nack_polls", "ack_timer_version_reads"}
 
 PID_DEVICE_INFO = 0x0060
 PID_SOFTWARE_VERSION_LABEL = 0x00C0
@@ -57,7 +59,8 @@ PRODUCT_CATEGORY_FIXTURE = 0x0101
 
 DEFAULTS = {"model_id": 1, "software_version_id": 0x01000000, "page_size": 64,
             "version": "1.0.0", "new_version": "2.0.0", "ack_timer_estimate": 1,
-            "ack_timer_polls": 0, "drop_polls": 0, "ack_timer_version_reads": 0}
+            "ack_timer_polls": 0, "drop_polls": 0, "nack_polls": 0,
+            "ack_timer_version_reads": 0}
 
 # No reply at all (a dropped page write, the reset).
 SILENT = object()
@@ -81,6 +84,7 @@ class TremikConfig:
         self.ack_timer_estimate = parse_int(values["ack_timer_estimate"], where + ".ack_timer_estimate", 0, 0xFFFF)
         self.ack_timer_polls = parse_int(values["ack_timer_polls"], where + ".ack_timer_polls", 0, 0xFFFF)
         self.drop_polls = parse_int(values["drop_polls"], where + ".drop_polls", 0, 0xFFFF)
+        self.nack_polls = parse_int(values["nack_polls"], where + ".nack_polls", 0, 0xFFFF)
         self.ack_timer_version_reads = parse_int(values["ack_timer_version_reads"],
                                                  where + ".ack_timer_version_reads", 0, 0xFFFF)
         pages = obj.get("ack_timer_pages", [])
@@ -115,6 +119,7 @@ class TremikFixture:
         self.drops_left = dict(config.drop_pages)
         self.ack_timer_left = set(config.ack_timer_pages)
         self.polls_to_drop = config.drop_polls
+        self.polls_to_nack = config.nack_polls
         self.version_timers_left = config.ack_timer_version_reads
         self.resets = 0
 
@@ -230,6 +235,9 @@ class TremikFixture:
         if self.polls_to_drop > 0:
             self.polls_to_drop -= 1
             return SILENT
+        if self.polls_to_nack > 0:
+            self.polls_to_nack -= 1
+            return wire.RESPONSE_NACK_REASON, NACK_HARDWARE_FAULT.to_bytes(2, "big"), PID_PAGE_WRITE
         if self.polls_left > 0:
             self.polls_left -= 1
             return self._ack_timer(request, PID_PAGE_WRITE)
