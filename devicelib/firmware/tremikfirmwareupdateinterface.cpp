@@ -28,7 +28,10 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcTremik, "solvane.firmware.tremik")
+// Request and reply lines are debug output, off unless asked for
+// (QT_LOGGING_RULES="solvane.firmware.tremik.debug=true"): an update sends
+// one request per page.
+Q_LOGGING_CATEGORY(lcTremik, "solvane.firmware.tremik", QtInfoMsg)
 
 const QString kRdmFixtureName = QStringLiteral("RDM_FIXTURE");
 const QString kNvuName = QStringLiteral("NVU");
