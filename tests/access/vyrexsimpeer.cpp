@@ -9,7 +9,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int kStartTimeoutMs = 10000;
+// Python start-up under a fully loaded test run can take well over 10 s.
+constexpr int kStartTimeoutMs = 30000;
 constexpr int kStopTimeoutMs = 3000;
 constexpr int kPollMs = 20;
 } // namespace

@@ -12,7 +12,7 @@ SUPPLY:
 PORT:  {"number": 1, "type": 2 | "DMX Out", "lights": [LIGHT, ...]}
 LIGHT: {"serial": "0A000001", "kind": "serial" | "ca" | "wvk" | "rdm",
         "nodes": 1, "location": 0, "uid": "...", "eeprom": {"64": 52},
-        "eeprom_fill": 255, "rdm": {PID: RDM_VALUE}}
+        "eeprom_fill": 255, "rdm": {PID: RDM_VALUE}, "tremik": TREMIK}
 RDM_VALUE: "00 01" (parameter data as hex) or
   {"data": "0001" | "text": "Spot", "nack": REASON, "ack_timer": COUNT,
    "read_only": true}
@@ -22,6 +22,8 @@ FAULTS: {"drop_first": N, "drop_all": true, "drop_rate": 0.05, "seed": N, "delay
          "wrong_sequence": true, "reply_from": "ADDR",
          "corrupt_rdm_checksum": true, "zero_rdm_source_uid": true}
 
+TREMIK: a fixture that takes RDM page writes (firmware upload), see
+  vyrexsim/tremik.py.
 TFTP: a TFTP receiver on port 69 of the supply (firmware upload), see
   vyrexsim/tftp.py.
 
@@ -36,7 +38,7 @@ refused, so that a typing mistake in a test's configuration shows at once.
 import ipaddress
 import json
 
-from . import tftp, wire
+from . import tftp, tremik, wire
 
 
 class ConfigError(Exception):
@@ -48,7 +50,7 @@ SUPPLY_KEYS = {"serial", "address", "type", "name", "mac", "version_text",
                "properties", "rdm", "ports", "faults", "tftp"}
 PORT_KEYS = {"number", "type", "lights"}
 LIGHT_KEYS = {"serial", "kind", "nodes", "location", "uid", "eeprom",
-              "eeprom_fill", "rdm"}
+              "eeprom_fill", "rdm", "tremik"}
 RDM_KEYS = {"data", "text", "nack", "ack_timer", "read_only"}
 FAULT_KEYS = {"drop_first", "drop_all", "drop_rate", "seed", "delay_ms", "wrong_sequence",
               "reply_from", "corrupt_rdm_checksum", "zero_rdm_source_uid"}
@@ -253,6 +255,9 @@ class Light:
         self.eeprom_fill = parse_int(obj.get("eeprom_fill", DEFAULT_EEPROM_FILL),
                                      where + ".eeprom_fill", 0, 0xFF)
         self.rdm = parse_rdm_table(obj.get("rdm"), where + ".rdm")
+        self.tremik = None
+        if "tremik" in obj:
+            self.tremik = tremik.TremikConfig(obj["tremik"], where + ".tremik", ConfigError, parse_int)
 
 
 class Port:

@@ -18,7 +18,7 @@ everything else (PortOutSync, ...) is only recorded by the server. Requests with
 as an RDM responder discards them.
 """
 
-from . import wire
+from . import tremik, wire
 from .writes import WriteModel
 
 
@@ -84,6 +84,7 @@ class SupplyModel:
             wire.RDM_GET: self._rdm,
             wire.RDM_SET: self._rdm,
         }
+        self.tremik = tremik.make_fixtures(self.lights())
         self.writes = WriteModel(self)
         self._handlers.update(self.writes.handlers())
 
@@ -177,11 +178,19 @@ class SupplyModel:
             return []
         expected = wire.GET_COMMAND if header.type == wire.RDM_GET else wire.SET_COMMAND
         if request.command_class != expected:
-            response_type = wire.RESPONSE_NACK_REASON
-            data = wire.NACK_UNSUPPORTED_COMMAND_CLASS.to_bytes(2, "big")
+            packet = wire.rdm_response(request, responder.uid, wire.RESPONSE_NACK_REASON,
+                                       wire.NACK_UNSUPPORTED_COMMAND_CLASS.to_bytes(2, "big"))
         else:
-            response_type, data = responder.answer(request)
-        packet = wire.rdm_response(request, responder.uid, response_type, data)
+            packet = self._tremik_response(request, responder.uid)
+            if packet is tremik.SILENT:
+                return []
+            if packet is None:
+                response_type, data = responder.answer(request)
+                packet = wire.rdm_response(request, responder.uid, response_type, data)
         reply_type = wire.RDM_GET_REPLY if header.type == wire.RDM_GET else wire.RDM_SET_REPLY
         return [Reply(wire.rdm_reply(header.sequence, reply_type, packet.pack()),
                       packet, reply_type)]
+
+    def _tremik_response(self, request, uid):
+        fixture = self.tremik.get(request.destination)
+        return None if fixture is None else tremik.response(fixture, request, uid)

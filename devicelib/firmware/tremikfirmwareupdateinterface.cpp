@@ -1,0 +1,1244 @@
+#include "tremikfirmwareupdateinterface.h"
+
+#include "abstractfileparser.h"
+#include "binfile.h"
+#include "devicedictionary.h"
+#include "networkmanager.h"
+#include "rdmconstants.h"
+#include "sequencenumbergenerator.h"
+#include "tremikconstants.h"
+#include "uufile.h"
+#include "vyrexidentifier.h"
+#include "vyrexmessageprocessor.h"
+#include "vyrexreadinterface.h"
+#include "vyrexrequestbuilders.h"
+#include "vyrextimer.h"
+
+#include <QFileInfo>
+#include <QFinalState>
+#include <QHostAddress>
+#include <QLoggingCategory>
+#include <QState>
+#include <QStateMachine>
+#include <QThread>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Request and reply lines are debug output, off unless asked for
+// (QT_LOGGING_RULES="solvane.firmware.tremik.debug=true"): an update sends
+// one request per page.
+Q_LOGGING_CATEGORY(lcTremik, "solvane.firmware.tremik", QtInfoMsg)
+
+const QString kRdmFixtureName = QStringLiteral("RDM_FIXTURE");
+const QString kNvuName = QStringLiteral("NVU");
+const QString kUuSuffix = QStringLiteral("uu");
+const QString kBinSuffix = QStringLiteral("bin");
+
+// Big-endian numbers of RDM parameter data; what lies beyond the data reads
+// as 0.
+quint16 readU16(const QByteArray &data, int offset)
+{
+    if (offset < 0 || data.size() < offset + 2)
+        return 0;
+    return qFromBigEndian<quint16>(data.constData() + offset);
+}
+
+quint32 readU32(const QByteArray &data, int offset)
+{
+    if (offset < 0 || data.size() < offset + 4)
+        return 0;
+    return qFromBigEndian<quint32>(data.constData() + offset);
+}
+
+QString hex8(quint32 value)
+{
+    return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0'));
+}
+
+// The byte sum of the image, each byte unsigned, wrapping in 32 bits.
+quint32 byteSum(const QByteArray &data)
+{
+    quint32 sum = 0;
+    for (const char byte : data)
+        sum += quint8(byte);
+    return sum;
+}
+
+} // namespace
+
+TremikFirmwareUpdateInterface::TremikFirmwareUpdateInterface()
+    : TremikFirmwareUpdateInterface(VyrexReadInterface::instance(), NetworkManager::instance(),
+                                    DeviceDictionary::instance())
+{
+}
+
+TremikFirmwareUpdateInterface::TremikFirmwareUpdateInterface(VyrexReadInterface *readInterface,
+                                                             NetworkManager *networkManager,
+                                                             DeviceDictionary *deviceDictionary)
+    : readInterface(readInterface),
+      messageProcessor(std::make_unique<VyrexMessageProcessor>()),
+      deviceDictionary(deviceDictionary),
+      networkManager(networkManager)
+{
+    if (networkManager)
+        connect(networkManager, &NetworkManager::messageReceived, messageProcessor.get(),
+                &VyrexMessageProcessor::messageReceived);
+    connect(messageProcessor.get(), &VyrexMessageProcessor::signalKRdmGetReply, this,
+            &TremikFirmwareUpdateInterface::handleFirmwareUpdateGetResponse);
+    connect(messageProcessor.get(), &VyrexMessageProcessor::signalKRdmSetReply, this,
+            &TremikFirmwareUpdateInterface::handleFirmwareUpdateSetResponse);
+    stateTimer.setSingleShot(true);
+    connect(&stateTimer, &QTimer::timeout, this, &TremikFirmwareUpdateInterface::handleStateTimeout);
+    buildStateMachine();
+}
+
+TremikFirmwareUpdateInterface::~TremikFirmwareUpdateInterface()
+{
+    disconnectDiscovery();
+    disconnectLightDiscovery();
+    qDeleteAll(discoverLightsTimers);
+}
+
+void TremikFirmwareUpdateInterface::setTimeScale(double scale)
+{
+    timeScale = scale > 0.0 ? scale : 1.0;
+}
+
+// ---- State machine ---------------------------------------------------------
+
+void TremikFirmwareUpdateInterface::buildStateMachine()
+{
+    using Engine = TremikFirmwareUpdateInterface;
+    static constexpr std::array<void (Engine::*)(), StepCount> entrySlots = {
+        &Engine::startInputSanitization,     &Engine::startLightDiscovery,
+        &Engine::startDeviceConfigVerify,    &Engine::startDeviceInfo,
+        &Engine::startDeviceFirmwareUpdateInit, &Engine::startSoftwareVersion,
+        &Engine::startFirmwarePageSize,      &Engine::startDeviceUnlock,
+        &Engine::startDeviceErase,           &Engine::startSendNumberOfFirmwarePages,
+        &Engine::startWriteFirmwarePages,    &Engine::startAckTimer,
+        &Engine::startVerifyChecksum,        &Engine::startDeviceReset,
+        &Engine::startVerifySoftwareVersion,
+    };
+    stateMachine = new QStateMachine(this);
+    for (int step = 0; step < StepCount; ++step) {
+        states[step] = new QState(stateMachine);
+        connect(states[step], &QState::entered, this, entrySlots[step]);
+    }
+    finalState = new QFinalState(stateMachine);
+    connect(finalState, &QFinalState::entered, this, &Engine::startFirmwareUpdateSummary);
+    addTransitions();
+    stateMachine->setInitialState(states[InputSanitization]);
+}
+
+void TremikFirmwareUpdateInterface::addTransitions()
+{
+    using E = TremikFirmwareUpdateInterface;
+    const auto add = [this](Step from, void (E::*signal)(), QAbstractState *to) {
+        states[from]->addTransition(this, signal, to);
+    };
+    for (QState *state : states)
+        state->addTransition(this, &E::terminateFirmwareUpdate, finalState);
+    add(InputSanitization, &E::signalInputSanitizationComplete, states[LightDiscovery]);
+    add(LightDiscovery, &E::signalLightDiscoveryComplete, states[DeviceConfigVerify]);
+    add(DeviceConfigVerify, &E::signalDeviceInfoInitComplete, states[DeviceInfo]);
+    add(DeviceConfigVerify, &E::signalDeviceConfigVerifyComplete, states[DeviceUpdateInit]);
+    add(DeviceInfo, &E::signalDeviceInfoComplete, states[DeviceConfigVerify]);
+    add(DeviceInfo, &E::signalDeviceInfoRetry, states[DeviceInfo]);
+    add(DeviceUpdateInit, &E::signalDeviceFirmwareUpdateInitComplete, states[SoftwareVersion]);
+    add(DeviceUpdateInit, &E::signalAllDevicesComplete, finalState);
+    add(SoftwareVersion, &E::signalSoftwareVersionComplete, states[FirmwarePageSize]);
+    add(SoftwareVersion, &E::signalSoftwareVersionRetry, states[SoftwareVersion]);
+    add(FirmwarePageSize, &E::signalFirmwarePageSizeComplete, states[DeviceUnlock]);
+    add(FirmwarePageSize, &E::signalFirmwarePageSizeRetry, states[FirmwarePageSize]);
+    add(DeviceUnlock, &E::signalDeviceUnlockComplete, states[DeviceErase]);
+    add(DeviceUnlock, &E::signalDeviceUnlockRetry, states[DeviceUnlock]);
+    add(DeviceErase, &E::signalDeviceEraseComplete, states[PageCount]);
+    add(DeviceErase, &E::signalDeviceEraseRetry, states[DeviceErase]);
+    add(PageCount, &E::signalSendNumberOfFirmwarePagesComplete, states[WritePages]);
+    add(PageCount, &E::signalSendNumberOfFirmwarePagesRetry, states[PageCount]);
+    add(WritePages, &E::signalWriteFirmwareSinglePageComplete, states[WritePages]);
+    add(WritePages, &E::signalWriteFirmwareSinglePageRetry, states[WritePages]);
+    add(WritePages, &E::signalStartAckTimer, states[AckWait]);
+    add(WritePages, &E::signalWriteFirmwarePagesComplete, states[VerifyChecksum]);
+    add(AckWait, &E::signalStartAckTimer, states[AckWait]);
+    add(AckWait, &E::endOfAckTimer, states[WritePages]);
+    add(VerifyChecksum, &E::signalVerifyChecksumComplete, states[DeviceReset]);
+    add(VerifyChecksum, &E::signalVerifyChecksumRetry, states[VerifyChecksum]);
+    add(DeviceReset, &E::signalDeviceResetComplete, states[VerifySoftwareVersion]);
+    add(VerifySoftwareVersion, &E::signalVerifySoftwareVersionComplete, states[DeviceUpdateInit]);
+    add(VerifySoftwareVersion, &E::signalVerifySoftwareVersionRetry, states[VerifySoftwareVersion]);
+}
+
+TremikFirmwareUpdateInterface::Step TremikFirmwareUpdateInterface::activeStep() const
+{
+    if (!stateMachine->isRunning())
+        return NoStep;
+    const QSet<QAbstractState *> configuration = stateMachine->configuration();
+    for (int step = 0; step < StepCount; ++step) {
+        if (configuration.contains(states[step]))
+            return Step(step);
+    }
+    return NoStep;
+}
+
+const TremikFirmwareUpdateInterface::StepTraits *TremikFirmwareUpdateInterface::traitsOf(Step step)
+{
+    using E = TremikFirmwareUpdateInterface;
+    static const QHash<int, StepTraits> traits = {
+        {DeviceInfo, {QStringLiteral("Device Info"), Rdm::Pid::kDeviceInfo, true, &E::signalDeviceInfoRetry}},
+        {SoftwareVersion, {QStringLiteral("Firmware Version"), Rdm::Pid::kSoftwareVersionLabel, true,
+                           &E::signalSoftwareVersionRetry}},
+        {FirmwarePageSize, {QStringLiteral("Firmware Page Size"), Tremik::kUploadParameterPid, true,
+                            &E::signalFirmwarePageSizeRetry}},
+        {DeviceUnlock, {QStringLiteral("Device Unlock"), Tremik::kUnlockPid, false, &E::signalDeviceUnlockRetry}},
+        {DeviceErase, {QStringLiteral("Device Erase"), Tremik::kUploadParameterPid, false,
+                       &E::signalDeviceEraseRetry}},
+        {PageCount, {QStringLiteral("Send Number of Firmware Pages"), Tremik::kUploadParameterPid, false,
+                     &E::signalSendNumberOfFirmwarePagesRetry}},
+        {WritePages, {QStringLiteral("Write Firmware Pages"), Tremik::kPageWritePid, false,
+                      &E::signalWriteFirmwareSinglePageRetry}},
+        // The queued-message poll counts as part of the page write; its
+        // answer names the page-write PID.
+        {AckWait, {QStringLiteral("Write Firmware Pages"), Tremik::kPageWritePid, true, &E::signalStartAckTimer}},
+        {VerifyChecksum, {QStringLiteral("Verify Checksum"), Tremik::kUploadParameterPid, true,
+                          &E::signalVerifyChecksumRetry}},
+        {VerifySoftwareVersion, {QStringLiteral("Verify Firmware Version"), Rdm::Pid::kSoftwareVersionLabel,
+                                 true, &E::signalVerifySoftwareVersionRetry}},
+    };
+    const auto it = traits.constFind(step);
+    return it == traits.constEnd() ? nullptr : &it.value();
+}
+
+// ---- Start and abort -------------------------------------------------------
+
+void TremikFirmwareUpdateInterface::startFirmwareUpdate(const QString &address, bool discoverTargets,
+                                                        const QString &fileName)
+{
+    Q_UNUSED(discoverTargets)
+    start(address, {}, fileName);
+}
+
+void TremikFirmwareUpdateInterface::startFirmwareUpdate(const QString &address, const QStringList &serialNumbers,
+                                                        const QString &productCode, const QString &fileName)
+{
+    Q_UNUSED(productCode)
+    start(address, serialNumbers, fileName);
+}
+
+void TremikFirmwareUpdateInterface::startFirmwareUpdate(const QList<QPair<QString, QString>> &devices,
+                                                        const QString &fileName)
+{
+    Q_UNUSED(devices)
+    Q_UNUSED(fileName)
+}
+
+void TremikFirmwareUpdateInterface::abortFirmwareUpdate()
+{
+    Q_EMIT terminateFirmwareUpdate();
+}
+
+void TremikFirmwareUpdateInterface::start(const QString &address, const QStringList &serialNumbers,
+                                          const QString &fileName)
+{
+    // An engine serves one run; a second start is ignored.
+    if (started)
+        return;
+    started = true;
+    Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, serialNumbers);
+    ipAddress = address;
+    firmwareFileName = fileName;
+    targetSerialNumbers.clear();
+    for (const QString &serial : serialNumbers)
+        targetSerialNumbers << normalizeSerialNumberText(serial);
+    currentSerialNumber.clear();
+    deviceInfo.clear();
+    updatedDevices.clear();
+    firmwarePageSize = kDefaultPageSize;
+    numberOfFirmwarePages = 0;
+    currentFirmwarePage = 0;
+    tries = 0;
+    expectedSequenceNumber = 0;
+    currentStatus.clear();
+    stateMachine->start();
+}
+
+// ---- Helpers ----------------------------------------------------------------
+
+void TremikFirmwareUpdateInterface::emitLine(const QString &line)
+{
+    currentStatus = line;
+    qCDebug(lcTremik).noquote() << "[Tremik]" << line;
+    Q_EMIT signalFirmwareUpdateStatus(QString(currentStatus));
+}
+
+QString TremikFirmwareUpdateInterface::ipSerial() const
+{
+    return QStringLiteral("IP:%1 Serial:%2").arg(ipAddress, currentSerialNumber);
+}
+
+int TremikFirmwareUpdateInterface::scaled(int milliseconds) const
+{
+    return qMax(0, int(std::lround(milliseconds * timeScale)));
+}
+
+// The pauses block the engine's thread, as the devices' timing assumes: a
+// reply that comes meanwhile is handled after the next request has left.
+void TremikFirmwareUpdateInterface::pause(int milliseconds)
+{
+    QThread::msleep(ulong(scaled(milliseconds)));
+}
+
+void TremikFirmwareUpdateInterface::fail(const QString &line)
+{
+    stateTimer.stop();
+    emitLine(line);
+    Q_EMIT terminateFirmwareUpdate();
+}
+
+bool TremikFirmwareUpdateInterface::sendFixtureRequest(const std::function<QByteArray(quint32)> &build,
+                                                       int timeoutMs, const QString &sendFailureLine)
+{
+    expectedSequenceNumber = SequenceNumberGenerator::instance().next();
+    const QByteArray datagram = build(expectedSequenceNumber);
+    stateTimer.start(timeoutMs);
+    qCDebug(lcTremik).noquote() << QStringLiteral("[Tremik] request seq %1 to %2 for %3")
+                                       .arg(expectedSequenceNumber)
+                                       .arg(ipAddress, currentSerialNumber);
+    if (!datagram.isEmpty() && networkManager
+        && networkManager->send(ipAddress, datagram, NetworkManager::VYREX))
+        return true;
+    fail(sendFailureLine);
+    return false;
+}
+
+bool TremikFirmwareUpdateInterface::isSupplyAddress(const QString &address) const
+{
+    const QHostAddress sender(address);
+    return !sender.isNull() && sender.isEqual(QHostAddress(ipAddress), QHostAddress::ConvertV4MappedToIPv4);
+}
+
+// Equal texts once trimmed and freed of ':' (case ignored), or the same
+// non-zero number: a UID may be written with or without leading zeros.
+bool TremikFirmwareUpdateInterface::sameSerial(const QString &first, const QString &second)
+{
+    if (normalizeSerialNumberText(first).compare(normalizeSerialNumberText(second), Qt::CaseInsensitive) == 0)
+        return true;
+    const quint64 value = serialNumberFromString(first);
+    return value != 0 && value == serialNumberFromString(second);
+}
+
+// Only the answer to the last request, from the supply, for the fixture in
+// hand.
+bool TremikFirmwareUpdateInterface::acceptsReply(const VyrexRdmReply &reply, const QString &address) const
+{
+    const bool accepted = expectedSequenceNumber != 0 && isSupplyAddress(address)
+        && reply.getSequenceNumber() == expectedSequenceNumber
+        && sameSerial(reply.getSourceUid(), currentSerialNumber);
+    qCDebug(lcTremik).noquote() << QStringLiteral("[Tremik] reply seq %1 from %2 for %3 PID 0x%4: %5")
+                                       .arg(reply.getSequenceNumber())
+                                       .arg(address, reply.getSourceUid())
+                                       .arg(reply.getParameterId(), 4, 16, QLatin1Char('0'))
+                                       .arg(accepted ? QStringLiteral("taken") : QStringLiteral("ignored"));
+    return accepted;
+}
+
+// ---- Replies ------------------------------------------------------------------
+
+void TremikFirmwareUpdateInterface::handleFirmwareUpdateGetResponse(
+    const QSharedPointer<const VyrexRdmGetReply> &reply, const QString &address, quint16 port)
+{
+    Q_UNUSED(port)
+    if (!reply || !acceptsReply(*reply, address))
+        return;
+    if (!reply->isChecksumValid()) {
+        handleInvalidGetResponse();
+        return;
+    }
+    const Step step = activeStep();
+    const StepTraits *traits = traitsOf(step);
+    if (!traits || !traits->isGet || traits->replyPid != reply->getParameterId())
+        return;
+    stateTimer.stop();
+    if (step == AckWait) {
+        handleAckWaitReply(*reply);
+    } else if (reply->isAck()) {
+        tries = 0;
+        completeGetStep(step, reply->getParameterData());
+    } else if (reply->isNackReason()) {
+        countFailure(step, FailureKind::Nack, readU16(reply->getParameterData(), 0));
+    } else {
+        // ACK_TIMER or ACK_OVERFLOW where a value was asked for: the answer
+        // is of no use, so it counts as a try and the request goes again.
+        qCWarning(lcTremik).noquote() << QStringLiteral("[Tremik] unusable GET answer from %1").arg(ipSerial());
+        countFailure(step, FailureKind::InvalidGet);
+    }
+}
+
+void TremikFirmwareUpdateInterface::handleFirmwareUpdateSetResponse(
+    const QSharedPointer<const VyrexRdmSetReply> &reply, const QString &address, quint16 port)
+{
+    Q_UNUSED(port)
+    if (!reply || !acceptsReply(*reply, address))
+        return;
+    if (!reply->isChecksumValid() && !reply->isAckTimer()) {
+        handleInvalidSetResponse();
+        return;
+    }
+    const Step step = activeStep();
+    const StepTraits *traits = traitsOf(step);
+    if (!traits || traits->isGet || traits->replyPid != reply->getParameterId())
+        return;
+    stateTimer.stop();
+    if (reply->isAck()) {
+        tries = 0;
+        completeSetStep(step);
+    } else if (step == WritePages && reply->isAckTimer()) {
+        eventAckTimer(QStringLiteral("Status: ACK Timer Received - Retrying, State: Write Firmware Pages, "
+                                     "Details - %1 Tries:%2")
+                          .arg(ipSerial())
+                          .arg(tries),
+                      readU16(reply->getParameterData(), 0));
+    } else {
+        countFailure(step, FailureKind::Nack, readU16(reply->getParameterData(), 0));
+    }
+}
+
+void TremikFirmwareUpdateInterface::handleInvalidGetResponse()
+{
+    const Step step = activeStep();
+    const StepTraits *traits = traitsOf(step);
+    if (!traits || !traits->isGet)
+        return;
+    // A corrupt answer to a queued-message poll is as good as none.
+    if (step == AckWait) {
+        stateTimer.stop();
+        countFailure(step, FailureKind::Timeout);
+        return;
+    }
+    countFailure(step, FailureKind::InvalidGet);
+}
+
+void TremikFirmwareUpdateInterface::handleInvalidSetResponse()
+{
+    const Step step = activeStep();
+    const StepTraits *traits = traitsOf(step);
+    if (traits && !traits->isGet)
+        countFailure(step, FailureKind::InvalidSet);
+}
+
+void TremikFirmwareUpdateInterface::handleStateTimeout()
+{
+    stateTimer.stop();
+    const Step step = activeStep();
+    if (step == InputSanitization) {
+        if (currentSerialNumber.isEmpty()) {
+            disconnectDiscovery();
+            fail(QStringLiteral("Status: Timeout, State: Input Sanitization, Details - Cannot discover device at IP:%1")
+                     .arg(ipAddress));
+        }
+        return;
+    }
+    if (traitsOf(step))
+        countFailure(step, FailureKind::Timeout);
+}
+
+// ---- Retry rules ------------------------------------------------------------
+
+// One failed try of a fixture step: the step goes again until the fifth
+// failure, which ends the run, except on page 0, which is skipped.
+void TremikFirmwareUpdateInterface::countFailure(Step step, FailureKind kind, quint16 error)
+{
+    const StepTraits *traits = traitsOf(step);
+    if (!traits)
+        return;
+    ++tries;
+    const bool final = tries >= kMaxTries;
+    const bool pageStep = step == WritePages || step == AckWait;
+    if (final && pageStep && currentFirmwarePage == 0) {
+        eventWriteFirmwarePageComplete(forcingLine(kind));
+        return;
+    }
+    emitLine(failureLine(step, kind, final, error));
+    if (final) {
+        stateTimer.stop();
+        Q_EMIT terminateFirmwareUpdate();
+        return;
+    }
+    Q_EMIT(this->*traits->retrySignal)();
+}
+
+QString TremikFirmwareUpdateInterface::failureLine(Step step, FailureKind kind, bool final, quint16 error) const
+{
+    QString prefix;
+    switch (kind) {
+    case FailureKind::Timeout:
+        prefix = final ? QStringLiteral("Status: Failed - Timeout (Max Tries Reached), State: ")
+                       : QStringLiteral("Status: Timeout - Retrying, State: ");
+        break;
+    case FailureKind::Nack:
+        prefix = final ? QStringLiteral("Status: Failed - Nack Received (Max Tries Reached), State: ")
+                       : QStringLiteral("Status: Nack Received - Retrying, State: ");
+        break;
+    case FailureKind::InvalidGet:
+        prefix = final ? QStringLiteral("Status: Failed - Invalid Get Response (Max Tries Reached), State: ")
+                       : QStringLiteral("Status: Invalid Get Response - Retrying, State: ");
+        break;
+    case FailureKind::InvalidSet:
+        prefix = final ? QStringLiteral("Status: Failed - Invalid Set Response (Max Tries Reached), State: ")
+                       : QStringLiteral("Status: Invalid Set Response - Retrying, State: ");
+        break;
+    }
+    QString details = QStringLiteral(", Details - ") + ipSerial();
+    if (kind == FailureKind::Nack)
+        details += QStringLiteral(" Error:%1").arg(error);
+    if (step == WritePages || step == AckWait)
+        details += QStringLiteral(" Page:%1").arg(currentFirmwarePage);
+    details += QStringLiteral(" Tries:%1").arg(tries);
+    return prefix + traitsOf(step)->label + details;
+}
+
+QString TremikFirmwareUpdateInterface::forcingLine(FailureKind kind) const
+{
+    QString what = QStringLiteral("Timeout");
+    if (kind == FailureKind::Nack)
+        what = QStringLiteral("Nack Received");
+    else if (kind == FailureKind::InvalidSet || kind == FailureKind::InvalidGet)
+        what = QStringLiteral("Invalid Set Response");
+    return QStringLiteral("Status: %1 (Max Tries Reached) - Forcing Next Page, State: Write Firmware Pages, "
+                          "Details - %2 Page:%3 Tries:%4")
+        .arg(what, ipSerial())
+        .arg(currentFirmwarePage)
+        .arg(tries);
+}
+
+// ---- Input sanitisation -------------------------------------------------------
+
+void TremikFirmwareUpdateInterface::startInputSanitization()
+{
+    if (!readInterface) {
+        fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - Unable to send discover command "
+                            "to IP:%1")
+                 .arg(ipAddress));
+        return;
+    }
+    discoverConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverReply, this,
+                                 &TremikFirmwareUpdateInterface::handleDiscoverReply);
+    stateTimer.start(kSanitizationTimeoutMs);
+    discoverSequence = readInterface->discover(ipAddress, true);
+    if (discoverSequence == 0) {
+        disconnectDiscovery();
+        fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - Unable to send discover command "
+                            "to IP:%1")
+                 .arg(ipAddress));
+        return;
+    }
+    if (!sanitizeTargets() || !openFirmwareFile())
+        disconnectDiscovery();
+    // Otherwise the step waits for the supply's discovery reply.
+}
+
+bool TremikFirmwareUpdateInterface::sanitizeTargets()
+{
+    for (const QString &serial : std::as_const(targetSerialNumbers)) {
+        const DeviceDictionary::DeviceType type = deviceDictionary
+            ? deviceDictionary->getDeviceType(serialNumberFromString(serial))
+            : DeviceDictionary::UNKNOWN;
+        if (!DeviceDictionary::isRdmFixture(type)) {
+            fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - Serial number list contains "
+                                "different type of device (%1-%2)")
+                     .arg(serial)
+                     .arg(int(type)));
+            return false;
+        }
+    }
+    emitLine(QStringLiteral("Status: In Progress, State: Input Sanitization, Details - Serial number list contains "
+                            "supported devices. Type: %1")
+                 .arg(kRdmFixtureName));
+    return true;
+}
+
+bool TremikFirmwareUpdateInterface::openFirmwareFile()
+{
+    const QString suffix = QFileInfo(firmwareFileName).suffix();
+    if (suffix.compare(kUuSuffix, Qt::CaseInsensitive) == 0) {
+        firmwareFile = std::make_unique<UUFile>(firmwareFileName);
+    } else if (suffix.compare(kBinSuffix, Qt::CaseInsensitive) == 0) {
+        firmwareFile = std::make_unique<BinFile>(firmwareFileName);
+    } else {
+        fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - File format is unsupported File: %1")
+                 .arg(firmwareFileName));
+        return false;
+    }
+    if (!firmwareFile->isValid()) {
+        fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - File integrity check failed, "
+                            "File: %1")
+                 .arg(firmwareFileName));
+        return false;
+    }
+    emitLine(QStringLiteral("Status: In Progress, State: Input Sanitization, Details - File integrity check passed, "
+                            "File: %1")
+                 .arg(firmwareFileName));
+    return true;
+}
+
+void TremikFirmwareUpdateInterface::disconnectDiscovery()
+{
+    if (discoverConnection)
+        disconnect(discoverConnection);
+    discoverConnection = {};
+}
+
+void TremikFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, const QString &address,
+                                                        const QString &serialNumber, const QString &macAddress,
+                                                        const QString &vyrexVersion, const QString &universe,
+                                                        const QString &versionString, const QString &idString)
+{
+    Q_UNUSED(macAddress)
+    Q_UNUSED(vyrexVersion)
+    Q_UNUSED(universe)
+    Q_UNUSED(versionString)
+    Q_UNUSED(idString)
+    // Only the answer to this engine's discovery, from the supply itself.
+    if (activeStep() != InputSanitization || sequenceNumber != discoverSequence || !isSupplyAddress(address))
+        return;
+    stateTimer.stop();
+    disconnectDiscovery();
+    const DeviceDictionary::DeviceType type = deviceDictionary
+        ? deviceDictionary->getDeviceType(serialNumberFromString(serialNumber))
+        : DeviceDictionary::UNKNOWN;
+    if (!DeviceDictionary::isNVU(type)) {
+        fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - Incompatible device discovered at "
+                            "IP:%1 (%2-%3)")
+                 .arg(ipAddress, serialNumber)
+                 .arg(int(type)));
+        return;
+    }
+    emitLine(QStringLiteral("Status: Complete, State: Input Sanitization, Details - Valid device discovered at "
+                            "IP:%1 Serial:%2 Type:%3")
+                 .arg(ipAddress, serialNumber, kNvuName));
+    currentSerialNumber = serialNumber;
+    Q_EMIT signalInputSanitizationComplete();
+}
+
+// ---- Light discovery ------------------------------------------------------------
+
+void TremikFirmwareUpdateInterface::startLightDiscovery()
+{
+    discoveredLights.clear();
+    emitLine(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
+                            "firmware update at IP:%1")
+                 .arg(ipAddress));
+    lightsReplyConnection = connect(
+        readInterface,
+        qOverload<quint32, const QString &, quint8, quint32, const QString &, const QString &, quint32>(
+            &VyrexReadInterface::signalDiscoverLightsReply),
+        this, [this](quint32 sequence, const QString &address, quint8 port, quint32 count, const QString &serial,
+                     const QString &name, quint32) {
+            handleDiscoverLightsReply(sequence, address, port, count, serial, name);
+        });
+    lightsCompleteConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverLightsComplete, this,
+                                       &TremikFirmwareUpdateInterface::handleDiscoverLightsComplete);
+    // The timer is in place before the scan leaves, so that no reply can
+    // come before the engine knows its sequence number.
+    const quint32 sequence = SequenceNumberGenerator::instance().next();
+    auto *timer = new VyrexTimer(ipAddress, sequence, QByteArray(), QStringLiteral("00000000"), 0,
+                                 kLightDiscoveryTimerIntervalMs, 0, false, this);
+    timer->setInterval(scaled(kLightDiscoveryTimeoutMs));
+    discoverLightsTimers.insert(sequence, timer);
+    connect(timer, &VyrexTimer::timeout, this, &TremikFirmwareUpdateInterface::handleDiscoverLightsTimeout);
+    timer->start();
+    if (readInterface->blinkScan(ipAddress, kBlinkScanVersion, sequence) == 0) {
+        dropLightDiscoveryTimer(sequence);
+        disconnectLightDiscovery();
+        fail(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices specified for firmware "
+                            "update at IP:%1")
+                 .arg(ipAddress));
+    }
+}
+
+void TremikFirmwareUpdateInterface::disconnectLightDiscovery()
+{
+    if (lightsReplyConnection)
+        disconnect(lightsReplyConnection);
+    if (lightsCompleteConnection)
+        disconnect(lightsCompleteConnection);
+    lightsReplyConnection = {};
+    lightsCompleteConnection = {};
+}
+
+void TremikFirmwareUpdateInterface::dropLightDiscoveryTimer(quint32 sequence)
+{
+    VyrexTimer *timer = discoverLightsTimers.take(sequence);
+    if (!timer)
+        return;
+    timer->stop();
+    timer->disconnect(this);
+    timer->deleteLater();
+}
+
+void TremikFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 sequenceNumber, const QString &address,
+                                                              quint8 port, quint32 count,
+                                                              const QString &serialNumber, const QString &deviceName)
+{
+    Q_UNUSED(count)
+    Q_UNUSED(deviceName)
+    // Only lights reported to this engine's own scan, by the supply itself.
+    VyrexTimer *timer = discoverLightsTimers.value(sequenceNumber);
+    if (!timer || activeStep() != LightDiscovery || !isSupplyAddress(address))
+        return;
+    timer->stop();
+    discoveredLights.insert(serialNumber, port);
+    emitLine(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Lights discovered at IP:%1 "
+                            "Serial:%2 Port:%3")
+                 .arg(ipAddress, serialNumber)
+                 .arg(port));
+    timer->start();
+}
+
+void TremikFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 sequenceNumber, const QString &address)
+{
+    if (!discoverLightsTimers.contains(sequenceNumber) || activeStep() != LightDiscovery
+        || !isSupplyAddress(address))
+        return;
+    dropLightDiscoveryTimer(sequenceNumber);
+    if (!discoverLightsTimers.isEmpty())
+        return;
+    disconnectLightDiscovery();
+    evaluateLightDiscovery();
+}
+
+QString TremikFirmwareUpdateInterface::discoveredLightFor(const QString &target) const
+{
+    if (discoveredLights.contains(target))
+        return target;
+    for (auto it = discoveredLights.constBegin(); it != discoveredLights.constEnd(); ++it) {
+        if (sameSerial(it.key(), target))
+            return it.key();
+    }
+    return QString();
+}
+
+void TremikFirmwareUpdateInterface::evaluateLightDiscovery()
+{
+    if (discoveredLights.isEmpty()) {
+        fail(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices discovered"));
+        return;
+    }
+    bool missing = false;
+    for (QString &target : targetSerialNumbers) {
+        const QString light = discoveredLightFor(target);
+        if (light.isEmpty()) {
+            emitLine(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Target device not "
+                                    "discovered: %1")
+                         .arg(target));
+            missing = true;
+        } else {
+            // From here on the target goes by the text its light reported.
+            target = light;
+        }
+    }
+    if (missing) {
+        fail(QStringLiteral("Status: Failed, State: Device Discovery, Details - Not all target devices were "
+                            "discovered"));
+        return;
+    }
+    emitLine(QStringLiteral("Status: Complete, State: Device Discovery, Details - Lights discovery complete"));
+    Q_EMIT signalLightDiscoveryComplete();
+}
+
+void TremikFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequence)
+{
+    if (!discoverLightsTimers.contains(sequence))
+        return;
+    dropLightDiscoveryTimer(sequence);
+    if (!discoverLightsTimers.isEmpty())
+        return;
+    disconnectLightDiscovery();
+    // Said in a line of its own, so that the run does not end unexplained.
+    fail(QStringLiteral("Status: Timeout, State: Device Discovery, Details - No complete light discovery reply from "
+                        "IP:%1").arg(ipAddress));
+}
+
+// ---- Configuration verification ---------------------------------------------------
+
+void TremikFirmwareUpdateInterface::startDeviceConfigVerify()
+{
+    if (!discoveredLights.isEmpty()) {
+        currentSerialNumber = discoveredLights.firstKey().trimmed();
+        currentPort = discoveredLights.first();
+        tries = 0;
+        emitLine(QStringLiteral("Status: In Progress, State: Device Config Verify, Details - Reading Device Info for "
+                                "Device %1")
+                     .arg(currentSerialNumber));
+        Q_EMIT signalDeviceInfoInitComplete();
+        return;
+    }
+    if (targetSerialNumbers.isEmpty())
+        targetSerialNumbers = deviceInfo.keys();
+    if (!devicePortConfigurationIsValid()) {
+        fail(QStringLiteral("Status: Failed, State: Device Config Verify, Details - One or more connected devices "
+                            "prevent firmware update on the above ports."));
+        return;
+    }
+    if (!allTargetDeviceModelIDsMatch()) {
+        fail(QStringLiteral("Status: Failed, State: Device Config Verify, Details - Target devices are not all the "
+                            "same model"));
+        return;
+    }
+    emitLine(QStringLiteral("Status: Complete, State: Device Config Verify, Details - Verified all target devices "
+                            "are the same model"));
+    emitLine(QStringLiteral("Status: Firmware Updating %1 Device(s)").arg(targetSerialNumbers.size()));
+    Q_EMIT signalDeviceConfigVerifyComplete();
+}
+
+void TremikFirmwareUpdateInterface::startDeviceInfo()
+{
+    const QString serial = currentSerialNumber;
+    sendFixtureRequest(
+        [serial](quint32 sequence) {
+            return buildRdmGetDatagram(sequence, serial, Rdm::Pid::kDeviceInfo, QByteArray());
+        },
+        kStepTimeoutMs,
+        QStringLiteral("Status: Failed, State: Device Info, Details - Unable to send Device Info command to %1")
+            .arg(ipSerial()));
+}
+
+void TremikFirmwareUpdateInterface::completeDeviceInfo(const QByteArray &data)
+{
+    TremikDeviceInfo info;
+    info.port = currentPort;
+    info.deviceModelId = readU16(data, Tremik::kDeviceInfoModelIdOffset);
+    info.softwareVersionId = readU32(data, Tremik::kDeviceInfoSoftwareVersionOffset);
+    emitLine(QStringLiteral("Status: In Progress, State: Device Info, Details - %1 Port:%2 DeviceID: %3 "
+                            "SoftwareID: %4")
+                 .arg(ipSerial())
+                 .arg(currentPort)
+                 .arg(info.deviceModelId)
+                 .arg(hex8(info.softwareVersionId)));
+    deviceInfo.insert(currentSerialNumber, info);
+    discoveredLights.remove(currentSerialNumber);
+    Q_EMIT signalDeviceInfoComplete();
+}
+
+bool TremikFirmwareUpdateInterface::deviceHasSingleDevicePerPortIssue(quint16 deviceModelId)
+{
+    return deviceModelId == Tremik::kSingleOnPortModelA || deviceModelId == Tremik::kSingleOnPortModelB;
+}
+
+bool TremikFirmwareUpdateInterface::devicePortConfigurationIsValid()
+{
+    QMap<quint8, QStringList> lightsByPort;
+    for (auto it = deviceInfo.constBegin(); it != deviceInfo.constEnd(); ++it)
+        lightsByPort[it.value().port] << it.key();
+    bool valid = true;
+    for (auto it = lightsByPort.constBegin(); it != lightsByPort.constEnd(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        const bool issue = std::any_of(it.value().cbegin(), it.value().cend(), [this](const QString &serial) {
+            return deviceHasSingleDevicePerPortIssue(deviceInfo.value(serial).deviceModelId);
+        });
+        if (issue) {
+            reportPortIssue(it.key(), it.value());
+            valid = false;
+        }
+    }
+    return valid;
+}
+
+void TremikFirmwareUpdateInterface::reportPortIssue(quint8 port, const QStringList &serials)
+{
+    emitLine(QStringLiteral("Status: In Progress, State: Device Config Verify, Details - Too many devices connected "
+                            "on port %1:")
+                 .arg(port));
+    // Lights in serial order.
+    for (const QString &serial : serials)
+        emitLine(QStringLiteral("Serial Number: %1, Device Model ID: %2")
+                     .arg(serial)
+                     .arg(deviceInfo.value(serial).deviceModelId));
+}
+
+bool TremikFirmwareUpdateInterface::allTargetDeviceModelIDsMatch()
+{
+    if (targetSerialNumbers.isEmpty())
+        return true;
+    const QString &first = targetSerialNumbers.first();
+    const quint16 reference = deviceInfo.value(first).deviceModelId;
+    bool match = true;
+    for (const QString &target : std::as_const(targetSerialNumbers)) {
+        const quint16 model = deviceInfo.value(target).deviceModelId;
+        if (model == reference)
+            continue;
+        emitLine(QStringLiteral("Status: In Progress, State: Device Config Verify, Details - Target devices are not "
+                                "the same model: %1(ID=%2), %3(ID=%4)")
+                     .arg(first)
+                     .arg(reference)
+                     .arg(target)
+                     .arg(model));
+        match = false;
+    }
+    return match;
+}
+
+// ---- The device loop ------------------------------------------------------------
+
+void TremikFirmwareUpdateInterface::startDeviceFirmwareUpdateInit()
+{
+    if (targetSerialNumbers.isEmpty()) {
+        allDevicesDone = true;
+        Q_EMIT signalAllDevicesComplete();
+        return;
+    }
+    currentSerialNumber = targetSerialNumbers.first().trimmed();
+    numberOfFirmwarePages = 0;
+    currentFirmwarePage = 0;
+    tries = 0;
+    emitLine(QStringLiteral("Status: Starting Firmware Update for Device %1").arg(currentSerialNumber));
+    Q_EMIT signalDeviceFirmwareUpdateInitComplete();
+}
+
+void TremikFirmwareUpdateInterface::startSoftwareVersion()
+{
+    const QString serial = currentSerialNumber;
+    sendFixtureRequest(
+        [serial](quint32 sequence) {
+            return buildRdmGetDatagram(sequence, serial, Rdm::Pid::kSoftwareVersionLabel, QByteArray());
+        },
+        kStepTimeoutMs,
+        QStringLiteral("Status: Failed, State: Software Version, Details - Unable to send Software Version command "
+                       "to %1")
+            .arg(ipSerial()));
+}
+
+void TremikFirmwareUpdateInterface::startFirmwarePageSize()
+{
+    const QString serial = currentSerialNumber;
+    sendFixtureRequest(
+        [serial](quint32 sequence) {
+            return buildRdmGetManufacturerUploadParamDatagram(sequence, serial, Tremik::kPageSizeParameter, 0);
+        },
+        kStepTimeoutMs,
+        QStringLiteral("Status: Failed, State: Firmware Page Size, Details - Unable to send Get Page Size command "
+                       "to %1")
+            .arg(ipSerial()));
+}
+
+void TremikFirmwareUpdateInterface::startDeviceUnlock()
+{
+    const QString serial = currentSerialNumber;
+    sendFixtureRequest(
+        [serial](quint32 sequence) {
+            return buildRdmSetDatagram(sequence, serial, Tremik::kUnlockPid,
+                                       QByteArray(1, char(Tremik::kUnlockCode)));
+        },
+        kStepTimeoutMs,
+        QStringLiteral("Status: Failed, State: Device Unlock, Details - Unable to send Device Unlock command to %1")
+            .arg(ipSerial()));
+}
+
+void TremikFirmwareUpdateInterface::startDeviceErase()
+{
+    const QString serial = currentSerialNumber;
+    sendFixtureRequest(
+        [serial](quint32 sequence) {
+            return buildRdmSetManufacturerUploadParamDatagram(sequence, serial, Tremik::kEraseParameter, 0);
+        },
+        kStepTimeoutMs,
+        QStringLiteral("Status: Failed, State: Device Setup, Details - Unable to send Device Erase command to %1")
+            .arg(ipSerial()));
+}
+
+void TremikFirmwareUpdateInterface::startSendNumberOfFirmwarePages()
+{
+    const int count = firmwareFile ? firmwareFile->getChunkCount() : 0;
+    // The count travels in 16 bits: a larger image cannot be described.
+    if (count <= 0 || count > Tremik::kMaxPageCount) {
+        fail(QStringLiteral("Status: Failed, State: Send Number of Firmware Pages, Details - %1 Image needs %2 pages "
+                            "of %3 bytes, supported are 1 to %4")
+                 .arg(ipSerial())
+                 .arg(count)
+                 .arg(firmwarePageSize)
+                 .arg(Tremik::kMaxPageCount));
+        return;
+    }
+    numberOfFirmwarePages = quint16(count);
+    const QString serial = currentSerialNumber;
+    const quint16 pages = numberOfFirmwarePages;
+    sendFixtureRequest(
+        [serial, pages](quint32 sequence) {
+            return buildRdmSetManufacturerUploadParamDatagram(sequence, serial, Tremik::kPageCountParameter, pages);
+        },
+        kStepTimeoutMs,
+        QStringLiteral("Status: Failed, State: Send Number of Firmware Pages, Details - Unable to send Number of "
+                       "Pages command to %1")
+            .arg(ipSerial()));
+}
+
+void TremikFirmwareUpdateInterface::startWriteFirmwarePages()
+{
+    if (currentFirmwarePage >= numberOfFirmwarePages) {
+        Q_EMIT signalWriteFirmwarePagesComplete();
+        return;
+    }
+    QByteArray data(2, '\0');
+    qToBigEndian<quint16>(currentFirmwarePage, data.data());
+    data += firmwareFile->getChunk(currentFirmwarePage);
+    const QString serial = currentSerialNumber;
+    sendFixtureRequest(
+        [serial, data](quint32 sequence) {
+            return buildRdmSetDatagram(sequence, serial, Tremik::kPageWritePid, data);
+        },
+        kStepTimeoutMs,
+        QStringLiteral("Status: Failed, State: Write Firmware Pages, Details - Unable to send Write Firmware Page "
+                       "command to %1 Page:%2")
+            .arg(ipSerial())
+            .arg(currentFirmwarePage));
+}
+
+void TremikFirmwareUpdateInterface::startAckTimer()
+{
+    const QString serial = currentSerialNumber;
+    sendFixtureRequest(
+        [serial](quint32 sequence) {
+            return buildRdmGetDatagram(sequence, serial, Tremik::kQueuedMessagePid,
+                                       QByteArray(1, char(Tremik::kQueuedMessageStatusType)));
+        },
+        kAckPollTimeoutMs,
+        QStringLiteral("Status: Failed, State: Write Firmware Pages, Details - Unable to send Write Firmware Page "
+                       "command to %1 Page:%2")
+            .arg(ipSerial())
+            .arg(currentFirmwarePage));
+}
+
+void TremikFirmwareUpdateInterface::startVerifyChecksum()
+{
+    const QString serial = currentSerialNumber;
+    sendFixtureRequest(
+        [serial](quint32 sequence) {
+            return buildRdmGetManufacturerUploadParamDatagram(sequence, serial, Tremik::kChecksumParameter, 0);
+        },
+        kStepTimeoutMs,
+        QStringLiteral("Status: Failed, State: Verify Checksum, Details - Unable to send Get Checksum command to %1")
+            .arg(ipSerial()));
+}
+
+void TremikFirmwareUpdateInterface::startDeviceReset()
+{
+    // The reset is not answered: the device restarts into its new image.
+    expectedSequenceNumber = SequenceNumberGenerator::instance().next();
+    const QByteArray datagram = buildRdmSetManufacturerUploadParamDatagram(
+        expectedSequenceNumber, currentSerialNumber, Tremik::kResetParameter, 0);
+    if (!networkManager || !networkManager->send(ipAddress, datagram, NetworkManager::VYREX)) {
+        fail(QStringLiteral("Status: Failed, State: Device Reset, Details - Unable to send Device Reset command to %1")
+                 .arg(ipSerial()));
+        return;
+    }
+    pause(kResetPauseMs);
+    Q_EMIT signalDeviceResetComplete();
+}
+
+void TremikFirmwareUpdateInterface::startVerifySoftwareVersion()
+{
+    const QString serial = currentSerialNumber;
+    sendFixtureRequest(
+        [serial](quint32 sequence) {
+            return buildRdmGetDatagram(sequence, serial, Rdm::Pid::kSoftwareVersionLabel, QByteArray());
+        },
+        kStepTimeoutMs,
+        QStringLiteral("Status: Failed, State: Verify Firmware Version, Details - Unable to send Software Version "
+                       "command to %1")
+            .arg(ipSerial()));
+}
+
+// ---- Step completions -----------------------------------------------------------
+
+void TremikFirmwareUpdateInterface::completeGetStep(Step step, const QByteArray &data)
+{
+    switch (step) {
+    case DeviceInfo:
+        completeDeviceInfo(data);
+        break;
+    case SoftwareVersion:
+        completeSoftwareVersion(data);
+        break;
+    case FirmwarePageSize:
+        completeFirmwarePageSize(data);
+        break;
+    case VerifyChecksum:
+        completeVerifyChecksum(data);
+        break;
+    case VerifySoftwareVersion:
+        completeVerifySoftwareVersion(data);
+        break;
+    default:
+        break;
+    }
+}
+
+void TremikFirmwareUpdateInterface::completeSetStep(Step step)
+{
+    switch (step) {
+    case DeviceUnlock:
+        emitLine(QStringLiteral("Status: Complete, State: Device Unlock, Details - %1").arg(ipSerial()));
+        pause(kUnlockPauseMs);
+        Q_EMIT signalDeviceUnlockComplete();
+        break;
+    case DeviceErase:
+        emitLine(QStringLiteral("Status: Complete, State: Erase Device, Details - %1").arg(ipSerial()));
+        pause(kErasePauseMs);
+        Q_EMIT signalDeviceEraseComplete();
+        break;
+    case PageCount:
+        emitLine(QStringLiteral("Status: Complete, State: Send Number of Firmware Pages, Details - %1").arg(ipSerial()));
+        pause(kShortPauseMs);
+        Q_EMIT signalSendNumberOfFirmwarePagesComplete();
+        break;
+    case WritePages:
+        eventWriteFirmwarePageComplete(QStringLiteral("Status: Page Write Complete, State: Write Firmware Pages, "
+                                                      "Details - %1 Page:%2")
+                                           .arg(ipSerial())
+                                           .arg(currentFirmwarePage));
+        break;
+    default:
+        break;
+    }
+}
+
+void TremikFirmwareUpdateInterface::completeSoftwareVersion(const QByteArray &data)
+{
+    emitLine(QStringLiteral("Status: Complete, State: Firmware Version, Details - %1 Firmware Version: %2")
+                 .arg(ipSerial(), QString::fromUtf8(data)));
+    Q_EMIT signalSoftwareVersionComplete();
+}
+
+void TremikFirmwareUpdateInterface::completeFirmwarePageSize(const QByteArray &data)
+{
+    const quint8 size = data.isEmpty() ? 0 : quint8(data.at(0));
+    // A page of no bytes would never carry the image.
+    if (size == 0 || !firmwareFile || firmwareFile->setChunkSize(size) < 0) {
+        fail(QStringLiteral("Status: Failed, State: Firmware Page Size, Details - %1 Invalid Firmware Page Size: %2")
+                 .arg(ipSerial())
+                 .arg(size));
+        return;
+    }
+    firmwarePageSize = size;
+    emitLine(QStringLiteral("Status: Complete, State: Firmware Page Size, Details - %1 Firmware Page Size: %2")
+                 .arg(ipSerial())
+                 .arg(firmwarePageSize));
+    pause(kShortPauseMs);
+    Q_EMIT signalFirmwarePageSizeComplete();
+}
+
+void TremikFirmwareUpdateInterface::completeVerifyChecksum(const QByteArray &data)
+{
+    const quint32 received = readU32(data, 0);
+    const quint32 expected = firmwareFile ? byteSum(firmwareFile->getImageData()) : 0;
+    const QString details = QStringLiteral("Details - %1 Received Checksum:%2 Expected Checksum:%3")
+                                .arg(ipSerial(), hex8(received), hex8(expected));
+    if (received != expected) {
+        fail(QStringLiteral("Status: Failed, State: Verify Checksum, ") + details);
+        return;
+    }
+    emitLine(QStringLiteral("Status: Complete, State: Verify Checksum, ") + details);
+    pause(kShortPauseMs);
+    Q_EMIT signalVerifyChecksumComplete();
+}
+
+void TremikFirmwareUpdateInterface::completeVerifySoftwareVersion(const QByteArray &data)
+{
+    const QString label = QString::fromUtf8(data);
+    updatedDevices.insert(currentSerialNumber, label);
+    if (!targetSerialNumbers.isEmpty())
+        targetSerialNumbers.removeFirst();
+    emitLine(QStringLiteral("Status: Complete, State: Verify Firmware Version, Details - %1 Firmware Version: %2")
+                 .arg(ipSerial(), label));
+    emitLine(QStringLiteral("Status: Firmware Update Complete for Device %1, Remaining Devices: %2")
+                 .arg(currentSerialNumber)
+                 .arg(targetSerialNumbers.size()));
+    Q_EMIT signalVerifySoftwareVersionComplete();
+}
+
+// ---- Page writes and the queued-message poll --------------------------------------
+
+void TremikFirmwareUpdateInterface::eventWriteFirmwarePageComplete(const QString &line)
+{
+    const bool fromAckWait = activeStep() == AckWait;
+    emitLine(line);
+    ++currentFirmwarePage;
+    tries = 0;
+    ackTimerRounds = 0;
+    if (fromAckWait) {
+        Q_EMIT endOfAckTimer();
+        return;
+    }
+    pause(kShortPauseMs);
+    Q_EMIT signalWriteFirmwareSinglePageComplete();
+}
+
+void TremikFirmwareUpdateInterface::eventAckTimer(const QString &line, quint16 estimate)
+{
+    emitLine(line);
+    if (++ackTimerRounds > kMaxAckTimerRounds) {
+        fail(QStringLiteral("Status: Failed - ACK Timer (Max Tries Reached), State: Write Firmware Pages, "
+                            "Details - %1 Page:%2 Tries:%3")
+                 .arg(ipSerial())
+                 .arg(currentFirmwarePage)
+                 .arg(ackTimerRounds));
+        return;
+    }
+    pause(int(estimate) * kAckTimerUnitMs);
+    Q_EMIT signalStartAckTimer();
+}
+
+void TremikFirmwareUpdateInterface::handleAckWaitReply(const VyrexRdmReply &reply)
+{
+    if (reply.isAck()) {
+        emitLine(QStringLiteral("Status: Ack message, State: ACK TIMER, Details - %1").arg(ipSerial()));
+        eventWriteFirmwarePageComplete(QStringLiteral("Status: Page Write Complete, State: Write Firmware Pages, "
+                                                      "Details - %1 Page:%2")
+                                           .arg(ipSerial())
+                                           .arg(currentFirmwarePage));
+    } else if (reply.isAckTimer()) {
+        eventAckTimer(QStringLiteral("Status: ACK Timer Received - Retrying, State: Write Firmware Pages, "
+                                     "Details - %1 Tries:%2")
+                          .arg(ipSerial())
+                          .arg(tries),
+                      readU16(reply.getParameterData(), 0));
+    } else {
+        fail(QStringLiteral("Status: Failed - Page Write Not Acknowledged, State: Write Firmware Pages, "
+                            "Details - %1 Error:%2 Page:%3")
+                 .arg(ipSerial())
+                 .arg(readU16(reply.getParameterData(), 0))
+                 .arg(currentFirmwarePage));
+    }
+}
+
+// ---- Summary ------------------------------------------------------------------------
+
+void TremikFirmwareUpdateInterface::startFirmwareUpdateSummary()
+{
+    stateTimer.stop();
+    disconnectDiscovery();
+    disconnectLightDiscovery();
+    for (const quint32 sequence : discoverLightsTimers.keys())
+        dropLightDiscoveryTimer(sequence);
+    const bool success = allDevicesDone && !updatedDevices.isEmpty();
+    if (!updatedDevices.isEmpty()) {
+        // After a failure the devices updated before it are still listed,
+        // under a line that does not claim the run succeeded.
+        emitLine(success ? QStringLiteral("Status: All Devices Complete")
+                         : QStringLiteral("Status: Not All Devices Complete"));
+        emitLine(QStringLiteral("\nSummary:"));
+        for (auto it = updatedDevices.constBegin(); it != updatedDevices.constEnd(); ++it)
+            emitLine(QStringLiteral("Serial: %1, Firmware Version: %2").arg(it.key(), it.value()));
+        Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, updatedDevices.keys());
+    }
+    stateMachine->stop();
+    // Emitted once the state machine has left this handler: a receiver may
+    // delete the engine, and with it the machine, from the completion.
+    QMetaObject::invokeMethod(
+        this, [this, success] { completeRun(success); }, Qt::QueuedConnection);
+}
