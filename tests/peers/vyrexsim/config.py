@@ -23,7 +23,8 @@ FAULTS: {"drop_first": N, "drop_all": true, "delay_ms": N,
          "corrupt_rdm_checksum": true, "zero_rdm_source_uid": true}
 
 TFTP: a TFTP receiver on port 69 of the supply (firmware upload), see
-  vyrexsim/tftp.py.
+  vyrexsim/tftp.py. A light's "secure" object makes it follow the secure DMX
+  boot-loader dialogue, see vyrexsim/securedmx.py.
 
 A supply's "type" is a free label (the system finds a device's type by its
 serial number). "properties" are Get tokens; "eeprom" maps EEPROM addresses
@@ -36,7 +37,7 @@ refused, so that a typing mistake in a test's configuration shows at once.
 import ipaddress
 import json
 
-from . import tftp, wire
+from . import securedmx, tftp, wire
 
 
 class ConfigError(Exception):
@@ -48,7 +49,7 @@ SUPPLY_KEYS = {"serial", "address", "type", "name", "mac", "version_text",
                "properties", "rdm", "ports", "faults", "tftp"}
 PORT_KEYS = {"number", "type", "lights"}
 LIGHT_KEYS = {"serial", "kind", "nodes", "location", "uid", "eeprom",
-              "eeprom_fill", "rdm"}
+              "eeprom_fill", "rdm", "secure"}
 RDM_KEYS = {"data", "text", "nack", "ack_timer", "read_only"}
 FAULT_KEYS = {"drop_first", "drop_all", "delay_ms", "wrong_sequence",
               "reply_from", "corrupt_rdm_checksum", "zero_rdm_source_uid"}
@@ -238,6 +239,9 @@ class Light:
         self.eeprom_fill = parse_int(obj.get("eeprom_fill", DEFAULT_EEPROM_FILL),
                                      where + ".eeprom_fill", 0, 0xFF)
         self.rdm = parse_rdm_table(obj.get("rdm"), where + ".rdm")
+        self.secure = None
+        if "secure" in obj:
+            self.secure = securedmx.SecureConfig(obj["secure"], where + ".secure", ConfigError, parse_int)
 
 
 class Port:
