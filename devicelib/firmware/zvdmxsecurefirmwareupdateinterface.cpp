@@ -31,6 +31,15 @@ int suffixFileType(const QString &fileName)
     return ZVDMXSecureFirmwareUpdateInterface::kFileTypeNone;
 }
 
+// One text per serial number: replies write serials without leading zeros,
+// the caller may give them with colons or lower-case digits.
+QString canonicalSerial(const QString &text)
+{
+    const QString normalized = normalizeSerialNumberText(text);
+    const quint64 value = serialNumberFromString(normalized);
+    return value == 0 ? normalized : serialNumberToString(value);
+}
+
 // Lower-case hexadecimal without leading zeros.
 QString hexText(quint64 value)
 {
@@ -172,7 +181,7 @@ void ZVDMXSecureFirmwareUpdateInterface::start(const QString &address, const QSt
     productCode = code;
     targetSerials.clear();
     for (const QString &serial : serialNumbers)
-        targetSerials << normalizeSerialNumberText(serial);
+        targetSerials << canonicalSerial(serial);
     statusText.clear();
 
     if (openImage() && checkImageLayout()) {
@@ -301,10 +310,13 @@ bool ZVDMXSecureFirmwareUpdateInterface::isUpdatingFixture() const
     return false;
 }
 
+// Emits a copy: a receiver may cause another line (an abort) before every
+// receiver of this one has run.
 void ZVDMXSecureFirmwareUpdateInterface::emitLine(const QString &line)
 {
-    statusText = line;
-    Q_EMIT signalFirmwareUpdateStatus(statusText);
+    const QString copy = line;
+    statusText = copy;
+    Q_EMIT signalFirmwareUpdateStatus(copy);
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::setCurrentSerial(const QString &serial)
@@ -453,7 +465,7 @@ void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 seque
     if (!timer || !isNode(ipAddress) || !isActive(states.lightDiscovery))
         return;
     timer->stop();
-    discoveredLights.insert(serialNumber, port);
+    discoveredLights.insert(canonicalSerial(serialNumber), port);
     emitLine(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Lights discovered at IP: %1 "
                             "Serial: %2 Port: %3 DeviceName: %4")
                  .arg(nodeAddress, serialNumber)
@@ -634,7 +646,7 @@ void ZVDMXSecureFirmwareUpdateInterface::startValidateSFTDevice()
                                     "does not match. ") + sftComparison(deviceSft);
         Q_EMIT signalQuerySFTDeviceStateFailed();
     }
-    Q_EMIT signalFirmwareUpdateStatus(statusText);
+    emitLine(statusText);
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::startSFTDeviceRead()

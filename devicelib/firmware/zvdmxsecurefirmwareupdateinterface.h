@@ -178,6 +178,11 @@ Q_SIGNALS:
     void signalUpdateNextDevice();
     void startNextSerialVerification();
 
+protected:
+    // Sends one command frame to the node through the network manager;
+    // false when it could not be sent.
+    virtual bool sendToNode(const QByteArray &datagram) const;
+
 private:
     // The states, in the order of the run.
     struct States
@@ -214,7 +219,6 @@ private:
     void setCurrentSerial(const QString &serial);
     int scaled(int milliseconds) const;
     void sleep(int milliseconds) const;
-    bool sendToNode(const QByteArray &datagram) const;
     bool isNode(const QString &address) const;
     bool isCurrentFixture(const QString &serialText) const;
     quint32 currentSerial32() const;

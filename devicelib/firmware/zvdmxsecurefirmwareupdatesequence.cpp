@@ -216,7 +216,7 @@ void ZVDMXSecureFirmwareUpdateInterface::handleVersionReadReply(const QString &p
         statusText = QStringLiteral("Status: Success, State: Post update verification, Details - SFT version check "
                                     "completed successfully SN: %1").arg(currentSerial);
         Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, {currentSerial});
-        Q_EMIT signalFirmwareUpdateStatus(statusText);
+        emitLine(statusText);
     }
     nextVerificationOrFixture();
 }
