@@ -167,6 +167,7 @@ private Q_SLOTS:
     void sftChecksSkipAFixtureThatFailsBoth();
     void failedPageSendEndsTheFixtureAndTheNextStarts();
     void abortDuringThePagesFinishesTheFixture();
+    void hexImageWithCapitalSuffixGoesInDevicePages();
     void imageIsCheckedBeforeAnythingIsSent_data();
     void imageIsCheckedBeforeAnythingIsSent();
 
@@ -506,6 +507,39 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::abortDuringThePagesFinishesTheFixtu
         }
     }
     QCOMPARE(pages, 10);
+}
+
+void tst_ZVDMXSecureFirmwareUpdateInterface::hexImageWithCapitalSuffixGoesInDevicePages()
+{
+    // "IMAGE.HEX" is a HEX image. Its SFT number (274) and version (260)
+    // sit at the description's locations 0x10 and 0x12 (little-endian).
+    // The description's whole memory (word size 1 x word count 4096) goes in
+    // pages of its 256 bytes: the 0x300 bytes of the file, then zero-filled
+    // pages. The fixture restarts for 5 s instead of 35.
+    QByteArray data = IntelHexWriter::randomBytes(0x300, 9);
+    qToLittleEndian<quint16>(kImageSft, data.data() + 0x10);
+    qToLittleEndian<quint16>(kImageVersion, data.data() + 0x12);
+    const QString image = path(QStringLiteral("IMAGE.HEX"));
+    QVERIFY(writeFile(image, IntelHexWriter::write(data, 0, 16)));
+    const QString received = path(QStringLiteral("received-hex.bin"));
+    QVERIFY(startSimulator({fixture(kHexFixture, 18, 1, kImageVersion, received)}));
+
+    auto engine = makeEngine();
+    const RunResult result = run(*engine, [&] {
+        engine->startFirmwareUpdate(m_node, QStringList{kHexFixture}, QString(), image);
+    });
+    QVERIFY(result.lines.contains(QStringLiteral("Status: Sending part 16 of 16, State: Bootloader Write Mode")));
+    QCOMPARE(result.lines.at(result.lines.size() - 2),
+             QStringLiteral("Status: Success, State: Post update verification, Details - SFT version check completed "
+                            "successfully SN: 0A610001"));
+    QCOMPARE(result.completions, QList<bool>{true});
+    QCOMPARE(readFile(received), data + QByteArray(4096 - data.size(), '\0'));
+    const QList<Frame> frames = commandFrames();
+    QVERIFY(!frames.isEmpty());
+    const QList<Frame> reads = framesOfType(kEEReadType);
+    QVERIFY(!reads.isEmpty());
+    const double restartS = reads.last().time - frames.last().time;
+    QVERIFY(restartS >= Engine::kHexRestartSleepMs * kTimeScale * kSpacingTolerance / 1000);
 }
 
 void tst_ZVDMXSecureFirmwareUpdateInterface::imageIsCheckedBeforeAnythingIsSent_data()
