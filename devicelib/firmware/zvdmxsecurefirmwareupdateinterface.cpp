@@ -628,10 +628,15 @@ void ZVDMXSecureFirmwareUpdateInterface::handleSftReadReply(const QString &prope
     emitLine(QStringLiteral("Status: Success, State: SFT query, Details - SFT values collected for Serial: %1")
                  .arg(currentSerial));
     stateTimer.stop();
-    const quint16 number = deviceSftNumberText.toUShort();
-    const quint16 variant = deviceSftVariantText.toUShort();
-    deviceSft = quint16(number + 256 * variant);
+    deviceSft = combinedSft(deviceSftNumberText, deviceSftVariantText);
     Q_EMIT signalQuerySFTComplete();
+}
+
+quint16 ZVDMXSecureFirmwareUpdateInterface::combinedSft(const QString &numberText, const QString &variantText)
+{
+    const quint16 number = numberText.trimmed().toUShort();
+    const quint16 variant = variantText.trimmed().toUShort();
+    return quint16(number + 256 * variant);
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::startValidateSFTDevice()

@@ -115,6 +115,14 @@ public:
 
     QString getStatusText() const { return statusText; }
 
+    // The fixture's SFT: number + 256 x variant, each text read as an
+    // unsigned 16-bit decimal, kept in 16 bits.
+    static quint16 combinedSft(const QString &numberText, const QString &variantText);
+    // The version a "Firmware Version" reply reports: the decimal number
+    // after its first "V" or "v" ("SFT-00274-00 V260" gives "260"); empty
+    // without a "V", "0" when no number follows.
+    static QString versionFromReply(const QString &value);
+
 public Q_SLOTS:
     // Updates every fixture found behind the node; discoverTargets is not
     // looked at (this engine always discovers).

@@ -198,13 +198,17 @@ void ZVDMXSecureFirmwareUpdateInterface::startPostUpdateVerification()
         Q_EMIT signalUpdateNextDevice();
 }
 
+QString ZVDMXSecureFirmwareUpdateInterface::versionFromReply(const QString &value)
+{
+    const qsizetype mark = value.indexOf(QLatin1Char('V'), 0, Qt::CaseInsensitive);
+    if (mark < 0)
+        return QString();
+    return QString::number(value.mid(mark + 1).trimmed().toULongLong());
+}
+
 void ZVDMXSecureFirmwareUpdateInterface::handleVersionReadReply(const QString &propertyValue)
 {
-    // The number after the first "V" (either case): "SFT-00274-00 V260" is 260.
-    QString detected;
-    const qsizetype mark = propertyValue.indexOf(QLatin1Char('V'), 0, Qt::CaseInsensitive);
-    if (mark >= 0)
-        detected = QString::number(propertyValue.mid(mark + 1).trimmed().toLongLong());
+    const QString detected = versionFromReply(propertyValue);
     stateTimer.stop();
     disconnectReadReply();
     if (detected != imageVersionText) {

@@ -162,6 +162,10 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void combinedSft_data();
+    void combinedSft();
+    void versionFromReply_data();
+    void versionFromReply();
     void oneFixtureIsUpdatedFrameByFrame_data();
     void oneFixtureIsUpdatedFrameByFrame();
     void sftChecksSkipAFixtureThatFailsBoth();
@@ -279,6 +283,47 @@ QList<Frame> tst_ZVDMXSecureFirmwareUpdateInterface::commandFrames() const
             frames << frame;
     }
     return frames;
+}
+
+void tst_ZVDMXSecureFirmwareUpdateInterface::combinedSft_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<quint16>("sft");
+
+    QTest::newRow("number 18, variant 1") << "18" << "1" << quint16(274);
+    QTest::newRow("variant 0") << "99" << "0" << quint16(99);
+    QTest::newRow("kept in 16 bits") << "255" << "255" << quint16(0xFFFF);
+    QTest::newRow("wraps past 16 bits") << "256" << "255" << quint16(0);
+    QTest::newRow("text that is no number reads as 0") << "x" << "1" << quint16(256);
+}
+
+void tst_ZVDMXSecureFirmwareUpdateInterface::combinedSft()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, variant);
+    QFETCH(quint16, sft);
+    QCOMPARE(Engine::combinedSft(number, variant), sft);
+}
+
+void tst_ZVDMXSecureFirmwareUpdateInterface::versionFromReply_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("version");
+
+    QTest::newRow("fixture version text") << "SFT-00274-00 V260" << "260";
+    QTest::newRow("letter and digits") << "V260" << "260";
+    QTest::newRow("lower-case letter, leading zero") << "v0260" << "260";
+    QTest::newRow("digits without the letter") << "260" << "";
+    QTest::newRow("no number after the letter") << "Vx" << "0";
+    QTest::newRow("empty") << "" << "";
+}
+
+void tst_ZVDMXSecureFirmwareUpdateInterface::versionFromReply()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, version);
+    QCOMPARE(Engine::versionFromReply(value), version);
 }
 
 void tst_ZVDMXSecureFirmwareUpdateInterface::oneFixtureIsUpdatedFrameByFrame_data()
