@@ -432,6 +432,12 @@ void ZVDMXSecureFirmwareUpdateInterface::startLightDiscovery()
     emitLine(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
                             "firmware update at IP: %1").arg(nodeAddress));
     using Engine = ZVDMXSecureFirmwareUpdateInterface;
+    if (!readInterface) {
+        emitLine(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices specified for "
+                                "firmware update at IP: %1").arg(nodeAddress));
+        Q_EMIT terminateFirmwareUpdate();
+        return;
+    }
     lightsReplyConnection = connect(
         readInterface, &VyrexReadInterface::signalDiscoverLightsReply, this,
         [this](quint32 sequence, const QString &ip, quint8 port, quint32 count, const QString &serial,
@@ -575,17 +581,22 @@ void ZVDMXSecureFirmwareUpdateInterface::narrowDiscoveredLights()
 
 // ---- SFT checks ------------------------------------------------------------
 
+quint32 ZVDMXSecureFirmwareUpdateInterface::readRaw(quint16 address)
+{
+    return readInterface ? readInterface->readRaw(nodeAddress, currentSerial, address, QByteArray()) : 0;
+}
+
 void ZVDMXSecureFirmwareUpdateInterface::startSFTDeviceQuery()
 {
     connectReadReply();
     sftReadSequence = 0;
     if (deviceSftNumberText.isEmpty()) {
-        sftReadSequence = readInterface->readRaw(nodeAddress, currentSerial, kSftNumberAddress, QByteArray());
+        sftReadSequence = readRaw(kSftNumberAddress);
         if (sftReadSequence == 0)
             emitLine(QStringLiteral("Status: Failed, State: Validation, Details - Unable to send read SFT Number "
                                     "command to IP: %1 SN: %2").arg(nodeAddress, currentSerial));
     } else if (deviceSftVariantText.isEmpty()) {
-        sftReadSequence = readInterface->readRaw(nodeAddress, currentSerial, kSftVariantAddress, QByteArray());
+        sftReadSequence = readRaw(kSftVariantAddress);
         if (sftReadSequence == 0)
             emitLine(QStringLiteral("Status: Failed, State: Validation, Details - Unable to send read SFT Variant "
                                     "command to IP: %1 SN: %2").arg(nodeAddress, currentSerial));

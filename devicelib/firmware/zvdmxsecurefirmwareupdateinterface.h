@@ -238,6 +238,8 @@ private:
     void connectReadReply();
     bool checkTargetsDiscovered();
     void narrowDiscoveredLights();
+    // A raw read of the current fixture; 0 when nothing was sent.
+    quint32 readRaw(quint16 address);
     void handleSftReadReply(const QString &propertyAddress, const QString &propertyValue);
     void handleVersionReadReply(const QString &propertyValue);
     void nextVerificationOrFixture();

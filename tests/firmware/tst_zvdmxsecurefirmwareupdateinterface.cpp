@@ -172,13 +172,15 @@ private Q_SLOTS:
     void failedPageSendEndsTheFixtureAndTheNextStarts();
     void abortDuringThePagesFinishesTheFixture();
     void hexImageWithCapitalSuffixGoesInDevicePages();
+    void checkingFailureEndsTheRun_data();
+    void checkingFailureEndsTheRun();
     void imageIsCheckedBeforeAnythingIsSent_data();
     void imageIsCheckedBeforeAnythingIsSent();
 
 private:
     std::unique_ptr<TestEngine> makeEngine();
     RunResult run(Engine &engine, const std::function<void()> &start);
-    bool startSimulator(const QJsonArray &lights);
+    bool startSimulator(const QJsonArray &lights, const QString &nodeSerial = kNodeSerial);
     QList<Frame> commandFrames() const;
     QList<Frame> framesOfType(int type) const;
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -246,10 +248,10 @@ RunResult tst_ZVDMXSecureFirmwareUpdateInterface::run(Engine &engine, const std:
     return result;
 }
 
-bool tst_ZVDMXSecureFirmwareUpdateInterface::startSimulator(const QJsonArray &lights)
+bool tst_ZVDMXSecureFirmwareUpdateInterface::startSimulator(const QJsonArray &lights, const QString &nodeSerial)
 {
     const QJsonObject configuration{{"supplies", QJsonArray{QJsonObject{
-        {"serial", kNodeSerial}, {"address", m_node}, {"discovery_reply", 1}, {"protocol_version", 2},
+        {"serial", nodeSerial}, {"address", m_node}, {"discovery_reply", 1}, {"protocol_version", 2},
         {"ports", QJsonArray{QJsonObject{{"number", 1}, {"lights", lights}}}}}}}};
     if (m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), configuration))
         return true;
@@ -585,6 +587,49 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::hexImageWithCapitalSuffixGoesInDevi
     QVERIFY(!reads.isEmpty());
     const double restartS = reads.last().time - frames.last().time;
     QVERIFY(restartS >= Engine::kHexRestartSleepMs * kTimeScale * kSpacingTolerance / 1000);
+}
+
+void tst_ZVDMXSecureFirmwareUpdateInterface::checkingFailureEndsTheRun_data()
+{
+    QTest::addColumn<QString>("nodeSerial");
+    QTest::addColumn<bool>("nodeAnswers");
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QString>("line");
+
+    // %1 is the node's address.
+    QTest::newRow("no node answers") << kNodeSerial << false << QStringList{kFixture}
+        << "Status: Timeout, State: NVU discovery state , Details - Cannot discover device at IP: %1";
+    QTest::newRow("the address is a fixture, not an NVU") << QStringLiteral("0A600009") << true
+        << QStringList{kFixture}
+        << "Status: Failed, State: Input Sanitation, Details - Incompatible device discovered at IP: %1 (A600009-3)";
+    QTest::newRow("a target is the node itself") << kNodeSerial << true << QStringList{kNodeSerial}
+        << "Status: Failed, State: Light Discovery, Details - Serial number list contains different type of device "
+           "(00600001-1)";
+    QTest::newRow("a target is not behind the node") << kNodeSerial << true
+        << QStringList{kFixture, QStringLiteral("0a60:0005")}
+        << "Status: In Progress, State: Device Discovery, Details - Target device not discovered: 0A600005";
+}
+
+void tst_ZVDMXSecureFirmwareUpdateInterface::checkingFailureEndsTheRun()
+{
+    QFETCH(QString, nodeSerial);
+    QFETCH(bool, nodeAnswers);
+    QFETCH(QStringList, targets);
+    QFETCH(QString, line);
+    const QString image = path(QStringLiteral("image-600.uu"));
+    QVERIFY(writeFile(image, uuImage(600)));
+    QVERIFY(startSimulator({fixture(kFixture, 18, 1, kImageVersion)}, nodeSerial));
+    const QString node = nodeAnswers ? m_node : kUnusedAddress;
+
+    auto engine = makeEngine();
+    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(node, targets, QString(), image); });
+    QVERIFY(result.lines.size() >= 2);
+    QCOMPARE(result.lines.at(result.lines.size() - 2), line.arg(node));
+    QCOMPARE(result.lines.last(),
+             "Status: Finished or Terminated, State: End state, Details - Update finished for NVU: " + node);
+    QCOMPARE(result.completions, QList<bool>{false});
+    // Nothing reached the fixtures.
+    QCOMPARE(commandFrames().size(), 0);
 }
 
 void tst_ZVDMXSecureFirmwareUpdateInterface::imageIsCheckedBeforeAnythingIsSent_data()
