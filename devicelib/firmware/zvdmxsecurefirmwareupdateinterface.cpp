@@ -161,11 +161,20 @@ void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdate(const QString &addr
     start(address, serialNumbers, productCode, fileName);
 }
 
+// Fixtures are reached through their node, so a list of device addresses
+// cannot be served; the run ends at once as a failure, so that a caller
+// waiting for the completion is never left waiting.
 void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdate(const QList<QPair<QString, QString>> &devices,
                                                              const QString &fileName)
 {
     Q_UNUSED(devices)
-    Q_UNUSED(fileName)
+    if (started)
+        return;
+    started = true;
+    emitLine(QStringLiteral("Status: Failed, State: Input Sanitation, Details - A device list is not taken by this "
+                            "engine, File: %1").arg(fileName));
+    QMetaObject::invokeMethod(
+        this, [this] { completeRun(false); }, Qt::QueuedConnection);
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::start(const QString &address, const QStringList &serialNumbers,

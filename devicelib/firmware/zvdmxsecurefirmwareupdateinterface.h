@@ -131,7 +131,7 @@ public Q_SLOTS:
     // list is empty).
     void startFirmwareUpdate(const QString &address, const QStringList &serialNumbers,
                              const QString &productCode, const QString &fileName) override;
-    // Not used by this engine: does nothing.
+    // Not served by this engine: one failure line and a false completion.
     void startFirmwareUpdate(const QList<QPair<QString, QString>> &devices, const QString &fileName) override;
     // Safe from any thread.
     void abortFirmwareUpdate() override;

@@ -174,6 +174,7 @@ private Q_SLOTS:
     void hexImageWithCapitalSuffixGoesInDevicePages();
     void checkingFailureEndsTheRun_data();
     void checkingFailureEndsTheRun();
+    void deviceListIsNotServed();
     void imageIsCheckedBeforeAnythingIsSent_data();
     void imageIsCheckedBeforeAnythingIsSent();
 
@@ -630,6 +631,20 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::checkingFailureEndsTheRun()
     QCOMPARE(result.completions, QList<bool>{false});
     // Nothing reached the fixtures.
     QCOMPARE(commandFrames().size(), 0);
+}
+
+void tst_ZVDMXSecureFirmwareUpdateInterface::deviceListIsNotServed()
+{
+    // A second start on the same engine is ignored.
+    auto engine = makeEngine();
+    const QList<QPair<QString, QString>> devices{{kUnusedAddress, kFixture}};
+    const RunResult result = run(*engine, [&] {
+        engine->startFirmwareUpdate(devices, QStringLiteral("image.uu"));
+        engine->startFirmwareUpdate(kUnusedAddress, QStringList{kFixture}, QString(), QStringLiteral("image.uu"));
+    });
+    QCOMPARE(result.lines, QStringList{QStringLiteral("Status: Failed, State: Input Sanitation, Details - A device "
+                                                      "list is not taken by this engine, File: image.uu")});
+    QCOMPARE(result.completions, QList<bool>{false});
 }
 
 void tst_ZVDMXSecureFirmwareUpdateInterface::imageIsCheckedBeforeAnythingIsSent_data()
