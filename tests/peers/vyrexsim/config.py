@@ -25,7 +25,8 @@ FAULTS: {"drop_first": N, "drop_all": true, "drop_rate": 0.05, "seed": N, "delay
 TREMIK: a fixture that takes RDM page writes (firmware upload), see
   vyrexsim/tremik.py.
 TFTP: a TFTP receiver on port 69 of the supply (firmware upload), see
-  vyrexsim/tftp.py.
+  vyrexsim/tftp.py. A light's "secure" object makes it follow the secure DMX
+  boot-loader dialogue, see vyrexsim/securedmx.py.
 
 A supply's "type" is a free label (the system finds a device's type by its
 serial number). "properties" are Get tokens; "eeprom" maps EEPROM addresses
@@ -38,7 +39,7 @@ refused, so that a typing mistake in a test's configuration shows at once.
 import ipaddress
 import json
 
-from . import tftp, tremik, wire
+from . import securedmx, tftp, tremik, wire
 
 
 class ConfigError(Exception):
@@ -50,7 +51,7 @@ SUPPLY_KEYS = {"serial", "address", "type", "name", "mac", "version_text",
                "properties", "rdm", "ports", "faults", "tftp"}
 PORT_KEYS = {"number", "type", "lights"}
 LIGHT_KEYS = {"serial", "kind", "nodes", "location", "uid", "eeprom",
-              "eeprom_fill", "rdm", "tremik"}
+              "eeprom_fill", "rdm", "tremik", "secure"}
 RDM_KEYS = {"data", "text", "nack", "ack_timer", "read_only"}
 FAULT_KEYS = {"drop_first", "drop_all", "drop_rate", "seed", "delay_ms", "wrong_sequence",
               "reply_from", "corrupt_rdm_checksum", "zero_rdm_source_uid"}
@@ -258,6 +259,9 @@ class Light:
         self.tremik = None
         if "tremik" in obj:
             self.tremik = tremik.TremikConfig(obj["tremik"], where + ".tremik", ConfigError, parse_int)
+        self.secure = None
+        if "secure" in obj:
+            self.secure = securedmx.SecureConfig(obj["secure"], where + ".secure", ConfigError, parse_int)
 
 
 class Port:

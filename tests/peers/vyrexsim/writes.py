@@ -18,6 +18,7 @@ RDM sets are applied by the RDM responders (devices.py).
 """
 
 from . import wire
+from .securedmx import SecureDmxModel
 
 
 class WriteModel:
@@ -29,6 +30,7 @@ class WriteModel:
         self.requested_address = None
         self.light_frames = {wire.DMX_OUT: 0, wire.PORT_OUT: 0}
         self.last_frame = {}
+        self.secure = SecureDmxModel(supply_model)
 
     def handlers(self):
         return {
@@ -59,6 +61,7 @@ class WriteModel:
         return []
 
     def _command(self, start_code, payload):
+        self.secure.command(start_code, payload, self.advanced_mode)
         if start_code == wire.START_ADVANCED_MODE:
             if payload[:len(wire.ADVANCED_MODE_PAYLOAD)] == wire.ADVANCED_MODE_PAYLOAD:
                 self.advanced_mode = True
@@ -105,4 +108,5 @@ class WriteModel:
             "port_out": self.light_frames[wire.PORT_OUT],
             "advanced_mode": self.advanced_mode,
             "requested_address": self.requested_address,
+            "secure": self.secure.summary(),
         }

@@ -1,0 +1,774 @@
+#include "zvdmxsecurefirmwareupdateinterface.h"
+
+#include "devicedictionary.h"
+#include "intelhex.h"
+#include "networkmanager.h"
+#include "uufile.h"
+#include "vyrexidentifier.h"
+#include "vyrexreadinterface.h"
+#include "vyrextimer.h"
+
+#include <QFileInfo>
+#include <QFinalState>
+#include <QHostAddress>
+#include <QState>
+#include <QStateMachine>
+#include <QThread>
+
+#include <cmath>
+
+namespace {
+
+const QString kNodeTypeText = QStringLiteral("NVU");
+
+int suffixFileType(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    if (suffix.compare(QStringLiteral("hex"), Qt::CaseInsensitive) == 0)
+        return ZVDMXSecureFirmwareUpdateInterface::kFileTypeHex;
+    if (suffix.compare(QStringLiteral("uu"), Qt::CaseInsensitive) == 0)
+        return ZVDMXSecureFirmwareUpdateInterface::kFileTypeUu;
+    return ZVDMXSecureFirmwareUpdateInterface::kFileTypeNone;
+}
+
+// One text per serial number: replies write serials without leading zeros,
+// the caller may give them with colons or lower-case digits.
+QString canonicalSerial(const QString &text)
+{
+    const QString normalized = normalizeSerialNumberText(text);
+    const quint64 value = serialNumberFromString(normalized);
+    return value == 0 ? normalized : serialNumberToString(value);
+}
+
+// Lower-case hexadecimal without leading zeros.
+QString hexText(quint64 value)
+{
+    return QString::number(value, 16);
+}
+
+} // namespace
+
+ZVDMXSecureFirmwareUpdateInterface::ZVDMXSecureFirmwareUpdateInterface()
+    : ZVDMXSecureFirmwareUpdateInterface(VyrexReadInterface::instance(), NetworkManager::instance(),
+                                         DeviceDictionary::instance())
+{
+}
+
+ZVDMXSecureFirmwareUpdateInterface::ZVDMXSecureFirmwareUpdateInterface(VyrexReadInterface *readInterface,
+                                                                       NetworkManager *networkManager,
+                                                                       DeviceDictionary *dictionary)
+    : readInterface(readInterface), networkManager(networkManager), dictionary(dictionary),
+      statusText(QStringLiteral("Not Started"))
+{
+    registerMetaTypes();
+    stateTimer.setSingleShot(true);
+    connect(&stateTimer, &QTimer::timeout, this, &ZVDMXSecureFirmwareUpdateInterface::handleStateTimeout);
+    buildStateMachine();
+}
+
+ZVDMXSecureFirmwareUpdateInterface::~ZVDMXSecureFirmwareUpdateInterface()
+{
+    disconnect(discoverConnection);
+    disconnectLightDiscovery();
+    disconnectReadReply();
+    qDeleteAll(discoveryTimers);
+}
+
+// ---- State machine ---------------------------------------------------------
+
+void ZVDMXSecureFirmwareUpdateInterface::buildStateMachine()
+{
+    using Engine = ZVDMXSecureFirmwareUpdateInterface;
+    stateMachine = new QStateMachine(this);
+    const auto state = [this](void (Engine::*entry)()) {
+        auto *s = new QState(stateMachine);
+        connect(s, &QState::entered, this, entry);
+        return s;
+    };
+    states.inputCheck = state(&Engine::startInputSanitization);
+    states.lightDiscovery = state(&Engine::startLightDiscovery);
+    states.sftQuery = state(&Engine::startSFTDeviceQuery);
+    states.sftFromProfile = state(&Engine::startSFTDeviceRead);
+    states.sftValidation = state(&Engine::startValidateSFTDevice);
+    states.nextDevice = state(&Engine::startCheckForNextDevice);
+    states.update = state(&Engine::startUpdate);
+    states.advancedModeEntry = state(&Engine::startAdvancedModeEntry);
+    states.advancedWrite = state(&Engine::startAdvancedWriteMode);
+    states.advancedSave = state(&Engine::startAdvancedSaveMode);
+    states.bootloaderInit = state(&Engine::startBootloadMode);
+    states.nextUpdate = state(&Engine::startCheckForNextDeviceToUpdate);
+    states.bootloaderWrite = state(&Engine::startBootloadWriteMode);
+    states.bootloaderDone = state(&Engine::startBootloaderDoneMode);
+    states.verification = state(&Engine::startPostUpdateVerification);
+    states.end = new QFinalState(stateMachine);
+    connect(states.end, &QFinalState::entered, this, &Engine::startFirmwareUpdateEnd);
+    addTransitions();
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::addTransitions()
+{
+    using Engine = ZVDMXSecureFirmwareUpdateInterface;
+    const States &s = states;
+    s.inputCheck->addTransition(this, &Engine::signalInputSanitationComplete, s.lightDiscovery);
+    s.inputCheck->addTransition(this, &Engine::terminateFirmwareUpdate, s.end);
+    s.lightDiscovery->addTransition(this, &Engine::signalLightDiscoveryComplete, s.sftQuery);
+    s.lightDiscovery->addTransition(this, &Engine::terminateFirmwareUpdate, s.end);
+    s.sftQuery->addTransition(this, &Engine::signalQuerySFTComplete, s.sftValidation);
+    s.sftQuery->addTransition(this, &Engine::signalRestartSFTQuery, s.sftQuery);
+    s.sftQuery->addTransition(this, &Engine::signalCheckForNextDevice, s.nextDevice);
+    s.sftQuery->addTransition(this, &Engine::signalQuerySFTDeviceStateFailed, s.sftFromProfile);
+    s.sftQuery->addTransition(this, &Engine::terminateFirmwareUpdate, s.end);
+    s.sftFromProfile->addTransition(this, &Engine::signalCheckForNextDevice, s.nextDevice);
+    s.sftValidation->addTransition(this, &Engine::signalQuerySFTDeviceStateFailed, s.sftFromProfile);
+    s.sftValidation->addTransition(this, &Engine::signalCheckForNextDevice, s.nextDevice);
+    s.nextDevice->addTransition(this, &Engine::signalRestartSFTQuery, s.sftQuery);
+    s.nextDevice->addTransition(this, &Engine::signalValidateSFTDeviceComplete, s.update);
+    s.nextDevice->addTransition(this, &Engine::terminateFirmwareUpdate, s.end);
+    s.update->addTransition(this, &Engine::signalUpdatePreparationDone, s.advancedModeEntry);
+    s.update->addTransition(this, &Engine::terminateFirmwareUpdate, s.end);
+    s.advancedModeEntry->addTransition(this, &Engine::signalAdvModeEntryComplete, s.advancedWrite);
+    s.advancedModeEntry->addTransition(this, &Engine::signalCheckForNextDeviceToUpdate, s.nextUpdate);
+    s.advancedWrite->addTransition(this, &Engine::signalAdvModeWriteComplete, s.advancedSave);
+    s.advancedWrite->addTransition(this, &Engine::signalCheckForNextDeviceToUpdate, s.nextUpdate);
+    s.advancedSave->addTransition(this, &Engine::signalSaveAndResetModeComplete, s.bootloaderInit);
+    s.advancedSave->addTransition(this, &Engine::signalCheckForNextDeviceToUpdate, s.nextUpdate);
+    s.bootloaderInit->addTransition(this, &Engine::signalCheckForNextDeviceToUpdate, s.nextUpdate);
+    s.nextUpdate->addTransition(this, &Engine::signalReadyForUpdate, s.bootloaderWrite);
+    s.nextUpdate->addTransition(this, &Engine::signalUpdateNextDevice, s.update);
+    s.bootloaderWrite->addTransition(this, &Engine::signalBootloaderWriteComplete, s.bootloaderDone);
+    s.bootloaderWrite->addTransition(this, &Engine::signalUpdateNextDevice, s.update);
+    s.bootloaderWrite->addTransition(this, &Engine::terminateFirmwareUpdate, s.end);
+    s.bootloaderDone->addTransition(this, &Engine::signalEnterPostUpdateVerification, s.verification);
+    s.verification->addTransition(this, &Engine::startNextSerialVerification, s.bootloaderDone);
+    s.verification->addTransition(this, &Engine::signalUpdateNextDevice, s.update);
+    s.verification->addTransition(this, &Engine::terminateFirmwareUpdate, s.end);
+}
+
+// ---- Start and abort -------------------------------------------------------
+
+void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdate(const QString &address, bool discoverTargets,
+                                                             const QString &fileName)
+{
+    Q_UNUSED(discoverTargets)
+    start(address, {}, QString(), fileName);
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdate(const QString &address,
+                                                             const QStringList &serialNumbers,
+                                                             const QString &productCode,
+                                                             const QString &fileName)
+{
+    start(address, serialNumbers, productCode, fileName);
+}
+
+// Fixtures are reached through their node, so a list of device addresses
+// cannot be served; the run ends at once as a failure, so that a caller
+// waiting for the completion is never left waiting.
+void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdate(const QList<QPair<QString, QString>> &devices,
+                                                             const QString &fileName)
+{
+    Q_UNUSED(devices)
+    if (started)
+        return;
+    started = true;
+    emitLine(QStringLiteral("Status: Failed, State: Input Sanitation, Details - A device list is not taken by this "
+                            "engine, File: %1").arg(fileName));
+    QMetaObject::invokeMethod(
+        this, [this] { completeRun(false); }, Qt::QueuedConnection);
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::start(const QString &address, const QStringList &serialNumbers,
+                                               const QString &code, const QString &fileName)
+{
+    // An engine serves one run; a second start on the same object is ignored.
+    if (started)
+        return;
+    started = true;
+    Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, serialNumbers);
+    nodeAddress = address;
+    imageFileName = fileName;
+    productCode = code;
+    targetSerials.clear();
+    for (const QString &serial : serialNumbers)
+        targetSerials << canonicalSerial(serial);
+    statusText.clear();
+
+    if (openImage() && checkImageLayout()) {
+        imageVersionText = QString::number(imageReader->getVersion());
+        currentSerial.clear();
+        discoveredLights.clear();
+        preparingSerials.clear();
+        validatedSerials.clear();
+        bootloaderSerials.clear();
+        stateMachine->setInitialState(states.inputCheck);
+    } else {
+        if (statusText.isEmpty())
+            statusText = QStringLiteral("Status: Failed, State: Input Sanitization, Details - File integrity "
+                                        "check failed, File: %1").arg(imageFileName);
+        emitLine(statusText);
+        stateMachine->setInitialState(states.end);
+    }
+    stateMachine->start();
+}
+
+// Reads the image with the geometry of the first target's description.
+// False, with statusText formed when the reason has a line of its own, when
+// there is no usable reader.
+bool ZVDMXSecureFirmwareUpdateInterface::openImage()
+{
+    int fileType = kFileTypeNone;
+    quint32 wordSize = 0, wordCount = 0, sftLocation = 0, versionLocation = 0;
+    quint16 pages = 0;
+    if (!targetSerials.isEmpty()) {
+        const quint64 first = serialNumberFromString(targetSerials.first());
+        fileType = dictionary->getFirmwareFileType(first, productCode);
+        wordSize = dictionary->getWordSize(first, QString());
+        wordCount = dictionary->getWordCount(first, QString());
+        pages = dictionary->getPageSize(first, QString());
+        sftLocation = dictionary->getSftLocation(first, QString());
+        versionLocation = dictionary->getVersionLocation(first, QString());
+    }
+    const int suffixType = suffixFileType(imageFileName);
+    if (fileType != kFileTypeNone && fileType != suffixType) {
+        statusText = QStringLiteral("Status: Failed, State: Input Sanitation, Details - File format is not valid "
+                                    "for device: %1").arg(imageFileName);
+        return false;
+    }
+    if (suffixType == kFileTypeHex) {
+        imageReader = std::make_unique<IntelHex>(imageFileName, wordSize, wordCount, pages, sftLocation,
+                                                 versionLocation);
+    } else if (suffixType == kFileTypeUu) {
+        imageReader = std::make_unique<UUFile>(imageFileName);
+    } else {
+        statusText = QStringLiteral("Status: Failed, State: Input Sanitation, Details - File format is "
+                                    "unsupported File: %1").arg(imageFileName);
+        return false;
+    }
+    return imageReader->isValid();
+}
+
+// The pages go out in file order, numbered in 16 bits: a HEX file must be
+// one contiguous run of records, have a page size, and fit the numbering.
+bool ZVDMXSecureFirmwareUpdateInterface::checkImageLayout()
+{
+    const QString failed = QStringLiteral("Status: Failed, State: Input Sanitation, Details - ");
+    const auto *hex = dynamic_cast<const IntelHex *>(imageReader.get());
+    if (hex && !hex->isContiguous()) {
+        statusText = failed + QStringLiteral("Hex file records are not one contiguous ascending run, File: %1")
+                                  .arg(imageFileName);
+        return false;
+    }
+    const int size = pageSize();
+    if (size <= 0) {
+        statusText = failed + QStringLiteral("No page size for the image, File: %1").arg(imageFileName);
+        return false;
+    }
+    const qint64 pages = qint64((imageReader->getImageSize() + quint64(size) - 1) / quint64(size));
+    if (pages > kMaxPages) {
+        statusText = failed + QStringLiteral("Image needs %1 pages, at most %2 can be written, File: %3")
+                                  .arg(pages).arg(kMaxPages).arg(imageFileName);
+        return false;
+    }
+    return true;
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::abortFirmwareUpdate()
+{
+    if (!started || hasCompleted() || abortRequested.exchange(true))
+        return;
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, &ZVDMXSecureFirmwareUpdateInterface::handleAbortRequest,
+                                  Qt::QueuedConnection);
+        return;
+    }
+    handleAbortRequest();
+}
+
+// While checking, the run ends at once. A fixture that is being prepared or
+// flashed is finished first: stopping half-way would leave it waiting in its
+// boot loader with part of an image. The next Update then ends the run.
+void ZVDMXSecureFirmwareUpdateInterface::handleAbortRequest()
+{
+    if (!stateMachine->isRunning() || hasCompleted())
+        return;
+    if (isUpdatingFixture()) {
+        emitLine(QStringLiteral("Status: In Progress, State: Abort, Details - Abort requested: the update of "
+                                "Serial: %1 is finished first, then the run ends").arg(currentSerial));
+        return;
+    }
+    emitLine(QStringLiteral("Status: Aborted, State: Abort, Details - Firmware update aborted for IP: %1")
+                 .arg(nodeAddress));
+    Q_EMIT terminateFirmwareUpdate();
+}
+
+// ---- Helpers ----------------------------------------------------------------
+
+bool ZVDMXSecureFirmwareUpdateInterface::isActive(const QAbstractState *state) const
+{
+    return stateMachine->isRunning() && stateMachine->configuration().contains(const_cast<QAbstractState *>(state));
+}
+
+bool ZVDMXSecureFirmwareUpdateInterface::isUpdatingFixture() const
+{
+    for (const QState *state : {states.advancedModeEntry, states.advancedWrite, states.advancedSave,
+                                states.bootloaderInit, states.nextUpdate, states.bootloaderWrite,
+                                states.bootloaderDone, states.verification}) {
+        if (isActive(state))
+            return true;
+    }
+    return false;
+}
+
+// Emits a copy: a receiver may cause another line (an abort) before every
+// receiver of this one has run.
+void ZVDMXSecureFirmwareUpdateInterface::emitLine(const QString &line)
+{
+    const QString copy = line;
+    statusText = copy;
+    Q_EMIT signalFirmwareUpdateStatus(copy);
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::setCurrentSerial(const QString &serial)
+{
+    currentSerial = serial;
+    currentSerialValue = serialNumberFromString(serial);
+}
+
+int ZVDMXSecureFirmwareUpdateInterface::scaled(int milliseconds) const
+{
+    return qMax(0, int(std::lround(milliseconds * timeScale)));
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::sleep(int milliseconds) const
+{
+    QThread::msleep(ulong(scaled(milliseconds)));
+}
+
+bool ZVDMXSecureFirmwareUpdateInterface::isNode(const QString &address) const
+{
+    if (address.compare(nodeAddress, Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress sender(address);
+    return !sender.isNull() && sender.isEqual(QHostAddress(nodeAddress), QHostAddress::ConvertV4MappedToIPv4);
+}
+
+// Fixture replies carry the 32-bit serial, written without leading zeros.
+bool ZVDMXSecureFirmwareUpdateInterface::isCurrentFixture(const QString &serialText) const
+{
+    const quint64 value = serialNumberFromString(serialText);
+    return value != 0 && (value & 0xFFFFFFFF) == currentSerial32();
+}
+
+quint32 ZVDMXSecureFirmwareUpdateInterface::currentSerial32() const
+{
+    return quint32(currentSerialValue & 0xFFFFFFFF);
+}
+
+int ZVDMXSecureFirmwareUpdateInterface::pageSize() const
+{
+    if (imageReader && imageReader->getFileType() == QStringLiteral("hex"))
+        return imageReader->getChunkSize();
+    return kUuPageSize;
+}
+
+QString ZVDMXSecureFirmwareUpdateInterface::sftComparison(quint16 deviceValue) const
+{
+    return QStringLiteral("%1 (%2) vs %3 (%4)")
+        .arg(hexText(currentSerialValue))
+        .arg(deviceValue)
+        .arg(imageFileName)
+        .arg(imageReader->getSftNumber());
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::connectReadReply()
+{
+    if (!readReplyConnection && readInterface)
+        readReplyConnection = connect(readInterface, &VyrexReadInterface::signalReadReply, this,
+                                      &ZVDMXSecureFirmwareUpdateInterface::handleVyrexReadReply);
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::disconnectReadReply()
+{
+    if (readReplyConnection)
+        disconnect(readReplyConnection);
+    readReplyConnection = {};
+}
+
+// ---- Input check -----------------------------------------------------------
+
+void ZVDMXSecureFirmwareUpdateInterface::startInputSanitization()
+{
+    if (readInterface)
+        discoverConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverReply, this,
+                                     &ZVDMXSecureFirmwareUpdateInterface::handleDiscoverReply);
+    stateTimer.start(scaled(kNodeDiscoveryTimeoutMs));
+    nodeDiscoverySequence = readInterface ? readInterface->discover(nodeAddress, true) : 0;
+    if (nodeDiscoverySequence == 0) {
+        stateTimer.stop();
+        disconnect(discoverConnection);
+        emitLine(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Unable to send discover "
+                                "command to IP: %1").arg(nodeAddress));
+        Q_EMIT terminateFirmwareUpdate();
+    }
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, const QString &ipAddress,
+                                                             const QString &serialNumber, const QString &,
+                                                             const QString &, const QString &, const QString &,
+                                                             const QString &)
+{
+    // Only the node's answer to this engine's own discovery.
+    if (!isActive(states.inputCheck) || sequenceNumber != nodeDiscoverySequence || !isNode(ipAddress))
+        return;
+    stateTimer.stop();
+    disconnect(discoverConnection);
+    const int type = dictionary->getDeviceType(serialNumberFromString(serialNumber));
+    if (DeviceDictionary::isNVU(type) || DeviceDictionary::isRdmNVU(type)) {
+        emitLine(QStringLiteral("Status: Complete, State: Input Sanitation, Details - Valid device discovered at "
+                                "IP: %1 Serial: %2 Type: %3").arg(nodeAddress, serialNumber, kNodeTypeText));
+        Q_EMIT signalInputSanitationComplete();
+        return;
+    }
+    emitLine(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Incompatible device discovered at "
+                            "IP: %1 (%2-%3)").arg(nodeAddress, serialNumber).arg(type));
+    Q_EMIT terminateFirmwareUpdate();
+}
+
+// ---- Light discovery -------------------------------------------------------
+
+void ZVDMXSecureFirmwareUpdateInterface::startLightDiscovery()
+{
+    emitLine(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
+                            "firmware update at IP: %1").arg(nodeAddress));
+    using Engine = ZVDMXSecureFirmwareUpdateInterface;
+    if (!readInterface) {
+        emitLine(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices specified for "
+                                "firmware update at IP: %1").arg(nodeAddress));
+        Q_EMIT terminateFirmwareUpdate();
+        return;
+    }
+    lightsReplyConnection = connect(
+        readInterface, &VyrexReadInterface::signalDiscoverLightsReply, this,
+        [this](quint32 sequence, const QString &ip, quint8 port, quint32 count, const QString &serial,
+               const QString &name, quint32) { handleDiscoverLightsReply(sequence, ip, port, count, serial, name); });
+    lightsCompleteConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverLightsComplete, this,
+                                       &Engine::handleDiscoverLightsComplete);
+    const quint32 sequence = readInterface->blinkScan(nodeAddress, kBlinkScanProtocol, 0);
+    if (sequence == 0) {
+        disconnectLightDiscovery();
+        emitLine(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices specified for "
+                                "firmware update at IP: %1").arg(nodeAddress));
+        Q_EMIT terminateFirmwareUpdate();
+        return;
+    }
+    auto *timer = new VyrexTimer(nodeAddress, sequence, QByteArray(), QStringLiteral("00000000"), 0,
+                                 kLightDiscoveryTimerBaseMs, 0, false, this);
+    discoveryTimers.insert(sequence, timer);
+    connect(timer, &VyrexTimer::timeout, this, &Engine::handleDiscoverLightsTimeout);
+    timer->setInterval(scaled(kLightDiscoveryTimeoutMs));
+    timer->start();
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 sequenceNumber, const QString &ipAddress,
+                                                                   quint8 port, quint32 count,
+                                                                   const QString &serialNumber,
+                                                                   const QString &deviceName)
+{
+    Q_UNUSED(count)
+    // Lights of a foreign node or of another scan never become targets.
+    VyrexTimer *timer = discoveryTimers.value(sequenceNumber);
+    if (!timer || !isNode(ipAddress) || !isActive(states.lightDiscovery))
+        return;
+    timer->stop();
+    discoveredLights.insert(canonicalSerial(serialNumber), port);
+    emitLine(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Lights discovered at IP: %1 "
+                            "Serial: %2 Port: %3 DeviceName: %4")
+                 .arg(nodeAddress, serialNumber)
+                 .arg(port)
+                 .arg(deviceName));
+    timer->start();
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::takeDiscoveryTimer(quint32 sequenceNumber)
+{
+    VyrexTimer *timer = discoveryTimers.take(sequenceNumber);
+    if (!timer)
+        return;
+    timer->stop();
+    timer->disconnect(this);
+    timer->deleteLater();
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::disconnectLightDiscovery()
+{
+    disconnect(lightsReplyConnection);
+    disconnect(lightsCompleteConnection);
+    lightsReplyConnection = {};
+    lightsCompleteConnection = {};
+}
+
+// The scan went silent for the whole time-out: the run ends.
+void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNumber)
+{
+    if (!discoveryTimers.contains(sequenceNumber))
+        return;
+    takeDiscoveryTimer(sequenceNumber);
+    if (!discoveryTimers.isEmpty())
+        return;
+    emitLine(QStringLiteral("Status: Timeout, State: Device Discovery, Details - Light discovery at IP: %1 "
+                            "did not finish").arg(nodeAddress));
+    Q_EMIT terminateFirmwareUpdate();
+    disconnectLightDiscovery();
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 sequenceNumber,
+                                                                      const QString &ipAddress)
+{
+    if (!discoveryTimers.contains(sequenceNumber) || !isNode(ipAddress) || !isActive(states.lightDiscovery))
+        return;
+    takeDiscoveryTimer(sequenceNumber);
+    if (!discoveryTimers.isEmpty())
+        return;
+    disconnectLightDiscovery();
+    if (discoveredLights.isEmpty()) {
+        emitLine(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices discovered"));
+        Q_EMIT terminateFirmwareUpdate();
+        return;
+    }
+    if (!checkTargetsDiscovered())
+        return;
+    narrowDiscoveredLights();
+    if (discoveredLights.isEmpty()) {
+        emitLine(QStringLiteral("Status: Failed, State: Device Discovery, Details - Not all target devices were "
+                                "discovered"));
+        Q_EMIT terminateFirmwareUpdate();
+        return;
+    }
+    targetCount = int(discoveredLights.size());
+    setCurrentSerial(discoveredLights.firstKey());
+    emitLine(QStringLiteral("Status: Complete, State: Device Discovery, Details - Lights discovery complete"));
+    stateTimer.start(scaled(kSftQueryTimeoutMs));
+    Q_EMIT signalLightDiscoveryComplete();
+}
+
+// Every target must be a fixture (or a secure node serial) and have been
+// found; the first that is not ends the run.
+bool ZVDMXSecureFirmwareUpdateInterface::checkTargetsDiscovered()
+{
+    for (const QString &target : std::as_const(targetSerials)) {
+        const quint64 value = serialNumberFromString(target);
+        const int type = dictionary->getDeviceType(value);
+        if (!DeviceDictionary::isFixture(type) && !DeviceDictionary::isSecureDmxNodeSerialNumber(value)) {
+            emitLine(QStringLiteral("Status: Failed, State: Light Discovery, Details - Serial number list contains "
+                                    "different type of device (%1-%2)").arg(target).arg(type));
+            Q_EMIT terminateFirmwareUpdate();
+            return false;
+        }
+        if (!discoveredLights.contains(target)) {
+            emitLine(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Target device not "
+                                    "discovered: %1").arg(target));
+            Q_EMIT terminateFirmwareUpdate();
+            return false;
+        }
+    }
+    return true;
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::narrowDiscoveredLights()
+{
+    QMap<QString, quint8> kept;
+    for (auto it = discoveredLights.cbegin(); it != discoveredLights.cend(); ++it) {
+        const bool keep = targetSerials.isEmpty()
+                              ? DeviceDictionary::isFixture(
+                                    dictionary->getDeviceType(serialNumberFromString(it.key())))
+                              : targetSerials.contains(it.key());
+        if (keep)
+            kept.insert(it.key(), it.value());
+    }
+    discoveredLights = kept;
+}
+
+// ---- SFT checks ------------------------------------------------------------
+
+quint32 ZVDMXSecureFirmwareUpdateInterface::readRaw(quint16 address)
+{
+    return readInterface ? readInterface->readRaw(nodeAddress, currentSerial, address, QByteArray()) : 0;
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::startSFTDeviceQuery()
+{
+    connectReadReply();
+    sftReadSequence = 0;
+    if (deviceSftNumberText.isEmpty()) {
+        sftReadSequence = readRaw(kSftNumberAddress);
+        if (sftReadSequence == 0)
+            emitLine(QStringLiteral("Status: Failed, State: Validation, Details - Unable to send read SFT Number "
+                                    "command to IP: %1 SN: %2").arg(nodeAddress, currentSerial));
+    } else if (deviceSftVariantText.isEmpty()) {
+        sftReadSequence = readRaw(kSftVariantAddress);
+        if (sftReadSequence == 0)
+            emitLine(QStringLiteral("Status: Failed, State: Validation, Details - Unable to send read SFT Variant "
+                                    "command to IP: %1 SN: %2").arg(nodeAddress, currentSerial));
+    }
+    // A failed send waits for the state timer, which tries the profile.
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::handleVyrexReadReply(quint32 sequenceNumber, const QString &ipAddress,
+                                                              const QString &serialNumber,
+                                                              const QString &propertyName,
+                                                              const QString &propertyAddress,
+                                                              const QString &propertyValue)
+{
+    if (!isNode(ipAddress) || !isCurrentFixture(serialNumber))
+        return;
+    if (isActive(states.sftQuery)) {
+        if (sequenceNumber != sftReadSequence || sftReadSequence == 0)
+            return;
+        handleSftReadReply(propertyAddress, propertyValue);
+    } else if (isActive(states.verification)) {
+        if (propertyName.compare(kFirmwareVersionProperty, Qt::CaseInsensitive) != 0)
+            return;
+        handleVersionReadReply(propertyValue);
+    }
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::handleSftReadReply(const QString &propertyAddress,
+                                                            const QString &propertyValue)
+{
+    disconnectReadReply();
+    sftReadSequence = 0;
+    if (propertyAddress == QString::number(kSftNumberAddress))
+        deviceSftNumberText = propertyValue;
+    else if (propertyAddress == QString::number(kSftVariantAddress))
+        deviceSftVariantText = propertyValue;
+    if (deviceSftNumberText.isEmpty() || deviceSftVariantText.isEmpty()) {
+        Q_EMIT signalRestartSFTQuery();
+        return;
+    }
+    emitLine(QStringLiteral("Status: Success, State: SFT query, Details - SFT values collected for Serial: %1")
+                 .arg(currentSerial));
+    stateTimer.stop();
+    deviceSft = combinedSft(deviceSftNumberText, deviceSftVariantText);
+    Q_EMIT signalQuerySFTComplete();
+}
+
+quint16 ZVDMXSecureFirmwareUpdateInterface::combinedSft(const QString &numberText, const QString &variantText)
+{
+    const quint16 number = numberText.trimmed().toUShort();
+    const quint16 variant = variantText.trimmed().toUShort();
+    return quint16(number + 256 * variant);
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::startValidateSFTDevice()
+{
+    if (deviceSft == imageReader->getSftNumber()) {
+        statusText = QStringLiteral("Status: In Progress, State: Validation, Details - SFT number queried from "
+                                    "device match. ") + sftComparison(deviceSft);
+        validatedSerials << currentSerial;
+        Q_EMIT signalCheckForNextDevice();
+    } else {
+        statusText = QStringLiteral("Status: Failed, State: Validation, Details - SFT number queried from device "
+                                    "does not match. ") + sftComparison(deviceSft);
+        Q_EMIT signalQuerySFTDeviceStateFailed();
+    }
+    emitLine(statusText);
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::startSFTDeviceRead()
+{
+    const quint16 profileSft = dictionary->getSftNumber(currentSerialValue, productCode);
+    if (profileSft == 0) {
+        emitLine(QStringLiteral("Status: Failed, State: Validation, Details - Unable to read SFT number and SFT "
+                                "variant for: %1").arg(hexText(currentSerialValue)));
+    } else if (profileSft == imageReader->getSftNumber()) {
+        emitLine(QStringLiteral("Status: In progress, State: Validation, Details - SFT number retrieved from "
+                                "profile match. ") + sftComparison(profileSft));
+        validatedSerials << currentSerial;
+    } else {
+        emitLine(QStringLiteral("Status: Failed, State: Validation, Details - SFT number retrieved from profile "
+                                "does not match. ") + sftComparison(profileSft));
+    }
+    Q_EMIT signalCheckForNextDevice();
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::startCheckForNextDevice()
+{
+    disconnectReadReply();
+    deviceSftNumberText.clear();
+    deviceSftVariantText.clear();
+    if (abortRequested) {
+        stateTimer.stop();
+        Q_EMIT terminateFirmwareUpdate();
+        return;
+    }
+    emitLine(QStringLiteral("Status: Preparation for fixture with serial number %1 finished or terminated")
+                 .arg(currentSerial));
+    discoveredLights.remove(currentSerial);
+    if (discoveredLights.isEmpty()) {
+        stateTimer.stop();
+        emitLine(QStringLiteral("Status: Success, State: Bootloader Mode, Details - going to bootloader write mode "
+                                "for all serials"));
+        Q_EMIT signalValidateSFTDeviceComplete();
+        return;
+    }
+    emitLine(QStringLiteral("Status: Finished preparation for serial: %1, going on next ...").arg(currentSerial));
+    setCurrentSerial(discoveredLights.firstKey());
+    stateTimer.start(scaled(kSftQueryTimeoutMs));
+    Q_EMIT signalRestartSFTQuery();
+}
+
+// ---- Time-outs and end -----------------------------------------------------
+
+void ZVDMXSecureFirmwareUpdateInterface::handleStateTimeout()
+{
+    stateTimer.stop();
+    if (isActive(states.inputCheck)) {
+        disconnect(discoverConnection);
+        emitLine(QStringLiteral("Status: Timeout, State: NVU discovery state , Details - Cannot discover device at "
+                                "IP: %1").arg(nodeAddress));
+        Q_EMIT terminateFirmwareUpdate();
+    } else if (isActive(states.sftQuery)) {
+        disconnectReadReply();
+        emitLine(QStringLiteral("Status: Timeout, State: Query device SFT , Details - Cannot discover device at "
+                                "IP: %1 SN: %2").arg(nodeAddress, currentSerial));
+        Q_EMIT signalQuerySFTDeviceStateFailed();
+    } else if (isActive(states.verification)) {
+        disconnectReadReply();
+        emitLine(QStringLiteral("Status: Timeout, State: Post update verification state, Details - Cannot read SFT "
+                                "version of serial: %1").arg(currentSerial));
+        Q_EMIT terminateFirmwareUpdate();
+    } else {
+        emitLine(statusText);
+        Q_EMIT terminateFirmwareUpdate();
+    }
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
+{
+    stateTimer.stop();
+    disconnect(discoverConnection);
+    disconnectLightDiscovery();
+    disconnectReadReply();
+    for (const quint32 sequence : discoveryTimers.keys())
+        takeDiscoveryTimer(sequence);
+    discoveredLights.clear();
+    targetSerials.clear();
+    validatedSerials.clear();
+    preparingSerials.clear();
+    bootloaderSerials.clear();
+    currentSerial.clear();
+    currentSerialValue = 0;
+    deviceSftNumberText.clear();
+    deviceSftVariantText.clear();
+    imageVersionText.clear();
+    emitLine(QStringLiteral("Status: Finished or Terminated, State: End state, Details - Update finished for NVU: "
+                            "%1").arg(nodeAddress));
+    stateMachine->stop();
+
+    // True only when every target fixture was updated and verified, and no
+    // abort cut the run short. Emitted once the machine has left this
+    // handler: a receiver may delete the engine from the completion.
+    const bool success = !abortRequested && isFullSuccess(targetCount, verifiedCount);
+    QMetaObject::invokeMethod(
+        this, [this, success] { completeRun(success); }, Qt::QueuedConnection);
+}

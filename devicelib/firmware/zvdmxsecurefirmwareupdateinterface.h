@@ -1,0 +1,287 @@
+#pragma once
+
+#include "vyrexfirmwareupdateinterface.h"
+
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+class AbstractUUandHexParser;
+class DeviceDictionary;
+class NetworkManager;
+class QAbstractState;
+class QFinalState;
+class QState;
+class QStateMachine;
+class VyrexReadInterface;
+class VyrexTimer;
+
+// Updates the fixtures behind the DMX outputs of an NVU node. The fixtures
+// have no address of their own: every command reaches them as a DMX command
+// frame sent to the node, and most of them are never answered.
+//
+// Checking phase:
+//  1. the image: its suffix must match the file type of the first target's
+//     description, and its reader (Intel HEX or UU) must accept it;
+//  2. input check: a discovery of the node (3 s) must find an NVU;
+//  3. light discovery: a blink scan (protocol 2) lists the fixtures behind
+//     the node (30 s after each reply); the target list narrows them;
+//  4. per fixture: its SFT number and variant are read from EEPROM
+//     addresses 2 and 3 (30 s); number + 256 x variant must equal the
+//     image's SFT number, else the SFT number of the device description
+//     must; a fixture failing both is left out.
+// Update phase, one fixture after the other: advanced-mode entry (5 frames,
+// 50 ms apart), two EEPROM boot-request flags (100 ms each), save and reset
+// (200 ms, 2 s), boot-loader init (2.5 s), the image page by page (one blind
+// page frame every 250 ms), boot-loader done (35 s for UU, 5 s for HEX),
+// then the firmware version is read back (2 s) and compared with the image.
+// The sleeps block the engine's thread, as the fixtures need the pace.
+//
+// The run ends with one completion: true only when every fixture that was a
+// target after discovery was updated and verified. An abort ends the run at
+// once while it is still checking; once a fixture is being prepared or
+// flashed, that fixture is finished first (a half-written image would leave
+// it in its boot loader) and the run ends before the next one.
+class ZVDMXSecureFirmwareUpdateInterface : public VyrexFirmwareUpdateInterface
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ZVDMXSecureFirmwareUpdateInterface)
+
+public:
+    // Boot-request flags the fixture's boot loader looks for after a reset.
+    static constexpr quint16 kBootRequestFlagAddressFirst = 0x30;
+    static constexpr quint16 kBootRequestFlagAddressSecond = 0x31;
+    static constexpr quint8 kBootRequestFlagFirst = 0xB0;
+    static constexpr quint8 kBootRequestFlagSecond = 0x07;
+
+    // EEPROM addresses of the fixture's SFT number and variant.
+    static constexpr quint16 kSftNumberAddress = 2;
+    static constexpr quint16 kSftVariantAddress = 3;
+
+    // Header versions of the command frames.
+    static constexpr quint16 kSaveVersion = 2;
+    static constexpr quint16 kBootloaderVersion = 1;
+    // Blink-scan protocol of the light discovery.
+    static constexpr quint16 kBlinkScanProtocol = 2;
+
+    // Waits for replies.
+    static constexpr int kNodeDiscoveryTimeoutMs = 3000;
+    static constexpr int kLightDiscoveryTimeoutMs = 30000;
+    static constexpr int kSftQueryTimeoutMs = 30000;
+    static constexpr int kVersionReadTimeoutMs = 2000;
+    // Interval given to the light-discovery timer before it is set to its
+    // real time-out (kept for its owner's bookkeeping only).
+    static constexpr int kLightDiscoveryTimerBaseMs = 250;
+
+    // Pace of the update steps.
+    static constexpr int kAdvancedModeFrames = 5;
+    static constexpr int kAdvancedModeSleepMs = 50;
+    static constexpr int kEEWriteSleepMs = 100;
+    static constexpr int kSaveSleepMs = 200;
+    static constexpr int kResetSleepMs = 2000;
+    static constexpr int kBootloaderInitSleepMs = 2500;
+    static constexpr int kPageSleepMs = 250;
+    static constexpr int kUuRestartSleepMs = 35000;
+    static constexpr int kHexRestartSleepMs = 5000;
+
+    // Page size of UU images; HEX images use the reader's chunk size.
+    static constexpr int kUuPageSize = 256;
+    // Page numbers are 16 bits: an image needing more pages is refused.
+    static constexpr qint64 kMaxPages = 0x10000;
+
+    // Image file types of the device description and of the file suffix.
+    static constexpr int kFileTypeNone = 0;
+    static constexpr int kFileTypeHex = 2;
+    static constexpr int kFileTypeUu = 3;
+
+    static inline const QString kFirmwareVersionProperty = QStringLiteral("Firmware Version");
+
+    // An engine over the process-wide read interface, network manager and
+    // device dictionary.
+    ZVDMXSecureFirmwareUpdateInterface();
+    // An engine over the given services (tests use their own); none owned.
+    ZVDMXSecureFirmwareUpdateInterface(VyrexReadInterface *readInterface, NetworkManager *networkManager,
+                                       DeviceDictionary *dictionary);
+    ~ZVDMXSecureFirmwareUpdateInterface() override;
+
+    // Multiplies every sleep and time-out (1.0: the real schedule). Tests
+    // use a smaller scale; set before the start.
+    void setTimeScale(double scale) { timeScale = scale; }
+
+    QString getStatusText() const { return statusText; }
+
+    // The fixture's SFT: number + 256 x variant, each text read as an
+    // unsigned 16-bit decimal, kept in 16 bits.
+    static quint16 combinedSft(const QString &numberText, const QString &variantText);
+    // The version a "Firmware Version" reply reports: the decimal number
+    // after its first "V" or "v" ("SFT-00274-00 V260" gives "260"); empty
+    // without a "V", "0" when no number follows.
+    static QString versionFromReply(const QString &value);
+
+public Q_SLOTS:
+    // Updates every fixture found behind the node; discoverTargets is not
+    // looked at (this engine always discovers).
+    void startFirmwareUpdate(const QString &address, bool discoverTargets, const QString &fileName) override;
+    // Updates the listed fixtures behind the node (all fixtures when the
+    // list is empty).
+    void startFirmwareUpdate(const QString &address, const QStringList &serialNumbers,
+                             const QString &productCode, const QString &fileName) override;
+    // Not served by this engine: one failure line and a false completion.
+    void startFirmwareUpdate(const QList<QPair<QString, QString>> &devices, const QString &fileName) override;
+    // Safe from any thread.
+    void abortFirmwareUpdate() override;
+
+    void handleDiscoverReply(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
+                             const QString &macAddress, const QString &vyrexVersion, const QString &universe,
+                             const QString &versionString, const QString &idString);
+    void handleDiscoverLightsReply(quint32 sequenceNumber, const QString &ipAddress, quint8 port, quint32 count,
+                                   const QString &serialNumber, const QString &deviceName);
+    void handleDiscoverLightsComplete(quint32 sequenceNumber, const QString &ipAddress);
+    void handleDiscoverLightsTimeout(quint32 sequenceNumber);
+
+    void startInputSanitization();
+    void startLightDiscovery();
+    void startSFTDeviceQuery();
+    void startSFTDeviceRead();
+    void startValidateSFTDevice();
+    void startUpdate();
+    void startAdvancedModeEntry();
+    void startAdvancedWriteMode();
+    void startAdvancedSaveMode();
+    void startBootloadMode();
+    void startBootloadWriteMode();
+    void startBootloaderDoneMode();
+    void startPostUpdateVerification();
+    void startCheckForNextDevice();
+    void startCheckForNextDeviceToUpdate();
+    void startFirmwareUpdateEnd();
+
+    void handleVyrexReadReply(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
+                              const QString &propertyName, const QString &propertyAddress,
+                              const QString &propertyValue);
+    void handleStateTimeout();
+
+Q_SIGNALS:
+    void terminateFirmwareUpdate();
+    void signalInputSanitationComplete();
+    void signalLightDiscoveryComplete();
+    void signalQuerySFTComplete();
+    void signalQuerySFTDeviceStateFailed();
+    void signalValidateSFTDeviceComplete();
+    void signalUpdatePreparationDone();
+    void signalAdvModeEntryComplete();
+    void signalAdvModeWriteComplete();
+    void signalSaveAndResetModeComplete();
+    void signalReadyForUpdate();
+    void signalBootloaderWriteComplete();
+    void signalEnterPostUpdateVerification();
+    void signalCheckForNextDevice();
+    void signalRestartSFTQuery();
+    void signalCheckForNextDeviceToUpdate();
+    void signalUpdateNextDevice();
+    void startNextSerialVerification();
+
+protected:
+    // Sends one command frame to the node through the network manager;
+    // false when it could not be sent.
+    virtual bool sendToNode(const QByteArray &datagram) const;
+
+private:
+    // The states, in the order of the run.
+    struct States
+    {
+        QState *inputCheck = nullptr;
+        QState *lightDiscovery = nullptr;
+        QState *sftQuery = nullptr;
+        QState *sftFromProfile = nullptr;
+        QState *sftValidation = nullptr;
+        QState *nextDevice = nullptr;
+        QState *update = nullptr;
+        QState *advancedModeEntry = nullptr;
+        QState *advancedWrite = nullptr;
+        QState *advancedSave = nullptr;
+        QState *bootloaderInit = nullptr;
+        QState *nextUpdate = nullptr;
+        QState *bootloaderWrite = nullptr;
+        QState *bootloaderDone = nullptr;
+        QState *verification = nullptr;
+        QFinalState *end = nullptr;
+    };
+
+    void buildStateMachine();
+    void addTransitions();
+    void start(const QString &address, const QStringList &serialNumbers, const QString &productCode,
+               const QString &fileName);
+    bool openImage();
+    bool checkImageLayout();
+    void handleAbortRequest();
+
+    bool isActive(const QAbstractState *state) const;
+    bool isUpdatingFixture() const;
+    void emitLine(const QString &line);
+    void setCurrentSerial(const QString &serial);
+    int scaled(int milliseconds) const;
+    void sleep(int milliseconds) const;
+    bool isNode(const QString &address) const;
+    bool isCurrentFixture(const QString &serialText) const;
+    quint32 currentSerial32() const;
+    int pageSize() const;
+
+    void takeDiscoveryTimer(quint32 sequenceNumber);
+    void disconnectLightDiscovery();
+    void disconnectReadReply();
+    void connectReadReply();
+    bool checkTargetsDiscovered();
+    void narrowDiscoveredLights();
+    // A raw read of the current fixture; 0 when nothing was sent.
+    quint32 readRaw(quint16 address);
+    void handleSftReadReply(const QString &propertyAddress, const QString &propertyValue);
+    void handleVersionReadReply(const QString &propertyValue);
+    void nextVerificationOrFixture();
+    void dropPreparingFixture(const QString &line);
+    QString sftComparison(quint16 deviceValue) const;
+
+    VyrexReadInterface *readInterface;
+    NetworkManager *networkManager;
+    DeviceDictionary *dictionary;
+
+    QString nodeAddress;
+    QString currentSerial;
+    quint64 currentSerialValue = 0;
+    QStringList targetSerials;
+    QString productCode;
+    QString statusText;
+    QString imageFileName;
+    QTimer stateTimer;
+    QHash<quint32, VyrexTimer *> discoveryTimers;
+    QMap<QString, quint8> discoveredLights;
+    QStringList validatedSerials;
+    QStringList preparingSerials;
+    QStringList bootloaderSerials;
+    std::unique_ptr<AbstractUUandHexParser> imageReader;
+    QString deviceSftNumberText;
+    QString deviceSftVariantText;
+    quint16 deviceSft = 0;
+    QString imageVersionText;
+    QStateMachine *stateMachine = nullptr;
+    States states;
+
+    QMetaObject::Connection discoverConnection;
+    QMetaObject::Connection lightsReplyConnection;
+    QMetaObject::Connection lightsCompleteConnection;
+    QMetaObject::Connection readReplyConnection;
+    quint32 nodeDiscoverySequence = 0;
+    quint32 sftReadSequence = 0;
+    // Fixtures that were targets after the light discovery, and those
+    // updated and verified: they decide the completion's value.
+    int targetCount = 0;
+    int verifiedCount = 0;
+    bool started = false;
+    std::atomic_bool abortRequested {false};
+    double timeScale = 1.0;
+};
