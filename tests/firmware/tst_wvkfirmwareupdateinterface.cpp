@@ -20,6 +20,7 @@
 #include <QtEndian>
 
 #include <functional>
+#include <thread>
 #include <memory>
 
 // The Wvk firmware engine inside the network lab, against a simulated node
@@ -124,6 +125,8 @@ private Q_SLOTS:
     void silentNodeTimesOut_data();
     void silentNodeTimesOut();
     void abortDuringTheTransferGoesToTheSummary();
+    void abortFromAnotherThread();
+    void corruptSetReplyEndsTheRun();
     void sanitationRefusesTheRun_data();
     void sanitationRefusesTheRun();
     void targetsFoundByBlinkScan_data();
@@ -569,6 +572,43 @@ void tst_WvkFirmwareUpdateInterface::abortDuringTheTransferGoesToTheSummary()
     const QJsonObject report = readJson(m_reportFile);
     QCOMPARE(intList(report.value("blocks")), QList<int>{228});
     QCOMPARE(report.value("begun").toBool(), false);
+}
+
+void tst_WvkFirmwareUpdateInterface::abortFromAnotherThread()
+{
+    QVERIFY(startSimulator(nodeConfiguration(2, QJsonObject{{"flash_block_size", 1000}})));
+    auto engine = makeEngine();
+    // The caller's thread only asks; the engine ends the run in its own.
+    connect(engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus, engine.get(),
+            [&](const QString &line) {
+                if (line.contains(QStringLiteral("Bootload Image File, Details - IP:%1 Packet Index:0").arg(ip())))
+                    std::thread([&] { engine->abortFirmwareUpdate(); }).join();
+            });
+    const RunResult result = run(*engine, [&] {
+        engine->startFirmwareUpdate(ip(), targetSerials(2), QString(), m_hexFile);
+    });
+    QCOMPARE(result.lines.mid(result.lines.size() - 2), expectedSummaryLines(targetSerials(2), false));
+    QCOMPARE(result.completions, QList<bool>{false});
+    const QJsonObject report = readJson(m_reportFile);
+    QVERIFY(intList(report.value("blocks")).size() < 10);
+    QCOMPARE(report.value("begun").toBool(), false);
+}
+
+void tst_WvkFirmwareUpdateInterface::corruptSetReplyEndsTheRun()
+{
+    QJsonObject configuration = nodeConfiguration(1, QJsonObject());
+    configuration.insert(QStringLiteral("faults"), QJsonObject{{"corrupt_rdm_checksum", true}});
+    QVERIFY(startSimulator(configuration));
+    auto engine = makeEngine();
+    const RunResult result = run(*engine, [&] {
+        engine->startFirmwareUpdate(ip(), targetSerials(1), QString(), m_hexFile);
+    });
+    QCOMPARE(result.lines.mid(result.lines.size() - 2),
+             QStringList({QStringLiteral("Status: Complete, State: Input Sanitation, Details - Valid device "
+                                         "discovered at IP:%1 Serial:%2 Type:WVK_DEVICE").arg(ip(), kNodeSerialText),
+                          QStringLiteral("Status: Failed, State: Bootload Process, Details - Invalid Set Response "
+                                         "from IP:%1").arg(ip())}));
+    QCOMPARE(result.completions, QList<bool>{false});
 }
 
 void tst_WvkFirmwareUpdateInterface::sanitationRefusesTheRun_data()
