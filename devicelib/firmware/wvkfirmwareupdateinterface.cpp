@@ -743,10 +743,6 @@ void WvkFirmwareUpdateInterface::handleBootloadResponse(const QSharedPointer<con
     QAbstractState *step = stateOfPid(pid);
     if (!step || !isActive(step))
         return;
-    // An answer that asks for patience is not the answer yet: the step's
-    // time-out still runs.
-    if (reply->isAckTimer())
-        return;
     replyTimer.stop();
     const QByteArray data = reply->getParameterData();
     if (!reply->isAck()) {

@@ -120,6 +120,8 @@ private Q_SLOTS:
     void blocksFollowTheFlashBlocks_data();
     void blocksFollowTheFlashBlocks();
     void emptyTargetListStillTransfersTheImage();
+    void serialListFollowsTheNodeCount_data();
+    void serialListFollowsTheNodeCount();
     void nodeRefusalEndsTheRun_data();
     void nodeRefusalEndsTheRun();
     void silentNodeTimesOut_data();
@@ -480,6 +482,47 @@ void tst_WvkFirmwareUpdateInterface::emptyTargetListStillTransfersTheImage()
     QCOMPARE(intList(readJson(m_reportFile).value("blocks")).size(), 10);
     // No target was updated, so the run is no success.
     QCOMPARE(result.completions, QList<bool>{false});
+}
+
+void tst_WvkFirmwareUpdateInterface::serialListFollowsTheNodeCount_data()
+{
+    QTest::addColumn<int>("acceptAtMost");
+    QTest::addColumn<QList<int>>("packets");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("success");
+    const QString ip = m_peerAddresses.value(0);
+    const QString part = QStringLiteral("Status: Part Complete, State: Bootload SNList, Details - IP:%1 Packet "
+                                        "Index:%2 SN Count:%3");
+    // Serials the node did not take are sent again in the next packet.
+    QTest::newRow("node takes two of three") << 2 << QList<int>{3, 1}
+        << QStringList{part.arg(ip).arg(0).arg(2), part.arg(ip).arg(1).arg(3),
+                       QStringLiteral("Status: Complete, State: Bootload SNList, Details - IP:%1 Packet Index:1 SN "
+                                      "Count:3").arg(ip)}
+        << true;
+    // A node that takes nothing would be sent the same packet for ever.
+    QTest::newRow("node takes none") << 0 << QList<int>{3}
+        << QStringList{part.arg(ip).arg(0).arg(0),
+                       QStringLiteral("Status: Failed, State: Bootload SNList, Details - IP:%1 Packet Index:0 SN "
+                                      "Count:0 accepts none of the serials sent").arg(ip)}
+        << false;
+}
+
+void tst_WvkFirmwareUpdateInterface::serialListFollowsTheNodeCount()
+{
+    QFETCH(int, acceptAtMost);
+    QFETCH(QList<int>, packets);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, success);
+    QVERIFY(startSimulator(nodeConfiguration(3, QJsonObject{{"accept_at_most", acceptAtMost}})));
+    auto engine = makeEngine();
+    const RunResult result = run(*engine, [&] {
+        engine->startFirmwareUpdate(ip(), targetSerials(3), QString(), m_hexFile);
+    });
+    const qsizetype first = result.lines.indexOf(lines.first());
+    QVERIFY(first > 0);
+    QCOMPARE(result.lines.mid(first, lines.size()), lines);
+    QCOMPARE(intList(readJson(m_reportFile).value("packets")), packets);
+    QCOMPARE(result.completions, QList<bool>{success});
 }
 
 void tst_WvkFirmwareUpdateInterface::nodeRefusalEndsTheRun_data()

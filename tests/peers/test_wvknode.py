@@ -130,6 +130,12 @@ class WvkNodeTests(unittest.TestCase):
                 pid, data = steps[-1]
                 self.assertEqual(node.set(pid, data), (2, struct.pack(">H", code)))
 
+    def test_a_node_may_take_part_of_a_packet(self):
+        node = Node(make_model({"accept_at_most": 2}))
+        node.set(0xF008, b"WVBL")
+        self.assertEqual(node.set(0xF000, serial_list(0, TARGETS)), (0, b"\x02"))
+        self.assertEqual(node.set(0xF000, serial_list(1, TARGETS[2:])), (0, b"\x03"))
+
     def test_wrong_crc_fails_the_begin(self):
         node = Node(make_model({"flash_block_size": 300}))
         image = bytes(range(10))

@@ -8,7 +8,8 @@ targets it knows):
 - SET 0xF000 serial list: chunk index, count, 6 bytes per serial. Outside
   boot-load mode NACK 4; a count outside 1..38, a length that does not fit or
   a chunk out of order NACK 6; a serial that is not one of its targets NACK 9.
-  ACK with the number of serials it now holds (8 bits).
+  ACK with the number of serials it now holds (8 bits); it takes only the
+  first "accept_at_most" serials of a packet.
 - SET 0xF003 image description (image length, CRC-16/XMODEM, version, SFT
   number: four 64-bit values): NACK 1 unless 32 bytes, NACK 4 before a serial
   list. ACK with its flash block size (16 bits).
@@ -29,6 +30,7 @@ Other PIDs go to the supply's own RDM table.
 Configuration, the supply's "wvk" object (every key optional):
   {"flash_block_size": 1000, "hold_ms": 0, "begin_wait": 65535,
    "status_polls": 1, "busy_modes": 0, "final_mode": 0, "variant": 1,
+   "accept_at_most": 38,
    "nack": {"0xF003": 6}, "silent": ["0xF004"], "keep_old": ["7A5140000002"],
    "report_to": "FILE"}
 "nack" answers a PID with NACK_REASON and that code, "silent" never answers a
@@ -68,7 +70,7 @@ ERROR_SIZE = 6
 ERROR_UNKNOWN_SERIAL = 9
 
 KEYS = {"flash_block_size", "hold_ms", "begin_wait", "status_polls", "busy_modes",
-        "final_mode", "variant", "nack", "silent", "keep_old", "report_to"}
+        "final_mode", "variant", "nack", "silent", "keep_old", "report_to", "accept_at_most"}
 
 
 def crc16_xmodem(data):
@@ -97,6 +99,8 @@ class WvkConfig:
         self.busy_modes = parse_int(obj.get("busy_modes", 0), where + ".busy_modes")
         self.final_mode = parse_int(obj.get("final_mode", 0), where + ".final_mode", 0, 0xFF)
         self.variant = parse_int(obj.get("variant", 1), where + ".variant", 0, 0xFF)
+        self.accept_at_most = parse_int(obj.get("accept_at_most", MAX_SERIALS_PER_PACKET),
+                                        where + ".accept_at_most", 0, MAX_SERIALS_PER_PACKET)
         nack = obj.get("nack", {})
         if not isinstance(nack, dict):
             raise error_type("%s.nack must be a JSON object of PID: code" % where)
@@ -182,7 +186,7 @@ class WvkNode:
             serials.append((high << 32) | low)
         if any(s not in self.targets for s in serials):
             return self._nack(ERROR_UNKNOWN_SERIAL)
-        self.serials += serials
+        self.serials += serials[:self.config.accept_at_most]
         self.packets.append(count)
         return self._ack(bytes([len(self.serials) & 0xFF]))
 
