@@ -1049,9 +1049,7 @@ void WvkFirmwareUpdateInterface::startFirmwareUpdateSummary()
     sendSummaryRequests();
     resetRunValues();
     if (pendingSummaryReplies.isEmpty()) {
-        // Emitted once the machine has left this handler: a receiver may
-        // delete the engine from the completion.
-        QMetaObject::invokeMethod(this, &Engine::finishSummary, Qt::QueuedConnection);
+        finishSummary();
         return;
     }
     summaryTimer.start(scaled(kSummaryReplyTimeoutMs));
@@ -1129,6 +1127,8 @@ void WvkFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply(const QSharedP
 
 // Ends the run: the targets that never answered are reported, then the one
 // completion, true only when every target was verified and nothing failed.
+// The completion leaves from the event loop, not from inside a timer's or
+// the processor's signal: a receiver may delete the engine from it.
 void WvkFirmwareUpdateInterface::finishSummary()
 {
     summaryTimer.stop();
@@ -1138,5 +1138,6 @@ void WvkFirmwareUpdateInterface::finishSummary()
                      .arg(ipAddress, serial));
     pendingSummaryReplies.clear();
     disconnect(messageProcessor.get(), nullptr, this, nullptr);
-    completeRun(!runFailed && isFullSuccess(targetCount, verifiedCount));
+    const bool success = !runFailed && isFullSuccess(targetCount, verifiedCount);
+    QMetaObject::invokeMethod(this, [this, success] { completeRun(success); }, Qt::QueuedConnection);
 }

@@ -134,6 +134,7 @@ private Q_SLOTS:
     void targetsFoundByBlinkScan_data();
     void targetsFoundByBlinkScan();
     void startWithoutDiscoveryFails();
+    void receiverMayDeleteTheEngineOnCompletion();
 
 private:
     std::unique_ptr<WvkFirmwareUpdateInterface> makeEngine();
@@ -761,6 +762,27 @@ void tst_WvkFirmwareUpdateInterface::startWithoutDiscoveryFails()
                                                       "specified for firmware update at IP:%1").arg(kUnusedAddress)});
     QCOMPARE(result.completions, QList<bool>{false});
     QVERIFY(result.states.isEmpty());
+}
+
+void tst_WvkFirmwareUpdateInterface::receiverMayDeleteTheEngineOnCompletion()
+{
+    // A receiver that takes no argument, deleting the
+    // engine from it; the last summary reply ends the run.
+    QVERIFY(startSimulator(nodeConfiguration(1, QJsonObject())));
+    WvkFirmwareUpdateInterface *engine = makeEngine().release();
+    QStringList lines;
+    int completions = 0;
+    connect(engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus, this,
+            [&](const QString &line) { lines << line; });
+    connect(engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete, this, [&] {
+        ++completions;
+        delete engine;
+    });
+    engine->startFirmwareUpdate(ip(), targetSerials(1), QString(), m_hexFile);
+    QTRY_COMPARE_WITH_TIMEOUT(completions, 1, kRunTimeoutMs);
+    QTest::qWait(300);
+    QCOMPARE(completions, 1);
+    QCOMPARE(lines.mid(lines.size() - 1), expectedSummaryLines(targetSerials(1), true));
 }
 
 QTEST_GUILESS_MAIN(tst_WvkFirmwareUpdateInterface)
