@@ -8,7 +8,7 @@ SUPPLY:
    "discovery_reply": 1 | 3, "protocol_version": 1, "universe": 0,
    "uid": "0000:00A1B2C3", "properties": {"0x0012": 5},
    "rdm": {PID: RDM_VALUE}, "ports": [PORT, ...], "faults": FAULTS,
-   "tftp": TFTP}
+   "tftp": TFTP, "wvk": WVK}
 PORT:  {"number": 1, "type": 2 | "DMX Out", "lights": [LIGHT, ...]}
 LIGHT: {"serial": "0A000001", "kind": "serial" | "ca" | "wvk" | "rdm",
         "nodes": 1, "location": 0, "uid": "...", "eeprom": {"64": 52},
@@ -27,6 +27,8 @@ TREMIK: a fixture that takes RDM page writes (firmware upload), see
 TFTP: a TFTP receiver on port 69 of the supply (firmware upload), see
   vyrexsim/tftp.py. A light's "secure" object makes it follow the secure DMX
   boot-loader dialogue, see vyrexsim/securedmx.py.
+WVK: the supply is a node with an RDM boot loader for its lights, see
+  vyrexsim/wvknode.py.
 
 A supply's "type" is a free label (the system finds a device's type by its
 serial number). "properties" are Get tokens; "eeprom" maps EEPROM addresses
@@ -39,7 +41,7 @@ refused, so that a typing mistake in a test's configuration shows at once.
 import ipaddress
 import json
 
-from . import securedmx, tftp, tremik, wire
+from . import securedmx, tftp, tremik, wire, wvknode
 
 
 class ConfigError(Exception):
@@ -48,7 +50,7 @@ class ConfigError(Exception):
 
 SUPPLY_KEYS = {"serial", "address", "type", "name", "mac", "version_text",
                "discovery_reply", "protocol_version", "universe", "uid",
-               "properties", "rdm", "ports", "faults", "tftp"}
+               "properties", "rdm", "ports", "faults", "tftp", "wvk"}
 PORT_KEYS = {"number", "type", "lights"}
 LIGHT_KEYS = {"serial", "kind", "nodes", "location", "uid", "eeprom",
               "eeprom_fill", "rdm", "tremik", "secure"}
@@ -318,6 +320,9 @@ class Supply:
         self.tftp = None
         if "tftp" in obj:
             self.tftp = tftp.TftpConfig(obj["tftp"], where + ".tftp", ConfigError, parse_int, parse_bool)
+        self.wvk = None
+        if "wvk" in obj:
+            self.wvk = wvknode.WvkConfig(obj["wvk"], where + ".wvk", ConfigError, parse_int, parse_serial)
 
 
 class Network:

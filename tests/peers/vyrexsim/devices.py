@@ -19,7 +19,9 @@ as an RDM responder discards them.
 """
 
 from . import tremik, wire
+from .config import RdmParameter
 from .writes import WriteModel
+from .wvknode import WvkNode
 
 
 class Reply:
@@ -74,6 +76,9 @@ class SupplyModel:
         for light in self.lights():
             if light.rdm or light.kind in (wire.ITEM_RDM, wire.ITEM_WVK):
                 self.responders.setdefault(light.uid, RdmResponder(light.uid, light.rdm))
+        if supply.wvk is not None:
+            self.responders[supply.uid] = WvkNode(self, supply.wvk, self.responders.get(supply.uid),
+                                                  RdmParameter)
         self._handlers = {
             wire.DISCOVERY: self._discovery,
             wire.DISCOVER_PORTS: self._discover_ports,
@@ -185,7 +190,10 @@ class SupplyModel:
             if packet is tremik.SILENT:
                 return []
             if packet is None:
-                response_type, data = responder.answer(request)
+                answer = responder.answer(request)
+                if answer is None:
+                    return []
+                response_type, data = answer
                 packet = wire.rdm_response(request, responder.uid, response_type, data)
         reply_type = wire.RDM_GET_REPLY if header.type == wire.RDM_GET else wire.RDM_SET_REPLY
         return [Reply(wire.rdm_reply(header.sequence, reply_type, packet.pack()),
