@@ -1,8 +1,11 @@
 #include "zvcommandfirmwareupdate.h"
 
 #include "tftpfirmwareupdateinterface.h"
+#include "tremikfirmwareupdateinterface.h"
 #include "vyrexfirmwareupdateinterface.h"
 #include "vyrexidentifier.h"
+#include "wvkfirmwareupdateinterface.h"
+#include "zvdmxsecurefirmwareupdateinterface.h"
 
 #include <QDebug>
 
@@ -45,23 +48,21 @@ bool ZvCommandFirmwareUpdate::checkOptions()
     return m_engine != nullptr;
 }
 
-// The engine for a device type, in the order the types are tested. An engine
-// that is not part of this build refuses the command like an unsupported
-// type; adding it takes its include above and its std::make_unique here.
+// The engine for a device type, in the order the types are tested.
 std::unique_ptr<VyrexFirmwareUpdateInterface>
 ZvCommandFirmwareUpdate::createEngine(DeviceDictionary::DeviceType type) const
 {
     switch (type) {
     case DeviceDictionary::RDM_FIXTURE:
         qDebug() << "Detected RDM type, creating a TremikFirmwareUpdateInterface object.";
-        return engineNotInThisBuild(QStringLiteral("TremikFirmwareUpdateInterface"));
+        return std::make_unique<TremikFirmwareUpdateInterface>();
     case DeviceDictionary::FIXTURE:
         qDebug() << "Detected Fixture type, using ZVDMXSecureFirmwareUpdateInterface";
-        return engineNotInThisBuild(QStringLiteral("ZVDMXSecureFirmwareUpdateInterface"));
+        return std::make_unique<ZVDMXSecureFirmwareUpdateInterface>();
     case DeviceDictionary::WVK_DEVICE:
     case DeviceDictionary::RDM_NVU:
         qDebug() << "Detected a Wvk type, creating a WvkFirmwareUpdateInterface object.";
-        return engineNotInThisBuild(QStringLiteral("WvkFirmwareUpdateInterface"));
+        return std::make_unique<WvkFirmwareUpdateInterface>();
     case DeviceDictionary::ETHERNET:
     case DeviceDictionary::ETHERNET_FIXTURE:
     case DeviceDictionary::KEYPAD:
@@ -72,13 +73,6 @@ ZvCommandFirmwareUpdate::createEngine(DeviceDictionary::DeviceType type) const
         warnCommand(kUnsupportedType);
         return nullptr;
     }
-}
-
-std::unique_ptr<VyrexFirmwareUpdateInterface>
-ZvCommandFirmwareUpdate::engineNotInThisBuild(const QString &engineName) const
-{
-    warnCommand(engineName + QStringLiteral(" is not available in this build."));
-    return nullptr;
 }
 
 bool ZvCommandFirmwareUpdate::execute()

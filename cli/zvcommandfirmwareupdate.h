@@ -56,7 +56,6 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<VyrexFirmwareUpdateInterface> createEngine(DeviceDictionary::DeviceType type) const;
-    std::unique_ptr<VyrexFirmwareUpdateInterface> engineNotInThisBuild(const QString &engineName) const;
 
     EngineFactory m_engineFactory;
     std::unique_ptr<VyrexFirmwareUpdateInterface> m_engine;

@@ -38,23 +38,6 @@ const QString kRdmNvuSerial = QStringLiteral("00130001");
 const QString kOtherSerial = QStringLiteral("00F00001");
 const QString kUnknownSerial = QStringLiteral("00990001");
 
-// The engines built by other parts of the library appear here once their
-// headers are in; the command must then create them.
-#if __has_include("tremikfirmwareupdateinterface.h")
-constexpr bool kHasTremik = true;
-#else
-constexpr bool kHasTremik = false;
-#endif
-#if __has_include("zvdmxsecurefirmwareupdateinterface.h")
-constexpr bool kHasSecure = true;
-#else
-constexpr bool kHasSecure = false;
-#endif
-#if __has_include("wvkfirmwareupdateinterface.h")
-constexpr bool kHasWvk = true;
-#else
-constexpr bool kHasWvk = false;
-#endif
 
 // An engine that records how it was started and reports when told to.
 class FakeEngine : public VyrexFirmwareUpdateInterface
@@ -174,41 +157,37 @@ void tst_ZvCommandFirmwareUpdate::engineFollowsTheFirstSerial_data()
     QTest::addColumn<int>("deviceType");
     QTest::addColumn<QString>("debugLine");  // empty: none
     QTest::addColumn<QString>("engineClass"); // empty: refused as unsupported
-    QTest::addColumn<bool>("engineBuilt");
 
     const QString tftp = QStringLiteral("TFTPFirmwareUpdateInterface");
     QTest::newRow("RDM fixture: Tremik") << kRdmFixtureSerial << int(DeviceDictionary::RDM_FIXTURE) << kTremikLine
-                                         << QStringLiteral("TremikFirmwareUpdateInterface") << kHasTremik;
+                                         << QStringLiteral("TremikFirmwareUpdateInterface");
     QTest::newRow("fixture: secure DMX") << kFixtureSerial << int(DeviceDictionary::FIXTURE) << kSecureLine
-                                         << QStringLiteral("ZVDMXSecureFirmwareUpdateInterface") << kHasSecure;
+                                         << QStringLiteral("ZVDMXSecureFirmwareUpdateInterface");
     QTest::newRow("Wvk device: Wvk") << kWvkSerial << int(DeviceDictionary::WVK_DEVICE) << kWvkLine
-                                     << QStringLiteral("WvkFirmwareUpdateInterface") << kHasWvk;
+                                     << QStringLiteral("WvkFirmwareUpdateInterface");
     QTest::newRow("RDM supply: Wvk") << kRdmNvuSerial << int(DeviceDictionary::RDM_NVU) << kWvkLine
-                                     << QStringLiteral("WvkFirmwareUpdateInterface") << kHasWvk;
-    QTest::newRow("Ethernet device: TFTP") << kEthernetSerial << int(DeviceDictionary::ETHERNET) << kTftpLine << tftp
-                                           << true;
+                                     << QStringLiteral("WvkFirmwareUpdateInterface");
+    QTest::newRow("Ethernet device: TFTP") << kEthernetSerial << int(DeviceDictionary::ETHERNET) << kTftpLine << tftp;
     QTest::newRow("Ethernet fixture: TFTP") << kEthernetFixtureSerial << int(DeviceDictionary::ETHERNET_FIXTURE)
-                                            << kTftpLine << tftp << true;
-    QTest::newRow("keypad: TFTP") << kKeypadSerial << int(DeviceDictionary::KEYPAD) << kTftpLine << tftp << true;
-    QTest::newRow("supply: TFTP") << kNvuSerial << int(DeviceDictionary::NVU) << kTftpLine << tftp << true;
+                                            << kTftpLine << tftp;
+    QTest::newRow("keypad: TFTP") << kKeypadSerial << int(DeviceDictionary::KEYPAD) << kTftpLine << tftp;
+    QTest::newRow("supply: TFTP") << kNvuSerial << int(DeviceDictionary::NVU) << kTftpLine << tftp;
     QTest::newRow("supply serial in lower case") << QStringLiteral("00120a0b") << int(DeviceDictionary::NVU)
-                                                 << kTftpLine << tftp << true;
+                                                 << kTftpLine << tftp;
     QTest::newRow("other device: unsupported") << kOtherSerial << int(DeviceDictionary::OTHER) << QString()
-                                               << QString() << false;
+                                               << QString();
     QTest::newRow("unknown serial: unsupported") << kUnknownSerial << int(DeviceDictionary::UNKNOWN) << QString()
-                                                 << QString() << false;
+                                                 << QString();
     QTest::newRow("unreadable serial: unsupported") << QStringLiteral("xyz") << int(DeviceDictionary::UNKNOWN)
-                                                    << QString() << QString() << false;
-    QTest::newRow("no serial: unsupported") << QString() << int(DeviceDictionary::UNKNOWN) << QString() << QString()
-                                            << false;
+                                                    << QString() << QString();
+    QTest::newRow("no serial: unsupported") << QString() << int(DeviceDictionary::UNKNOWN) << QString() << QString();
     // Only the first serial decides, whatever the others are.
     QTest::newRow("unknown first, known later: unsupported")
-        << kUnknownSerial + QLatin1Char(',') + kNvuSerial << int(DeviceDictionary::UNKNOWN) << QString() << QString()
-        << false;
+        << kUnknownSerial + QLatin1Char(',') + kNvuSerial << int(DeviceDictionary::UNKNOWN) << QString() << QString();
     QTest::newRow("empty first part, known later: unsupported")
-        << QLatin1Char(',') + kNvuSerial << int(DeviceDictionary::UNKNOWN) << QString() << QString() << false;
+        << QLatin1Char(',') + kNvuSerial << int(DeviceDictionary::UNKNOWN) << QString() << QString();
     QTest::newRow("supply first, fixture later: TFTP")
-        << kNvuSerial + QLatin1Char(',') + kFixtureSerial << int(DeviceDictionary::NVU) << kTftpLine << tftp << true;
+        << kNvuSerial + QLatin1Char(',') + kFixtureSerial << int(DeviceDictionary::NVU) << kTftpLine << tftp;
 }
 
 void tst_ZvCommandFirmwareUpdate::engineFollowsTheFirstSerial()
@@ -217,7 +196,6 @@ void tst_ZvCommandFirmwareUpdate::engineFollowsTheFirstSerial()
     QFETCH(int, deviceType);
     QFETCH(QString, debugLine);
     QFETCH(QString, engineClass);
-    QFETCH(bool, engineBuilt);
 
     // The serials really are of the row's type in the built-in descriptions.
     const QString first = serials.section(QLatin1Char(','), 0, 0);
@@ -227,16 +205,11 @@ void tst_ZvCommandFirmwareUpdate::engineFollowsTheFirstSerial()
     command.setOptions(optionsFor(kAddress, serials, kFile));
     if (!debugLine.isEmpty())
         QTest::ignoreMessage(QtDebugMsg, qPrintable(debugLine));
-    if (engineClass.isEmpty()) {
+    if (engineClass.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, qPrintable(kUnsupportedWarning));
-    } else if (!engineBuilt) {
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Command \"firmware-update\" %1 is not "
-                                                                     "available in this build.")
-                                                          .arg(engineClass)));
-    }
     const bool accepted = command.checkOptions();
-    QCOMPARE(accepted, engineBuilt);
-    if (!engineBuilt) {
+    QCOMPARE(accepted, !engineClass.isEmpty());
+    if (!accepted) {
         QCOMPARE(command.engine(), nullptr);
         return;
     }
