@@ -19,15 +19,16 @@
 #include "vyrexreadinterface.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -127,13 +128,19 @@ double runEngine(ScanEngineV2 &engine, const std::function<void()> &entry, doubl
         if (line.contains(QLatin1String(", Read, ")))
             ++*reads;
     });
+    // A real event loop: the main thread sleeps until an event comes, so its
+    // CPU time is the scan's own work. (processEvents with a time limit drops
+    // WaitForMoreEvents and would spin, charging the wait to the main thread.)
+    QEventLoop loop;
+    QObject::connect(&engine, qOverload<>(&ScanEngineV2::signalScanComplete), &loop, &QEventLoop::quit);
+    QObject::connect(&engine, qOverload<>(&ScanEngineV2::signalScanFailed), &loop, &QEventLoop::quit);
+    QTimer::singleShot(kScanTimeoutMs, &loop, &QEventLoop::quit);
     QElapsedTimer wall;
     const double cpuStart = threadCpuMs();
     wall.start();
     entry();
-    QDeadlineTimer deadline(kScanTimeoutMs);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!done)
+        loop.exec();
     *cpuMs = threadCpuMs() - cpuStart;
     return ok ? double(wall.elapsed()) : -1.0;
 }
