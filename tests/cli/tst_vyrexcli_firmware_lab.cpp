@@ -35,7 +35,7 @@ private:
     QProcessEnvironment environment() const;
 
     QTemporaryDir m_dir;
-    QProcess m_simulator;
+    LabSimulator m_simulator;
     QString m_programAddress;
     QString m_supplyAddress;
     QString m_silentAddress;
@@ -45,9 +45,6 @@ private:
 
 namespace {
 
-// Starting the Python simulator can take long on a loaded machine; a start
-// that succeeds ends the wait at once.
-constexpr int kSimulatorStartMs = 60000;
 // The update takes the engine's 10 s restart pause plus the transfer; the
 // silent supply six write requests 2 s apart. Both end well inside this.
 constexpr int kRunTimeoutMs = 120000;
@@ -126,30 +123,13 @@ void TestVyrexCliFirmwareLab::initTestCase()
     const QString configPath = m_dir.filePath(QStringLiteral("devices.json"));
     QVERIFY(writeFile(configPath, simulatorConfig(m_supplyAddress, m_silentAddress, m_receivedPath)));
 
-    m_simulator.setProcessChannelMode(QProcess::SeparateChannels);
-    m_simulator.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
-                                             Lab::env(QStringLiteral("PEER1_NS")), QStringLiteral("python3"),
-                                             QStringLiteral(VYREXSIM_SCRIPT), QStringLiteral("--config"),
-                                             configPath});
-    QVERIFY(m_simulator.waitForStarted());
-    QDeadlineTimer deadline(kSimulatorStartMs);
-    QByteArray output;
-    while (!output.contains("ready") && !deadline.hasExpired()
-           && m_simulator.state() != QProcess::NotRunning) {
-        m_simulator.waitForReadyRead(100);
-        output += m_simulator.readAllStandardOutput();
-    }
-    QVERIFY2(output.contains("ready"), qPrintable(QString::fromUtf8(m_simulator.readAllStandardError())));
+    QVERIFY2(m_simulator.start(QStringLiteral(VYREXSIM_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")), configPath),
+             qPrintable(m_simulator.errorText()));
 }
 
 void TestVyrexCliFirmwareLab::cleanupTestCase()
 {
-    if (m_simulator.state() != QProcess::NotRunning) {
-        m_simulator.terminate();
-        if (!m_simulator.waitForFinished(5000))
-            m_simulator.kill();
-        m_simulator.waitForFinished(5000);
-    }
+    m_simulator.stop();
 }
 
 QStringList TestVyrexCliFirmwareLab::commandLine(const QString &address, const QString &serials,
@@ -174,8 +154,7 @@ QProcessEnvironment TestVyrexCliFirmwareLab::environment() const
 
 void TestVyrexCliFirmwareLab::updatesTheSupply()
 {
-    QVERIFY2(m_simulator.state() == QProcess::Running,
-             qPrintable(QString::fromUtf8(m_simulator.readAllStandardError())));
+    QVERIFY2(m_simulator.isRunning(), qPrintable(m_simulator.errorText()));
     const VyrexCliRun run = runVyrexCli(commandLine(m_supplyAddress, kSupplySerial, m_imagePath), kRunTimeoutMs,
                                         environment());
     QVERIFY(run.finished);
@@ -205,8 +184,7 @@ void TestVyrexCliFirmwareLab::updatesTheSupply()
 
 void TestVyrexCliFirmwareLab::silentSupplyFailsTheCommand()
 {
-    QVERIFY2(m_simulator.state() == QProcess::Running,
-             qPrintable(QString::fromUtf8(m_simulator.readAllStandardError())));
+    QVERIFY2(m_simulator.isRunning(), qPrintable(m_simulator.errorText()));
     const VyrexCliRun run = runVyrexCli(commandLine(m_silentAddress, kSilentSerial, m_imagePath), kRunTimeoutMs,
                                         environment());
     QVERIFY(run.finished);

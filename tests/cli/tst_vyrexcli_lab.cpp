@@ -54,7 +54,7 @@ private:
     QProcessEnvironment environment() const;
 
     QTemporaryDir m_dir;
-    QProcess m_simulator;
+    LabSimulator m_simulator;
     QString m_programAddress;
     QString m_supplyAddress;
     QString m_silentAddress;
@@ -64,7 +64,6 @@ private:
 
 namespace {
 
-constexpr int kSimulatorStartMs = 15000;
 const QString kSupplySerial = QStringLiteral("120001");
 const QString kFixture1 = QStringLiteral("000E0001");
 const QString kFixture2 = QStringLiteral("000E0002");
@@ -112,26 +111,14 @@ void TestVyrexCliLab::initTestCase()
     config.close();
     m_recordPath = m_dir.filePath(QStringLiteral("received.jsonl"));
 
-    m_simulator.setProcessChannelMode(QProcess::SeparateChannels);
-    m_simulator.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
-                                             Lab::env(QStringLiteral("PEER1_NS")), QStringLiteral("python3"),
-                                             QStringLiteral(VYREXSIM_SCRIPT), QStringLiteral("--config"), configPath,
-                                             QStringLiteral("--record"), m_recordPath});
-    QVERIFY(m_simulator.waitForStarted());
-    QDeadlineTimer deadline(kSimulatorStartMs);
-    while (!m_simulator.readAllStandardOutput().contains("ready") && !deadline.hasExpired())
-        m_simulator.waitForReadyRead(100);
-    QVERIFY2(!deadline.hasExpired(), qPrintable(QString::fromUtf8(m_simulator.readAllStandardError())));
+    QVERIFY2(m_simulator.start(QStringLiteral(VYREXSIM_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")), configPath,
+                               {QStringLiteral("--record"), m_recordPath}),
+             qPrintable(m_simulator.errorText()));
 }
 
 void TestVyrexCliLab::cleanupTestCase()
 {
-    if (m_simulator.state() != QProcess::NotRunning) {
-        m_simulator.terminate();
-        if (!m_simulator.waitForFinished(5000))
-            m_simulator.kill();
-        m_simulator.waitForFinished(5000);
-    }
+    m_simulator.stop();
 }
 
 void TestVyrexCliLab::init()

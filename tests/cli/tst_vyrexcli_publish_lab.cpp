@@ -27,7 +27,6 @@ namespace {
 constexpr int kSupplyCount = 120;
 constexpr int kBatchSize = 50;
 constexpr int kRunTimeoutMs = 120000;
-constexpr int kSimulatorStartMs = 15000;
 const QString kClientSecret = QStringLiteral("Pub-Lab+Secret&=/42");
 const QString kSuppliesPath = QStringLiteral("/assets-api/site/0/assets/supplies");
 const QString kRelationsPath = QStringLiteral("/assets-api/site/0/assets/devicerelations");
@@ -100,7 +99,7 @@ private:
 
     QTemporaryDir m_dir;
     TestCertificates m_certificates;
-    QProcess m_simulator;
+    LabSimulator m_simulator;
 
 private Q_SLOTS:
     void initTestCase()
@@ -115,23 +114,14 @@ private Q_SLOTS:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(simulatorConfig(Lab::env(QStringLiteral("PEER1_ADDR"))));
         config.close();
-        m_simulator.start(QStringLiteral("ip"), {"netns", "exec", Lab::env(QStringLiteral("PEER1_NS")),
-                                                 "python3", QStringLiteral(VYREXSIM_SCRIPT), "--config", configPath});
-        QVERIFY(m_simulator.waitForStarted());
-        QDeadlineTimer deadline(kSimulatorStartMs);
-        while (!m_simulator.readAllStandardOutput().contains("ready") && !deadline.hasExpired())
-            m_simulator.waitForReadyRead(100);
-        QVERIFY2(!deadline.hasExpired(), qPrintable(QString::fromUtf8(m_simulator.readAllStandardError())));
+        QVERIFY2(m_simulator.start(QStringLiteral(VYREXSIM_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")),
+                                   configPath),
+                 qPrintable(m_simulator.errorText()));
     }
 
     void cleanupTestCase()
     {
-        if (m_simulator.state() == QProcess::NotRunning)
-            return;
-        m_simulator.terminate();
-        if (!m_simulator.waitForFinished(5000))
-            m_simulator.kill();
-        m_simulator.waitForFinished(5000);
+        m_simulator.stop();
     }
 
     void publishesEverySupplyInBatchesThenTheRelations()

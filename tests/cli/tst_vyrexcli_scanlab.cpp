@@ -34,7 +34,7 @@ private:
     QProcessEnvironment environment() const;
 
     QTemporaryDir m_dir;
-    QProcess m_simulator;
+    LabSimulator m_simulator;
     QProcess m_corvoPeer;
     QString m_programAddress;
     QString m_supplyAddress;
@@ -43,7 +43,7 @@ private:
 
 namespace {
 
-constexpr int kPeerStartMs = 15000;
+constexpr int kPeerStartMs = 60000;
 // Discovery listens 6 s, the Corvo phases 2 s each; a loaded machine gets
 // plenty more.
 constexpr int kScanRunMs = 120000;
@@ -131,19 +131,15 @@ void TestVyrexCliScanLab::initTestCase()
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write(simulatorConfig(m_supplyAddress));
     config.close();
-    m_simulator.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
-                                             Lab::env(QStringLiteral("PEER1_NS")), QStringLiteral("python3"),
-                                             QStringLiteral(VYREXSIM_SCRIPT), QStringLiteral("--config"),
-                                             configPath});
-    QVERIFY(m_simulator.waitForStarted());
-    QVERIFY2(waitForReady(m_simulator), qPrintable(QString::fromUtf8(m_simulator.readAllStandardError())));
+    QVERIFY2(m_simulator.start(QStringLiteral(VYREXSIM_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")), configPath),
+             qPrintable(m_simulator.errorText()));
     QVERIFY(startCorvoPeer({}));
 }
 
 void TestVyrexCliScanLab::cleanupTestCase()
 {
     stopCorvoPeer();
-    stopProcess(m_simulator);
+    m_simulator.stop();
 }
 
 bool TestVyrexCliScanLab::startCorvoPeer(const QStringList &extraArguments)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -27,3 +28,31 @@ VyrexCliRun runVyrexCli(const QStringList &arguments, int timeoutMs = 30000,
 
 // The value of the named property of a record, empty when it has none.
 QString propertyValue(const QJsonObject &record, const QString &name);
+
+// A simulated device network (tests/peers/vyrexsim.py) running in a network
+// namespace of the lab for the length of a test program; stopped when
+// destroyed. Every wait is bounded.
+class LabSimulator
+{
+public:
+    // Starting Python can take long on a loaded machine; a simulator that
+    // comes up ends the wait at once.
+    static constexpr int kStartWaitMs = 60000;
+
+    LabSimulator() = default;
+    ~LabSimulator() { stop(); }
+    LabSimulator(const LabSimulator &) = delete;
+    LabSimulator &operator=(const LabSimulator &) = delete;
+
+    // Runs script in namespace ns with the configuration file and any extra
+    // arguments, and waits for its "ready" line.
+    bool start(const QString &script, const QString &ns, const QString &configPath,
+               const QStringList &extraArguments = {});
+    void stop();
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // What the simulator wrote on its standard error so far.
+    QString errorText();
+
+private:
+    QProcess m_process;
+};

@@ -12,6 +12,10 @@
 class PeerProcess
 {
 public:
+    // Starting Python can take long on a loaded machine; a peer that comes
+    // up ends the wait at once.
+    static constexpr int kReadyWaitMs = 60000;
+
     explicit PeerProcess(const QString &script) : m_script(script) {}
     ~PeerProcess()
     {
@@ -35,7 +39,7 @@ public:
             m_process.start(QStringLiteral("ip"), QStringList{"netns", "exec", m_namespace} + command);
         if (!m_process.waitForStarted(5000))
             return false;
-        return QTest::qWaitFor([this] { return !events(QStringLiteral("ready")).isEmpty(); }, 10000);
+        return QTest::qWaitFor([this] { return !events(QStringLiteral("ready")).isEmpty(); }, kReadyWaitMs);
     }
 
     QList<QJsonObject> events(const QString &name)
