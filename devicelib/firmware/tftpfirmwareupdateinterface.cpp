@@ -52,7 +52,7 @@ TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface()
 TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface(VyrexReadInterface *readInterface,
                                                          NetworkManager *networkManager,
                                                          DeviceDictionary *deviceDictionary)
-    : readInterface(readInterface), networkManager(networkManager), deviceDictionary(deviceDictionary)
+    : VyrexFirmwareUpdateInterface(readInterface, networkManager, deviceDictionary)
 {
     if (networkManager)
         connect(networkManager, &NetworkManager::tftpMessageReceived, this,

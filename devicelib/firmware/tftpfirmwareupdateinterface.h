@@ -127,9 +127,6 @@ private:
     bool versionMatches(const QString &versionText, QString &lastVersion) const;
     bool isCurrentDevice(const QString &address) const;
 
-    VyrexReadInterface *readInterface;
-    NetworkManager *networkManager;
-    DeviceDictionary *deviceDictionary;
     QStateMachine *stateMachine = nullptr;
     QTimer stateTimer;
     QString currentStatus;

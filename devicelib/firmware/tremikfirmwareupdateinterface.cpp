@@ -24,7 +24,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -79,10 +78,8 @@ TremikFirmwareUpdateInterface::TremikFirmwareUpdateInterface()
 TremikFirmwareUpdateInterface::TremikFirmwareUpdateInterface(VyrexReadInterface *readInterface,
                                                              NetworkManager *networkManager,
                                                              DeviceDictionary *deviceDictionary)
-    : readInterface(readInterface),
-      messageProcessor(std::make_unique<VyrexMessageProcessor>()),
-      deviceDictionary(deviceDictionary),
-      networkManager(networkManager)
+    : VyrexFirmwareUpdateInterface(readInterface, networkManager, deviceDictionary),
+      messageProcessor(std::make_unique<VyrexMessageProcessor>())
 {
     if (networkManager)
         connect(networkManager, &NetworkManager::messageReceived, messageProcessor.get(),
@@ -101,11 +98,6 @@ TremikFirmwareUpdateInterface::~TremikFirmwareUpdateInterface()
     disconnectDiscovery();
     disconnectLightDiscovery();
     qDeleteAll(discoverLightsTimers);
-}
-
-void TremikFirmwareUpdateInterface::setTimeScale(double scale)
-{
-    timeScale = scale > 0.0 ? scale : 1.0;
 }
 
 // ---- State machine ---------------------------------------------------------
@@ -278,11 +270,6 @@ void TremikFirmwareUpdateInterface::emitLine(const QString &line)
 QString TremikFirmwareUpdateInterface::ipSerial() const
 {
     return QStringLiteral("IP:%1 Serial:%2").arg(ipAddress, currentSerialNumber);
-}
-
-int TremikFirmwareUpdateInterface::scaled(int milliseconds) const
-{
-    return qMax(0, int(std::lround(milliseconds * timeScale)));
 }
 
 // The pauses block the engine's thread, as the devices' timing assumes: a

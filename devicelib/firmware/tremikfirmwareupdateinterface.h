@@ -96,7 +96,7 @@ public:
 
     // Multiplies the pauses and the light-discovery wait (1.0: the real
     // schedule); reply waits are not scaled. Set before the start.
-    void setTimeScale(double scale);
+    using VyrexFirmwareUpdateInterface::setTimeScale;
 
     QString getCurrentStatus() const { return currentStatus; }
 
@@ -219,7 +219,6 @@ private:
 
     void emitLine(const QString &line);
     QString ipSerial() const;
-    int scaled(int milliseconds) const;
     void pause(int milliseconds);
     void fail(const QString &line);
 
@@ -271,10 +270,7 @@ private:
     std::unique_ptr<AbstractFileParser> firmwareFile;
     QString currentStatus = QStringLiteral("Not Started");
     quint16 tries = 0;
-    VyrexReadInterface *readInterface;
     std::unique_ptr<VyrexMessageProcessor> messageProcessor;
-    DeviceDictionary *deviceDictionary;
-    NetworkManager *networkManager;
     QStateMachine *stateMachine = nullptr;
 
     std::array<QState *, StepCount> states {};
@@ -286,5 +282,4 @@ private:
     int ackTimerRounds = 0;
     bool started = false;
     bool allDevicesDone = false;
-    double timeScale = 1.0;
 };

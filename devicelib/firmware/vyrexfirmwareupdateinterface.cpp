@@ -1,6 +1,9 @@
 #include "vyrexfirmwareupdateinterface.h"
 
 #include <QMetaType>
+#include <QtGlobal>
+
+#include <cmath>
 
 namespace {
 
@@ -14,7 +17,25 @@ VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface()
     registerMetaTypes();
 }
 
+VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface(VyrexReadInterface *readInterface,
+                                                           NetworkManager *networkManager,
+                                                           DeviceDictionary *deviceDictionary)
+    : readInterface(readInterface), networkManager(networkManager), deviceDictionary(deviceDictionary)
+{
+    registerMetaTypes();
+}
+
 VyrexFirmwareUpdateInterface::~VyrexFirmwareUpdateInterface() = default;
+
+void VyrexFirmwareUpdateInterface::setTimeScale(double scale)
+{
+    timeScale = scale > 0.0 ? scale : 1.0;
+}
+
+int VyrexFirmwareUpdateInterface::scaled(int milliseconds) const
+{
+    return qMax(0, int(std::lround(milliseconds * timeScale)));
+}
 
 void VyrexFirmwareUpdateInterface::registerMetaTypes()
 {

@@ -8,12 +8,18 @@
 
 #include <atomic>
 
+class DeviceDictionary;
+class NetworkManager;
+class VyrexReadInterface;
+
 // Base of every firmware-update engine. A caller creates one engine per run in
 // the thread that will run it, connects the three signals, calls one start
 // operation once, may abort, waits for signalFirmwareUpdateComplete and then
 // deletes the engine. Progress goes out as status lines of the form
 // "Status: <status>, State: <state>, Details - <details>"; the run ends with
-// exactly one completion, emitted after the engine's summary.
+// exactly one completion, emitted after the engine's summary. The engines
+// share the three services they work over (none owned) and a time scale that
+// each applies to the waits it chooses.
 class VyrexFirmwareUpdateInterface : public QObject
 {
     Q_OBJECT
@@ -61,6 +67,18 @@ Q_SIGNALS:
                                    const QStringList &serialNumbers);
 
 protected:
+    // An engine over the given services (tests use their own); none owned.
+    VyrexFirmwareUpdateInterface(VyrexReadInterface *readInterface, NetworkManager *networkManager,
+                                 DeviceDictionary *deviceDictionary);
+
+    // Sets the factor of the engine's scaled waits (1.0: the real schedule);
+    // a scale that is not positive means the real schedule. Engines that
+    // offer a time scale make this public and say which waits it covers.
+    void setTimeScale(double scale);
+
+    // `milliseconds` times the time scale, rounded, never below zero.
+    int scaled(int milliseconds) const;
+
     // Emits one status line in the common form.
     void emitStatus(const QString &status, const QString &state, const QString &details);
 
@@ -73,6 +91,11 @@ protected:
 
     // completeRun(isFullSuccess(targetCount, verifiedCount)).
     bool completeRun(int targetCount, int verifiedCount);
+
+    VyrexReadInterface *readInterface = nullptr;
+    NetworkManager *networkManager = nullptr;
+    DeviceDictionary *deviceDictionary = nullptr;
+    double timeScale = 1.0;
 
 private:
     std::atomic_bool m_completed {false};

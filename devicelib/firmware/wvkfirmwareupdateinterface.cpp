@@ -21,8 +21,6 @@
 #include <QStateMachine>
 #include <QThread>
 
-#include <cmath>
-
 namespace {
 
 using Engine = WvkFirmwareUpdateInterface;
@@ -105,10 +103,8 @@ WvkFirmwareUpdateInterface::WvkFirmwareUpdateInterface()
 WvkFirmwareUpdateInterface::WvkFirmwareUpdateInterface(VyrexReadInterface *readInterface,
                                                        NetworkManager *networkManager,
                                                        DeviceDictionary *deviceDictionary)
-    : readInterface(readInterface),
+    : VyrexFirmwareUpdateInterface(readInterface, networkManager, deviceDictionary),
       messageProcessor(std::make_unique<VyrexMessageProcessor>()),
-      deviceDictionary(deviceDictionary),
-      networkManager(networkManager),
       currentStatus(QStringLiteral("Not Started"))
 {
     if (networkManager)
@@ -169,17 +165,7 @@ void WvkFirmwareUpdateInterface::buildStateMachine()
     stateMachine->setInitialState(sanitationState);
 }
 
-void WvkFirmwareUpdateInterface::setTimeScale(double scale)
-{
-    timeScale = scale > 0 ? scale : 1.0;
-}
-
 // ---- Helpers ----------------------------------------------------------------
-
-int WvkFirmwareUpdateInterface::scaled(int milliseconds) const
-{
-    return int(std::lround(qMax(0, milliseconds) * timeScale));
-}
 
 void WvkFirmwareUpdateInterface::pause(int milliseconds) const
 {

@@ -107,7 +107,7 @@ public:
 
     // Multiplies every wait, time-out and pause (1.0: the real schedule).
     // Tests use a smaller scale; set before the start.
-    void setTimeScale(double scale);
+    using VyrexFirmwareUpdateInterface::setTimeScale;
 
     // Text of a node's error code for the boot-load set of `pid`; empty for
     // a code (or PID) the tables do not know.
@@ -179,7 +179,6 @@ private:
     void failRun(const QString &line);
     QString ipSerial() const;
     void pause(int milliseconds) const;
-    int scaled(int milliseconds) const;
 
     // Sanitation parts.
     QString sanitizeTargets() const;
@@ -232,10 +231,7 @@ private:
     quint8 snListPacketIndex = 0;
     quint16 filePacketIndex = 0;
     std::unique_ptr<AbstractUUandHexParser> firmwareFile;
-    VyrexReadInterface *readInterface = nullptr;
     std::unique_ptr<VyrexMessageProcessor> messageProcessor;
-    DeviceDictionary *deviceDictionary = nullptr;
-    NetworkManager *networkManager = nullptr;
     QString currentStatus;
     QStateMachine *stateMachine = nullptr;
 
@@ -265,5 +261,4 @@ private:
     bool started = false;
     bool runFailed = false;
     bool sanitationFailed = false;
-    double timeScale = 1.0;
 };

@@ -15,8 +15,6 @@
 #include <QStateMachine>
 #include <QThread>
 
-#include <cmath>
-
 namespace {
 
 const QString kNodeTypeText = QStringLiteral("NVU");
@@ -56,8 +54,8 @@ ZVDMXSecureFirmwareUpdateInterface::ZVDMXSecureFirmwareUpdateInterface()
 
 ZVDMXSecureFirmwareUpdateInterface::ZVDMXSecureFirmwareUpdateInterface(VyrexReadInterface *readInterface,
                                                                        NetworkManager *networkManager,
-                                                                       DeviceDictionary *dictionary)
-    : readInterface(readInterface), networkManager(networkManager), dictionary(dictionary),
+                                                                       DeviceDictionary *deviceDictionary)
+    : VyrexFirmwareUpdateInterface(readInterface, networkManager, deviceDictionary),
       statusText(QStringLiteral("Not Started"))
 {
     registerMetaTypes();
@@ -221,12 +219,12 @@ bool ZVDMXSecureFirmwareUpdateInterface::openImage()
     quint16 pages = 0;
     if (!targetSerials.isEmpty()) {
         const quint64 first = serialNumberFromString(targetSerials.first());
-        fileType = dictionary->getFirmwareFileType(first, productCode);
-        wordSize = dictionary->getWordSize(first, QString());
-        wordCount = dictionary->getWordCount(first, QString());
-        pages = dictionary->getPageSize(first, QString());
-        sftLocation = dictionary->getSftLocation(first, QString());
-        versionLocation = dictionary->getVersionLocation(first, QString());
+        fileType = deviceDictionary->getFirmwareFileType(first, productCode);
+        wordSize = deviceDictionary->getWordSize(first, QString());
+        wordCount = deviceDictionary->getWordCount(first, QString());
+        pages = deviceDictionary->getPageSize(first, QString());
+        sftLocation = deviceDictionary->getSftLocation(first, QString());
+        versionLocation = deviceDictionary->getVersionLocation(first, QString());
     }
     const int suffixType = suffixFileType(imageFileName);
     if (fileType != kFileTypeNone && fileType != suffixType) {
@@ -334,11 +332,6 @@ void ZVDMXSecureFirmwareUpdateInterface::setCurrentSerial(const QString &serial)
     currentSerialValue = serialNumberFromString(serial);
 }
 
-int ZVDMXSecureFirmwareUpdateInterface::scaled(int milliseconds) const
-{
-    return qMax(0, int(std::lround(milliseconds * timeScale)));
-}
-
 void ZVDMXSecureFirmwareUpdateInterface::sleep(int milliseconds) const
 {
     QThread::msleep(ulong(scaled(milliseconds)));
@@ -422,7 +415,7 @@ void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNum
         return;
     stateTimer.stop();
     disconnect(discoverConnection);
-    const int type = dictionary->getDeviceType(serialNumberFromString(serialNumber));
+    const int type = deviceDictionary->getDeviceType(serialNumberFromString(serialNumber));
     if (DeviceDictionary::isNVU(type) || DeviceDictionary::isRdmNVU(type)) {
         emitLine(QStringLiteral("Status: Complete, State: Input Sanitation, Details - Valid device discovered at "
                                 "IP: %1 Serial: %2 Type: %3").arg(nodeAddress, serialNumber, kNodeTypeText));
@@ -557,7 +550,7 @@ bool ZVDMXSecureFirmwareUpdateInterface::checkTargetsDiscovered()
 {
     for (const QString &target : std::as_const(targetSerials)) {
         const quint64 value = serialNumberFromString(target);
-        const int type = dictionary->getDeviceType(value);
+        const int type = deviceDictionary->getDeviceType(value);
         if (!DeviceDictionary::isFixture(type) && !DeviceDictionary::isSecureDmxNodeSerialNumber(value)) {
             emitLine(QStringLiteral("Status: Failed, State: Light Discovery, Details - Serial number list contains "
                                     "different type of device (%1-%2)").arg(target).arg(type));
@@ -580,7 +573,7 @@ void ZVDMXSecureFirmwareUpdateInterface::narrowDiscoveredLights()
     for (auto it = discoveredLights.cbegin(); it != discoveredLights.cend(); ++it) {
         const bool keep = targetSerials.isEmpty()
                               ? DeviceDictionary::isFixture(
-                                    dictionary->getDeviceType(serialNumberFromString(it.key())))
+                                    deviceDictionary->getDeviceType(serialNumberFromString(it.key())))
                               : targetSerials.contains(it.key());
         if (keep)
             kept.insert(it.key(), it.value());
@@ -676,7 +669,7 @@ void ZVDMXSecureFirmwareUpdateInterface::startValidateSFTDevice()
 
 void ZVDMXSecureFirmwareUpdateInterface::startSFTDeviceRead()
 {
-    const quint16 profileSft = dictionary->getSftNumber(currentSerialValue, productCode);
+    const quint16 profileSft = deviceDictionary->getSftNumber(currentSerialValue, productCode);
     if (profileSft == 0) {
         emitLine(QStringLiteral("Status: Failed, State: Validation, Details - Unable to read SFT number and SFT "
                                 "variant for: %1").arg(hexText(currentSerialValue)));

@@ -106,11 +106,12 @@ public:
     ZVDMXSecureFirmwareUpdateInterface();
     // An engine over the given services (tests use their own); none owned.
     ZVDMXSecureFirmwareUpdateInterface(VyrexReadInterface *readInterface, NetworkManager *networkManager,
-                                       DeviceDictionary *dictionary);
+                                       DeviceDictionary *deviceDictionary);
     ~ZVDMXSecureFirmwareUpdateInterface() override;
 
     // Multiplies every sleep and time-out (1.0: the real schedule). Tests
-    // use a smaller scale; set before the start.
+    // use a smaller scale; set before the start. Unlike the shared setter,
+    // the scale is taken as given (zero or less: no waits at all).
     void setTimeScale(double scale) { timeScale = scale; }
 
     QString getStatusText() const { return statusText; }
@@ -225,7 +226,6 @@ private:
     bool isUpdatingFixture() const;
     void emitLine(const QString &line);
     void setCurrentSerial(const QString &serial);
-    int scaled(int milliseconds) const;
     void sleep(int milliseconds) const;
     bool isNode(const QString &address) const;
     bool isCurrentFixture(const QString &serialText) const;
@@ -245,10 +245,6 @@ private:
     void nextVerificationOrFixture();
     void dropPreparingFixture(const QString &line);
     QString sftComparison(quint16 deviceValue) const;
-
-    VyrexReadInterface *readInterface;
-    NetworkManager *networkManager;
-    DeviceDictionary *dictionary;
 
     QString nodeAddress;
     QString currentSerial;
@@ -283,5 +279,4 @@ private:
     int verifiedCount = 0;
     bool started = false;
     std::atomic_bool abortRequested {false};
-    double timeScale = 1.0;
 };

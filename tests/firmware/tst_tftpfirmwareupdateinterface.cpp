@@ -1,4 +1,5 @@
 #include "devicedictionary.h"
+#include "firmwarerun.h"
 #include "intelhexwriter.h"
 #include "labpeer.h"
 #include "networkmanager.h"
@@ -22,6 +23,9 @@
 #include <functional>
 #include <memory>
 
+using FirmwareRun::RunResult;
+using FirmwareRun::run;
+
 // The TFTP firmware engine inside the network lab: against the simulated
 // supplies' TFTP receivers (tests/peers/vyrexsim, port 69 of each supply),
 // against a scripted UDP peer for the lock-step rules, and its input checks.
@@ -32,6 +36,8 @@ constexpr int kFastStateTimeoutMs = 150;
 constexpr int kRestartPauseMs = 1500;
 constexpr double kReadTimeScale = 0.2;
 constexpr int kRunTimeoutMs = 90000;
+constexpr int kSettleMs = 100;
+constexpr FirmwareRun::Limits kRunLimits{kRunTimeoutMs, kSettleMs};
 
 // Description values of the test dictionary (data/tftpdictionary).
 constexpr quint32 kMagicOffset = 0x100;         // word size 1: bytes
@@ -105,14 +111,6 @@ QByteArray ack(quint16 block)
     return packet;
 }
 
-// Everything one run reported.
-struct RunResult
-{
-    QStringList lines;
-    QList<QList<QVariant>> states;
-    QList<bool> completions;
-};
-
 } // namespace
 
 class tst_TFTPFirmwareUpdateInterface : public QObject
@@ -134,7 +132,6 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TFTPFirmwareUpdateInterface> makeEngine(int stateTimeoutMs);
-    RunResult run(TFTPFirmwareUpdateInterface &engine, const std::function<void()> &start);
     bool startSimulator(const QJsonObject &configuration);
     void stopSimulator();
     QString pcapFields(const QString &pcap, const QString &fields,
@@ -185,28 +182,6 @@ std::unique_ptr<TFTPFirmwareUpdateInterface> tst_TFTPFirmwareUpdateInterface::ma
     engine->setStateTimeout(stateTimeoutMs);
     engine->setRestartPause(kRestartPauseMs);
     return engine;
-}
-
-RunResult tst_TFTPFirmwareUpdateInterface::run(TFTPFirmwareUpdateInterface &engine,
-                                               const std::function<void()> &start)
-{
-    QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
-    QSignalSpy states(&engine, &VyrexFirmwareUpdateInterface::signalUpdateFirmwareState);
-    QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
-    start();
-    QDeadlineTimer deadline(kRunTimeoutMs);
-    while (completions.isEmpty() && !deadline.hasExpired())
-        completions.wait(500);
-    // Nothing more may follow the completion.
-    QTest::qWait(100);
-    RunResult result;
-    for (const QList<QVariant> &line : std::as_const(lines))
-        result.lines << line.at(0).toString();
-    for (const QList<QVariant> &state : std::as_const(states))
-        result.states << state;
-    for (const QList<QVariant> &completion : std::as_const(completions))
-        result.completions << completion.at(0).toBool();
-    return result;
 }
 
 bool tst_TFTPFirmwareUpdateInterface::startSimulator(const QJsonObject &configuration)
@@ -276,7 +251,7 @@ void tst_TFTPFirmwareUpdateInterface::updateOfTwoSuppliesWhereOneNeverAcknowledg
 
     auto engine = makeEngine(kRealStateTimeoutMs);
     const QList<QPair<QString, QString>> devices{{supply, kSupplySerial}, {silent, kSilentSerial}};
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(devices, m_goodHex); });
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(devices, m_goodHex); });
 
     const QByteArray file = readFile(m_goodHex);
     const int blocks = int(file.size() / TFTPFirmwareUpdateInterface::kBlockSize);
@@ -379,7 +354,7 @@ void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice()
     QVERIFY(writeFile(path, image));
 
     auto engine = makeEngine(kFastStateTimeoutMs);
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(kUnusedAddress, QStringList{serial}, QString(), path);
     });
     const QStringList expected{
@@ -401,7 +376,7 @@ void tst_TFTPFirmwareUpdateInterface::exemptModelSkipsTheVersionCheck()
     // first start operation, fails with "Bad hex file" first.
     auto engine = makeEngine(kFastStateTimeoutMs);
     const QList<QPair<QString, QString>> devices{{kUnusedAddress, kExemptSerial}};
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(devices, m_goodHex); });
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(devices, m_goodHex); });
     const QString id = QStringLiteral("IP:%1 Serial:%2").arg(kUnusedAddress, kExemptSerial);
     QVERIFY(result.lines.size() > 2);
     QCOMPARE(result.lines.at(1), "Status: Success, State: Write Request, Details: Sending Write Request Packet to " + id);
@@ -410,7 +385,7 @@ void tst_TFTPFirmwareUpdateInterface::exemptModelSkipsTheVersionCheck()
     QCOMPARE(result.completions, QList<bool>{false});
 
     auto withoutSerial = makeEngine(kFastStateTimeoutMs);
-    const RunResult noSerial = run(*withoutSerial, [&] {
+    const RunResult noSerial = run(*withoutSerial, kRunLimits, [&] {
         withoutSerial->startFirmwareUpdate(kUnusedAddress, true, m_goodHex);
     });
     QCOMPARE(noSerial.lines.value(1), QStringLiteral("Status: Failed, State: Input sanitization State, Details - "
@@ -485,7 +460,7 @@ void tst_TFTPFirmwareUpdateInterface::noDeviceGivenCompletesFalse()
 void tst_TFTPFirmwareUpdateInterface::secondStartIsIgnored()
 {
     auto engine = makeEngine(kFastStateTimeoutMs);
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(QList<QPair<QString, QString>>(), m_goodHex);
         engine->startFirmwareUpdate(kUnusedAddress, QStringList{kSupplySerial}, QString(), m_goodHex);
         engine->abortFirmwareUpdate();

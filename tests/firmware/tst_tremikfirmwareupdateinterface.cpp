@@ -1,4 +1,5 @@
 #include "devicedictionary.h"
+#include "firmwarerun.h"
 #include "labpeer.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
@@ -18,6 +19,9 @@
 #include <functional>
 #include <memory>
 
+using FirmwareRun::RunResult;
+using FirmwareRun::run;
+
 // The Tremik firmware engine inside the network lab, against simulated RDM
 // fixtures behind a simulated supply (tests/peers/vyrexsim, tremik.py): full
 // updates, the retry rules of the page writes, the configuration checks and
@@ -29,6 +33,8 @@ namespace {
 constexpr double kEngineTimeScale = 0.05;
 constexpr double kReadTimeScale = 0.2;
 constexpr int kRunTimeoutMs = 120000;
+constexpr int kSettleMs = 100;
+constexpr FirmwareRun::Limits kRunLimits{kRunTimeoutMs, kSettleMs};
 
 const QString kSupplySerial = QStringLiteral("00500001");     // NVU
 // The supply's serial as the read interface reports it: hexadecimal, no
@@ -84,16 +90,6 @@ QJsonObject port(int number, const QJsonArray &lights)
     return {{"number", number}, {"type", "RDM"}, {"lights", lights}};
 }
 
-// Everything one run reported.
-struct RunResult
-{
-    QStringList lines;
-    QList<QList<QVariant>> states;
-    QList<bool> completions;
-
-    qsizetype indexOf(const QString &line) const { return lines.indexOf(line); }
-};
-
 } // namespace
 
 class tst_TremikFirmwareUpdateInterface : public QObject
@@ -120,7 +116,6 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TremikFirmwareUpdateInterface> makeEngine();
-    RunResult run(TremikFirmwareUpdateInterface &engine, const std::function<void()> &start);
     bool startSupply(const QJsonArray &ports, const QJsonObject &faults = {});
     QString id(const QString &serial) const { return QStringLiteral("IP:%1 Serial:%2").arg(m_supply, serial); }
 
@@ -183,35 +178,13 @@ bool tst_TremikFirmwareUpdateInterface::startSupply(const QJsonArray &ports, con
     return false;
 }
 
-RunResult tst_TremikFirmwareUpdateInterface::run(TremikFirmwareUpdateInterface &engine,
-                                                 const std::function<void()> &start)
-{
-    QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
-    QSignalSpy states(&engine, &VyrexFirmwareUpdateInterface::signalUpdateFirmwareState);
-    QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
-    start();
-    QDeadlineTimer deadline(kRunTimeoutMs);
-    while (completions.isEmpty() && !deadline.hasExpired())
-        completions.wait(500);
-    // Nothing more may follow the completion.
-    QTest::qWait(100);
-    RunResult result;
-    for (const QList<QVariant> &line : std::as_const(lines))
-        result.lines << line.at(0).toString();
-    for (const QList<QVariant> &state : std::as_const(states))
-        result.states << state;
-    for (const QList<QVariant> &completion : std::as_const(completions))
-        result.completions << completion.at(0).toBool();
-    return result;
-}
-
 void tst_TremikFirmwareUpdateInterface::fullUpdateOfSeveralFixtures()
 {
     // B on port 1 reports 128-byte pages; C asks for time on page 1.
     QVERIFY(startSupply({port(1, {light(kFixtureB, {{"page_size", 128}}), light(kFixtureA, {})}),
                          port(2, {light(kFixtureC, {{"ack_timer_pages", QJsonArray{1}}, {"ack_timer_estimate", 20}})})}));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_supply, true, m_image); });
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(m_supply, true, m_image); });
 
     const QString sums = QStringLiteral("Received Checksum:0x%1 Expected Checksum:0x%1")
                              .arg(byteSum(imageBytes()), 8, 16, QLatin1Char('0'));
@@ -281,7 +254,7 @@ void tst_TremikFirmwareUpdateInterface::retriesAreResetByAnAck()
     // Page 1 goes unanswered four times, page 2 once.
     QVERIFY(startSupply({port(1, {light(kFixtureA, {{"drop_pages", QJsonObject{{"1", 4}, {"2", 1}}}})})}));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(m_supply, {QStringLiteral(" 4D:54:00:00:00:11 ")}, QString(), m_image);
     });
 
@@ -319,7 +292,9 @@ void tst_TremikFirmwareUpdateInterface::pageZeroIsForcedAndTheChecksumCatchesThe
 {
     QVERIFY(startSupply({port(1, {light(kFixtureA, {{"nack_pages", QJsonObject{{"0", 5}}}})})}));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_supply, {kFixtureA}, QString(), m_image); });
+    const RunResult result = run(*engine, kRunLimits, [&] {
+        engine->startFirmwareUpdate(m_supply, {kFixtureA}, QString(), m_image);
+    });
 
     QStringList expected;
     for (int tries = 1; tries <= 4; ++tries)
@@ -349,7 +324,7 @@ void tst_TremikFirmwareUpdateInterface::pageThreeTimingOutEndsTheUpdate()
     QVERIFY(startSupply({port(1, {light(kFixtureA, {{"page_size", 16}, {"drop_pages", QJsonObject{{"3", 5}}}}),
                                   light(kFixtureB, {})})}));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(m_supply, {kFixtureA, kFixtureB}, QString(), m_image);
     });
 
@@ -372,7 +347,7 @@ void tst_TremikFirmwareUpdateInterface::portRuleRefusesModel98SharingAPort()
     QVERIFY(startSupply({port(1, {light(kFixtureA, {{"model_id", kSingleOnPortModel}}), light(kFixtureB, {})}),
                          port(2, {light(kFixtureC, {{"model_id", 97}})})}));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_supply, true, m_image); });
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(m_supply, true, m_image); });
 
     const QStringList expected{
         "Status: In Progress, State: Device Config Verify, Details - Too many devices connected on port 0:",
@@ -393,7 +368,7 @@ void tst_TremikFirmwareUpdateInterface::missingTargetEndsTheUpdate()
 {
     QVERIFY(startSupply({port(1, {light(kFixtureA, {})})}));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(m_supply, {kAbsentFixture, kFixtureA}, QString(), m_image);
     });
 
@@ -441,7 +416,9 @@ void tst_TremikFirmwareUpdateInterface::sanitizationRefuses()
         QVERIFY(writeFile(path, fileName.startsWith(QLatin1String("empty")) ? QByteArray() : imageBytes()));
     auto engine = makeEngine();
     const QString address = atSupply ? m_supply : kUnusedAddress;
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(address, serials, QString(), path); });
+    const RunResult result = run(*engine, kRunLimits, [&] {
+        engine->startFirmwareUpdate(address, serials, QString(), path);
+    });
 
     QCOMPARE(result.lines.last(), line.contains(QLatin1String("%1")) ? line.arg(path) : line);
     QCOMPARE(result.completions, QList<bool>{false});
@@ -460,7 +437,7 @@ void tst_TremikFirmwareUpdateInterface::abortDuringPageWritesCompletesFalse()
                     QMetaObject::invokeMethod(engine.get(), &TremikFirmwareUpdateInterface::abortFirmwareUpdate,
                                               Qt::QueuedConnection);
             });
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_supply, true, m_image); });
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(m_supply, true, m_image); });
 
     // The summary lists the device finished before the abort, without
     // claiming the run complete.
@@ -481,7 +458,9 @@ void tst_TremikFirmwareUpdateInterface::unusableAnswersCountAsTries()
     const QString path = m_dir.filePath(QStringLiteral("ffff01.bin"));
     QVERIFY(writeFile(path, QByteArray::fromHex("ffff01")));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_supply, {kFixtureA}, QString(), path); });
+    const RunResult result = run(*engine, kRunLimits, [&] {
+        engine->startFirmwareUpdate(m_supply, {kFixtureA}, QString(), path);
+    });
 
     const QString a = id(kFixtureA);
     const QStringList versionRead{
@@ -587,7 +566,9 @@ void tst_TremikFirmwareUpdateInterface::runFails()
     const QString path = m_dir.filePath(QStringLiteral("image-%1.bin").arg(imageSize));
     QVERIFY(writeFile(path, imageBytes().leftJustified(imageSize, '\x5A')));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_supply, QStringList(), QString(), path); });
+    const RunResult result = run(*engine, kRunLimits, [&] {
+        engine->startFirmwareUpdate(m_supply, QStringList(), QString(), path);
+    });
 
     QVERIFY(result.lines.size() >= lastLines.size());
     QCOMPARE(result.lines.mid(result.lines.size() - lastLines.size()), lastLines);

@@ -1,4 +1,5 @@
 #include "devicedictionary.h"
+#include "firmwarerun.h"
 #include "intelhex.h"
 #include "intelhexwriter.h"
 #include "labpeer.h"
@@ -23,6 +24,9 @@
 #include <thread>
 #include <memory>
 
+using FirmwareRun::RunResult;
+using FirmwareRun::run;
+
 // The Wvk firmware engine inside the network lab, against a simulated node
 // (tests/peers/vyrexsim/wvknode.py) that answers the boot-load dialogue and
 // reports what it received; plus the engine's fixed tables.
@@ -33,6 +37,8 @@ namespace {
 constexpr double kTimeScale = 0.2;
 constexpr double kReadTimeScale = 0.2;
 constexpr int kRunTimeoutMs = 120000;
+constexpr int kSettleMs = 300;
+constexpr FirmwareRun::Limits kRunLimits{kRunTimeoutMs, kSettleMs};
 
 // The image: SFT number 5 and version 6 in the trailer of the data.
 constexpr int kImageSize = 2000;
@@ -90,14 +96,6 @@ QList<int> intList(const QJsonValue &value)
     return list;
 }
 
-// Everything one run reported.
-struct RunResult
-{
-    QStringList lines;
-    QList<QList<QVariant>> states;
-    QList<bool> completions;
-};
-
 } // namespace
 
 class tst_WvkFirmwareUpdateInterface : public QObject
@@ -138,7 +136,6 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<WvkFirmwareUpdateInterface> makeEngine();
-    RunResult run(WvkFirmwareUpdateInterface &engine, const std::function<void()> &start);
     QJsonObject nodeConfiguration(int targets, const QJsonObject &wvk,
                                   const QString &serial = kNodeSerial) const;
     bool startSimulator(const QJsonObject &configuration);
@@ -200,27 +197,6 @@ std::unique_ptr<WvkFirmwareUpdateInterface> tst_WvkFirmwareUpdateInterface::make
                                                                m_dictionary.get());
     engine->setTimeScale(kTimeScale);
     return engine;
-}
-
-RunResult tst_WvkFirmwareUpdateInterface::run(WvkFirmwareUpdateInterface &engine, const std::function<void()> &start)
-{
-    QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
-    QSignalSpy states(&engine, &VyrexFirmwareUpdateInterface::signalUpdateFirmwareState);
-    QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
-    start();
-    QDeadlineTimer deadline(kRunTimeoutMs);
-    while (completions.isEmpty() && !deadline.hasExpired())
-        completions.wait(500);
-    // Nothing more may follow the completion (late replies included).
-    QTest::qWait(300);
-    RunResult result;
-    for (const QList<QVariant> &line : std::as_const(lines))
-        result.lines << line.at(0).toString();
-    for (const QList<QVariant> &state : std::as_const(states))
-        result.states << state;
-    for (const QList<QVariant> &completion : std::as_const(completions))
-        result.completions << completion.at(0).toBool();
-    return result;
 }
 
 // A node at the first peer address with `targets` Wvk lights behind it,
@@ -390,7 +366,9 @@ void tst_WvkFirmwareUpdateInterface::updateOfHundredTargets()
     QVERIFY(startSimulator(nodeConfiguration(100, wvk)));
     const QStringList targets = targetSerials(100);
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(ip(), targets, QString(), m_hexFile); });
+    const RunResult result = run(*engine, kRunLimits, [&] {
+        engine->startFirmwareUpdate(ip(), targets, QString(), m_hexFile);
+    });
 
     const QList<int> blocks{228, 228, 228, 228, 88, 228, 228, 228, 228, 88};
     QStringList expected{
@@ -454,7 +432,7 @@ void tst_WvkFirmwareUpdateInterface::blocksFollowTheFlashBlocks()
     QFETCH(bool, success);
     QVERIFY(startSimulator(nodeConfiguration(2, QJsonObject{{"flash_block_size", flashBlockSize}})));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(ip(), targetSerials(2), QString(), m_hexFile);
     });
     QCOMPARE(result.completions, QList<bool>{success});
@@ -475,7 +453,7 @@ void tst_WvkFirmwareUpdateInterface::emptyTargetListStillTransfersTheImage()
 {
     QVERIFY(startSimulator(nodeConfiguration(0, QJsonObject{{"flash_block_size", 1000}})));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(ip(), QStringList(), QString(), m_hexFile);
     });
     QVERIFY(result.lines.contains(QStringLiteral("Status: Complete, State: Bootload SNList, Details - IP:%1 Packet "
@@ -516,7 +494,7 @@ void tst_WvkFirmwareUpdateInterface::serialListFollowsTheNodeCount()
     QFETCH(bool, success);
     QVERIFY(startSimulator(nodeConfiguration(3, QJsonObject{{"accept_at_most", acceptAtMost}})));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(ip(), targetSerials(3), QString(), m_hexFile);
     });
     const qsizetype first = result.lines.indexOf(lines.first());
@@ -550,7 +528,7 @@ void tst_WvkFirmwareUpdateInterface::nodeRefusalEndsTheRun()
     QFETCH(int, accepted);
     QVERIFY(startSimulator(nodeConfiguration(3, QJsonObject{{"nack", QJsonObject{{pid, code}}}})));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(ip(), targetSerials(3), QString(), m_hexFile);
     });
     // The refusal, then the summary of the targets the node had accepted.
@@ -587,7 +565,7 @@ void tst_WvkFirmwareUpdateInterface::silentNodeTimesOut()
     QFETCH(bool, updated);
     QVERIFY(startSimulator(nodeConfiguration(1, QJsonObject{{"silent", QJsonArray{pid}}})));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(ip(), targetSerials(1), QString(), m_hexFile);
     });
     // Even when the target reports the new image, a run that timed out is
@@ -607,7 +585,7 @@ void tst_WvkFirmwareUpdateInterface::abortDuringTheTransferGoesToTheSummary()
                 if (line.contains(QStringLiteral("Bootload Image File, Details - IP:%1 Packet Index:0").arg(ip())))
                     engine->abortFirmwareUpdate();
             });
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(ip(), targetSerials(2), QString(), m_hexFile);
     });
     QCOMPARE(result.lines.mid(result.lines.size() - 3),
@@ -628,7 +606,7 @@ void tst_WvkFirmwareUpdateInterface::abortFromAnotherThread()
                 if (line.contains(QStringLiteral("Bootload Image File, Details - IP:%1 Packet Index:0").arg(ip())))
                     std::thread([&] { engine->abortFirmwareUpdate(); }).join();
             });
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(ip(), targetSerials(2), QString(), m_hexFile);
     });
     QCOMPARE(result.lines.mid(result.lines.size() - 2), expectedSummaryLines(targetSerials(2), false));
@@ -644,7 +622,7 @@ void tst_WvkFirmwareUpdateInterface::corruptSetReplyEndsTheRun()
     configuration.insert(QStringLiteral("faults"), QJsonObject{{"corrupt_rdm_checksum", true}});
     QVERIFY(startSimulator(configuration));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(ip(), targetSerials(1), QString(), m_hexFile);
     });
     QCOMPARE(result.lines.mid(result.lines.size() - 2),
@@ -702,7 +680,9 @@ void tst_WvkFirmwareUpdateInterface::sanitationRefusesTheRun()
     if (!nodeSerial.isEmpty())
         QVERIFY(startSimulator(nodeConfiguration(1, QJsonObject(), nodeSerial)));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(ip(), targets, QString(), fileName); });
+    const RunResult result = run(*engine, kRunLimits, [&] {
+        engine->startFirmwareUpdate(ip(), targets, QString(), fileName);
+    });
     // Nothing was sent to the node, so the summary has no target to ask.
     QCOMPARE(result.lines, lines);
     QCOMPARE(result.completions, QList<bool>{false});
@@ -726,7 +706,7 @@ void tst_WvkFirmwareUpdateInterface::targetsFoundByBlinkScan()
     configuration.insert(QStringLiteral("faults"), faults);
     QVERIFY(startSimulator(configuration));
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(ip(), true, m_hexFile); });
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(ip(), true, m_hexFile); });
     QVERIFY(!result.lines.isEmpty());
     QCOMPARE(result.lines.first(), QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - "
                                                   "Discover devices for firmware update at IP:%1").arg(ip()));
@@ -752,7 +732,7 @@ void tst_WvkFirmwareUpdateInterface::targetsFoundByBlinkScan()
 void tst_WvkFirmwareUpdateInterface::startWithoutDiscoveryFails()
 {
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(kUnusedAddress, false, m_hexFile);
         // A second start and the unsupported device list change nothing.
         engine->startFirmwareUpdate(kUnusedAddress, targetSerials(1), QString(), m_hexFile);

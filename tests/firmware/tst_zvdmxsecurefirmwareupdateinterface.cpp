@@ -1,4 +1,5 @@
 #include "devicedictionary.h"
+#include "firmwarerun.h"
 #include "intelhexwriter.h"
 #include "labpeer.h"
 #include "networkmanager.h"
@@ -20,6 +21,9 @@
 #include <functional>
 #include <memory>
 
+using FirmwareRun::RunResult;
+using FirmwareRun::run;
+
 // The secure DMX firmware engine inside the network lab, against a
 // simulated node whose fixtures follow the boot-loader dialogue
 // (tests/peers/vyrexsim/securedmx.py) and answer the version read-back. The
@@ -32,6 +36,8 @@ using Engine = ZVDMXSecureFirmwareUpdateInterface;
 constexpr double kTimeScale = 0.1;
 constexpr double kReadTimeScale = 0.2;
 constexpr int kRunTimeoutMs = 60000;
+constexpr int kSettleMs = 300;
+constexpr FirmwareRun::Limits kRunLimits{kRunTimeoutMs, kSettleMs};
 // A frame's distance to the one before may come out shorter than the sleep
 // between their sends by the jitter of their paths; half of it is a bound
 // that holds.
@@ -127,14 +133,6 @@ struct Frame
     }
 };
 
-// Everything one run reported.
-struct RunResult
-{
-    QStringList lines;
-    QList<QList<QVariant>> states;
-    QList<bool> completions;
-};
-
 // An engine whose frame sends can be made to fail.
 class TestEngine : public Engine
 {
@@ -180,7 +178,6 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TestEngine> makeEngine();
-    RunResult run(Engine &engine, const std::function<void()> &start);
     bool startSimulator(const QJsonArray &lights, const QString &nodeSerial = kNodeSerial);
     QList<Frame> commandFrames() const;
     QList<Frame> framesOfType(int type) const;
@@ -226,27 +223,6 @@ std::unique_ptr<TestEngine> tst_ZVDMXSecureFirmwareUpdateInterface::makeEngine()
     auto engine = std::make_unique<TestEngine>(m_reader.get(), NetworkManager::instance(), m_dictionary.get());
     engine->setTimeScale(kTimeScale);
     return engine;
-}
-
-RunResult tst_ZVDMXSecureFirmwareUpdateInterface::run(Engine &engine, const std::function<void()> &start)
-{
-    QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
-    QSignalSpy states(&engine, &VyrexFirmwareUpdateInterface::signalUpdateFirmwareState);
-    QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
-    start();
-    QDeadlineTimer deadline(kRunTimeoutMs);
-    while (completions.isEmpty() && !deadline.hasExpired())
-        completions.wait(500);
-    // Nothing more may follow the completion.
-    QTest::qWait(300);
-    RunResult result;
-    for (const QList<QVariant> &line : std::as_const(lines))
-        result.lines << line.at(0).toString();
-    for (const QList<QVariant> &state : std::as_const(states))
-        result.states << state;
-    for (const QList<QVariant> &completion : std::as_const(completions))
-        result.completions << completion.at(0).toBool();
-    return result;
 }
 
 bool tst_ZVDMXSecureFirmwareUpdateInterface::startSimulator(const QJsonArray &lights, const QString &nodeSerial)
@@ -356,7 +332,7 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::oneFixtureIsUpdatedFrameByFrame()
     QVERIFY(startSimulator({fixture(kFixture, 18, 1, newVersion, received)}));
 
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(m_node, QStringList{kFixture}, QString(), image);
     });
 
@@ -434,7 +410,7 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::sftChecksSkipAFixtureThatFailsBoth(
     QVERIFY(startSimulator({fixture(kOtherFamily, 5, 0, kImageVersion), fixture(kFixture, 18, 1, kImageVersion)}));
 
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(m_node, QStringList{kOtherFamily, kFixture}, QString(), image);
     });
     QVERIFY(result.lines.contains(
@@ -476,7 +452,7 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::failedPageSendEndsTheFixtureAndTheN
                && datagram.at(kBootCommandOffset) == 2
                && qFromBigEndian<quint16>(datagram.constData() + kBootPageOffset) == 3;
     };
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(m_node, QStringList{kFixture, kSecondFixture}, QString(), image);
     });
 
@@ -524,7 +500,7 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::abortDuringThePagesFinishesTheFixtu
                 if (line.startsWith(QStringLiteral("Status: Sending part 2 of 10")))
                     engine->abortFirmwareUpdate();
             });
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(m_node, QStringList{kFixture, kSecondFixture}, QString(), image);
     });
 
@@ -573,7 +549,7 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::hexImageWithCapitalSuffixGoesInDevi
     QVERIFY(startSimulator({fixture(kHexFixture, 18, 1, kImageVersion, received)}));
 
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(m_node, QStringList{kHexFixture}, QString(), image);
     });
     QVERIFY(result.lines.contains(QStringLiteral("Status: Sending part 16 of 16, State: Bootloader Write Mode")));
@@ -623,7 +599,9 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::checkingFailureEndsTheRun()
     const QString node = nodeAnswers ? m_node : kUnusedAddress;
 
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(node, targets, QString(), image); });
+    const RunResult result = run(*engine, kRunLimits, [&] {
+        engine->startFirmwareUpdate(node, targets, QString(), image);
+    });
     QVERIFY(result.lines.size() >= 2);
     QCOMPARE(result.lines.at(result.lines.size() - 2), line.arg(node));
     QCOMPARE(result.lines.last(),
@@ -638,7 +616,7 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::deviceListIsNotServed()
     // A second start on the same engine is ignored.
     auto engine = makeEngine();
     const QList<QPair<QString, QString>> devices{{kUnusedAddress, kFixture}};
-    const RunResult result = run(*engine, [&] {
+    const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(devices, QStringLiteral("image.uu"));
         engine->startFirmwareUpdate(kUnusedAddress, QStringList{kFixture}, QString(), QStringLiteral("image.uu"));
     });
@@ -682,7 +660,9 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::imageIsCheckedBeforeAnythingIsSent(
     QVERIFY(startSimulator({fixture(kFixture, 18, 1, kImageVersion)}));
 
     auto engine = makeEngine();
-    const RunResult result = run(*engine, [&] { engine->startFirmwareUpdate(m_node, targets, QString(), image); });
+    const RunResult result = run(*engine, kRunLimits, [&] {
+        engine->startFirmwareUpdate(m_node, targets, QString(), image);
+    });
     QCOMPARE(result.lines, QStringList({line.arg(image), "Status: Finished or Terminated, State: End state, Details - "
                                                          "Update finished for NVU: " + m_node}));
     QCOMPARE(result.completions, QList<bool>{false});
