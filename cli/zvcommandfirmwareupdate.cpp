@@ -82,6 +82,8 @@ bool ZvCommandFirmwareUpdate::execute()
                                  &ZvCommandFirmwareUpdate::handleFirmwareUpdateStatus);
     m_completeConnection = connect(m_engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete,
                                    this, &ZvCommandFirmwareUpdate::handleFirmwareUpdateEnd);
+    m_quietConnection = connect(m_engine.get(), &VyrexFirmwareUpdateInterface::signalQuietFor, this,
+                                &ZvCommandFirmwareUpdate::handleFirmwareUpdateQuiet);
     qDebug() << "Sending a scan command";
     // Armed before the start: an engine may report (or even complete) from
     // inside its start operation.
@@ -96,6 +98,15 @@ void ZvCommandFirmwareUpdate::handleFirmwareUpdateStatus(const QString &message)
         return;
     qInfo() << message;
     startExecuteTimer(m_statusInterval);
+}
+
+// The engine announced a pause without status lines (the 35 s restart of a
+// fixture, for one): the silence limit counts from the end of the pause.
+void ZvCommandFirmwareUpdate::handleFirmwareUpdateQuiet(int milliseconds)
+{
+    if (m_ended)
+        return;
+    startExecuteTimer(qMax(0, milliseconds) + m_statusInterval);
 }
 
 void ZvCommandFirmwareUpdate::handleFirmwareUpdateEnd(bool success)
@@ -129,4 +140,5 @@ void ZvCommandFirmwareUpdate::disconnectSignals()
 {
     disconnect(m_statusConnection);
     disconnect(m_completeConnection);
+    disconnect(m_quietConnection);
 }

@@ -19,7 +19,8 @@ class VyrexFirmwareUpdateInterface;
 // The command ends when the engine reports completion; it succeeds only when
 // the engine reports every device updated and verified. An engine that stays
 // silent ends the command as failed: 10 s after the start, 15 s after the
-// last status line (each line restarts the wait).
+// last status line (each line restarts the wait) or after the end of a pause
+// the engine announced.
 //
 // Without -s there is no device type to choose an engine by, and the TFTP
 // engine cannot update a device whose serial it does not know, so the
@@ -53,6 +54,7 @@ public:
 private Q_SLOTS:
     void handleFirmwareUpdateStatus(const QString &message);
     void handleFirmwareUpdateEnd(bool success);
+    void handleFirmwareUpdateQuiet(int milliseconds);
 
 private:
     std::unique_ptr<VyrexFirmwareUpdateInterface> createEngine(DeviceDictionary::DeviceType type) const;
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<VyrexFirmwareUpdateInterface> m_engine;
     QMetaObject::Connection m_statusConnection;
     QMetaObject::Connection m_completeConnection;
+    QMetaObject::Connection m_quietConnection;
     int m_startInterval = kStartInterval;
     int m_statusInterval = kStatusInterval;
     bool m_ended = false;

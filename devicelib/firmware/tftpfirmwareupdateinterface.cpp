@@ -14,11 +14,28 @@
 #include <QHostAddress>
 #include <QState>
 #include <QStateMachine>
-#include <QThread>
+#include <QtEndian>
 
 namespace {
 
 constexpr quint16 kAckOpcode = quint16(TFTP::Opcode::Ack);
+constexpr quint16 kErrorOpcode = quint16(TFTP::Opcode::Error);
+// The most of a device's error text that goes into a status line.
+constexpr qsizetype kMaxErrorTextLength = 128;
+
+// The error code and text of a TFTP ERROR packet (opcode, code, text ending
+// in a zero byte). The text stops at the zero byte, the end of the datagram
+// or the length limit; bytes that are not printable ASCII become '?'.
+QString errorDetails(const QByteArray &datagram)
+{
+    const quint16 code = datagram.size() >= 4 ? qFromBigEndian<quint16>(datagram.constData() + 2) : 0;
+    QString text;
+    for (qsizetype i = 4; i < datagram.size() && datagram.at(i) != '\0' && text.size() < kMaxErrorTextLength; ++i) {
+        const char c = datagram.at(i);
+        text += (c >= 0x20 && c < 0x7F) ? QChar::fromLatin1(c) : QLatin1Char('?');
+    }
+    return QStringLiteral("Error Code:%1 Error Message:%2").arg(code).arg(text);
+}
 
 QString serialList(const QList<TFTPDeviceRecord> &devices)
 {
@@ -378,18 +395,28 @@ void TFTPFirmwareUpdateInterface::sendNextDataPacket()
     nextDevice(failedDevices);
 }
 
+// Only the acknowledgement of the block in flight moves the transfer on. Any
+// other one (a duplicate of an earlier acknowledgement, above all) is
+// ignored: answering it would send every later block twice. Only the time-out
+// sends a block again.
 void TFTPFirmwareUpdateInterface::handleDataReply(const QByteArray &datagram, quint16 opcode)
 {
-    stateTimer.stop();
     const std::optional<quint16> block = TFTPHeader(datagram).receivedBlockNumber();
-    if (opcode == kAckOpcode && block && int(*block) == acknowledgedPackets + 1) {
-        retries = 0;
-        ++acknowledgedPackets;
-        sendNextDataPacket();
+    if (opcode != kAckOpcode || !block || int(*block) != acknowledgedPackets + 1)
         return;
-    }
-    // A wrong acknowledgement or an error packet: the block goes again.
-    retryDataPacket();
+    stateTimer.stop();
+    retries = 0;
+    ++acknowledgedPackets;
+    sendNextDataPacket();
+}
+
+// The device refused the transfer: it has ended on its side, so this
+// device's update has failed.
+void TFTPFirmwareUpdateInterface::handleErrorPacket(const QByteArray &datagram, const QString &state)
+{
+    emitLine(QStringLiteral("Status: Failed, State: %1, Details - %2 from ").arg(state, errorDetails(datagram))
+             + ipSerial());
+    nextDevice(failedDevices);
 }
 
 void TFTPFirmwareUpdateInterface::retryDataPacket()
@@ -413,10 +440,17 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(const QByteArray &datagr
     if (!isCurrentDevice(address))
         return;
     const quint16 opcode = TFTPHeader(datagram).getOpcode();
-    if (isActive(writeRequestState))
-        handleWriteRequestReply(opcode);
-    else if (isActive(sendDataState))
-        handleDataReply(datagram, opcode);
+    if (isActive(writeRequestState)) {
+        if (opcode == kErrorOpcode)
+            handleErrorPacket(datagram, QStringLiteral("Write Request"));
+        else
+            handleWriteRequestReply(opcode);
+    } else if (isActive(sendDataState)) {
+        if (opcode == kErrorOpcode)
+            handleErrorPacket(datagram, QStringLiteral("Send Data"));
+        else
+            handleDataReply(datagram, opcode);
+    }
 }
 
 // ---- Discover --------------------------------------------------------------
@@ -426,8 +460,11 @@ void TFTPFirmwareUpdateInterface::discoverDevicesState()
     emitLine(QStringLiteral("Status: Success, State: Discover device, Details - Discovering device %1")
                  .arg(currentDevice.serialNumber));
     // The device restarts into its new image before it answers again.
-    QThread::msleep(ulong(qMax(0, restartPauseMs)));
+    pauseThen(qMax(0, restartPauseMs), [this] { sendDiscovery(); });
+}
 
+void TFTPFirmwareUpdateInterface::sendDiscovery()
+{
     if (readInterface)
         discoveryConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverReply, this,
                                       &TFTPFirmwareUpdateInterface::handleDiscoverReply);
@@ -530,6 +567,7 @@ void TFTPFirmwareUpdateInterface::handleStateTimeout()
 
 void TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
+    cancelPause();
     stateTimer.stop();
     emitLine(QStringLiteral("Status: Success, State: FINISH SUMMARY"));
     if (!notDiscoveredDevices.isEmpty())

@@ -33,8 +33,11 @@ class VyrexReadInterface;
 //  3. send data: the HEX text file itself, unchanged, goes in 512-byte data
 //     blocks numbered from 1, lock-step: each block leaves only after the
 //     acknowledgement of the one before, and is sent again (6 tries) when
-//     none or a wrong one comes;
-//  4. discover: after a 10 s pause for the device to restart, a discovery
+//     none comes in time (any other acknowledgement is ignored); an ERROR
+//     packet from the device ends its transfer with a status line naming
+//     the error code and text;
+//  4. discover: after a 10 s pause for the device to restart (the thread
+//     stays free meanwhile), a discovery
 //     must find it reporting the image's version ("V<decimal>" line).
 // A device that fails any step is recorded and the engine goes on with the
 // next one. The run ends with a summary of the devices not discovered, with
@@ -122,6 +125,8 @@ private:
     void sendNextDataPacket();
     void handleWriteRequestReply(quint16 opcode);
     void handleDataReply(const QByteArray &datagram, quint16 opcode);
+    void handleErrorPacket(const QByteArray &datagram, const QString &state);
+    void sendDiscovery();
     void retryDataPacket();
     void disconnectDiscovery();
     bool versionMatches(const QString &versionText, QString &lastVersion) const;

@@ -20,7 +20,6 @@
 #include <QLoggingCategory>
 #include <QState>
 #include <QStateMachine>
-#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -272,11 +271,13 @@ QString TremikFirmwareUpdateInterface::ipSerial() const
     return QStringLiteral("IP:%1 Serial:%2").arg(ipAddress, currentSerialNumber);
 }
 
-// The pauses block the engine's thread, as the devices' timing assumes: a
-// reply that comes meanwhile is handled after the next request has left.
-void TremikFirmwareUpdateInterface::pause(int milliseconds)
+// Ends a step with a pause for the device to do its work, then emits the
+// step's completion. Nothing is expected meanwhile: a late or repeated
+// answer to the step just done is ignored instead of completing it twice.
+void TremikFirmwareUpdateInterface::pauseThenEmit(int milliseconds, void (TremikFirmwareUpdateInterface::*signal)())
 {
-    QThread::msleep(ulong(scaled(milliseconds)));
+    expectedSequenceNumber = 0;
+    pauseThen(milliseconds, [this, signal] { Q_EMIT(this->*signal)(); });
 }
 
 void TremikFirmwareUpdateInterface::fail(const QString &line)
@@ -1023,8 +1024,7 @@ void TremikFirmwareUpdateInterface::startDeviceReset()
                  .arg(ipSerial()));
         return;
     }
-    pause(kResetPauseMs);
-    Q_EMIT signalDeviceResetComplete();
+    pauseThenEmit(kResetPauseMs, &TremikFirmwareUpdateInterface::signalDeviceResetComplete);
 }
 
 void TremikFirmwareUpdateInterface::startVerifySoftwareVersion()
@@ -1070,18 +1070,15 @@ void TremikFirmwareUpdateInterface::completeSetStep(Step step)
     switch (step) {
     case DeviceUnlock:
         emitLine(QStringLiteral("Status: Complete, State: Device Unlock, Details - %1").arg(ipSerial()));
-        pause(kUnlockPauseMs);
-        Q_EMIT signalDeviceUnlockComplete();
+        pauseThenEmit(kUnlockPauseMs, &TremikFirmwareUpdateInterface::signalDeviceUnlockComplete);
         break;
     case DeviceErase:
         emitLine(QStringLiteral("Status: Complete, State: Erase Device, Details - %1").arg(ipSerial()));
-        pause(kErasePauseMs);
-        Q_EMIT signalDeviceEraseComplete();
+        pauseThenEmit(kErasePauseMs, &TremikFirmwareUpdateInterface::signalDeviceEraseComplete);
         break;
     case PageCount:
         emitLine(QStringLiteral("Status: Complete, State: Send Number of Firmware Pages, Details - %1").arg(ipSerial()));
-        pause(kShortPauseMs);
-        Q_EMIT signalSendNumberOfFirmwarePagesComplete();
+        pauseThenEmit(kShortPauseMs, &TremikFirmwareUpdateInterface::signalSendNumberOfFirmwarePagesComplete);
         break;
     case WritePages:
         eventWriteFirmwarePageComplete(QStringLiteral("Status: Page Write Complete, State: Write Firmware Pages, "
@@ -1115,8 +1112,7 @@ void TremikFirmwareUpdateInterface::completeFirmwarePageSize(const QByteArray &d
     emitLine(QStringLiteral("Status: Complete, State: Firmware Page Size, Details - %1 Firmware Page Size: %2")
                  .arg(ipSerial())
                  .arg(firmwarePageSize));
-    pause(kShortPauseMs);
-    Q_EMIT signalFirmwarePageSizeComplete();
+    pauseThenEmit(kShortPauseMs, &TremikFirmwareUpdateInterface::signalFirmwarePageSizeComplete);
 }
 
 void TremikFirmwareUpdateInterface::completeVerifyChecksum(const QByteArray &data)
@@ -1130,8 +1126,7 @@ void TremikFirmwareUpdateInterface::completeVerifyChecksum(const QByteArray &dat
         return;
     }
     emitLine(QStringLiteral("Status: Complete, State: Verify Checksum, ") + details);
-    pause(kShortPauseMs);
-    Q_EMIT signalVerifyChecksumComplete();
+    pauseThenEmit(kShortPauseMs, &TremikFirmwareUpdateInterface::signalVerifyChecksumComplete);
 }
 
 void TremikFirmwareUpdateInterface::completeVerifySoftwareVersion(const QByteArray &data)
@@ -1161,8 +1156,7 @@ void TremikFirmwareUpdateInterface::eventWriteFirmwarePageComplete(const QString
         Q_EMIT endOfAckTimer();
         return;
     }
-    pause(kShortPauseMs);
-    Q_EMIT signalWriteFirmwareSinglePageComplete();
+    pauseThenEmit(kShortPauseMs, &TremikFirmwareUpdateInterface::signalWriteFirmwareSinglePageComplete);
 }
 
 void TremikFirmwareUpdateInterface::eventAckTimer(const QString &line, quint16 estimate)
@@ -1176,8 +1170,18 @@ void TremikFirmwareUpdateInterface::eventAckTimer(const QString &line, quint16 e
                  .arg(ackTimerRounds));
         return;
     }
-    pause(int(estimate) * kAckTimerUnitMs);
-    Q_EMIT signalStartAckTimer();
+    // The device names its own wait: it is bounded, and said when cut.
+    int waitMs = int(estimate) * kAckTimerUnitMs;
+    if (waitMs > kMaxAckTimerWaitMs) {
+        emitLine(QStringLiteral("Status: ACK Timer Wait Limited, State: Write Firmware Pages, Details - %1 Page:%2 "
+                                "Requested Wait:%3 ms Wait:%4 ms")
+                     .arg(ipSerial())
+                     .arg(currentFirmwarePage)
+                     .arg(waitMs)
+                     .arg(kMaxAckTimerWaitMs));
+        waitMs = kMaxAckTimerWaitMs;
+    }
+    pauseThenEmit(waitMs, &TremikFirmwareUpdateInterface::signalStartAckTimer);
 }
 
 void TremikFirmwareUpdateInterface::handleAckWaitReply(const VyrexRdmReply &reply)
@@ -1207,6 +1211,7 @@ void TremikFirmwareUpdateInterface::handleAckWaitReply(const VyrexRdmReply &repl
 
 void TremikFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
+    cancelPause();
     stateTimer.stop();
     disconnectDiscovery();
     disconnectLightDiscovery();

@@ -77,6 +77,9 @@ public:
     static constexpr int kResetPauseMs = 35000;
     // Unit of a device's ACK_TIMER estimate.
     static constexpr int kAckTimerUnitMs = 100;
+    // The longest wait one ACK_TIMER estimate gets (16 bits of units would
+    // allow 6553 s); a longer estimate is cut to this with a status line.
+    static constexpr int kMaxAckTimerWaitMs = 60000;
     // Sends of one step before the run fails.
     static constexpr int kMaxTries = 5;
     // ACK_TIMER answers in a row for one page before the page counts as
@@ -95,7 +98,9 @@ public:
     ~TremikFirmwareUpdateInterface() override;
 
     // Multiplies the pauses and the light-discovery wait (1.0: the real
-    // schedule); reply waits are not scaled. Set before the start.
+    // schedule); reply waits are not scaled. Set before the start. The
+    // pauses leave the thread free: the next step follows from the event
+    // loop, and an abort during one ends the run at once.
     using VyrexFirmwareUpdateInterface::setTimeScale;
 
     QString getCurrentStatus() const { return currentStatus; }
@@ -219,7 +224,7 @@ private:
 
     void emitLine(const QString &line);
     QString ipSerial() const;
-    void pause(int milliseconds);
+    void pauseThenEmit(int milliseconds, void (TremikFirmwareUpdateInterface::*signal)());
     void fail(const QString &line);
 
     // Fixture step pattern: new sequence number, datagram for that number,

@@ -1,9 +1,10 @@
 #include "vyrexfirmwareupdateinterface.h"
 
+#include "deviceclock.h"
+
 #include <QMetaType>
 #include <QtGlobal>
 
-#include <cmath>
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr char kDeviceListTypeName[] = "QList<QPair<QString,QString>>";
 
 } // namespace
 
-VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface()
+VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface() : m_clock(DeviceClock::system())
 {
     registerMetaTypes();
 }
@@ -20,21 +21,53 @@ VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface()
 VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface(VyrexReadInterface *readInterface,
                                                            NetworkManager *networkManager,
                                                            DeviceDictionary *deviceDictionary)
-    : readInterface(readInterface), networkManager(networkManager), deviceDictionary(deviceDictionary)
+    : readInterface(readInterface), networkManager(networkManager), deviceDictionary(deviceDictionary),
+      m_clock(DeviceClock::system())
 {
     registerMetaTypes();
 }
 
 VyrexFirmwareUpdateInterface::~VyrexFirmwareUpdateInterface() = default;
 
+void VyrexFirmwareUpdateInterface::setClock(DeviceClock *clock)
+{
+    m_clock = clock ? clock : DeviceClock::system();
+}
+
 void VyrexFirmwareUpdateInterface::setTimeScale(double scale)
 {
-    timeScale = scale > 0.0 ? scale : 1.0;
+    m_ownClock = std::make_unique<RealDeviceClock>(scale);
+    m_clock = m_ownClock.get();
 }
 
 int VyrexFirmwareUpdateInterface::scaled(int milliseconds) const
 {
-    return qMax(0, int(std::lround(milliseconds * timeScale)));
+    return m_clock->scaled(milliseconds);
+}
+
+void VyrexFirmwareUpdateInterface::pauseThen(int milliseconds, std::function<void()> next)
+{
+    const quint64 generation = ++m_pauseGeneration;
+    m_pausing = true;
+    Q_EMIT signalQuietFor(scaled(milliseconds));
+    m_clock->singleShot(milliseconds, this, [this, generation, next = std::move(next)] {
+        if (generation != m_pauseGeneration || hasCompleted())
+            return;
+        m_pausing = false;
+        next();
+    });
+}
+
+void VyrexFirmwareUpdateInterface::cancelPause()
+{
+    ++m_pauseGeneration;
+    m_pausing = false;
+}
+
+void VyrexFirmwareUpdateInterface::pauseInStep(int milliseconds)
+{
+    Q_EMIT signalQuietFor(scaled(milliseconds));
+    m_clock->wait(milliseconds);
 }
 
 void VyrexFirmwareUpdateInterface::registerMetaTypes()
@@ -65,6 +98,7 @@ void VyrexFirmwareUpdateInterface::emitStatus(const QString &status, const QStri
 
 bool VyrexFirmwareUpdateInterface::completeRun(bool success)
 {
+    cancelPause();
     if (m_completed.exchange(true))
         return false;
     Q_EMIT signalFirmwareUpdateComplete(success);

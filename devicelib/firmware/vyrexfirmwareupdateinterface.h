@@ -7,7 +7,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
+class DeviceClock;
 class DeviceDictionary;
 class NetworkManager;
 class VyrexReadInterface;
@@ -18,8 +21,10 @@ class VyrexReadInterface;
 // deletes the engine. Progress goes out as status lines of the form
 // "Status: <status>, State: <state>, Details - <details>"; the run ends with
 // exactly one completion, emitted after the engine's summary. The engines
-// share the three services they work over (none owned) and a time scale that
-// each applies to the waits it chooses.
+// share the three services they work over (none owned) and one clock for
+// every wait. A long pause never blocks the engine's thread: the next step
+// follows from the event loop, so an abort and a caller's watchdog keep
+// running, and before the pause the engine says how long it will be quiet.
 class VyrexFirmwareUpdateInterface : public QObject
 {
     Q_OBJECT
@@ -51,6 +56,11 @@ public:
     // True once the completion of this engine's run has been emitted.
     bool hasCompleted() const { return m_completed.load(); }
 
+    // The clock of every wait (none owned); the process-wide clock unless
+    // set. Set before the start.
+    void setClock(DeviceClock *clock);
+    DeviceClock *clock() const { return m_clock; }
+
 public Q_SLOTS:
     virtual void startFirmwareUpdate(const QString &address, bool discoverTargets, const QString &fileName) = 0;
     virtual void startFirmwareUpdate(const QString &address, const QStringList &serialNumbers,
@@ -65,19 +75,38 @@ Q_SIGNALS:
     void signalFirmwareUpdateComplete(bool success = true);
     void signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
                                    const QStringList &serialNumbers);
+    // The engine is about to pause for `milliseconds` (the time that will
+    // really pass) without a status line; a caller that watches for silence
+    // allows for it.
+    void signalQuietFor(int milliseconds);
 
 protected:
     // An engine over the given services (tests use their own); none owned.
     VyrexFirmwareUpdateInterface(VyrexReadInterface *readInterface, NetworkManager *networkManager,
                                  DeviceDictionary *deviceDictionary);
 
-    // Sets the factor of the engine's scaled waits (1.0: the real schedule);
-    // a scale that is not positive means the real schedule. Engines that
-    // offer a time scale make this public and say which waits it covers.
+    // Gives the engine a real clock of its own at this time scale (1.0: the
+    // real schedule; a scale that is not positive means the real schedule).
+    // Engines that offer a time scale make this public and say which waits
+    // it covers.
     void setTimeScale(double scale);
 
-    // `milliseconds` times the time scale, rounded, never below zero.
+    // `milliseconds` as the engine's clock runs them, rounded, never below
+    // zero (for the engine's own timers).
     int scaled(int milliseconds) const;
+
+    // Ends the current step with a pause: says how long the engine will be
+    // quiet and runs `next` from the event loop when `milliseconds` of the
+    // schedule have passed. Replies, aborts and timers are handled
+    // meanwhile; a later pause or cancelPause() drops a pending `next`, and
+    // nothing runs after the completion.
+    void pauseThen(int milliseconds, std::function<void()> next);
+    void cancelPause();
+    bool isPausing() const { return m_pausing; }
+
+    // A short pause inside a step (the spacing of frames sent blind): the
+    // event loop keeps running, so an abort request is taken meanwhile.
+    void pauseInStep(int milliseconds);
 
     // Emits one status line in the common form.
     void emitStatus(const QString &status, const QString &state, const QString &details);
@@ -95,8 +124,11 @@ protected:
     VyrexReadInterface *readInterface = nullptr;
     NetworkManager *networkManager = nullptr;
     DeviceDictionary *deviceDictionary = nullptr;
-    double timeScale = 1.0;
 
 private:
     std::atomic_bool m_completed {false};
+    DeviceClock *m_clock = nullptr;
+    std::unique_ptr<DeviceClock> m_ownClock;
+    quint64 m_pauseGeneration = 0;
+    bool m_pausing = false;
 };

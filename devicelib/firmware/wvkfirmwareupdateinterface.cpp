@@ -167,9 +167,12 @@ void WvkFirmwareUpdateInterface::buildStateMachine()
 
 // ---- Helpers ----------------------------------------------------------------
 
-void WvkFirmwareUpdateInterface::pause(int milliseconds) const
+// The short spacing of the summary requests: blocking, so that no answer is
+// taken before every request has left (the longer pauses end their step and
+// leave the thread free).
+void WvkFirmwareUpdateInterface::spaceSummaryRequest() const
 {
-    const int duration = scaled(milliseconds);
+    const int duration = scaled(kSummaryRequestPauseMs);
     if (duration > 0)
         QThread::msleep(ulong(duration));
 }
@@ -717,8 +720,10 @@ void WvkFirmwareUpdateInterface::handleBootloadResponse(const QSharedPointer<con
                                                         const QString &address, quint16 port)
 {
     Q_UNUSED(port)
-    if (!reply || runFailed || !isNodeAddress(address) || reply->getSequenceNumber() != expectedSequenceNumber
-        || !stateMachine->isRunning() || isActive(finalState))
+    // Nothing is expected while the engine pauses after a step.
+    if (!reply || runFailed || isPausing() || !isNodeAddress(address)
+        || reply->getSequenceNumber() != expectedSequenceNumber || !stateMachine->isRunning()
+        || isActive(finalState))
         return;
     if (!reply->hasPacket() || !reply->isChecksumValid()) {
         failRun(QStringLiteral("Status: Failed, State: Bootload Process, Details - Invalid Set Response from IP:%1")
@@ -823,7 +828,11 @@ void WvkFirmwareUpdateInterface::onImageFileAck(const QByteArray &data)
     // A node's hold time is bounded: a corrupt value must not stall the
     // engine's thread for days.
     const qint32 hold = qBound(0, requestedHold, kMaxHoldTimeMs);
-    pause(hold);
+    pauseThen(hold, [this, index, hold] { afterImageFileHold(index, hold); });
+}
+
+void WvkFirmwareUpdateInterface::afterImageFileHold(quint16 index, qint32 hold)
+{
     if (index != filePacketIndex) {
         // Dropped; the step's time-out ends the wait for the right one.
         replyTimer.start(scaled(kSetReplyTimeoutMs));
@@ -846,12 +855,23 @@ void WvkFirmwareUpdateInterface::onUpdateBeginAck(const QByteArray &data)
 {
     BigEndianReader reader(data);
     const quint16 wait = reader.u16();
-    if (wait != kBeginNoWait)
-        pause(int(wait) * kBeginWaitUnitMs);
-    emitLine(QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1").arg(ipAddress));
-    connect(messageProcessor.get(), &VyrexMessageProcessor::signalKRdmGetReply, this,
-            &Engine::handleDeviceFirmwareUpdateStatusReply, Qt::UniqueConnection);
-    Q_EMIT signalDeviceFirmwareUpdateComplete();
+    int waitMs = wait == kBeginNoWait ? 0 : int(wait) * kBeginWaitUnitMs;
+    // The node names its own wait: it is bounded, and said when cut.
+    if (waitMs > kMaxBeginWaitMs) {
+        emitLine(QStringLiteral("Status: Wait Limited, State: Device Firmware Update Begin, Details - IP:%1 "
+                                "Requested Wait:%2 ms Wait:%3 ms")
+                     .arg(ipAddress)
+                     .arg(waitMs)
+                     .arg(kMaxBeginWaitMs));
+        waitMs = kMaxBeginWaitMs;
+    }
+    pauseThen(waitMs, [this] {
+        emitLine(QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1")
+                     .arg(ipAddress));
+        connect(messageProcessor.get(), &VyrexMessageProcessor::signalKRdmGetReply, this,
+                &Engine::handleDeviceFirmwareUpdateStatusReply, Qt::UniqueConnection);
+        Q_EMIT signalDeviceFirmwareUpdateComplete();
+    });
 }
 
 void WvkFirmwareUpdateInterface::onBootloadRefused(quint16 pid, const QByteArray &data)
@@ -891,7 +911,13 @@ void WvkFirmwareUpdateInterface::startDeviceFirmwareUpdateStatus()
 {
     if (runFailed || !isActive(updateStatusState))
         return;
-    pause(kStatusPollDelayMs);
+    pauseThen(kStatusPollDelayMs, [this] { sendStatusPoll(); });
+}
+
+void WvkFirmwareUpdateInterface::sendStatusPoll()
+{
+    if (runFailed || !isActive(updateStatusState))
+        return;
     expectedSequenceNumber = SequenceNumberGenerator::instance().next();
     if (!sendRequest(buildRdmGetDatagram(expectedSequenceNumber, destinationUid(deviceSerialNumber),
                                          Rdm::Pid::kBootloaderStatus, QByteArray()))) {
@@ -950,8 +976,9 @@ void WvkFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(
     const QSharedPointer<const VyrexRdmGetReply> &reply, const QString &address, quint16 port)
 {
     Q_UNUSED(port)
-    if (!reply || runFailed || !isNodeAddress(address) || reply->getSequenceNumber() != expectedSequenceNumber
-        || !isActive(updateStatusState) || !reply->isChecksumValid())
+    if (!reply || runFailed || isPausing() || !isNodeAddress(address)
+        || reply->getSequenceNumber() != expectedSequenceNumber || !isActive(updateStatusState)
+        || !reply->isChecksumValid())
         return;
     if (reply->getParameterId() == Rdm::Pid::kBootloaderStatus)
         onBootloadStatus(reply);
@@ -984,8 +1011,7 @@ void WvkFirmwareUpdateInterface::onBootloadStatus(const QSharedPointer<const Vyr
                  .arg(total)
                  .arg(status));
     if (status == kStatusFinished && current == total) {
-        pause(kStatusFinishedDelayMs);
-        startDeviceModeStatus();
+        pauseThen(kStatusFinishedDelayMs, [this] { startDeviceModeStatus(); });
         return;
     }
     pollStatusAgain(kStatusRepeatDelayMs);
@@ -993,8 +1019,7 @@ void WvkFirmwareUpdateInterface::onBootloadStatus(const QSharedPointer<const Vyr
 
 void WvkFirmwareUpdateInterface::pollStatusAgain(int delayMs)
 {
-    pause(delayMs);
-    startDeviceFirmwareUpdateStatus();
+    pauseThen(delayMs, [this] { startDeviceFirmwareUpdateStatus(); });
 }
 
 void WvkFirmwareUpdateInterface::onDeviceMode(const QSharedPointer<const VyrexRdmGetReply> &reply)
@@ -1016,14 +1041,14 @@ void WvkFirmwareUpdateInterface::onDeviceMode(const QSharedPointer<const VyrexRd
         Q_EMIT signalDeviceFirmwareUpdateComplete();
         return;
     }
-    pause(kDeviceModeRepeatDelayMs);
-    startDeviceModeStatus();
+    pauseThen(kDeviceModeRepeatDelayMs, [this] { startDeviceModeStatus(); });
 }
 
 // ---- Summary ------------------------------------------------------------------------
 
 void WvkFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
+    cancelPause();
     replyTimer.stop();
     stopStateTimer();
     if (discoverConnection)
@@ -1053,7 +1078,7 @@ void WvkFirmwareUpdateInterface::sendSummaryRequests()
             emitLine(QStringLiteral("Status: Failed, State: Firmware Update Summary, Details - Unable to send get "
                                     "SFT command to ")
                      + ipSerial());
-        pause(kSummaryRequestPauseMs);
+        spaceSummaryRequest();
     }
 }
 

@@ -96,6 +96,9 @@ public:
     static constexpr int kMaxStatusReplyTimeouts = 5;
     static constexpr int kSummaryReplyTimeoutMs = 3000;
     static constexpr qint32 kMaxHoldTimeMs = 60000;
+    // The longest update-begin wait a node gets (16 bits of 100 ms would
+    // allow 6553 s); a longer one is cut to this with a status line.
+    static constexpr int kMaxBeginWaitMs = 60000;
 
     // An engine over the process-wide read interface, network manager and
     // device dictionary.
@@ -106,7 +109,9 @@ public:
     ~WvkFirmwareUpdateInterface() override;
 
     // Multiplies every wait, time-out and pause (1.0: the real schedule).
-    // Tests use a smaller scale; set before the start.
+    // Tests use a smaller scale; set before the start. The pauses (hold
+    // times, the update-begin wait, the status polls) leave the thread
+    // free: the next step follows from the event loop.
     using VyrexFirmwareUpdateInterface::setTimeScale;
 
     // Text of a node's error code for the boot-load set of `pid`; empty for
@@ -178,7 +183,7 @@ private:
     // summary.
     void failRun(const QString &line);
     QString ipSerial() const;
-    void pause(int milliseconds) const;
+    void spaceSummaryRequest() const;
 
     // Sanitation parts.
     QString sanitizeTargets() const;
@@ -201,12 +206,14 @@ private:
     void onSerialListAck(const QByteArray &data);
     void onImageInfoAck(const QByteArray &data);
     void onImageFileAck(const QByteArray &data);
+    void afterImageFileHold(quint16 index, qint32 hold);
     void onUpdateBeginAck(const QByteArray &data);
     void onBootloadRefused(quint16 pid, const QByteArray &data);
     QAbstractState *stateOfPid(quint16 pid) const;
     void onBootloadStatus(const QSharedPointer<const VyrexRdmGetReply> &reply);
     void onDeviceMode(const QSharedPointer<const VyrexRdmGetReply> &reply);
     void pollStatusAgain(int delayMs);
+    void sendStatusPoll();
 
     // Summary parts.
     void sendSummaryRequests();

@@ -332,11 +332,6 @@ void ZVDMXSecureFirmwareUpdateInterface::setCurrentSerial(const QString &serial)
     currentSerialValue = serialNumberFromString(serial);
 }
 
-void ZVDMXSecureFirmwareUpdateInterface::sleep(int milliseconds) const
-{
-    QThread::msleep(ulong(scaled(milliseconds)));
-}
-
 bool ZVDMXSecureFirmwareUpdateInterface::isNode(const QString &address) const
 {
     if (address.compare(nodeAddress, Qt::CaseInsensitive) == 0)
@@ -738,6 +733,7 @@ void ZVDMXSecureFirmwareUpdateInterface::handleStateTimeout()
 
 void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
 {
+    cancelPause();
     stateTimer.stop();
     disconnect(discoverConnection);
     disconnectLightDiscovery();

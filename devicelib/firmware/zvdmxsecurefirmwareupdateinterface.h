@@ -40,7 +40,9 @@ class VyrexTimer;
 // (200 ms, 2 s), boot-loader init (2.5 s), the image page by page (one blind
 // page frame every 250 ms), boot-loader done (35 s for UU, 5 s for HEX),
 // then the firmware version is read back (2 s) and compared with the image.
-// The sleeps block the engine's thread, as the fixtures need the pace.
+// The pace is kept exactly, without blocking the engine's thread: the long
+// pauses end their step and the next follows from the event loop, the frame
+// spacing within a step keeps the event loop running.
 //
 // The run ends with one completion: true only when every fixture that was a
 // target after discovery was updated and verified. An abort ends the run at
@@ -110,9 +112,8 @@ public:
     ~ZVDMXSecureFirmwareUpdateInterface() override;
 
     // Multiplies every sleep and time-out (1.0: the real schedule). Tests
-    // use a smaller scale; set before the start. Unlike the shared setter,
-    // the scale is taken as given (zero or less: no waits at all).
-    void setTimeScale(double scale) { timeScale = scale; }
+    // use a smaller scale; set before the start.
+    using VyrexFirmwareUpdateInterface::setTimeScale;
 
     QString getStatusText() const { return statusText; }
 
@@ -226,7 +227,6 @@ private:
     bool isUpdatingFixture() const;
     void emitLine(const QString &line);
     void setCurrentSerial(const QString &serial);
-    void sleep(int milliseconds) const;
     bool isNode(const QString &address) const;
     bool isCurrentFixture(const QString &serialText) const;
     quint32 currentSerial32() const;

@@ -56,7 +56,7 @@ void ZVDMXSecureFirmwareUpdateInterface::startAdvancedModeEntry()
                                      .arg(nodeAddress, currentSerial));
             return;
         }
-        sleep(kAdvancedModeSleepMs);
+        pauseInStep(kAdvancedModeSleepMs);
     }
     emitLine(QStringLiteral("Status: Success, State: Advanced Mode Entry, Details - going to Advanced Write Mode "
                             "for Serial: %1").arg(currentSerial));
@@ -76,13 +76,13 @@ void ZVDMXSecureFirmwareUpdateInterface::startAdvancedWriteMode()
                                             "first write command to IP: %1 Serial: %2").arg(nodeAddress, currentSerial));
         return;
     }
-    sleep(kEEWriteSleepMs);
+    pauseInStep(kEEWriteSleepMs);
     if (!sendToNode(second)) {
         dropPreparingFixture(QStringLiteral("Status: Failed, State: Advanced Write Mode, Details - Unable to send "
                                             "second write command to IP: %1 Serial: %2").arg(nodeAddress, currentSerial));
         return;
     }
-    sleep(kEEWriteSleepMs);
+    pauseInStep(kEEWriteSleepMs);
     emitLine(QStringLiteral("Status: Success, State: Advanced Write Mode, Details - going to save mode for  "
                             "Serial: %1").arg(currentSerial));
     Q_EMIT signalAdvModeWriteComplete();
@@ -97,16 +97,17 @@ void ZVDMXSecureFirmwareUpdateInterface::startAdvancedSaveMode()
                                             "save command to IP: %1").arg(nodeAddress));
         return;
     }
-    sleep(kSaveSleepMs);
+    pauseInStep(kSaveSleepMs);
     if (!sendToNode(buildResetFixtureDatagram(sequence))) {
         dropPreparingFixture(QStringLiteral("Status: Failed, State: Reset Fixture, Details - Unable to send reset "
                                             "command to IP: %1").arg(nodeAddress));
         return;
     }
-    sleep(kResetSleepMs);
-    emitLine(QStringLiteral("Status: Success, State: Advanced Save Mode, Details - going to enter bootloader mode "
-                            "for  Serial: %1").arg(currentSerial));
-    Q_EMIT signalSaveAndResetModeComplete();
+    pauseThen(kResetSleepMs, [this] {
+        emitLine(QStringLiteral("Status: Success, State: Advanced Save Mode, Details - going to enter bootloader "
+                                "mode for  Serial: %1").arg(currentSerial));
+        Q_EMIT signalSaveAndResetModeComplete();
+    });
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::startBootloadMode()
@@ -118,9 +119,10 @@ void ZVDMXSecureFirmwareUpdateInterface::startBootloadMode()
     else
         emitLine(QStringLiteral("Status: Failed, State: Bootloader Init, Details - Unable to send bootload entry "
                                 "command to IP: %1 Serial: %2").arg(nodeAddress, currentSerial));
-    sleep(kBootloaderInitSleepMs);
-    preparingSerials.removeAll(currentSerial);
-    Q_EMIT signalCheckForNextDeviceToUpdate();
+    pauseThen(kBootloaderInitSleepMs, [this] {
+        preparingSerials.removeAll(currentSerial);
+        Q_EMIT signalCheckForNextDeviceToUpdate();
+    });
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::startCheckForNextDeviceToUpdate()
@@ -154,7 +156,7 @@ void ZVDMXSecureFirmwareUpdateInterface::startBootloadWriteMode()
             Q_EMIT signalUpdateNextDevice();
             return;
         }
-        sleep(kPageSleepMs);
+        pauseInStep(kPageSleepMs);
     }
     emitLine(QStringLiteral("Status: Finished, State: Bootloader Write Mode"));
     Q_EMIT signalBootloaderWriteComplete();
@@ -171,12 +173,13 @@ void ZVDMXSecureFirmwareUpdateInterface::startBootloaderDoneMode()
                                 "command to IP: %1 Serial: %2").arg(nodeAddress, currentSerial));
     // The fixture checks and starts its new image before it answers again.
     const QString type = imageReader->getFileType();
-    if (type == QStringLiteral("uu"))
-        sleep(kUuRestartSleepMs);
-    else if (type == QStringLiteral("hex"))
-        sleep(kHexRestartSleepMs);
-    emitLine(QStringLiteral("Status: Success, State: Bootloader Done Mode for serial: %1").arg(currentSerial));
-    Q_EMIT signalEnterPostUpdateVerification();
+    const int restartMs = type == QStringLiteral("uu") ? kUuRestartSleepMs
+                          : type == QStringLiteral("hex") ? kHexRestartSleepMs
+                                                          : 0;
+    pauseThen(restartMs, [this] {
+        emitLine(QStringLiteral("Status: Success, State: Bootloader Done Mode for serial: %1").arg(currentSerial));
+        Q_EMIT signalEnterPostUpdateVerification();
+    });
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::startPostUpdateVerification()

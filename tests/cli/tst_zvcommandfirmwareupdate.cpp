@@ -65,6 +65,7 @@ public:
     void abortFirmwareUpdate() override { ++aborts; }
 
     void report(const QString &line) { emit signalFirmwareUpdateStatus(line); }
+    void announcePause(int milliseconds) { emit signalQuietFor(milliseconds); }
     void complete(bool success) { completeRun(success); }
 
     QList<Start> starts;
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void silenceEndsTheCommandAsFailed_data();
     void silenceEndsTheCommandAsFailed();
     void nothingIsRelayedAfterTheEnd();
+    void announcedPauseExtendsTheSilenceLimit();
+    void silenceAfterAnAnnouncedPauseEndsTheCommand();
 
 private:
     // A command over a fake engine; `engine` points to it once created.
@@ -340,6 +343,40 @@ void tst_ZvCommandFirmwareUpdate::nothingIsRelayedAfterTheEnd()
     engine->report(QStringLiteral("Status: later"));
     QCOMPARE(command->remainingExecuteTime(), -1);
     QCOMPARE(finished.size(), 1);
+}
+
+void tst_ZvCommandFirmwareUpdate::announcedPauseExtendsTheSilenceLimit()
+{
+    // A fixture's 35 s restart: the silence limit counts from the end of the
+    // pause; the next status line brings back the usual 15 s.
+    constexpr int kPauseMs = 35000;
+    FakeEngine *engine = nullptr;
+    auto command = commandWithFake(kNvuSerial, &engine);
+    QVERIFY(command->checkOptions());
+    QVERIFY(command->execute());
+    engine->announcePause(kPauseMs);
+    QCOMPARE(command->executeInterval(), kPauseMs + ZvCommandFirmwareUpdate::kStatusInterval);
+    QVERIFY2(command->remainingExecuteTime() > kPauseMs + ZvCommandFirmwareUpdate::kStatusInterval - 1000,
+             qPrintable(QString::number(command->remainingExecuteTime())));
+    QTest::ignoreMessage(QtInfoMsg, "\"Status: Complete, State: Verify Firmware Version\"");
+    engine->report(QStringLiteral("Status: Complete, State: Verify Firmware Version"));
+    QCOMPARE(command->executeInterval(), ZvCommandFirmwareUpdate::kStatusInterval);
+    QCOMPARE(command->hasFailed(), false);
+}
+
+void tst_ZvCommandFirmwareUpdate::silenceAfterAnAnnouncedPauseEndsTheCommand()
+{
+    // Shortened: a 100 ms pause, then the 60 ms status wait.
+    FakeEngine *engine = nullptr;
+    auto command = commandWithFake(kNvuSerial, &engine);
+    command->setIntervals(40, 60);
+    QVERIFY(command->checkOptions());
+    QVERIFY(command->execute());
+    QSignalSpy finished(command.get(), &ZvCommandAbstract::finished);
+    engine->announcePause(100);
+    QTest::ignoreMessage(QtWarningMsg, "Command \"firmware-update\" No report from the firmware update for 160 ms.");
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(command->hasFailed(), true);
 }
 
 QTEST_GUILESS_MAIN(tst_ZvCommandFirmwareUpdate)

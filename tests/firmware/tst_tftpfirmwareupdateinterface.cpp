@@ -126,7 +126,8 @@ private Q_SLOTS:
     void sanitizationRefusesTheDevice_data();
     void sanitizationRefusesTheDevice();
     void exemptModelSkipsTheVersionCheck();
-    void wrongAcknowledgementSendsTheBlockAgain();
+    void wrongAcknowledgementIsIgnoredUntilTheTimeOut();
+    void duplicatedAckAndErrorPacket();
     void noDeviceGivenCompletesFalse();
     void secondStartIsIgnored();
 
@@ -393,10 +394,11 @@ void tst_TFTPFirmwareUpdateInterface::exemptModelSkipsTheVersionCheck()
     QCOMPARE(noSerial.completions, QList<bool>{false});
 }
 
-void tst_TFTPFirmwareUpdateInterface::wrongAcknowledgementSendsTheBlockAgain()
+void tst_TFTPFirmwareUpdateInterface::wrongAcknowledgementIsIgnoredUntilTheTimeOut()
 {
     // A scripted device on port 69 that acknowledges block 2 a second time
-    // while block 3 is awaited.
+    // while block 3 is awaited: that acknowledgement is ignored, and only the
+    // time-out sends block 3 again.
     Lab::Peer device;
     QVERIFY2(device.start(Lab::env(QStringLiteral("PEER1_NS")), {TFTP::kPort}),
              qPrintable(device.errorText()));
@@ -416,6 +418,9 @@ void tst_TFTPFirmwareUpdateInterface::wrongAcknowledgementSendsTheBlockAgain()
     answer(2, 1);   // block 1
     answer(3, 2);   // block 2
     answer(4, 2);   // block 3, answered with the acknowledgement of block 2
+    // Well inside the 2 s time-out nothing follows the duplicate.
+    QTest::qWait(kRealStateTimeoutMs / 4);
+    QCOMPARE(device.received().size(), 4);
     QVERIFY(device.waitForDatagrams(5));
     const QList<Lab::Datagram> received = device.received();
     QCOMPARE(received.at(0).data.size(), 20);
@@ -426,13 +431,77 @@ void tst_TFTPFirmwareUpdateInterface::wrongAcknowledgementSendsTheBlockAgain()
     }
     QCOMPARE(received.at(4).data, received.at(3).data);
     // The rest goes unanswered: the block is tried again until its six
-    // sends (the wrong acknowledgement used one) are spent.
+    // sends are spent.
     QDeadlineTimer deadline(kRunTimeoutMs);
     while (completions.isEmpty() && !deadline.hasExpired())
         completions.wait(500);
     QCOMPARE(completions.size(), 1);
     QCOMPARE(completions.at(0).at(0).toBool(), false);
     QCOMPARE(device.received().size(), 3 + 1 + TFTPFirmwareUpdateInterface::kMaxRetries);
+}
+
+namespace {
+
+// Block numbers and how often each arrived, as the simulated supply counts
+// them.
+QMap<int, int> blockCounts(const QString &path)
+{
+    QMap<int, int> counts;
+    const QJsonObject object = QJsonDocument::fromJson(readFile(path)).object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        counts.insert(it.key().toInt(), it.value().toInt());
+    return counts;
+}
+
+} // namespace
+
+void tst_TFTPFirmwareUpdateInterface::duplicatedAckAndErrorPacket()
+{
+    // The first supply's acknowledgement of block 1 arrives twice;
+    // the second supply refuses block 2 with an ERROR packet.
+    const QString supply = m_peerAddresses.at(0);
+    const QString refusing = m_peerAddresses.at(1);
+    const QString received = m_dir.filePath(QStringLiteral("duplicated.hex"));
+    const QString counts = m_dir.filePath(QStringLiteral("duplicated.json"));
+    const QString refusedCounts = m_dir.filePath(QStringLiteral("refused.json"));
+    const QJsonObject configuration{{"supplies", QJsonArray{
+        QJsonObject{{"serial", kSupplySerial}, {"address", supply}, {"version_text", kOldVersionText},
+                    {"tftp", QJsonObject{{"new_version_text", kNewVersionText}, {"restart_ms", 200},
+                                         {"idle_ms", 200}, {"save_to", received}, {"duplicate_ack", 1},
+                                         {"block_counts_to", counts}}}},
+        QJsonObject{{"serial", kSilentSerial}, {"address", refusing}, {"version_text", kOldVersionText},
+                    {"tftp", QJsonObject{{"new_version_text", kNewVersionText}, {"error_at_block", 2},
+                                         {"error_code", 3}, {"error_message", "Disk full"},
+                                         {"block_counts_to", refusedCounts}}}}}}};
+    QVERIFY(startSimulator(configuration));
+
+    auto engine = makeEngine(kRealStateTimeoutMs);
+    const QList<QPair<QString, QString>> devices{{supply, kSupplySerial}, {refusing, kSilentSerial}};
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(devices, m_goodHex); });
+
+    // Every block reached the first supply exactly once, and the file with
+    // them.
+    const QByteArray file = readFile(m_goodHex);
+    const int blocks = int(file.size() / TFTPFirmwareUpdateInterface::kBlockSize);
+    QVERIFY(blocks >= 3);
+    QMap<int, int> once;
+    for (int k = 1; k <= blocks; ++k)
+        once.insert(k, 1);
+    QCOMPARE(blockCounts(counts), once);
+    QCOMPARE(readFile(received), file);
+    // The second supply saw blocks 1 and 2 once each; its error ends its
+    // transfer with the code and text, and the run is not a success.
+    QCOMPARE(blockCounts(refusedCounts), (QMap<int, int>{{1, 1}, {2, 1}}));
+    const QString refusedLine = QStringLiteral("Status: Failed, State: Send Data, Details - Error Code:3 Error "
+                                               "Message:Disk full from IP:%1 Serial:%2").arg(refusing, kSilentSerial);
+    QVERIFY2(result.lines.contains(refusedLine), qPrintable(result.lines.join(QLatin1Char('\n'))));
+    const QStringList tail{QStringLiteral("Status: Success, State: FINISH SUMMARY"),
+                           QStringLiteral("Status: Failed, Devices with errors:00500002  "),
+                           QStringLiteral("Status: Success, Devices with success updates: 00500001  "),
+                           QStringLiteral("Status: Finish, State: End, Details - Update Finish")};
+    QCOMPARE(result.lines.mid(result.lines.size() - tail.size()), tail);
+    QCOMPARE(result.lines.indexOf(refusedLine), result.lines.size() - tail.size() - 1);
+    QCOMPARE(result.completions, QList<bool>{false});
 }
 
 void tst_TFTPFirmwareUpdateInterface::noDeviceGivenCompletesFalse()

@@ -9,6 +9,7 @@
 #include "vyrexsimpeer.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -110,6 +111,8 @@ private Q_SLOTS:
     void sanitizationRefuses_data();
     void sanitizationRefuses();
     void abortDuringPageWritesCompletesFalse();
+    void abortDuringTheResetPauseEndsTheRunAtOnce();
+    void longAckTimerEstimateIsCut();
     void unusableAnswersCountAsTries();
     void runFails_data();
     void runFails();
@@ -447,6 +450,72 @@ void tst_TremikFirmwareUpdateInterface::abortDuringPageWritesCompletesFalse()
     QVERIFY(result.indexOf(abortAfter) >= 0);
     QCOMPARE(result.completions, QList<bool>{false});
     QCOMPARE(result.states.last().at(1).toStringList(), QStringList{kFixtureA});
+}
+
+void tst_TremikFirmwareUpdateInterface::abortDuringTheResetPauseEndsTheRunAtOnce()
+{
+    // At the real schedule the reset is followed by a 35 s pause; an abort
+    // a second into it ends the run without waiting for the rest.
+    QVERIFY(startSupply({port(1, {light(kFixtureA, {})})}));
+    auto engine = makeEngine();
+    engine->setTimeScale(1.0);
+    const QString checksumDone = QStringLiteral("Status: Complete, State: Verify Checksum, Details - %1 Received "
+                                                "Checksum:0x%2 Expected Checksum:0x%2")
+                                     .arg(id(kFixtureA))
+                                     .arg(byteSum(imageBytes()), 8, 16, QLatin1Char('0'));
+    QSignalSpy lines(engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    QSignalSpy quiet(engine.get(), &VyrexFirmwareUpdateInterface::signalQuietFor);
+    QSignalSpy completions(engine.get(),
+                           qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+    engine->startFirmwareUpdate(m_supply, {kFixtureA}, QString(), m_image);
+    const auto sawChecksum = [&] {
+        for (const QList<QVariant> &line : std::as_const(lines)) {
+            if (line.at(0).toString() == checksumDone)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sawChecksum(), kRunTimeoutMs);
+    QTest::qWait(1000);
+    // The engine announced the reset pause to whoever watches for silence.
+    QVERIFY(!quiet.isEmpty());
+    QCOMPARE(quiet.last().at(0).toInt(), TremikFirmwareUpdateInterface::kResetPauseMs);
+    QVERIFY(completions.isEmpty());
+    QElapsedTimer sinceAbort;
+    sinceAbort.start();
+    engine->abortFirmwareUpdate();
+    // Far less than what is left of the pause.
+    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, TremikFirmwareUpdateInterface::kResetPauseMs / 4);
+    QVERIFY2(sinceAbort.elapsed() < TremikFirmwareUpdateInterface::kResetPauseMs / 4,
+             qPrintable(QString::number(sinceAbort.elapsed())));
+    QCOMPARE(completions.at(0).at(0).toBool(), false);
+    // The version read that would follow the pause never goes out.
+    QTest::qWait(kSettleMs);
+    for (const QList<QVariant> &line : std::as_const(lines))
+        QVERIFY(!line.at(0).toString().contains(QStringLiteral("Verify Firmware Version")));
+}
+
+void tst_TremikFirmwareUpdateInterface::longAckTimerEstimateIsCut()
+{
+    // Page 0 asks for 100 s (1000 units of 100 ms): the wait is cut to the
+    // engine's limit with a line, and the update goes on.
+    QVERIFY(startSupply({port(1, {light(kFixtureA, {{"ack_timer_pages", QJsonArray{0}},
+                                                    {"ack_timer_estimate", 1000}})})}));
+    auto engine = makeEngine();
+    const RunResult result = run(*engine, kRunLimits, [&] {
+        engine->startFirmwareUpdate(m_supply, {kFixtureA}, QString(), m_image);
+    });
+    const QString limited = QStringLiteral("Status: ACK Timer Wait Limited, State: Write Firmware Pages, Details - "
+                                           "%1 Page:0 Requested Wait:100000 ms Wait:%2 ms")
+                                .arg(id(kFixtureA))
+                                .arg(TremikFirmwareUpdateInterface::kMaxAckTimerWaitMs);
+    const qsizetype at = result.indexOf(limited);
+    QVERIFY2(at > 0, qPrintable(result.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(result.lines.at(at - 1), "Status: ACK Timer Received - Retrying, State: Write Firmware Pages, Details - "
+                                          + id(kFixtureA) + " Tries:0");
+    QCOMPARE(result.lines.at(at + 1), "Status: Ack message, State: ACK TIMER, Details - " + id(kFixtureA));
+    QCOMPARE(result.lines.last(), "Serial: " + kFixtureA + ", Firmware Version: " + kNewVersion);
+    QCOMPARE(result.completions, QList<bool>{true});
 }
 
 void tst_TremikFirmwareUpdateInterface::unusableAnswersCountAsTries()

@@ -35,6 +35,14 @@ public Q_SLOTS:
     // A reply that arrives after the run has ended.
     bool lateReply() { return completeRun(true); }
 
+public:
+    // The base's pauses, for the tests.
+    using VyrexFirmwareUpdateInterface::cancelPause;
+    using VyrexFirmwareUpdateInterface::completeRun;
+    using VyrexFirmwareUpdateInterface::isPausing;
+    using VyrexFirmwareUpdateInterface::pauseThen;
+    using VyrexFirmwareUpdateInterface::setTimeScale;
+
 private:
     void run(const QString &address, const QStringList &serials)
     {
@@ -75,6 +83,10 @@ class TestVyrexFirmwareUpdateInterface : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void pauseAnnouncesItselfAndRunsTheNextStepLater();
+    void droppedPausesNeverRunTheirStep_data();
+    void droppedPausesNeverRunTheirStep();
+
     void stateValuesAndName()
     {
         QCOMPARE(int(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED), 0);
@@ -250,6 +262,47 @@ private Q_SLOTS:
         QVERIFY(QMetaType::fromName("QList<QPair<QString,QString>>").isValid());
     }
 };
+
+void TestVyrexFirmwareUpdateInterface::pauseAnnouncesItselfAndRunsTheNextStepLater()
+{
+    TestEngine engine;
+    engine.setTimeScale(0.1);
+    QSignalSpy quiet(&engine, &VyrexFirmwareUpdateInterface::signalQuietFor);
+    int steps = 0;
+    engine.pauseThen(35000, [&] { ++steps; });
+    // Said before the pause, as the engine's clock runs it.
+    QCOMPARE(quiet.size(), 1);
+    QCOMPARE(quiet.at(0).at(0).toInt(), 3500);
+    QVERIFY(engine.isPausing());
+    QCOMPARE(steps, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(steps, 1, 10000);
+    QVERIFY(!engine.isPausing());
+}
+
+void TestVyrexFirmwareUpdateInterface::droppedPausesNeverRunTheirStep_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("cancelled") << 0;
+    QTest::newRow("replaced by a later pause") << 1;
+    QTest::newRow("run completed") << 2;
+}
+
+void TestVyrexFirmwareUpdateInterface::droppedPausesNeverRunTheirStep()
+{
+    QFETCH(int, how);
+    TestEngine engine;
+    QStringList steps;
+    engine.pauseThen(20, [&] { steps << QStringLiteral("first"); });
+    if (how == 0)
+        engine.cancelPause();
+    else if (how == 1)
+        engine.pauseThen(40, [&] { steps << QStringLiteral("second"); });
+    else
+        engine.completeRun(false);
+    QTest::qWait(200);
+    QCOMPARE(steps, how == 1 ? QStringList{QStringLiteral("second")} : QStringList());
+    QVERIFY(!engine.isPausing());
+}
 
 QTEST_GUILESS_MAIN(TestVyrexFirmwareUpdateInterface)
 #include "tst_vyrexfirmwareupdateinterface.moc"

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <thread>
+#include <cmath>
 #include <memory>
 
 using FirmwareRun::RunResult;
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void firmwareLabels();
 
     void updateOfHundredTargets();
+    void longBeginWaitIsCut();
     void blocksFollowTheFlashBlocks_data();
     void blocksFollowTheFlashBlocks();
     void emptyTargetListStillTransfersTheImage();
@@ -412,6 +414,35 @@ void tst_WvkFirmwareUpdateInterface::updateOfHundredTargets()
     QCOMPARE(info.value("length").toInt(), kImageSize);
     QCOMPARE(info.value("version").toInt(), int(kImageVersion));
     QCOMPARE(info.value("sft").toInt(), int(kImageSft));
+}
+
+void tst_WvkFirmwareUpdateInterface::longBeginWaitIsCut()
+{
+    // The node asks for 70 s (700 units of 100 ms) before the status polls:
+    // the wait is cut to the engine's limit with a line, and the update goes
+    // on.
+    QVERIFY(startSimulator(nodeConfiguration(1, QJsonObject{{"begin_wait", 700}})));
+    auto engine = makeEngine();
+    QSignalSpy quiet(engine.get(), &VyrexFirmwareUpdateInterface::signalQuietFor);
+    const RunResult result = run(*engine, kRunLimits, [&] {
+        engine->startFirmwareUpdate(ip(), targetSerials(1), QString(), m_hexFile);
+    });
+    const QString limited = QStringLiteral("Status: Wait Limited, State: Device Firmware Update Begin, Details - "
+                                           "IP:%1 Requested Wait:70000 ms Wait:%2 ms")
+                                .arg(ip())
+                                .arg(WvkFirmwareUpdateInterface::kMaxBeginWaitMs);
+    const qsizetype at = result.indexOf(limited);
+    QVERIFY2(at > 0, qPrintable(result.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(result.lines.at(at + 1),
+             QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1").arg(ip()));
+    // The engine announced the cut wait, as its clock runs it.
+    const int cutWait = int(std::lround(WvkFirmwareUpdateInterface::kMaxBeginWaitMs * kTimeScale));
+    bool announced = false;
+    for (const QList<QVariant> &pause : std::as_const(quiet))
+        announced = announced || pause.at(0).toInt() == cutWait;
+    QVERIFY(announced);
+    QCOMPARE(result.lines.mid(result.lines.size() - 1), expectedSummaryLines(targetSerials(1), true));
+    QCOMPARE(result.completions, QList<bool>{true});
 }
 
 void tst_WvkFirmwareUpdateInterface::blocksFollowTheFlashBlocks_data()

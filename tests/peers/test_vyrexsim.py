@@ -763,13 +763,17 @@ class TftpTest(SimulatorTest):
     SAVE_DIR = tempfile.TemporaryDirectory()
     SAVED = os.path.join(SAVE_DIR.name, "received.bin")
     PCAP = os.path.join(SAVE_DIR.name, "tftp.pcap")
+    COUNTS = os.path.join(SAVE_DIR.name, "counts.json")
     CONFIG = {"supplies": [
         {"serial": "00500001", "address": "127.0.0.4", "version_text": "Build 11\nV196866",
          "tftp": {"new_version_text": "Build 12\nV196867", "restart_ms": 300, "idle_ms": 10000,
                   "save_to": SAVED, "pcap": PCAP}},
         {"serial": "00500002", "address": "127.0.0.5",
-         "tftp": {"new_version_text": "V1", "silent": True}}]}
-    BINDS = ["127.0.0.4", "127.0.0.5"]
+         "tftp": {"new_version_text": "V1", "silent": True}},
+        {"serial": "00500003", "address": "127.0.0.6",
+         "tftp": {"new_version_text": "V1", "duplicate_ack": 1, "error_at_block": 2, "error_code": 3,
+                  "error_message": "Disk full", "block_counts_to": COUNTS}}]}
+    BINDS = ["127.0.0.4", "127.0.0.5", "127.0.0.6"]
 
     def setUp(self):
         super().setUp()
@@ -811,6 +815,19 @@ class TftpTest(SimulatorTest):
     def test_data_without_a_write_request_gets_an_error(self):
         data, _ = self.exchange(tftp_data(1, b"x"))
         self.assertEqual(struct.unpack_from(">H", data)[0], 5)
+
+    def test_duplicated_ack_error_and_block_counts(self):
+        self.assertEqual(self.exchange(tftp_wrq(), "127.0.0.6")[0], tftp_ack(0))
+        self.assertEqual(self.exchange(tftp_data(1, bytes(512)), "127.0.0.6")[0], tftp_ack(1))
+        # The acknowledgement of block 1 comes twice.
+        ready, _, _ = select.select([self.tftp], [], [], REPLY_WAIT_S)
+        self.assertTrue(ready)
+        self.assertEqual(self.tftp.recvfrom(65535)[0], tftp_ack(1))
+        # Block 2 is refused with an ERROR and the transfer is over.
+        self.assertEqual(self.exchange(tftp_data(2, b"x"), "127.0.0.6")[0],
+                         struct.pack(">HH", 5, 3) + b"Disk full\0")
+        with open(self.COUNTS) as f:
+            self.assertEqual(json.load(f), {"1": 1, "2": 1})
 
     def test_silent_supply_answers_nothing(self):
         self.assertEqual(self.exchange(tftp_wrq(), "127.0.0.5"), (None, None))

@@ -15,12 +15,21 @@ replies carry "new_version_text".
 
 Configuration, the supply's "tftp" object:
   {"new_version_text": "Build 12\\nV196867", "restart_ms": 1000,
-   "idle_ms": 1000, "silent": false, "save_to": "FILE", "pcap": "FILE"}
+   "idle_ms": 1000, "silent": false, "save_to": "FILE", "pcap": "FILE",
+   "duplicate_ack": 2, "error_at_block": 3, "error_code": 3,
+   "error_message": "Disk full", "block_counts_to": "FILE"}
 "silent" receives (and records) but never answers; "save_to" receives the
 bytes of the current transfer after every accepted block; "pcap" gets every
 TFTP datagram received or sent, as raw IPv4/UDP packets (link type 101).
+Faults and records for the sender's tests: "duplicate_ack" sends the
+acknowledgement of that block twice (a duplicated datagram on the way);
+"error_at_block" answers that data block with an ERROR packet of
+"error_code" and "error_message" and ends the transfer; "block_counts_to"
+receives, after every data packet, a JSON object of how many times each
+block number arrived.
 """
 
+import json
 import socket
 import struct
 import time
@@ -35,7 +44,10 @@ ERROR_UNKNOWN_TID = 5
 ERROR_ILLEGAL_OPERATION = 4
 RECV_BUFFER = 65535
 
-KEYS = {"new_version_text", "restart_ms", "idle_ms", "silent", "save_to", "pcap"}
+KEYS = {"new_version_text", "restart_ms", "idle_ms", "silent", "save_to", "pcap", "duplicate_ack",
+        "error_at_block", "error_code", "error_message", "block_counts_to"}
+DEFAULT_ERROR_CODE = 3
+DEFAULT_ERROR_MESSAGE = "Disk full or allocation exceeded"
 DEFAULT_RESTART_MS = 1000
 DEFAULT_IDLE_MS = 1000
 
@@ -61,6 +73,16 @@ class TftpConfig:
         self.silent = parse_bool(obj.get("silent", False), where + ".silent")
         self.save_to = obj.get("save_to")
         self.pcap = obj.get("pcap")
+        self.duplicate_ack = optional_block(obj, "duplicate_ack", where, parse_int)
+        self.error_at_block = optional_block(obj, "error_at_block", where, parse_int)
+        self.error_code = parse_int(obj.get("error_code", DEFAULT_ERROR_CODE), where + ".error_code")
+        self.error_message = str(obj.get("error_message", DEFAULT_ERROR_MESSAGE))
+        self.block_counts_to = obj.get("block_counts_to")
+
+
+def optional_block(obj, key, where, parse_int):
+    """A block number the configuration may name, or None."""
+    return parse_int(obj[key], where + "." + key) if key in obj else None
 
 
 def ack(block):
@@ -126,6 +148,7 @@ class TftpStandIn:
         self._data = bytearray()
         self._idle_deadline = None
         self._restart_deadline = None
+        self._block_counts = {}    # block number -> data packets received
 
     def open(self):
         s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -201,11 +224,19 @@ class TftpStandIn:
             return
         block = struct.unpack(">H", packet[2:4])[0]
         payload = packet[4:]
+        self._count(block)
+        if block == self.config.error_at_block:
+            self._send(error(self.config.error_code, self.config.error_message), source)
+            self._peer = None
+            self._idle_deadline = None
+            return
         if block == self._expected:
             self._data += payload
             self._expected = (self._expected + 1) & 0xFFFF
             self._save()
             self._send(ack(block), source)
+            if block == self.config.duplicate_ack:
+                self._send(ack(block), source)
             now = time.monotonic()
             if len(payload) < BLOCK_SIZE:
                 self._finish(now)
@@ -213,6 +244,12 @@ class TftpStandIn:
                 self._idle_deadline = now + self.config.idle_ms / 1000.0
         elif block == (self._expected - 1) & 0xFFFF:
             self._send(ack(block), source)
+
+    def _count(self, block):
+        self._block_counts[block] = self._block_counts.get(block, 0) + 1
+        if self.config.block_counts_to:
+            with open(self.config.block_counts_to, "w") as f:
+                json.dump({str(k): v for k, v in sorted(self._block_counts.items())}, f)
 
     def _save(self):
         if self.config.save_to:

@@ -1,0 +1,98 @@
+#include "deviceclock.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// How often a wait asks its stop condition.
+constexpr int kStopPollMs = 10;
+
+double validScale(double scale)
+{
+    return scale > 0.0 ? scale : 1.0;
+}
+
+} // namespace
+
+DeviceClock *DeviceClock::system()
+{
+    static RealDeviceClock clock;
+    return &clock;
+}
+
+void DeviceClock::setSystemTimeScale(double scale)
+{
+    static_cast<RealDeviceClock *>(system())->setTimeScale(scale);
+}
+
+double DeviceClock::systemTimeScale()
+{
+    return static_cast<RealDeviceClock *>(system())->timeScale();
+}
+
+RealDeviceClock::RealDeviceClock(double scale) : m_scale(validScale(scale)) {}
+
+double RealDeviceClock::timeScale() const
+{
+    return m_scale.load();
+}
+
+void RealDeviceClock::setTimeScale(double scale)
+{
+    m_scale.store(validScale(scale));
+}
+
+qint64 RealDeviceClock::now() const
+{
+    static const QElapsedTimer start = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return start.elapsed();
+}
+
+int RealDeviceClock::scaled(int milliseconds) const
+{
+    return qMax(0, int(std::lround(double(milliseconds) * timeScale())));
+}
+
+// Precise timers: the spacing of frames is part of what devices expect.
+void RealDeviceClock::singleShot(int milliseconds, QObject *context, std::function<void()> function)
+{
+    QTimer::singleShot(scaled(milliseconds), Qt::PreciseTimer, context, std::move(function));
+}
+
+bool RealDeviceClock::wait(int milliseconds, const std::function<bool()> &stop)
+{
+    const QDeadlineTimer deadline(scaled(milliseconds), Qt::PreciseTimer);
+    if (stop && stop())
+        return false;
+    QEventLoop loop;
+    QTimer end;
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer poll;
+    bool stopped = false;
+    if (stop) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (stop()) {
+                stopped = true;
+                loop.quit();
+            }
+        });
+        poll.start(kStopPollMs);
+    }
+    while (!stopped && !deadline.hasExpired()) {
+        end.start(int(qMax<qint64>(0, deadline.remainingTime())));
+        loop.exec();
+    }
+    return !stopped;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+
+class QObject;
+
+// The one way the device library reads the time and waits. Code that waits
+// for a device (a pause after a reset, the spacing of frames, a reply's
+// time-out) asks a clock instead of sleeping, so that
+//  - a long wait never blocks its thread: abort requests, replies and a
+//    caller's watchdog keep running meanwhile;
+//  - tests can run the schedule faster (a time scale for the whole process,
+//    or for one user) and, later, by hand.
+// Durations are given in milliseconds of the real schedule; the clock turns
+// them into the time that actually passes.
+class DeviceClock
+{
+public:
+    virtual ~DeviceClock() = default;
+
+    // Milliseconds since an arbitrary start, never going back: the real
+    // time for a real clock (a test clock moves when told).
+    virtual qint64 now() const = 0;
+
+    // Calls `function` once from the event loop of `context`'s thread when
+    // `milliseconds` of the schedule have passed; never when `context` is
+    // destroyed first.
+    virtual void singleShot(int milliseconds, QObject *context, std::function<void()> function) = 0;
+
+    // Returns when `milliseconds` of the schedule have passed, running the
+    // calling thread's event loop meanwhile, or earlier, with false, once
+    // `stop` (when given) returns true; it is asked every few milliseconds.
+    virtual bool wait(int milliseconds, const std::function<bool()> &stop = {}) = 0;
+
+    // The time that actually passes for `milliseconds` of the schedule,
+    // rounded, never below zero (for timers that are not yet on the clock).
+    virtual int scaled(int milliseconds) const = 0;
+
+    // The process-wide clock: the real time, run at the process's time
+    // scale.
+    static DeviceClock *system();
+    // Sets the process's time scale (1.0: the real schedule; a value that is
+    // not positive means 1.0). Tests set it before anything waits.
+    static void setSystemTimeScale(double scale);
+    static double systemTimeScale();
+};
+
+// The real time at a time scale: `scale` multiplies every duration (1.0: the
+// real schedule; a value that is not positive means 1.0).
+class RealDeviceClock : public DeviceClock
+{
+public:
+    explicit RealDeviceClock(double scale = 1.0);
+
+    qint64 now() const override;
+    void singleShot(int milliseconds, QObject *context, std::function<void()> function) override;
+    bool wait(int milliseconds, const std::function<bool()> &stop = {}) override;
+    int scaled(int milliseconds) const override;
+
+    double timeScale() const;
+    void setTimeScale(double scale);
+
+private:
+    // Any thread may read it.
+    std::atomic<double> m_scale;
+};
