@@ -179,27 +179,6 @@ QByteArray simulatorConfig(const QString &tremikSupply, const QString &secureNod
     return QJsonDocument(QJsonObject{{"supplies", supplies}}).toJson();
 }
 
-// A status line as the program logs it: the text in double quotes.
-QString logged(const QString &line)
-{
-    return QLatin1Char('"') + line + QLatin1Char('"');
-}
-
-// Every line in `lines` appears in `text`, in this order.
-bool containsInOrder(const QString &text, const QStringList &lines, QString *missing)
-{
-    qsizetype from = 0;
-    for (const QString &line : lines) {
-        const qsizetype at = text.indexOf(line, from);
-        if (at < 0) {
-            *missing = line;
-            return false;
-        }
-        from = at + line.size();
-    }
-    return true;
-}
-
 } // namespace
 
 #define VERIFY_IN_ORDER(text, lines)                                                                     \
@@ -272,13 +251,13 @@ void TestVyrexCliFirmwareEnginesLab::tremikUpdateSucceeds()
     const QString id = QStringLiteral("IP:%1 Serial:%2").arg(m_tremikSupply, kTremikFixture);
     const QStringList lines{
         "Detected RDM type, creating a TremikFirmwareUpdateInterface object.",
-        logged("Status: Complete, State: Erase Device, Details - " + id),
-        logged(QStringLiteral("Status: Page Write Complete, State: Write Firmware Pages, Details - %1 Page:2").arg(id)),
-        logged("Status: Complete, State: Verify Firmware Version, Details - " + id + " Firmware Version: "
+        loggedLine("Status: Complete, State: Erase Device, Details - " + id),
+        loggedLine(QStringLiteral("Status: Page Write Complete, State: Write Firmware Pages, Details - %1 Page:2").arg(id)),
+        loggedLine("Status: Complete, State: Verify Firmware Version, Details - " + id + " Firmware Version: "
                + kNewTremikVersion),
-        logged("Status: Firmware Update Complete for Device " + kTremikFixture + ", Remaining Devices: 0"),
-        logged("Status: All Devices Complete"),
-        logged("Serial: " + kTremikFixture + ", Firmware Version: " + kNewTremikVersion),
+        loggedLine("Status: Firmware Update Complete for Device " + kTremikFixture + ", Remaining Devices: 0"),
+        loggedLine("Status: All Devices Complete"),
+        loggedLine("Serial: " + kTremikFixture + ", Firmware Version: " + kNewTremikVersion),
         "Firmware Update End"};
     VERIFY_IN_ORDER(run.err, lines);
     QVERIFY(!run.err.contains(QStringLiteral("No report from the firmware update")));
@@ -293,7 +272,7 @@ void TestVyrexCliFirmwareEnginesLab::tremikUpdateFails()
     QVERIFY2(run.exitCode == 2, qPrintable(run.err));
     const QString id = QStringLiteral("IP:%1 Serial:%2").arg(m_tremikSupply, kTremikFailingFixture);
     const QStringList lines{
-        logged(QStringLiteral("Status: Page Write Complete, State: Write Firmware Pages, Details - %1 Page:2").arg(id)),
+        loggedLine(QStringLiteral("Status: Page Write Complete, State: Write Firmware Pages, Details - %1 Page:2").arg(id)),
         // The line goes on with the two sums.
         "\"Status: Failed, State: Verify Checksum, Details - " + id + " Received Checksum:",
         "Firmware Update End",
@@ -311,13 +290,13 @@ void TestVyrexCliFirmwareEnginesLab::secureDmxUpdateSucceeds()
     QCOMPARE(run.out, QString());
     const QStringList lines{
         "Detected Fixture type, using ZVDMXSecureFirmwareUpdateInterface",
-        logged("Status: Success, State: Advanced Save Mode, Details - going to enter bootloader mode for  Serial: "
+        loggedLine("Status: Success, State: Advanced Save Mode, Details - going to enter bootloader mode for  Serial: "
                + kSecureFixture),
-        logged("Status: Finished, State: Bootloader Write Mode"),
-        logged("Status: Success, State: Bootloader Done Mode for serial: " + kSecureFixture),
-        logged("Status: Success, State: Post update verification, Details - SFT version check completed "
+        loggedLine("Status: Finished, State: Bootloader Write Mode"),
+        loggedLine("Status: Success, State: Bootloader Done Mode for serial: " + kSecureFixture),
+        loggedLine("Status: Success, State: Post update verification, Details - SFT version check completed "
                "successfully SN: " + kSecureFixture),
-        logged("Status: Finished or Terminated, State: End state, Details - Update finished for NVU: " + m_secureNode),
+        loggedLine("Status: Finished or Terminated, State: End state, Details - Update finished for NVU: " + m_secureNode),
         "Firmware Update End"};
     VERIFY_IN_ORDER(run.err, lines);
     QVERIFY(!run.err.contains(QStringLiteral("No report from the firmware update")));
@@ -334,7 +313,7 @@ void TestVyrexCliFirmwareEnginesLab::secureDmxUpdateFails()
     const QStringList lines{
         // The line goes on with the numbers compared.
         "\"Status: Failed, State: Validation, Details - SFT number queried from device does not match. ",
-        logged("Status: Finished or Terminated, State: End state, Details - Update finished for NVU: " + m_secureNode),
+        loggedLine("Status: Finished or Terminated, State: End state, Details - Update finished for NVU: " + m_secureNode),
         "Firmware Update End",
         "Command \"firmware-update\" Firmware update did not succeed."};
     VERIFY_IN_ORDER(run.err, lines);
@@ -350,11 +329,11 @@ void TestVyrexCliFirmwareEnginesLab::wvkUpdateSucceeds()
     QCOMPARE(run.out, QString());
     const QStringList lines{
         "Detected a Wvk type, creating a WvkFirmwareUpdateInterface object.",
-        logged(QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1").arg(m_wvkNode)),
-        logged(QStringLiteral("Firmware Update Summary IP:%1 Firmware Update Device :1 / 1  Status : 2")
+        loggedLine(QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1").arg(m_wvkNode)),
+        loggedLine(QStringLiteral("Firmware Update Summary IP:%1 Firmware Update Device :1 / 1  Status : 2")
                    .arg(m_wvkNode)),
-        logged(QStringLiteral("Device - IP:%1, is in Mode 0.").arg(m_wvkNode)),
-        logged(QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V06. Firmware Update Status: "
+        loggedLine(QStringLiteral("Device - IP:%1, is in Mode 0.").arg(m_wvkNode)),
+        loggedLine(QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V06. Firmware Update Status: "
                               "Passed").arg(m_wvkNode, kWvkTarget)),
         "Firmware Update End"};
     VERIFY_IN_ORDER(run.err, lines);
@@ -372,9 +351,9 @@ void TestVyrexCliFirmwareEnginesLab::wvkUpdateFails()
     QVERIFY2(run.exitCode == 2, qPrintable(run.err));
     const QStringList lines{
         "Detected a Wvk type, creating a WvkFirmwareUpdateInterface object.",
-        logged(QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1")
+        loggedLine(QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1")
                    .arg(m_staleWvkNode)),
-        logged(QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V05. Firmware Update Status: "
+        loggedLine(QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V05. Firmware Update Status: "
                               "Failed").arg(m_staleWvkNode, kWvkStaleTarget)),
         "Firmware Update End",
         "Command \"firmware-update\" Firmware update did not succeed."};

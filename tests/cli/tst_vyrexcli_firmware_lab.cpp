@@ -98,12 +98,6 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A status line as the program logs it: the text in double quotes.
-QString logged(const QString &line)
-{
-    return QLatin1Char('"') + line + QLatin1Char('"');
-}
-
 } // namespace
 
 void TestVyrexCliFirmwareLab::initTestCase()
@@ -164,19 +158,16 @@ void TestVyrexCliFirmwareLab::updatesTheSupply()
     const QString id = QStringLiteral("IP:%1 Serial:%2").arg(m_supplyAddress, kSupplySerial);
     const QStringList lines{
         "Detected a TFTP type, creating a TFTPFirmwareUpdate object.",
-        logged("Status: Start, State: Input sanitization, Details - Starting input sanitization for " + id),
-        logged("Status: Success, State: Input sanitization State, Details - Input sanitization done for " + id),
-        logged("Status: Success, State: Write Request, Details: Sending Write Request Packet to " + id),
-        logged("Status: Success, State: Discover device, Details: Device discovered, " + id),
-        logged("Status: Success, Devices with success updates: " + kSupplySerial + "  "),
-        logged("Status: Finish, State: End, Details - Update Finish"),
+        loggedLine("Status: Start, State: Input sanitization, Details - Starting input sanitization for " + id),
+        loggedLine("Status: Success, State: Input sanitization State, Details - Input sanitization done for " + id),
+        loggedLine("Status: Success, State: Write Request, Details: Sending Write Request Packet to " + id),
+        loggedLine("Status: Success, State: Discover device, Details: Device discovered, " + id),
+        loggedLine("Status: Success, Devices with success updates: " + kSupplySerial + "  "),
+        loggedLine("Status: Finish, State: End, Details - Update Finish"),
         "Firmware Update End"};
-    qsizetype from = 0;
-    for (const QString &line : lines) {
-        const qsizetype at = run.err.indexOf(line, from);
-        QVERIFY2(at >= 0, qPrintable(QStringLiteral("missing in order: %1\n%2").arg(line, run.err)));
-        from = at + line.size();
-    }
+    QString missing;
+    QVERIFY2(containsInOrder(run.err, lines, &missing),
+             qPrintable(QStringLiteral("missing in order: %1\n%2").arg(missing, run.err)));
     QVERIFY(!run.err.contains(QStringLiteral("did not succeed")));
     // The supply received the image file itself.
     QCOMPARE(readFile(m_receivedPath), readFile(m_imagePath));
@@ -191,18 +182,15 @@ void TestVyrexCliFirmwareLab::silentSupplyFailsTheCommand()
     QVERIFY2(run.exitCode == 2, qPrintable(run.err));
     QCOMPARE(run.out, QString());
     const QStringList lines{
-        logged(QStringLiteral("Status: Failed, State: Write Request, Details - Reached max number of retries for "
+        loggedLine(QStringLiteral("Status: Failed, State: Write Request, Details - Reached max number of retries for "
                               "%1 : %2").arg(m_silentAddress, kSilentSerial)),
-        logged("Status: Failed, Devices with errors:" + kSilentSerial + "  "),
-        logged("Status: Finish, State: End, Details - Update Finish"),
+        loggedLine("Status: Failed, Devices with errors:" + kSilentSerial + "  "),
+        loggedLine("Status: Finish, State: End, Details - Update Finish"),
         "Firmware Update End",
         "Command \"firmware-update\" Firmware update did not succeed."};
-    qsizetype from = 0;
-    for (const QString &line : lines) {
-        const qsizetype at = run.err.indexOf(line, from);
-        QVERIFY2(at >= 0, qPrintable(QStringLiteral("missing in order: %1\n%2").arg(line, run.err)));
-        from = at + line.size();
-    }
+    QString missing;
+    QVERIFY2(containsInOrder(run.err, lines, &missing),
+             qPrintable(QStringLiteral("missing in order: %1\n%2").arg(missing, run.err)));
 }
 
 void TestVyrexCliFirmwareLab::refusals_data()

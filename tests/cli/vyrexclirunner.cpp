@@ -52,6 +52,26 @@ QStringList VyrexCliRun::outLines() const
     return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QString loggedLine(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+bool containsInOrder(const QString &text, const QStringList &lines, QString *missing)
+{
+    qsizetype from = 0;
+    for (const QString &line : lines) {
+        const qsizetype at = text.indexOf(line, from);
+        if (at < 0) {
+            if (missing)
+                *missing = line;
+            return false;
+        }
+        from = at + line.size();
+    }
+    return true;
+}
+
 QString propertyValue(const QJsonObject &record, const QString &name)
 {
     const QJsonArray properties = record.value(QStringLiteral("properties")).toArray();

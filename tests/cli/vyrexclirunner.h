@@ -29,6 +29,14 @@ VyrexCliRun runVyrexCli(const QStringList &arguments, int timeoutMs = 30000,
 // The value of the named property of a record, empty when it has none.
 QString propertyValue(const QJsonObject &record, const QString &name);
 
+// A line as the program logs a message text (qInfo of a QString): in double
+// quotes.
+QString loggedLine(const QString &text);
+
+// Whether every entry of `lines` occurs in `text` in this order, each after
+// the one before; the first that does not is put into `missing`.
+bool containsInOrder(const QString &text, const QStringList &lines, QString *missing);
+
 // A simulated device network (tests/peers/vyrexsim.py) running in a network
 // namespace of the lab for the length of a test program; stopped when
 // destroyed. Every wait is bounded.
