@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -94,12 +95,16 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
+    // Wall time, and the process's CPU time (all threads: the images are
+    // painted on a pool thread), which a busy machine disturbs less.
     QElapsedTimer build;
+    const std::clock_t cpuStart = std::clock();
     build.start();
     ChromaticityRenderer &first = ChromaticityRenderer::instance();
     const double firstMs = build.nsecsElapsed() / 1e6;
     ChromaticityRenderer &second = ChromaticityRenderer::secondInstance();
     const double bothMs = build.nsecsElapsed() / 1e6;
+    const double bothCpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
 
     const QVector<ZVColor> frame = frameColours(7);
     quint32 sink = 0;
@@ -122,7 +127,8 @@ int main(int argc, char **argv)
             sink += c.toQColor().rgba();
     });
 
-    std::printf("renderers built: first %.1f ms, both %.1f ms (goal < 1000 ms)\n", firstMs, bothMs);
+    std::printf("renderers built: first %.1f ms, both %.1f ms, both %.1f ms CPU (goal < 1000 ms)\n", firstMs,
+                bothMs, bothCpuMs);
     std::printf("frame of %d colours: cold %.2f ms (second renderer %.2f ms)\n", kLights, coldMs, coldSecondMs);
     std::printf("cached frame %.3f ms, toQColor peer %.3f ms, ratio %.2f (goals < 1 ms, <= 2x)\n", cachedMs,
                 peerMs, cachedMs / peerMs);
