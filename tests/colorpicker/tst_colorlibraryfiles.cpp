@@ -83,12 +83,17 @@ private slots:
     void samplePresetReads();
 
 private:
+    QTemporaryDir m_home;
     QTemporaryDir m_presets;
 };
 
 void TestColorLibraryFiles::initTestCase()
 {
+    // A home of its own, so that parallel tests never share the user folder.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(ZVColorLibrary::userDataFolder().startsWith(m_home.path()));
     QVERIFY(m_presets.isValid());
     ZVColorLibrary::setPresetFolder(m_presets.path());
 }

@@ -58,11 +58,18 @@ private slots:
     void holdSaving();
     void dragData();
     void installsItselfAsResolver();
+
+private:
+    QTemporaryDir m_home;
 };
 
 void TestZVColorLibrary::initTestCase()
 {
+    // A home of its own, so that parallel tests never share the user folder.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(ZVColorLibrary::userDataFolder().startsWith(m_home.path()));
 }
 
 void TestZVColorLibrary::init()
