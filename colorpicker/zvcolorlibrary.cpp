@@ -194,20 +194,9 @@ bool ZVColorLibrary::isSavedList(const QModelIndex &index) const
     return isList(index) && flags(index).testFlag(Qt::ItemIsEditable);
 }
 
-QString ZVColorLibrary::numberedName(const QString &name, const std::function<bool(const QString &)> &taken)
-{
-    if (!taken(name))
-        return name;
-    for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 %2").arg(name).arg(n);
-        if (!taken(candidate))
-            return candidate;
-    }
-}
-
 QString ZVColorLibrary::uniqueListName(const QString &name) const
 {
-    return numberedName(name, [this](const QString &n) { return m_root->hasChildNamed(n); });
+    return m_root->uniqueChildName(name);
 }
 
 QModelIndex ZVColorLibrary::findOrCreateList(const QString &name, bool hidden)
@@ -241,10 +230,7 @@ QString ZVColorLibrary::addColorToList(const ZVColor &color, const QString &uid,
     item->setColor(color);
     if (m_swatchIconFunction)
         item->setSwatchIcon(m_swatchIconFunction(color));
-    item->setData(numberedName(kDefaultColorName, [listItem](const QString &name) {
-                      return listItem->hasChildNamed(name);
-                  }),
-                  Qt::EditRole);
+    item->setData(listItem->uniqueChildName(kDefaultColorName), Qt::EditRole);
     item->setData(originatingPreset, OriginatingPresetRole);
     if (!vendorId.isEmpty())
         item->setData(vendorId, VendorIdRole);
@@ -265,7 +251,7 @@ void ZVColorLibrary::addNamedColor(const ZVColor &color, const QString &name, co
     const QString newUid = addColorToList(color, uid, listName, originatingPreset, vendorId);
     const QModelIndex added = findColorByUid(newUid);
     ZVColorLibraryItem *listItem = itemFor(added)->parentItem();
-    const QString finalName = numberedName(name, [listItem](const QString &n) { return listItem->hasChildNamed(n); });
+    const QString finalName = listItem->uniqueChildName(name);
     renameColor(newUid, finalName, true);
 }
 
@@ -286,8 +272,7 @@ QString ZVColorLibrary::copyColorToList(const QString &uid, const QString &listN
     const QString sourceName = sourceItem->name();
     const QString newUid = addColorToList(sourceItem->color(), QString(), listName, preset, sourceItem->vendorId());
     ZVColorLibraryItem *listItem = itemFor(findColorByUid(newUid))->parentItem();
-    renameColor(newUid, numberedName(sourceName, [listItem](const QString &n) { return listItem->hasChildNamed(n); }),
-                true);
+    renameColor(newUid, listItem->uniqueChildName(sourceName), true);
     return newUid;
 }
 

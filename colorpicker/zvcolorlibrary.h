@@ -129,8 +129,7 @@ private:
     QModelIndex indexFor(ZVColorLibraryItem *item) const;
     void requestSave();
     void readDocumentInto(const QDomDocument &document, FS3ProjectHelper *helper);
-    static QString numberedName(const QString &name, const std::function<bool(const QString &)> &taken);
-    bool writeDocument(const QDomDocument &document, const QString &path, const char *what) const;
+    bool writeText(const QByteArray &text, const QString &path, const char *what) const;
 
     ZVColorLibraryItem *m_root = nullptr;
     ZVColor m_defaultColor;
