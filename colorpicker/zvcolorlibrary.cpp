@@ -161,27 +161,26 @@ QModelIndex ZVColorLibrary::findList(const QString &name) const
     return {};
 }
 
-QModelIndex ZVColorLibrary::findColorByUid(const QString &uid) const
+QModelIndex ZVColorLibrary::findColorByKey(const QString &key, QString (ZVColorLibraryItem::*field)() const) const
 {
-    if (uid.isEmpty())
+    if (key.isEmpty())
         return {};
-    // The key tables hold every library colour under its uid.
+    // Every list's key table holds its colours under their uid or colour text.
     for (ZVColorLibraryItem *list : m_root->children()) {
-        if (ZVColorLibraryItem *hit = list->itemForKey(uid); hit && hit->uid() == uid)
+        if (ZVColorLibraryItem *hit = list->itemForKey(key); hit && (hit->*field)() == key)
             return indexFor(hit);
     }
     return {};
 }
 
+QModelIndex ZVColorLibrary::findColorByUid(const QString &uid) const
+{
+    return findColorByKey(uid, &ZVColorLibraryItem::uid);
+}
+
 QModelIndex ZVColorLibrary::findColorByText(const QString &colorText) const
 {
-    if (colorText.isEmpty())
-        return {};
-    for (ZVColorLibraryItem *list : m_root->children()) {
-        if (ZVColorLibraryItem *hit = list->itemForKey(colorText); hit && hit->colorText() == colorText)
-            return indexFor(hit);
-    }
-    return {};
+    return findColorByKey(colorText, &ZVColorLibraryItem::colorText);
 }
 
 bool ZVColorLibrary::isList(const QModelIndex &index) const
@@ -417,6 +416,8 @@ bool ZVColorLibrary::setData(const QModelIndex &index, const QVariant &value, in
         stored = text;
     }
     const bool result = item->setData(stored, role);
+    if ((role == UidRole || role == ColorTextRole) && item->parentItem() && !value.toString().isEmpty())
+        item->parentItem()->registerKey(value.toString(), item); // found by look-ups from now on
     if (role == ColorRole && item->itemType() == ZVColorLibraryItem::LIBRARY_COLOR && m_swatchIconFunction)
         item->setSwatchIcon(m_swatchIconFunction(item->color()));
     emit dataChanged(index, index);

@@ -127,6 +127,7 @@ private:
     class SaveBatch;
     ZVColorLibraryItem *itemFor(const QModelIndex &index) const;
     QModelIndex indexFor(ZVColorLibraryItem *item) const;
+    QModelIndex findColorByKey(const QString &key, QString (ZVColorLibraryItem::*field)() const) const;
     void requestSave();
     void readDocumentInto(const QDomDocument &document, FS3ProjectHelper *helper);
     bool writeText(const QByteArray &text, const QString &path, const char *what) const;

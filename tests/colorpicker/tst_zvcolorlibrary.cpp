@@ -363,6 +363,9 @@ void TestZVColorLibrary::parentFromPointer()
     QVERIFY(library.parent(child) != first);
     QCOMPARE(library.parent(second), library.rootIndex());
     QCOMPARE(library.parent(library.rootIndex()), QModelIndex());
+    // A uid given through the model is found like any other.
+    QVERIFY(library.setData(child, QStringLiteral("{set-by-view}"), UidRole));
+    QCOMPARE(library.findColorByUid(QStringLiteral("{set-by-view}")), child);
     QCOMPARE(library.index(0, 0, QModelIndex()), library.rootIndex());
 }
 
