@@ -55,6 +55,7 @@ private slots:
     void whitesAwayFromFourThousandKelvin_data();
     void whitesAwayFromFourThousandKelvin();
     void greenIsOutOfGamut();
+    void brightWhiteIsHeldToFullValue();
     void gamutPolygon();
     void channelColours();
     void diagramHasColour();
@@ -204,6 +205,16 @@ void TestChromaticityRenderer::greenIsOutOfGamut()
     QVERIFY(r.gamutXy().contains(QPointF(clamped.cieX(), clamped.cieY())));
     QVERIFY(r.isInGamut(clamped));
     QVERIFY(r.isInGamut(ZVColor::fromxyY(0.3, 0.6, 0.0, 0))); // black is always in
+}
+
+void TestChromaticityRenderer::brightWhiteIsHeldToFullValue()
+{
+    // Y above 1 (a bright Yxy white) would make an invalid framework colour.
+    ChromaticityRenderer &r = ChromaticityRenderer::instance();
+    const QColor shown = r.displayColor(whiteAt(3500, 0, 1.8));
+    QVERIFY(shown.isValid());
+    QCOMPARE(shown.valueF(), 1.0f);
+    QCOMPARE(shown.hsvHueF(), r.displayColor(whiteAt(3500, 0, 1.0)).hsvHueF());
 }
 
 void TestChromaticityRenderer::gamutPolygon()
