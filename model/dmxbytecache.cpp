@@ -1,0 +1,52 @@
+#include "dmxbytecache.h"
+
+#include "modelconstants.h"
+
+namespace {
+
+QCache<DmxCacheKey, QByteArray> *theCache = nullptr;
+
+} // namespace
+
+bool DmxCacheKey::operator==(const DmxCacheKey &other) const
+{
+    return color == other.color && tonalock == other.tonalock && colorChannels == other.colorChannels
+        && bytesPerChannel == other.bytesPerChannel && dimmingCurve == other.dimmingCurve
+        && profileId == other.profileId && ioMode == other.ioMode && halfFull == other.halfFull
+        && ledChemistry == other.ledChemistry;
+}
+
+size_t qHash(const DmxCacheKey &key, size_t seed)
+{
+    return qHash(key.color, seed);
+}
+
+QCache<DmxCacheKey, QByteArray> *DmxByteCache::acquire()
+{
+    if (!theCache)
+        theCache = new QCache<DmxCacheKey, QByteArray>(ModelConstants::kByteCacheMaxCost);
+    return theCache;
+}
+
+QCache<DmxCacheKey, QByteArray> *DmxByteCache::current()
+{
+    return theCache;
+}
+
+void DmxByteCache::release(const DmxCacheKey &key)
+{
+    if (!theCache)
+        return;
+    theCache->remove(key);
+    if (theCache->isEmpty()) {
+        delete theCache;
+        theCache = nullptr;
+    }
+}
+
+void DmxByteCache::insert(const DmxCacheKey &key, const QByteArray &bytes)
+{
+    QCache<DmxCacheKey, QByteArray> *cache = acquire();
+    const qsizetype cost = cache->count() / ModelConstants::kByteCacheCostDivisor;
+    cache->insert(key, new QByteArray(bytes), cost);
+}
