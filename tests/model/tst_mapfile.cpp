@@ -360,8 +360,9 @@ private slots:
         writeFile(path, "old map");
         MapModel model;
         fill(model);
-        // A path that is a folder.
+        // A path that is a folder, and a folder that does not exist.
         QVERIFY(!model.saveMap(dir.path(), {0x00100001}, {}));
+        QVERIFY(!model.saveMap(dir.filePath("missing/keep.map"), {0x00100001}, {}));
         // A folder that cannot be written (skipped as root, who writes anyway).
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const bool writable = QFile(dir.filePath("probe")).open(QIODevice::WriteOnly);
