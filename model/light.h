@@ -149,6 +149,8 @@ private:
     void applyDeviceInfo(const QString &text);
     quint32 deviceValue(const QString &knownName, const QString &text) const;
     void computeBytes(int count);
+    double *positionField(const QString &tag);
+    void readProperties(const QDomNode &properties);
     void emitUpdated() { emit updatedLight(m_uid); }
 
     quint64 m_uid = 0;

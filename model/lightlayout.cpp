@@ -59,11 +59,6 @@ constexpr int kDirectControlMode = 0;
 constexpr int kBitsPerByte = 8;
 constexpr int kMaxPackedBytes = 8;
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 // Properties whose change recomputes the layout.
 bool changesLayout(const QString &name)
 {
