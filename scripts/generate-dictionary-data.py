@@ -786,6 +786,13 @@ def build_devices(rdm_entries):
     devices["fixture_vantor_linear_rgb_ho"] = description(
         "FIXTURE", "Vantor Linear RGB HO", [plain("000D0000", "000D0FFF")], eeprom_map(),
         StaticValues=[static("LED_CHEMISTRY", 16), static("sftNumber", "0x0401")])
+    # A later batch of the linear family reports its model through "Model ID"
+    # and "Product Category"; the product code they make names this variant,
+    # which has a name and Tonalock profiles of its own.
+    devices["fixture_vantor_linear_rgbw_pro"] = description(
+        "FIXTURE", "Vantor Linear RGBW Pro", [variant("000D8000", "000D8FFF", "D.0005-P.001A-F.0004")],
+        eeprom_map(),
+        TonalockProfiles=[tonalock("RGB", 14, {0: 16, 1: 22}), tonalock("RGBW", 40, {0: 16, 1: 22, 2: 23})])
     devices["fixture_vantor_cove_rgbw"] = description(
         "FIXTURE", "Vantor Cove RGBW", [plain("000E0000", "000EFFFF"), plain("000F0000", "000F7FFF")],
         # This model keeps a one-based address and describes it in full.

@@ -405,6 +405,18 @@ private Q_SLOTS:
         QCOMPARE(dictionary->getReadAddresses(0x000D2000, "DMX_OFFSET"), QList<quint16>({64, 65}));
         QCOMPARE(dictionary->getStaticValue("LED_CHEMISTRY", 0x000E0001), quint16(2));
 
+        // The linear family's batch that names its model by product code.
+        const quint64 pro = 0x000D8001;
+        QCOMPARE(dictionary->getDeviceName(pro), QStringLiteral("Vantor Linear RGB"));
+        QCOMPARE(dictionary->getDeviceNameForVariant(pro, "D.0005-P.001a-F.0004"),
+                 QStringLiteral("Vantor Linear RGBW Pro"));
+        QCOMPARE(dictionary->getDeviceNameForVariant(pro, QString()), QStringLiteral("Vantor Linear RGB"));
+        QCOMPARE(dictionary->getDeviceNameForVariant(0x000D2000, "D.0005-P.001a-F.0004"),
+                 DeviceDictionary::kUnknownDevice);
+        QCOMPARE(dictionary->getTonalockProfileIdForVariant(pro, "D.0005-P.001a-F.0004", "RGB"), 14u);
+        QCOMPARE(dictionary->getTonalockProfileIdForVariant(pro, QString(), "RGB"), 12u);
+        QCOMPARE(dictionary->getDeviceType(pro), DeviceDictionary::FIXTURE);
+
         // A memory map that describes its own values, access and categories.
         const quint64 cove = 0x000E0001;
         QCOMPARE(dictionary->getValueKind(cove, "DMX_ADDRESS"), QStringLiteral("Range"));

@@ -1,0 +1,126 @@
+// The supply's part of a frame: writing its lights into the port buffers and
+// emitting the buffers in the form its protocol version and mode take, and
+// the immediate all-off / all-on fill.
+
+#include "datasupply.h"
+
+#include "light.h"
+#include "mapmodel.h"
+
+using namespace ModelConstants;
+
+namespace {
+
+constexpr quint16 kFlagsMask = 0xFFFF;
+constexpr ushort kDmxStartCode = 0;
+constexpr ushort kDmxTimerValue = 0;
+
+} // namespace
+
+QByteArray DataSupply::portData(int index, bool whole) const
+{
+    const Port &port = m_ports[size_t(index)];
+    const int size = whole ? kDmxBufferBytes : qBound(0, port.sendSize, kMaxPortSendSize);
+    return QByteArray(port.buffer.data(), size);
+}
+
+bool DataSupply::updateLights()
+{
+    if (!m_arrayValid || (m_mapModel && m_arrayGeneration != m_mapModel->structureGeneration()))
+        buildLightArray();
+    if ((!isUsb() && m_foundCount == 0) || m_portCount == 0)
+        return false;
+    writeLights();
+    emitFrame();
+    return true;
+}
+
+void DataSupply::writeLights()
+{
+    for (Port &port : m_ports)
+        port.buffer.fill(0);
+    for (Light *light : std::as_const(m_lightArray)) {
+        if (!light)
+            continue;
+        const int index = bufferIndexOf(light);
+        if (index < 0)
+            continue;
+        light->writeDmx(m_ports[size_t(index)].buffer.data(), kDmxBufferBytes);
+        light->resetFrame();
+    }
+}
+
+void DataSupply::emitUsbOrStreamed()
+{
+    const QString ip = getIpAddress();
+    for (int i = 0; i < m_portCount; ++i) {
+        if (isUsb()) {
+            emit signalSendBufferByUSBPortIndex(m_serialNumber, i, portData(i, false));
+        } else if (m_ports[size_t(i)].type == kPortTypeSacn) {
+            emit signalSendSACNData(ip, portData(i, false));
+        } else if (m_ports[size_t(i)].type == kPortTypeArtNet) {
+            emit signalSendArtNetData(ip, portData(i, false));
+        }
+    }
+}
+
+void DataSupply::emitFrame()
+{
+    const bool broadcast = m_mode == kModeVyrexBroadcast;
+    const QString ip = getIpAddress();
+    switch (m_version) {
+    case 0:
+        emitUsbOrStreamed();
+        break;
+    case 1:
+        if (broadcast && !m_missing)
+            emit signalSendBroadcastDmxFrame(uint(m_universe), kDmxStartCode, kDmxTimerValue, portData(0, true));
+        else if (!broadcast && m_ports[0].sendSize != 0 && !m_missing)
+            emit signalSendDmxFrame(ip, kDmxStartCode, kDmxTimerValue, portData(0, false));
+        break;
+    case 2:
+    case 3:
+        for (int i = 0; i < m_portCount; ++i) {
+            const Port &port = m_ports[size_t(i)];
+            const ushort flags = ushort(port.flags & kFlagsMask);
+            if (broadcast && !m_missing)
+                emit signalSendBroadcastPortOut(kFramePortOutUniverse, port.number, flags, port.startCode,
+                                                portData(i, true));
+            else if (!broadcast && port.sendSize != 0)
+                emit signalSendPortOut(ip, kFramePortOutUniverse, port.number, flags, port.startCode,
+                                       portData(i, false));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool DataSupply::sendFill(quint8 level)
+{
+    const QByteArray data(kDmxBufferBytes, char(level));
+    const QString ip = getIpAddress();
+    switch (m_version) {
+    case 1:
+        emit signalSendDmxFrame(ip, kDmxStartCode, kDmxTimerValue, data);
+        return true;
+    case 2:
+    case 3:
+        for (const Port &port : m_ports)
+            emit signalSendPortOut(ip, kFillPortOutUniverse, port.number, ushort(port.flags & kFlagsMask),
+                                   port.startCode, data);
+        return m_portCount > 0;
+    default:
+        return false;
+    }
+}
+
+bool DataSupply::lightsOff()
+{
+    return sendFill(kFillOff);
+}
+
+bool DataSupply::lightsOn()
+{
+    return sendFill(kFillOn);
+}

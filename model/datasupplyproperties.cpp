@@ -1,0 +1,116 @@
+// The supply's device properties, and how changing its address, base light
+// number, resolution or channel mode moves its lights' channels.
+
+#include "datasupply.h"
+
+#include "light.h"
+#include "propertymapper.h"
+#include "propertynames.h"
+
+using namespace PropertyNames;
+
+namespace {
+
+constexpr int kLightChannelStride = 3;
+
+} // namespace
+
+quint16 DataSupply::oldStart() const
+{
+    if (!m_properties.contains(kDmxAddress))
+        return 0;
+    return quint16(m_properties.value(kDmxAddress).toUInt() - 1);
+}
+
+void DataSupply::announceChannel(Light *light)
+{
+    emit updatedLightProperty(light->getUid(), kDmxAddress, QString::number(light->getChannel() + 1));
+}
+
+void DataSupply::setProperty(const QString &name, const QString &value)
+{
+    if (m_properties.contains(name) && m_properties.value(name) == value)
+        return;
+    moveLights(name, value);
+    if (sameName(name, kProtocolVersion))
+        m_version = quint16(m_propertyMapper->toDeviceValue(kProtocolVersion, value).toUInt());
+    m_properties.insert(name, value);
+    if (sameName(name, kSftVersion))
+        emit updatedDataSupply(m_uid);
+    emit updatedDataSupplyProperty(m_uid, name, value);
+}
+
+void DataSupply::moveLights(const QString &name, const QString &value)
+{
+    const quint16 start = oldStart();
+    if (sameName(name, kDmxAddress))
+        moveForAddress(value, start);
+    else if (sameName(name, kBaseLightNumber))
+        moveForBaseLightNumber(value);
+    else if (sameName(name, kResolution))
+        moveForResolution(value, start);
+    else if (sameName(name, kDidezoZovuMode))
+        moveForChannelMode(value, start);
+}
+
+void DataSupply::moveForAddress(const QString &value, quint16 start)
+{
+    const quint16 newStart = quint16(value.toUInt() - 1);
+    for (Light *light : getLights()) {
+        const quint16 offset = quint16(light->getChannel() - start);
+        light->setChannel(newStart + offset);
+        announceChannel(light);
+    }
+}
+
+void DataSupply::moveForBaseLightNumber(const QString &value)
+{
+    const quint32 oldNumber = m_properties.value(kBaseLightNumber).toUInt();
+    const quint16 newNumber = quint16(value.toUInt());
+    for (Light *light : getLights()) {
+        const quint16 offset = quint16(light->getChannel() - oldNumber * kLightChannelStride);
+        light->setChannel(newNumber * kLightChannelStride + offset);
+        announceChannel(light);
+    }
+}
+
+void DataSupply::moveForResolution(const QString &value, quint16 start)
+{
+    const QString current = m_properties.value(kResolution);
+    for (Light *light : getLights()) {
+        if (current != value) {
+            const quint16 offset = quint16(light->getChannel() - start);
+            if (value == kSixteenBit)
+                light->setChannel(start + offset * 2);
+            else if (sameName(current, kSixteenBit) && sameName(value, kEightBit))
+                light->setChannel(start + offset / 2);
+            announceChannel(light);
+        }
+        light->setProperty(kResolution, value);
+    }
+}
+
+void DataSupply::moveForChannelMode(const QString &value, quint16 start)
+{
+    const QString current = m_properties.value(kDidezoZovuMode);
+    for (Light *light : getLights()) {
+        light->setProperty(kDidezoZovuMode, value);
+        if (current == value)
+            continue;
+        const quint16 offset = quint16(light->getChannel() - start);
+        if (sameName(current, kThreeInFourOut) && sameName(value, kFourInOut))
+            light->setChannel(start + (offset / 3) * 4);
+        else if (sameName(current, kFourInOut) && sameName(value, kThreeInFourOut))
+            light->setChannel(start + (offset / 4) * 3);
+        announceChannel(light);
+    }
+}
+
+void DataSupply::copyPropertiesFrom(DataSupply *source)
+{
+    if (!source || source == this)
+        return;
+    const QHash<QString, QString> properties = source->m_properties;
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
+        setProperty(it.key(), it.value());
+}

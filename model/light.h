@@ -1,0 +1,198 @@
+#pragma once
+
+#include "dmxbytecache.h"
+#include "lightposition.h"
+#include "modelconstants.h"
+#include "zvcolor.h"
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <array>
+
+class DeviceDictionary;
+class MapModel;
+class PropertyMapper;
+class QDomDocument;
+class QDomElement;
+class QDomNode;
+
+// "Startup Channel N" for N from 0 to 7.
+const QString &startupChannelName(int n);
+
+// One fixture node of the installation: a controllable unit on one output
+// port of a data supply, occupying a run of DMX channels in that port's
+// 512-byte buffer. It keeps the fixture's identity, its place on the map, the
+// device properties read from it and the channel layout they give, and the
+// colour the effects mix into it during one frame.
+//
+// A frame runs: resetFrame (after the previous write) -> mixColor and
+// mixDisplayColor by the effects, in priority order -> writeDmx by the supply
+// -> resetFrame. A light no supply writes in a frame is not reset either, so
+// the next frame's colours are mixed into the colour it holds.
+//
+// writeDmx turns the colour into channel bytes through the colour engine only
+// when the colour changed; identical colours of lights with the same layout
+// share one entry of the process-wide byte cache. GUI thread only.
+class Light : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(Light)
+
+public:
+    // Defaults; with a node, the light element is read and the layout computed.
+    explicit Light(QDomNode *node = nullptr);
+    ~Light() override;
+
+    void setMapModel(QObject *model);
+    MapModel *getMapModel() const { return m_mapModel; }
+
+    // Identity and placement.
+    quint64 getUid() const { return m_uid; }
+    void setUid(quint64 uid);
+    QString getName() const { return m_name; }
+    void setName(const QString &name);
+    quint64 getSerialNumber() const { return m_serialNumber; }
+    void setSerialNumber(quint64 serial);
+    QString getSerialNumberText() const;
+    quint64 getDataSupplyUid() const { return m_dataSupplyUid; }
+    void setDataSupplyUid(quint64 uid);
+    quint8 getPortNumber() const { return m_portNumber; }
+    void setPortNumber(quint8 port);
+    quint32 getLightNumber() const { return m_lightNumber; }
+    void setLightNumber(quint32 number) { m_lightNumber = number; }
+    quint64 getFixture() const { return m_fixture; }
+    void setFixture(quint64 fixture) { m_fixture = fixture; }
+    qint32 getFixtureCode() const { return m_fixtureCode; }
+    void setFixtureCode(qint32 code) { m_fixtureCode = code; }
+    int getLocationIndex() const { return m_locationIndex; }
+    void setLocationIndex(int index) { m_locationIndex = index; }
+    LightPosition getPosition() const { return m_position; }
+    void setPosition(const LightPosition &position);
+
+    // Layout.
+    int getChannel() const { return m_channel; }
+    void setChannel(int channel);
+    int getLastChannel();
+    int getChannelCount() const { return m_channelCount; }
+    int getColorChannelCount() const { return m_colorChannelCount; }
+    int getBytesPerChannel() const { return m_bytesPerChannel; }
+    bool isHalfFull() const { return m_halfFull; }
+    int getInputMode() const { return m_inputMode; }
+    int getControlMode() const { return m_controlMode; }
+    int getResolution() const { return m_resolution; }
+    void setResolution(int code);
+    int getDimmingCurve() const { return m_dimmingCurve; }
+    int getLedChemistry() const { return m_ledChemistry; }
+    void setLedChemistry(int code);
+    bool isTonalock() const { return m_tonalock; }
+    int getTonalockProfileId() const { return m_tonalockProfileId; }
+    void setTonalockProfileId(int id);
+    int getTonalockIoMode() const { return m_tonalockIoMode; }
+    void setTonalockIoMode(int mode) { m_tonalockIoMode = mode; }
+    void updateChannelLayout();
+
+    // Device properties by display name.
+    QStringList getPropertyNames() const { return m_properties.keys(); }
+    QString getProperty(const QString &name) const { return m_properties.value(name); }
+    bool hasProperty(const QString &name) const { return m_properties.contains(name); }
+    void setProperty(const QString &name, const QString &value);
+    void applyProperty(const QString &name);
+    bool hasAllProperties(const QStringList &categories) const;
+    bool isDeviceInfoValid() const;
+
+    // Nodes of multi-node fixtures and copies.
+    QHash<QString, QString> getAdditionalData() const { return m_additionalData; }
+    void setAdditionalData(const QString &key, const QString &value);
+    void assignNewNodeId();
+    QUuid getNodeId() const;
+    bool hasNoNodeId() const;
+    void copyFrom(Light *source);
+    void copyPropertiesFrom(Light *source);
+
+    // Frame.
+    const ZVColor &getColor() const { return m_outputColor; }
+    const QColor &getDisplayColor() const { return m_displayColor; }
+    bool isColorValid() const { return m_outputColor.isValid(); }
+    bool isDisplayColorValid() const { return m_displayColor.isValid(); }
+    void mixColor(const ZVColor &color, int priority);
+    void mixDisplayColor(const QColor &color, int priority);
+    void scaleBrightness(double factor);
+    void setIntensity(double level);
+    void writeDmx(char *buffer, int length);
+    void resetFrame();
+
+    virtual bool lessThan(Light *other);
+
+    // The light element of the map file.
+    void readXml(const QDomNode &node);
+    QDomElement writeXml(QDomDocument &document) const;
+
+    // Colour-engine conversions made by every light of the process since it
+    // started (misses of the byte image and of the byte cache).
+    static quint64 dmxConversionCount();
+
+signals:
+    void updatedLight(quint64 UID);
+    void updatedLightPosition(quint64 UID);
+    void updatedLightProperty(quint64 UID, QString propertyName, QString propertyValue);
+
+private:
+    int colorChannelsFromLayout() const;
+    void removeStartupChannelsAbove(int count);
+    void applyProductCode();
+    void applyTonalockProfile();
+    void resetOutputColor();
+    void rebuildCacheKey();
+    void packStartupChannel(const QString &name, const QString &value);
+    void applyDeviceInfo(const QString &text);
+    quint32 deviceValue(const QString &knownName, const QString &text) const;
+    void computeBytes(int count);
+    double *positionField(const QString &tag);
+    void readProperties(const QDomNode &properties);
+    void emitUpdated() { emit updatedLight(m_uid); }
+
+    quint64 m_uid = 0;
+    MapModel *m_mapModel = nullptr;
+    bool m_outputFirstWrite = true;
+    ZVColor m_outputColor;
+    int m_mixCount = 0;
+    bool m_displayFirstWrite = true;
+    QColor m_displayColor;
+    QString m_name = QStringLiteral("Default Light");
+    quint32 m_lightNumber = 0;
+    quint64 m_dataSupplyUid = 0;
+    quint8 m_portNumber = 0;
+    quint64 m_fixture = 0;
+    qint32 m_fixtureCode = 0;
+    LightPosition m_position;
+    int m_dimmingCurve = 0;
+    int m_resolution = 1;
+    int m_controlMode = 0;
+    int m_ledChemistry = 0;
+    int m_locationIndex = 0;
+    int m_outputPriority = 0;
+    int m_displayPriority = 0;
+    QHash<QString, QString> m_properties;
+    QHash<QString, QString> m_additionalData;
+    PropertyMapper *m_propertyMapper = nullptr;
+    DeviceDictionary *m_deviceDictionary = nullptr;
+    int m_channel = 0;
+    quint64 m_serialNumber = ModelConstants::kUnreadId;
+    int m_channelCount = 3;
+    int m_colorChannelCount = 3;
+    int m_bytesPerChannel = 1;
+    bool m_tonalock = false;
+    int m_tonalockProfileId = 0;
+    int m_tonalockIoMode = 0;
+    bool m_halfFull = false;
+    int m_inputMode = 1;
+    std::array<quint8, ModelConstants::kByteImageSize> m_byteImage {};
+    ZVColor m_lastWrittenColor;
+    ZVColor m_blackColor;
+    DmxCacheKey m_cacheKey;
+};

@@ -1,0 +1,283 @@
+// The light's channel layout and its device properties: how the LED
+// chemistry, the control, input and resolution modes and half/full mode give
+// the channels the light occupies, and what each known property changes.
+
+#include "light.h"
+
+#include "colorprofilecatalog.h"
+#include "datasupply.h"
+#include "devicedictionary.h"
+#include "mapmodel.h"
+#include "propertymapper.h"
+#include "propertynames.h"
+
+using namespace PropertyNames;
+using namespace ModelConstants;
+
+namespace {
+
+int channelsOfChemistry(int chemistry)
+{
+    switch (chemistry) {
+    case 1: case 2: case 13: case 15:
+        return 4;
+    case 3: case 4:
+        return 5;
+    case 5:
+        return 2;
+    case 7: case 8: case 9: case 10: case 11:
+        return 1;
+    default:
+        return 3;
+    }
+}
+
+// The channels a control mode forces; 0 keeps the chemistry's count.
+int channelsOfControlMode(int mode)
+{
+    switch (mode) {
+    case 1: case 2: case 4: case 5: case 7: case 8:
+        return 3;
+    case 9: case 11:
+        return 4;
+    case 10:
+        return 2;
+    case 6:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+constexpr int kInputModeOff = 0;
+constexpr int kInputModeOffChannels = 2;
+constexpr int kSixteenBitCode = 0;
+constexpr int kTonalockFromMode = 2;
+constexpr int kTunableWhiteChemistry = 5;
+constexpr int kCctControlMode = 5;
+constexpr int kDirectControlMode = 0;
+constexpr int kBitsPerByte = 8;
+constexpr int kMaxPackedBytes = 8;
+
+// Properties whose change recomputes the layout.
+bool changesLayout(const QString &name)
+{
+    static const QStringList names = {kLedChemistry, kIwInputMode, kIwEwInputMode, kColorControlMode,
+                                      kResolution, kTonalock, kDidezoZovuMode, kPixelCellCount,
+                                      kHalfFullMode, kModelId, kProductCategory, kStartupColors};
+    for (const QString &known : names) {
+        if (sameName(name, known))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int Light::colorChannelsFromLayout() const
+{
+    if (m_inputMode == kInputModeOff)
+        return kInputModeOffChannels;
+    const int forced = channelsOfControlMode(m_controlMode);
+    return forced != 0 ? forced : channelsOfChemistry(m_ledChemistry);
+}
+
+void Light::updateChannelLayout()
+{
+    m_colorChannelCount = colorChannelsFromLayout();
+    m_bytesPerChannel = m_resolution == kSixteenBitCode ? 2 : 1;
+    m_channelCount = m_bytesPerChannel * m_colorChannelCount * (m_halfFull ? 2 : 1);
+    if (m_channelCount < kHighestStartupChannel)
+        removeStartupChannelsAbove(m_channelCount);
+    m_tonalock = quint32(m_controlMode) >= quint32(kTonalockFromMode);
+    applyProductCode();
+    applyTonalockProfile();
+    resetOutputColor();
+    m_lastWrittenColor = ZVColor();
+    rebuildCacheKey();
+}
+
+int Light::getLastChannel()
+{
+    updateChannelLayout();
+    return m_channel + m_channelCount - 1;
+}
+
+const QString &startupChannelName(int n)
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (int i = 0; i <= kHighestStartupChannel; ++i)
+            list.append(kStartupChannel.arg(i));
+        return list;
+    }();
+    return names.at(n);
+}
+
+void Light::removeStartupChannelsAbove(int count)
+{
+    if (m_properties.isEmpty())
+        return;
+    for (int n = qMax(0, count) + 1; n <= kHighestStartupChannel; ++n)
+        m_properties.remove(startupChannelName(n));
+}
+
+void Light::applyProductCode()
+{
+    if (!m_properties.contains(kModelId) || !m_properties.contains(kProductCategory))
+        return;
+    const quint32 model = m_properties.value(kModelId).toUInt();
+    const quint32 category = m_properties.value(kProductCategory).toUInt();
+    QString productCode;
+    if (model != 0 && category != 0) {
+        productCode = QStringLiteral("D.%1-P.%2-F.0004").arg(model, 4, 16, QLatin1Char('0'))
+                          .arg(category, 4, 16, QLatin1Char('0'));
+        m_properties.insert(kDeviceInfo, productCode);
+    }
+    const QString name = m_deviceDictionary->getDeviceNameForVariant(m_serialNumber, productCode);
+    if (!name.isEmpty()) {
+        m_name = name;
+        emitUpdated();
+    }
+}
+
+void Light::applyTonalockProfile()
+{
+    const QString chemistry = m_properties.value(kLedChemistry);
+    if (!chemistry.isEmpty()) {
+        m_tonalockProfileId = int(m_deviceDictionary->getTonalockProfileIdForVariant(
+            m_serialNumber, m_properties.value(kDeviceInfo), chemistry));
+    }
+    if (m_tonalockProfileId == kTonalockIoProfile) {
+        if (m_controlMode == kDirectControlMode)
+            m_tonalockIoMode = kTonalockIoModeDirect;
+        else if (m_controlMode == kCctControlMode)
+            m_tonalockIoMode = kTonalockIoModeCct;
+    }
+}
+
+void Light::resetOutputColor()
+{
+    // Transparent black in the light's own colour form, kept ready for the
+    // end of every frame.
+    if (m_colorChannelCount >= 4) {
+        const QList<double> zeros(m_colorChannelCount + 1, 0.0);
+        m_blackColor.setNchannelF(zeros, ColorProfileCatalog::profileLayout(m_tonalockProfileId),
+                                  m_tonalockProfileId, m_tonalock);
+    } else {
+        m_blackColor.setRgbF(0.0, 0.0, 0.0, 0.0, m_tonalockProfileId);
+    }
+    m_blackColor.setTonalockFlag(m_tonalock);
+    m_outputColor = m_blackColor;
+}
+
+void Light::rebuildCacheKey()
+{
+    m_cacheKey.color = m_outputColor;
+    m_cacheKey.tonalock = m_tonalock;
+    m_cacheKey.colorChannels = m_colorChannelCount;
+    m_cacheKey.bytesPerChannel = m_bytesPerChannel;
+    m_cacheKey.dimmingCurve = m_dimmingCurve;
+    m_cacheKey.profileId = m_tonalockProfileId;
+    m_cacheKey.ioMode = m_inputMode == kInputModeOff ? kInputModeOffIoMode : m_tonalockIoMode;
+    m_cacheKey.halfFull = m_halfFull;
+    m_cacheKey.ledChemistry = m_ledChemistry;
+}
+
+// ------------------------------------------------------------------ setters
+
+void Light::setChannel(int channel)
+{
+    m_channel = channel;
+    updateChannelLayout();
+    if (m_mapModel) {
+        if (DataSupply *supply = m_mapModel->getDataSupply(m_dataSupplyUid))
+            supply->setDMXBufSize(m_channel + m_channelCount - 1);
+    }
+    emitUpdated();
+}
+
+void Light::setLedChemistry(int code)
+{
+    m_ledChemistry = code;
+    setProperty(kLedChemistry, m_propertyMapper->toDisplayValue(kLedChemistry, QString::number(code)));
+    if (code == kTunableWhiteChemistry)
+        m_inputMode = kInputModeOff;
+    updateChannelLayout();
+    emitUpdated();
+}
+
+void Light::setResolution(int code)
+{
+    m_resolution = code;
+    setProperty(kResolution, m_propertyMapper->toDisplayValue(kResolution, QString::number(code)));
+    updateChannelLayout();
+    emitUpdated();
+}
+
+// ------------------------------------------------------------------ properties
+
+void Light::setProperty(const QString &name, const QString &value)
+{
+    m_properties.insert(name, value);
+    applyProperty(name);
+    if (changesLayout(name))
+        updateChannelLayout();
+    emit updatedLightProperty(m_uid, name, value);
+}
+
+quint32 Light::deviceValue(const QString &knownName, const QString &text) const
+{
+    return m_propertyMapper->toDeviceValue(knownName, text).toUInt();
+}
+
+void Light::applyProperty(const QString &name)
+{
+    const QString text = m_properties.value(name);
+    if (sameName(name, kDmxAddress))
+        m_channel = text.toInt() - 1;
+    else if (sameName(name, kResolution))
+        m_resolution = int(deviceValue(kResolution, text));
+    else if (sameName(name, kDimmingCurve))
+        m_dimmingCurve = int(deviceValue(kDimmingCurve, text));
+    else if (sameName(name, kColorControlMode))
+        m_controlMode = int(deviceValue(kColorControlMode, text));
+    else if (sameName(name, kDidezoZovuMode))
+        m_controlMode = int(deviceValue(kDidezoZovuMode, text));
+    else if (sameName(name, kLedChemistry))
+        m_ledChemistry = int(deviceValue(kLedChemistry, text));
+    else if (sameName(name, kHalfFullMode))
+        m_halfFull = deviceValue(kHalfFullMode, text) != 0;
+    else if (sameName(name, kIwEwInputMode))
+        m_inputMode = int(deviceValue(kIwEwInputMode, text));
+    else if (sameName(name, kDeviceInfo))
+        applyDeviceInfo(text);
+    else if (name.startsWith(kStartupChannelPrefix) && m_properties.contains(kStartupColors))
+        packStartupChannel(name, text);
+}
+
+void Light::applyDeviceInfo(const QString &text)
+{
+    // The last field counts the colour channels of one node. It comes from
+    // the device or a file, so it is kept within what the byte image holds.
+    const int channels = text.section(QLatin1Char('.'), -1).toInt();
+    m_colorChannelCount = qBound(kMinColorChannels, channels, kMaxColorChannels);
+    m_channelCount = m_colorChannelCount;
+}
+
+void Light::packStartupChannel(const QString &name, const QString &text)
+{
+    // "Startup Channel N" is byte S - N of "Startup Colors" (S bytes, byte 0
+    // least significant), so channel 1 is the most significant byte. An N
+    // outside 1..S names no byte and changes nothing.
+    bool ok = false;
+    const int n = name.mid(kStartupChannelPrefix.size()).trimmed().toInt(&ok);
+    const int size = m_propertyMapper->getPayloadSizeBytes(kStartupColors);
+    if (!ok || n < 1 || n > size || size > kMaxPackedBytes)
+        return;
+    const int shift = (size - n) * kBitsPerByte;
+    quint64 colors = m_properties.value(kStartupColors).toULongLong();
+    colors &= ~(quint64(0xFF) << shift);
+    colors |= quint64(deviceValue(name, text) & 0xFF) << shift;
+    m_properties.insert(kStartupColors, QString::number(colors));
+}

@@ -1,0 +1,131 @@
+// The light's part of a frame: mixing the effects' colours by priority and
+// writing the channel bytes into a port buffer.
+
+#include "light.h"
+
+#include "displaycolor.h"
+
+#include <cstring>
+
+using namespace ModelConstants;
+
+namespace {
+
+quint64 conversions = 0;
+
+// Weight of the n-th colour of one priority: a running mean.
+double runningMeanWeight(int alreadyMixed)
+{
+    return 1.0 - double(alreadyMixed) / double(alreadyMixed + 1);
+}
+
+} // namespace
+
+quint64 Light::dmxConversionCount()
+{
+    return conversions;
+}
+
+void Light::mixColor(const ZVColor &color, int priority)
+{
+    double weight = 1.0;
+    if (m_outputFirstWrite) {
+        m_outputFirstWrite = false;
+        m_mixCount = 1;
+    } else if (priority > m_outputPriority) {
+        // replaces what lower priorities mixed; the count stays
+    } else if (priority == m_outputPriority) {
+        weight = runningMeanWeight(m_mixCount);
+        ++m_mixCount;
+    } else {
+        return;
+    }
+    m_outputColor = ZVColor::compose(color, m_outputColor, kCompositionCode, weight);
+    m_outputPriority = priority;
+}
+
+void Light::mixDisplayColor(const QColor &color, int priority)
+{
+    // Same cases as mixColor, which has already counted this colour.
+    double weight = 1.0;
+    if (m_displayFirstWrite) {
+        m_displayFirstWrite = false;
+    } else if (priority > m_displayPriority) {
+    } else if (priority == m_displayPriority) {
+        if (m_mixCount > 0)
+            weight = runningMeanWeight(m_mixCount - 1);
+    } else {
+        return;
+    }
+    const ZVColor mixed = ZVColor::compose(ZVColor(color), ZVColor(m_displayColor), kCompositionCode, weight);
+    m_displayColor = modelDisplayColor(mixed);
+    m_displayPriority = priority;
+}
+
+void Light::scaleBrightness(double factor)
+{
+    double hue = 0.0, saturation = 0.0, value = 0.0, alpha = 0.0;
+    m_outputColor.getHsvF(&hue, &saturation, &value, &alpha);
+    m_outputColor.setHsvF(hue, saturation, value * factor, alpha, m_outputColor.profileIndex());
+}
+
+void Light::setIntensity(double level)
+{
+    m_outputColor.setAlphaF(level);
+}
+
+void Light::resetFrame()
+{
+    m_outputColor = m_blackColor;
+    m_outputFirstWrite = true;
+    m_displayFirstWrite = true;
+    m_outputPriority = 0;
+    m_displayPriority = 0;
+    m_displayColor = QColor(Qt::black);
+}
+
+void Light::computeBytes(int count)
+{
+    ++conversions;
+    m_byteImage.fill(0);
+    m_outputColor.toDmxBytes(m_byteImage.data(), m_bytesPerChannel);
+    const int block = m_colorChannelCount * m_bytesPerChannel;
+    if (m_ledChemistry == kChemistryZeroLastA || m_ledChemistry == kChemistryZeroLastB) {
+        m_byteImage[size_t(block - 1)] = 0;
+        if (m_bytesPerChannel == 2)
+            m_byteImage[size_t(block - 2)] = 0;
+    }
+    if (m_halfFull) {
+        if (m_ledChemistry == kChemistryCopyThird) {
+            // Channels 4 and 5 repeat channel 3 (0-based), the rest of the
+            // second block stays unwritten.
+            constexpr int kSource = 3;
+            for (const int target : {4, 5})
+                std::memcpy(m_byteImage.data() + target * m_bytesPerChannel,
+                            m_byteImage.data() + kSource * m_bytesPerChannel, size_t(m_bytesPerChannel));
+        } else {
+            std::memcpy(m_byteImage.data() + block, m_byteImage.data(), size_t(block));
+        }
+    }
+    DmxByteCache::insert(m_cacheKey, m_byteImage.data(), count);
+}
+
+void Light::writeDmx(char *buffer, int length)
+{
+    const int count = (m_halfFull ? 2 : 1) * m_colorChannelCount * m_bytesPerChannel;
+    // The byte image may be longer than the recorded channel count after a
+    // "Device Info" count; neither may reach outside the buffer.
+    if (!m_outputColor.isValid() || m_channel < 0 || m_channel + m_channelCount > length
+        || m_channel + count > length || count > kByteImageSize)
+        return;
+    if (!(m_outputColor == m_lastWrittenColor)) {
+        m_lastWrittenColor = m_outputColor;
+        m_cacheKey.color = m_outputColor;
+        QCache<DmxCacheKey, DmxBytes> *cache = DmxByteCache::acquire();
+        if (const DmxBytes *cached = cache->object(m_cacheKey); cached && cached->size == count)
+            std::memcpy(m_byteImage.data(), cached->bytes.data(), size_t(count));
+        else
+            computeBytes(count);
+    }
+    std::memcpy(buffer + m_channel, m_byteImage.data(), size_t(count));
+}

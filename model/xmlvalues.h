@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNode>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class DeviceDictionary;
+class PropertyMapper;
+
+// Reading and writing the values of the map file's object elements. Every
+// value is the text content of one child element; a value that does not
+// parse gives the caller's "unreadable" value.
+namespace XmlValues {
+
+// The text of the node's first child; empty when it has none.
+QString text(const QDomNode &node);
+
+quint64 hex(const QString &text, quint64 unreadable);
+qint64 signedHex(const QString &text, qint64 unreadable);
+quint64 decimal(const QString &text, quint64 unreadable);
+qint64 signedDecimal(const QString &text, qint64 unreadable);
+double real(const QString &text, double unreadable);
+
+// Calls visit(tag, text, node) for every child element of node, in order.
+template<typename Visit>
+void forEachValue(const QDomNode &node, Visit &&visit)
+{
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement())
+            visit(child.nodeName(), text(child), child);
+    }
+}
+
+// Appends the hexadecimal uid of a list element; an unreadable one is skipped.
+void appendUid(QList<quint64> &uids, const QString &text);
+
+// Upper-case hexadecimal without prefix; a negative number keeps its sign.
+QString hexText(quint64 value);
+QString signedHexText(qint64 value);
+// Fixed point with six decimals, upper-cased.
+QString realText(double value);
+
+// Appends <tag>text</tag> to parent.
+void append(QDomDocument &document, QDomElement &parent, const QString &tag, const QString &text);
+
+// True when name can be written as an element name.
+bool isElementName(const QString &name);
+
+// The "properties" element: one child per stored property, named by its
+// token among the candidates and holding the device value; properties with
+// no token among them and the zero-based DMX offset are left out.
+QDomElement propertiesElement(QDomDocument &document, const QHash<QString, QString> &properties,
+                              const QStringList &candidates, const PropertyMapper *mapper);
+
+// Token candidates of a device: its memory-map tokens, those of every
+// product-code variant covering it, then its static value names.
+QStringList candidateTokens(const DeviceDictionary *dictionary, quint64 serial);
+
+} // namespace XmlValues
