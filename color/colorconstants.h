@@ -22,5 +22,8 @@ constexpr int kMaxHexColorLength = 17;
 constexpr int kNchannelLeadingFields = 4;
 constexpr int kNchannelTrailingFields = 2;
 
+// Display colours of whites kept per generation of the renderer's display
+// cache; the cache holds at most two generations.
+constexpr int kDisplayCacheGeneration = 4096;
 
 } // namespace ColorConstants
