@@ -57,6 +57,14 @@ void fixedWindow(Effect *effect, quint32 begin, quint32 length)
     effect->endFixedTime = length;
 }
 
+// As the effects page plays one child: compile, add, resolve.
+void play(MetaEffect &meta, Effect *child)
+{
+    meta.compile();
+    meta.addEffect(child);
+    meta.updateEffectTimes();
+}
+
 } // namespace
 
 class TestMetaEffect : public QObject
@@ -294,9 +302,7 @@ private slots:
         fixedWindow(&child, 1000, 2000);
         child.setFadeIn(500);
         child.setFadeOut(400);
-        meta.compile();
-        meta.addEffect(&child);
-        meta.updateEffectTimes();
+        play(meta, &child);
         QCOMPARE(meta.getEnd(), 3000u);
 
         tickAt(&meta, kStart, b);
@@ -316,9 +322,7 @@ private slots:
         ProbeEffect child;
         child.setPriority(2);
         fixedWindow(&child, 0, 1000);
-        meta.compile();
-        meta.addEffect(&child);
-        meta.updateEffectTimes();
+        play(meta, &child);
         tickAt(&meta, kStart, 100);
         QCOMPARE(child.renders, 1);
         QCOMPARE(child.renderedPriority, 12u);
@@ -348,9 +352,7 @@ private slots:
         MetaEffect meta(&model, 0);
         ProbeEffect child;
         fixedWindow(&child, 0, 1000);
-        meta.compile();
-        meta.addEffect(&child);
-        meta.updateEffectTimes();
+        play(meta, &child);
         meta.setStartTime(kStart);
         meta.tick(kStart.addMSecs(500), 0);
         meta.tick(kStart.addMSecs(990), 1);
@@ -371,9 +373,7 @@ private slots:
         MetaEffect meta(&model, 0);
         ProbeEffect child;
         fixedWindow(&child, 0, 5000);
-        meta.compile();
-        meta.addEffect(&child);
-        meta.updateEffectTimes();
+        play(meta, &child);
         meta.setStartTime(kStart);
         meta.tick(kStart.addMSecs(2000), 0);
         meta.restart();
@@ -390,9 +390,7 @@ private slots:
         FixedColorEffect child(&site.model, EffectTestInstallation::kRowsGroupUid);
         child.compile();
         fixedWindow(&child, 0, 1000);
-        meta.compile();
-        meta.addEffect(&child);
-        meta.updateEffectTimes();
+        play(meta, &child);
         meta.setStartTime(kStart);
         meta.tick(kStart.addMSecs(500), 0);
         QVERIFY(child.isEnabled());
@@ -453,9 +451,7 @@ private slots:
         child.setColor(ZVColor::fromRgb(255, 255, 255));
         child.compile();
         fixedWindow(&child, 0, 1000);
-        meta.compile();
-        meta.addEffect(&child);
-        meta.updateEffectTimes();
+        play(meta, &child);
         meta.setBrightness(0.5);
         tickAt(&meta, kStart, 100);
         for (int r = 0; r < 2; ++r) {
