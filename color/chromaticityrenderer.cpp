@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +94,30 @@ const QImage &gamutPicture()
     return picture;
 }
 
+// The raster engine hands the spans of every large fill to the global thread
+// pool unless it already runs on one of the pool's threads. For the
+// thousands of small strip fills of the images that hand-over costs more
+// than the filling, so the images are painted on a pool thread while the
+// caller waits; when no pool thread is free they are painted here.
+template<typename Work>
+void runInsideGlobalPool(Work &&work)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool->contains(QThread::currentThread())) {
+        work();
+        return;
+    }
+    QSemaphore done;
+    if (!pool->tryStart([&] {
+            work();
+            done.release();
+        })) {
+        work();
+        return;
+    }
+    done.acquire();
+}
+
 bool onOwnThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -139,6 +165,12 @@ ChromaticityRenderer &ChromaticityRenderer::secondInstance()
 
 ChromaticityRenderer::ChromaticityRenderer()
 {
+    runInsideGlobalPool([this] { build(); });
+    m_displayCache.reserve(ColorConstants::kDisplayCacheGeneration);
+}
+
+void ChromaticityRenderer::build()
+{
     buildTintLimitTable();
     m_viewRect = viewRect();
     m_diagramImage = newDiagramImage();
@@ -149,7 +181,6 @@ ChromaticityRenderer::ChromaticityRenderer()
     paintGamutBackground(&m_lookupImage);
     paintLocusStrips(&m_lookupImage, kLookupStripStart, kLookupStripEnd, kLookupSaturation);
     buildGamutPolygon();
-    m_displayCache.reserve(ColorConstants::kDisplayCacheGeneration);
 }
 
 // ---------------------------------------------------------------- building
@@ -173,20 +204,22 @@ void ChromaticityRenderer::buildTintLimitTable()
 QImage ChromaticityRenderer::newDiagramImage() const
 {
     const int height = int(kImageWidth * kViewHeight / kViewWidth);
-    QImage image(kImageWidth, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
+    return QImage(kImageWidth, height, QImage::Format_ARGB32_Premultiplied);
 }
 
 void ChromaticityRenderer::paintGamutBackground(QImage *image) const
 {
     const QImage &picture = gamutPicture();
-    if (picture.isNull())
+    if (picture.isNull()) {
+        image->fill(Qt::transparent);
         return;
+    }
     const double w = picture.width();
     const double h = picture.height();
     const QRectF source(kPictureLeft * w, h - kPictureTopFromBottom * h, kPictureWidth * w, kPictureHeight * h);
     QPainter painter(image);
+    // Source mode: the picture replaces every pixel, transparent ones too.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QRectF(image->rect()), picture, source);
 }
 

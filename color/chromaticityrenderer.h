@@ -31,9 +31,10 @@ void registerGamutResources();
 // between xy, (cct, tint) and image pixels.
 //
 // Threads: the renderer belongs to the GUI thread. Building it is safe from
-// any thread (function-local statics), the images, table and polygon never
-// change afterwards, and only the display cache is mutable: it is used on
-// the GUI thread only, and a call from another thread computes its answer
+// any thread (function-local statics; the images are painted on a thread of
+// the global pool while the caller waits), the images, table and polygon
+// never change afterwards, and only the display cache is mutable: it is used
+// on the GUI thread only, and a call from another thread computes its answer
 // without touching the cache.
 class ChromaticityRenderer
 {
@@ -116,6 +117,7 @@ private:
     };
     friend size_t qHash(const DisplayKey &key, size_t seed);
 
+    void build();
     void buildTintLimitTable();
     QImage newDiagramImage() const;
     void paintGamutBackground(QImage *image) const;

@@ -1,10 +1,10 @@
 #include "displaycolor.h"
 
-#include "zvcolor.h"
+#include "swatchhelpers.h"
 
-// Interim until the chromaticity renderer's swatch colour is merged: the
-// colour's own RGB form. Replaced by one call of swatchColor.
+// The display colour of the chromaticity renderer, as every colour widget
+// shows the colour.
 QColor modelDisplayColor(const ZVColor &color)
 {
-    return color.toQColor();
+    return swatchColor(color);
 }

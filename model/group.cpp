@@ -165,6 +165,7 @@ void Group::rebuildRowGroups(Path &path)
 {
     m_rowGroups.clear();
     m_singleLight = nullptr;
+    const bool entered = !path.contains(this);
     path.insert(this);
     if (m_type == kSingleLightType && m_mapModel) {
         m_singleLight = m_mapModel->getLight(m_uid);
@@ -183,7 +184,8 @@ void Group::rebuildRowGroups(Path &path)
             m_rowGroups += child->m_rowGroups;
         }
     }
-    path.remove(this);
+    if (entered)
+        path.remove(this);
     m_rowGroupsValid = true;
     m_rowGroupsGeneration = modelGeneration();
 }

@@ -18,6 +18,9 @@ using namespace ModelConstants;
 namespace {
 
 constexpr int kSingleLightGroupType = 3;
+// The uid counter starts at a pseudo-random value below this (the range of
+// the smallest standard generator, whatever this platform's rand() gives).
+constexpr quint64 kUidStartRange = 32768;
 const QString kDeletingSupplyText = QStringLiteral("Deleting DataSupply");
 
 // One uid counter serves every model of the process; its start is drawn
@@ -278,7 +281,7 @@ QList<Light *> MapModel::getLightNodes(Light *light) const
 
 quint64 MapModel::generateUid()
 {
-    std::call_once(uidCounterStart, [] { uidCounter = quint64(std::rand()); });
+    std::call_once(uidCounterStart, [] { uidCounter = quint64(std::rand()) % kUidStartRange; });
     for (;;) {
         quint64 candidate = ++uidCounter;
         while (m_dataSupplies.value(candidate) || candidate == kSelectionGroupUid)

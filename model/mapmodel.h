@@ -12,6 +12,7 @@
 class DataSupply;
 class Group;
 class Light;
+class QDomElement;
 class QDomNode;
 
 // The installation the desktop program works on: one table of data supplies,
@@ -68,6 +69,12 @@ public:
 
     quint64 generateUid();
 
+    // The map file: read into the model (adding to it), or write the listed
+    // supplies and lights with every group but the effects page's selection.
+    bool openMap(const QString &fileName, NetworkInfo network);
+    bool parseMap(const QDomNode &node, NetworkInfo network);
+    bool saveMap(const QString &fileName, const QList<quint64> &dataSupplyUids, const QList<quint64> &lightUids);
+
     // Moves on with every deletion; caches of light or group pointers built
     // under an older generation are rebuilt before use.
     quint64 structureGeneration() const { return m_structureGeneration; }
@@ -112,6 +119,16 @@ signals:
 private:
     friend class Light;
     friend class Group;
+
+    // Uids taken in while a map file is read, announced at its end.
+    struct LoadedUids
+    {
+        QList<quint64> supplies;
+        QList<quint64> lights;
+        QList<quint64> groups;
+    };
+    void readMapElement(const QDomElement &element, const NetworkInfo &network, LoadedUids &loaded);
+    void readMapSupply(const QDomElement &element, const NetworkInfo &network, LoadedUids &loaded);
 
     // Index upkeep, called by the objects the model holds.
     void lightSerialChanged(Light *light, quint64 oldSerial);

@@ -1,0 +1,476 @@
+#include "datasupply.h"
+#include "dictionaryresources.h"
+#include "light.h"
+#include "mapmodel.h"
+#include "modelconstants.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The data supply: port tables, the frame's send requests by protocol
+// version and mode, the immediate fill, and re-addressing of its lights.
+namespace {
+
+using namespace ModelConstants;
+
+// Every send request of a supply as one line, in emission order.
+class SendRecorder : public QObject
+{
+public:
+    explicit SendRecorder(DataSupply *supply)
+    {
+        connect(supply, &DataSupply::signalSendDmxFrame, this,
+                [this](QString ip, ushort start, ushort timer, QByteArray data) {
+                    add(QStringLiteral("dmx %1 %2 %3").arg(ip).arg(start).arg(timer), data);
+                });
+        connect(supply, &DataSupply::signalSendBroadcastDmxFrame, this,
+                [this](uint universe, ushort start, ushort timer, QByteArray data) {
+                    add(QStringLiteral("bdmx %1 %2 %3").arg(universe).arg(start).arg(timer), data);
+                });
+        connect(supply, &DataSupply::signalSendPortOut, this,
+                [this](QString ip, uint universe, uchar port, ushort flags, ushort start, QByteArray data) {
+                    add(QStringLiteral("portout %1 %2 %3 %4 %5").arg(ip).arg(universe, 0, 16).arg(port)
+                            .arg(flags, 0, 16).arg(start, 0, 16), data);
+                });
+        connect(supply, &DataSupply::signalSendBroadcastPortOut, this,
+                [this](uint universe, uchar port, ushort flags, ushort start, QByteArray data) {
+                    add(QStringLiteral("bportout %1 %2 %3 %4").arg(universe, 0, 16).arg(port).arg(flags, 0, 16)
+                            .arg(start, 0, 16), data);
+                });
+        connect(supply, &DataSupply::signalSendSACNData, this,
+                [this](QString ip, QByteArray data) { add(QStringLiteral("sacn %1").arg(ip), data); });
+        connect(supply, &DataSupply::signalSendArtNetData, this,
+                [this](QString ip, QByteArray data) { add(QStringLiteral("artnet %1").arg(ip), data); });
+        connect(supply, &DataSupply::signalSendBufferByUSBPortIndex, this,
+                [this](qulonglong serial, int index, QByteArray data) {
+                    add(QStringLiteral("usb %1 %2").arg(serial, 0, 16).arg(index), data);
+                });
+    }
+
+    QStringList lines;
+    QList<QByteArray> data;
+
+private:
+    void add(const QString &line, const QByteArray &bytes)
+    {
+        lines.append(line + QStringLiteral(" [%1]").arg(bytes.size()));
+        data.append(bytes);
+    }
+};
+
+struct Installation
+{
+    MapModel model;
+    DataSupply *supply = nullptr;
+
+    explicit Installation(int mode)
+    {
+        supply = new DataSupply(mode);
+        supply->setUid(0x100);
+        supply->setSerialNumber(0xABCD);
+        supply->setIpAddress(QHostAddress("198.18.0.20"));
+        model.addDataSupply(supply);
+    }
+
+    Light *light(quint64 uid, int channel, quint8 port = 0)
+    {
+        auto *light = new Light();
+        light->setUid(uid);
+        light->setDataSupplyUid(supply->getUid());
+        light->setPortNumber(port);
+        light->setChannel(channel);
+        model.addLight(light);
+        supply->addLight(uid);
+        return light;
+    }
+};
+
+} // namespace
+
+class TestDataSupply : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerDeviceDescriptionResources();
+        registerPropertyMapResources();
+    }
+
+    void defaults()
+    {
+        DataSupply supply(kModeVyrexUnicast);
+        QCOMPARE(supply.getPortCount(), 1);
+        QCOMPARE(supply.getPortNumber(0), quint8(1));
+        QCOMPARE(supply.getPortType(0), quint8(1));
+        QCOMPARE(supply.getPortSendSize(0), 512);
+        QCOMPARE(supply.getPortIndexTable(), QList<quint8>({0}));
+        QCOMPARE(supply.getIpAddress(), QStringLiteral("0.0.0.0"));
+        QCOMPARE(supply.getName(), QStringLiteral("New DataSupply"));
+        QCOMPARE(supply.getDMXBufSize(), 12);
+        QCOMPARE(supply.getDmxAddress(), 1u);
+        QCOMPARE(DataSupply(kModeUsb).getIpAddress(), QStringLiteral("USB_Device"));
+        QVERIFY(DataSupply(kModeUsb).isUsb());
+    }
+
+    void outputTable_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("missing");
+        QTest::addColumn<int>("lightPort"); // 0-based port of the one light
+        QTest::addColumn<int>("secondPortType");
+        QTest::addColumn<QStringList>("expected");
+
+        // Ports: index 0 number 1 (flags 0x12345), index 1 number 3 (flags 4).
+        // The light at channel 0 (3 channels) makes its port's send size 24.
+        QTest::newRow("v0 USB: every port buffer")
+            << 0 << kModeUsb << false << 0 << 1 << QStringList{"usb abcd 0 [24]", "usb abcd 1 [0]"};
+        QTest::newRow("v0 other: sACN and Art-Net ports only")
+            << 0 << kModeVyrexUnicast << false << 0 << 6 << QStringList{"sacn 198.18.0.20 [0]"};
+        QTest::newRow("v0 other: no streamed port, nothing")
+            << 0 << kModeVyrexUnicast << false << 0 << 3 << QStringList{};
+        QTest::newRow("v1 broadcast: whole first buffer with the universe")
+            << 1 << kModeVyrexBroadcast << false << 2 << 1 << QStringList{"bdmx 7 0 0 [512]"};
+        QTest::newRow("v1 broadcast missing: nothing")
+            << 1 << kModeVyrexBroadcast << true << 0 << 1 << QStringList{};
+        QTest::newRow("v1 unicast: send size of port 1")
+            << 1 << kModeVyrexUnicast << false << 0 << 1 << QStringList{"dmx 198.18.0.20 0 0 [24]"};
+        QTest::newRow("v1 unicast, send size 0: nothing")
+            << 1 << kModeVyrexUnicast << false << 2 << 1 << QStringList{};
+        QTest::newRow("v1 unicast missing: nothing")
+            << 1 << kModeVyrexUnicast << true << 0 << 1 << QStringList{};
+        QTest::newRow("v2 broadcast: every port, whole buffers")
+            << 2 << kModeVyrexBroadcast << false << 0 << 3
+            << QStringList{"bportout ffffffff 1 2345 0 [512]", "bportout ffffffff 3 4 fff0 [512]"};
+        QTest::newRow("v3 broadcast missing: nothing")
+            << 3 << kModeVyrexBroadcast << true << 0 << 3 << QStringList{};
+        QTest::newRow("v2 unicast: ports with a send size")
+            << 2 << kModeVyrexUnicast << false << 0 << 3 << QStringList{"portout 198.18.0.20 ffffffff 1 2345 0 [24]"};
+        QTest::newRow("v3 unicast missing: still sent")
+            << 3 << kModeVyrexUnicast << true << 2 << 3 << QStringList{"portout 198.18.0.20 ffffffff 3 4 fff0 [24]"};
+        QTest::newRow("v4: nothing") << 4 << kModeVyrexUnicast << false << 0 << 1 << QStringList{};
+    }
+
+    void outputTable()
+    {
+        QFETCH(int, version);
+        QFETCH(int, mode);
+        QFETCH(bool, missing);
+        QFETCH(int, lightPort);
+        QFETCH(int, secondPortType);
+        Installation site(mode);
+        DataSupply *supply = site.supply;
+        supply->setPortCount(2);
+        supply->setPortNumber(1, 3);
+        supply->setPortType(1, quint8(secondPortType));
+        supply->setPortFlags(0, 0x12345);
+        supply->setPortFlags(1, 4);
+        supply->buildPortIndexTable();
+        supply->setVersion(quint16(version));
+        supply->setUniverse(7);
+        supply->setMissing(missing);
+        Light *light = site.light(1, 0, quint8(lightPort));
+        supply->computePortSizes();
+        SendRecorder recorder(supply);
+        light->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+        QVERIFY(supply->updateLights());
+        QTEST(recorder.lines, "expected");
+    }
+
+    void frameWritesTheLightsAndResetsThem()
+    {
+        Installation site(kModeVyrexUnicast);
+        site.supply->setVersion(2);
+        Light *a = site.light(1, 0);
+        Light *b = site.light(2, 3);
+        site.supply->computePortSizes();
+        SendRecorder recorder(site.supply);
+        a->mixColor(ZVColor::fromRgb(1, 2, 3), 1);
+        b->mixColor(ZVColor::fromRgb(4, 5, 6), 1);
+        QVERIFY(site.supply->updateLights());
+        QCOMPARE(recorder.data.size(), 1);
+        QCOMPARE(recorder.data[0], QByteArray::fromHex("010203040506") + QByteArray(18, 0));
+        QCOMPARE(a->getColor().alphaF(), 0.0); // reset after the write
+        // The next frame starts from zeroed buffers: an unmixed light writes black.
+        QVERIFY(site.supply->updateLights());
+        QCOMPARE(recorder.data[1], QByteArray(24, 0));
+    }
+
+    void frameWithoutLightsOrPorts()
+    {
+        Installation site(kModeVyrexUnicast);
+        QVERIFY(!site.supply->updateLights());
+        site.light(1, 0);
+        site.supply->setPortCount(0);
+        QVERIFY(!site.supply->updateLights());
+        Installation usb(kModeUsb);
+        usb.supply->setVersion(0);
+        QVERIFY(usb.supply->updateLights()); // USB sends without lights
+    }
+
+    void portIndexTableMapsNumbers()
+    {
+        Installation site(kModeVyrexUnicast);
+        DataSupply *supply = site.supply;
+        supply->setPortCount(2);
+        supply->setPortNumber(1, 3);
+        supply->buildPortIndexTable();
+        QCOMPARE(supply->getPortIndexTable(), QList<quint8>({0, 0, 1}));
+        supply->setVersion(2);
+        // Port 2 is no port of the supply: its light lands in port 1's buffer.
+        Light *onTwo = site.light(1, 6, 1);
+        Light *onThree = site.light(2, 0, 2);
+        Light *beyond = site.light(3, 9, 7); // outside the table: skipped
+        supply->computePortSizes();
+        SendRecorder recorder(supply);
+        onTwo->mixColor(ZVColor::fromRgb(9, 9, 9), 1);
+        onThree->mixColor(ZVColor::fromRgb(8, 8, 8), 1);
+        beyond->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+        supply->updateLights();
+        QCOMPARE(recorder.lines, QStringList({"portout 198.18.0.20 ffffffff 1 0 0 [24]",
+                                              "portout 198.18.0.20 ffffffff 3 0 0 [24]"}));
+        QCOMPARE(recorder.data[0].mid(6, 3), QByteArray(3, 9));
+        QCOMPARE(recorder.data[1].left(3), QByteArray(3, 8));
+        // The skipped light was not reset: the next frame's colour of the same
+        // priority is averaged with the one it holds.
+        beyond->mixColor(ZVColor::fromRgb(0, 0, 255), 1);
+        QCOMPARE(beyond->getColor().red(), 128);
+        QCOMPARE(beyond->getColor().blue(), 128);
+    }
+
+    void portTypes_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("startCode");
+        QTest::newRow("1") << 1 << 1 << 1 << 0;
+        QTest::newRow("3 alternate start code") << 1 << 3 << 3 << 0xFFF0;
+        QTest::newRow("6 keeps the start code") << 3 << 6 << 6 << 0xFFF0;
+        QTest::newRow("7 keeps the start code") << 1 << 7 << 7 << 0;
+        QTest::newRow("2") << 3 << 2 << 2 << 0;
+        QTest::newRow("0 becomes 2") << 3 << 0 << 2 << 0;
+        QTest::newRow("9 becomes 2") << 3 << 9 << 2 << 0;
+    }
+
+    void portTypes()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        DataSupply supply(kModeVyrexUnicast);
+        supply.setPortType(0, quint8(first));
+        supply.setPortType(0, quint8(second));
+        QTEST(int(supply.getPortType(0)), "type");
+        QTEST(int(supply.getPortStartCode(0)), "startCode");
+        supply.setPortType(5, 3); // no such port: nothing
+        QCOMPARE(supply.getPortCount(), 1);
+    }
+
+    void allPortsType3()
+    {
+        DataSupply supply(kModeVyrexUnicast);
+        QVERIFY(!supply.allPortsType3());
+        supply.setPortCount(2);
+        supply.setPortType(0, 3);
+        QVERIFY(!supply.allPortsType3());
+        supply.setPortType(1, 3);
+        QVERIFY(supply.allPortsType3());
+        supply.setPortCount(0);
+        QVERIFY(!supply.allPortsType3());
+    }
+
+    void portNumberZeroIsOne()
+    {
+        DataSupply supply(kModeVyrexUnicast);
+        supply.setPortNumber(0, 0);
+        QCOMPARE(supply.getPortNumber(0), quint8(1));
+    }
+
+    void portSendSizes_data()
+    {
+        QTest::addColumn<QList<int>>("channels");
+        QTest::addColumn<int>("size");
+        QTest::newRow("no light") << QList<int>{} << 0;
+        QTest::newRow("last channel below 24") << QList<int>{0, 3} << 24;
+        QTest::newRow("last channel 23") << QList<int>{21} << 24;
+        QTest::newRow("last channel 24") << QList<int>{22} << 40;
+        QTest::newRow("last channel + 16") << QList<int>{98, 10} << 116;
+        QTest::newRow("capped at 512") << QList<int>{505} << 512;
+    }
+
+    void portSendSizes()
+    {
+        QFETCH(QList<int>, channels);
+        Installation site(kModeVyrexUnicast);
+        quint64 uid = 1;
+        for (const int channel : channels)
+            site.light(uid++, channel);
+        site.supply->computePortSizes();
+        QTEST(site.supply->getPortSendSize(0), "size");
+    }
+
+    void dmxBufSizeOnlyRises()
+    {
+        DataSupply supply(kModeVyrexUnicast);
+        supply.setDMXBufSize(300);
+        supply.setDMXBufSize(100);
+        QCOMPARE(supply.getDMXBufSize(), 300);
+    }
+
+    void addressMovesTheLights()
+    {
+        Installation site(kModeVyrexUnicast);
+        QList<Light *> lights = {site.light(1, 0), site.light(2, 3), site.light(3, 6)};
+        site.supply->setProperty("DMX Address", "1");
+        QSignalSpy moved(site.supply, &DataSupply::updatedLightProperty);
+        QSignalSpy changed(site.supply, &DataSupply::updatedDataSupplyProperty);
+        site.supply->setProperty("DMX Address", "101");
+        QCOMPARE(lights[0]->getChannel(), 100);
+        QCOMPARE(lights[1]->getChannel(), 103);
+        QCOMPARE(lights[2]->getChannel(), 106);
+        QCOMPARE(moved.count(), 3);
+        QCOMPARE(moved.at(1), QVariantList({quint64(2), QString("DMX Address"), QString("104")}));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(site.supply->getDmxAddress(), 101u);
+        // The same value again changes nothing.
+        site.supply->setProperty("dmx address", "101");
+        site.supply->setProperty("DMX Address", "101");
+        QCOMPARE(changed.count(), 2); // the lower-case name is another entry
+        QCOMPARE(lights[0]->getChannel(), 100);
+    }
+
+    void resolutionMovesTheLights()
+    {
+        Installation site(kModeVyrexUnicast);
+        Light *light = site.light(1, 6);
+        site.supply->setProperty("Resolution", "8 bit");
+        QCOMPARE(light->getChannel(), 6);
+        site.supply->setProperty("Resolution", "16 bit");
+        QCOMPARE(light->getChannel(), 12);
+        QCOMPARE(light->getProperty("Resolution"), QStringLiteral("16 bit"));
+        QCOMPARE(light->getBytesPerChannel(), 2);
+        site.supply->setProperty("Resolution", "8 bit");
+        QCOMPARE(light->getChannel(), 6);
+        QCOMPARE(light->getBytesPerChannel(), 1);
+    }
+
+    void channelModeMovesTheLights()
+    {
+        Installation site(kModeVyrexUnicast);
+        Light *light = site.light(1, 9);
+        site.supply->setProperty("DidezoZovu Mode", "3-Ch In/4-Ch Out");
+        QCOMPARE(light->getChannel(), 9);
+        site.supply->setProperty("DidezoZovu Mode", "4-Ch In/Out");
+        QCOMPARE(light->getChannel(), 12);
+        QCOMPARE(light->getProperty("DidezoZovu Mode"), QStringLiteral("4-Ch In/Out"));
+        site.supply->setProperty("DidezoZovu Mode", "3-Ch In/4-Ch Out");
+        QCOMPARE(light->getChannel(), 9);
+    }
+
+    void baseLightNumberMovesTheLights()
+    {
+        Installation site(kModeVyrexUnicast);
+        Light *light = site.light(1, 3);
+        site.supply->setProperty("Base Light Number", "2");
+        QCOMPARE(light->getChannel(), 9);
+        site.supply->setProperty("Base Light Number", "0");
+        QCOMPARE(light->getChannel(), 3);
+    }
+
+    void protocolVersionAndSoftwareVersion()
+    {
+        DataSupply supply(kModeVyrexUnicast);
+        supply.setProperty("Protocol Version", "Vyrex v3");
+        QCOMPARE(supply.getVersion(), quint16(3));
+        QSignalSpy updated(&supply, &DataSupply::updatedDataSupply);
+        supply.setVersionString("M:Acme T:Supply F:1.2 B:3");
+        QCOMPARE(supply.getSoftwareVersion(), QStringLiteral("1.2 V3"));
+        supply.setProperty("SFT Version", "SFT-7");
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(supply.getSoftwareVersion(), QStringLiteral("SFT-7"));
+    }
+
+    void softwareVersion_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("versionString");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("four parts") << kModeVyrexUnicast << "M:Acme T:Supply F:1.2 B:3" << "1.2 V3";
+        QTest::newRow("three parts") << kModeVyrexUnicast << "M:Acme  T:Supply\tF:1.2" << "1.2";
+        QTest::newRow("two parts") << kModeVyrexUnicast << "M:Acme T:Supply" << "";
+        QTest::newRow("empty") << kModeVyrexUnicast << "" << "";
+        QTest::newRow("USB keeps the text") << kModeUsb << "M:Acme T:Supply" << "M:Acme T:Supply";
+    }
+
+    void softwareVersion()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, versionString);
+        DataSupply supply(mode);
+        supply.setVersionString(versionString);
+        QTEST(supply.getSoftwareVersion(), "expected");
+    }
+
+    void fill_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("v0 on: nothing") << 0 << true << false << QStringList{};
+        QTest::newRow("v1 on") << 1 << true << true << QStringList{"dmx 198.18.0.20 0 0 [512]"};
+        QTest::newRow("v2 off: universe 0 per port")
+            << 2 << false << true
+            << QStringList{"portout 198.18.0.20 0 1 0 0 [512]", "portout 198.18.0.20 0 3 0 fff0 [512]"};
+        QTest::newRow("v5 off: nothing") << 5 << false << false << QStringList{};
+    }
+
+    void fill()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, on);
+        Installation site(kModeVyrexUnicast);
+        site.supply->setPortCount(2);
+        site.supply->setPortNumber(1, 3);
+        site.supply->setPortType(1, 3);
+        site.supply->setVersion(quint16(version));
+        SendRecorder recorder(site.supply);
+        const bool sent = on ? site.supply->lightsOn() : site.supply->lightsOff();
+        QTEST(sent, "result");
+        QTEST(recorder.lines, "expected");
+        for (const QByteArray &data : std::as_const(recorder.data))
+            QCOMPARE(data, QByteArray(512, char(on ? 255 : 0)));
+    }
+
+    void lightList()
+    {
+        DataSupply supply(kModeVyrexUnicast);
+        QSignalSpy updated(&supply, &DataSupply::updatedDataSupply);
+        supply.addLight(5);
+        supply.addLight(5);
+        supply.addLight(6);
+        QCOMPARE(supply.getLightUids(), QList<quint64>({5, 6}));
+        QCOMPARE(updated.count(), 3);
+        supply.removeLight(5);
+        QCOMPARE(supply.getLightUids(), QList<quint64>({6}));
+        QCOMPARE(updated.count(), 4);
+        QVERIFY(supply.getLights().isEmpty()); // no model
+        QVERIFY(!supply.setMapModel(nullptr));
+    }
+
+    void lightsOnPort()
+    {
+        Installation site(kModeVyrexUnicast);
+        site.light(1, 0, 0);
+        site.light(2, 3, 1);
+        site.light(3, 6, 1);
+        QCOMPARE(site.supply->getLightCountOnPort(1), 1);
+        QCOMPARE(site.supply->getLightCountOnPort(2), 2);
+        QCOMPARE(site.supply->getLightsOnPort(2).at(1)->getUid(), quint64(3));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSupply)
+#include "tst_datasupply.moc"

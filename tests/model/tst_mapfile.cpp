@@ -1,0 +1,379 @@
+#include "datasupply.h"
+#include "dictionaryresources.h"
+#include "group.h"
+#include "light.h"
+#include "mapmodel.h"
+#include "modelconstants.h"
+
+#include <QFile>
+#include <QFileDevice>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The map file: saving, opening, merging into a model that already holds
+// the objects, refusals, progress and failed saves.
+namespace {
+
+using namespace ModelConstants;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QStringList messages(const QSignalSpy &spy)
+{
+    QStringList lines;
+    for (const QVariantList &args : spy)
+        lines << args.at(0).toString();
+    return lines;
+}
+
+// Two supplies (one USB) and three lights with groups.
+void fill(MapModel &model)
+{
+    auto *supply = new DataSupply(kModeVyrexUnicast);
+    supply->setUid(0x00100001);
+    supply->setSerialNumber(0x00100001);
+    supply->setName("North");
+    supply->setIpAddress(QHostAddress("198.18.0.5"));
+    supply->setVersion(2);
+    supply->setPortCount(2);
+    supply->setPortNumber(1, 3);
+    supply->setPortType(1, 3);
+    supply->setPortFlags(0, 0x1F);
+    supply->buildPortIndexTable();
+    supply->setProperty("Protocol Version", "Vyrex v2");
+    supply->setProperty("DMX Address", "1");
+    model.addDataSupply(supply);
+    auto *usb = new DataSupply(kModeUsb);
+    usb->setUid(0x77);
+    model.addDataSupply(usb);
+    for (quint64 uid = 1; uid <= 3; ++uid) {
+        auto *light = new Light();
+        light->setUid(0x000D2000 + uid);
+        light->setSerialNumber(0x000D2000 + uid);
+        light->setName(QStringLiteral("Light %1").arg(uid));
+        light->setDataSupplyUid(supply->getUid());
+        light->setPortNumber(quint8(uid == 3 ? 2 : 0));
+        light->setProperty("LED Chemistry", "RGBW");
+        light->setChannel(int(uid) * 4);
+        LightPosition position;
+        position.x = 0.5 * double(uid);
+        position.q3 = 0.25;
+        light->setPosition(position);
+        if (uid == 2)
+            light->assignNewNodeId();
+        model.addLight(light);
+        supply->addLight(light->getUid());
+    }
+    auto *rows = new Group(1, 0x500, "Rows");
+    rows->addChild(0x000D2001);
+    rows->addChild(0x000D2002);
+    rows->setOrder(12);
+    model.addGroup(rows);
+    auto *selection = new Group(1, kSelectionGroupUid, kSelectionGroupName);
+    model.addGroup(selection);
+    model.addGroup(new Group(2, 0x501, "slv selection group"));
+}
+
+} // namespace
+
+class TestMapFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerDeviceDescriptionResources();
+        registerPropertyMapResources();
+    }
+
+    void roundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("site.map");
+        MapModel model;
+        fill(model);
+        QVERIFY(model.saveMap(path, model.getDataSupplies().keys(), model.getLights().keys()));
+
+        MapModel loaded;
+        const NetworkInfo network{"eth0", "255.255.255.0", "198.18.0.1"};
+        QVERIFY(loaded.openMap(path, network));
+        QCOMPARE(loaded.getDataSupplies().keys().size(), 1); // the USB supply is not read back
+        DataSupply *supply = loaded.getDataSupply(0x00100001);
+        QVERIFY(supply);
+        QCOMPARE(supply->getName(), QStringLiteral("North"));
+        QCOMPARE(supply->getIpAddress(), QStringLiteral("198.18.0.5"));
+        QCOMPARE(supply->getVersion(), quint16(2));
+        QCOMPARE(supply->getPortCount(), 2);
+        QCOMPARE(supply->getPortNumber(1), quint8(3));
+        QCOMPARE(supply->getPortStartCode(1), quint16(0xFFF0));
+        QCOMPARE(supply->getPortFlags(0), 0x1Bu); // bit 2 is not carried
+        QCOMPARE(supply->getProperty("Protocol Version"), QStringLiteral("Vyrex v2"));
+        QCOMPARE(supply->getNetworkName(), QStringLiteral("eth0"));
+        QCOMPARE(supply->getNetworkLabel(), QStringLiteral("255.255.255.0"));
+        QCOMPARE(supply->getInterfaceAddress(), QStringLiteral("198.18.0.1"));
+        QCOMPARE(supply->getLightUids(), model.getDataSupply(0x00100001)->getLightUids());
+        // Port sizes are computed after loading.
+        QCOMPARE(supply->getPortSendSize(0), 24);
+        QCOMPARE(supply->getPortSendSize(1), 24);
+
+        QCOMPARE(loaded.getLights().size(), 3);
+        for (Light *original : model.getLights()) {
+            Light *light = loaded.getLight(original->getUid());
+            QVERIFY(light);
+            QCOMPARE(light->getName(), original->getName());
+            QCOMPARE(light->getChannel(), original->getChannel());
+            QCOMPARE(light->getPortNumber(), original->getPortNumber());
+            QCOMPARE(light->getSerialNumber(), original->getSerialNumber());
+            QCOMPARE(light->getPosition(), original->getPosition());
+            QCOMPARE(light->getProperty("LED Chemistry"), QStringLiteral("RGBW"));
+            QCOMPARE(light->getTonalockProfileId(), 40);
+            QCOMPARE(light->getNodeId(), original->getNodeId());
+            QCOMPARE(light->getChannelCount(), 4);
+        }
+        // Groups: every group but the exact-case selection group.
+        QVERIFY(loaded.getGroup(0x500));
+        QCOMPARE(loaded.getGroup(0x500)->getChildren(), QList<quint64>({0x000D2001, 0x000D2002}));
+        QCOMPARE(loaded.getGroup(0x500)->getOrder(), 12);
+        QVERIFY(!loaded.getGroup(kSelectionGroupUid));
+        QVERIFY(loaded.getGroup(0x501));
+        QVERIFY(loaded.getGroup(0x000D2001)); // the lights' own groups come from the file
+        QCOMPARE(loaded.getVersion(), QStringLiteral("2.3.1"));
+    }
+
+    void writtenForm()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("form.map");
+        MapModel model;
+        fill(model);
+        QVERIFY(model.saveMap(path, {0x00100001}, {0x000D2001}));
+        const QByteArray text = readAll(path);
+        QVERIFY(text.startsWith("<map>\n <imagefile></imagefile>\n <postsync>0</postsync>\n <version>2.3.1</version>\n <c>\n  <t>2</t>\n"));
+        QVERIFY(!text.contains("<?xml"));
+        QVERIFY(text.contains("  <sn>860161</sn>\n")); // the light's serial in decimal
+        QVERIFY(text.contains("  <sn>100001</sn>\n"));  // the supply's in hexadecimal
+        QVERIFY(text.contains("<x>0.500000</x>"));
+        QVERIFY(text.contains("<pf>1b</pf>"));
+        QVERIFY(!text.contains("DMX_OFFSET"));
+        QVERIFY(!text.contains(kSelectionGroupName));
+        QVERIFY(text.contains("slv selection group"));
+        QCOMPARE(text.count("<l>\n"), 1);
+        const QString xmllint = QStandardPaths::findExecutable("xmllint");
+        if (!xmllint.isEmpty())
+            QCOMPARE(QProcess::execute(xmllint, {"--noout", path}), 0);
+    }
+
+    void saveProgress()
+    {
+        QTemporaryDir dir;
+        MapModel model;
+        fill(model);
+        QSignalSpy started(&model, &MapModel::progressStarted);
+        QSignalSpy texts(&model, &MapModel::progressTextChanged);
+        QSignalSpy updated(&model, &MapModel::progressUpdated);
+        QVERIFY(model.saveMap(dir.filePath("p.map"), model.getDataSupplies().keys(), model.getLights().keys()));
+        const int total = int(model.getGroups().size() + model.getLights().size() + model.getDataSupplies().size());
+        QCOMPARE(started.at(0), QVariantList({0, total, QString("Saving Interfaces...")}));
+        QCOMPARE(messages(texts), QStringList({"Saving Lights...", "Saving Groups..."}));
+        QCOMPARE(updated.last().at(0).toInt(), total);
+        QCOMPARE(updated.count(), total); // written minus the selection group, then the total
+    }
+
+    void loadingTwiceMerges()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("twice.map");
+        {
+            MapModel model;
+            fill(model);
+            QVERIFY(model.saveMap(path, model.getDataSupplies().keys(), model.getLights().keys()));
+        }
+        QByteArray text = readAll(path);
+        text.replace("<imagefile></imagefile>", "<imagefile>plan.png</imagefile>");
+        writeFile(path, text);
+        MapModel model;
+        QVERIFY(model.openMap(path, {}));
+        model.getLight(0x000D2001)->setName("Changed");
+        model.getDataSupply(0x00100001)->setProperty("Protocol Version", "Vyrex v3");
+        model.getGroup(0x500)->removeChild(0x000D2002);
+        QSignalSpy msgs(&model, &MapModel::msg);
+        QSignalSpy newSupplies(&model, &MapModel::newDataSupply);
+        QSignalSpy newLights(&model, &MapModel::newLight);
+        QSignalSpy newGroups(&model, &MapModel::newGroup);
+        QSignalSpy image(&model, &MapModel::newImageFile);
+        QVERIFY(model.openMap(path, {}));
+        const QStringList lines = messages(msgs);
+        QCOMPARE(lines.count("loadDataSupply: uid already exists"), 1);
+        QCOMPARE(lines.count("loadLight: uid already exists"), 3);
+        QVERIFY(lines.count("loadGroup: uid already exists") >= 4);
+        QCOMPARE(newSupplies.count() + newLights.count() + newGroups.count(), 0);
+        QCOMPARE(image.count(), 1);
+        QCOMPARE(model.getImageFile(), QStringLiteral("plan.png"));
+        QCOMPARE(model.getLight(0x000D2001)->getName(), QStringLiteral("Light 1")); // the file's settings
+        QCOMPARE(model.getDataSupply(0x00100001)->getProperty("Protocol Version"), QStringLiteral("Vyrex v2"));
+        QCOMPARE(model.getGroup(0x500)->getChildren(), QList<quint64>({0x000D2001})); // groups stay
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("declaration") << QByteArray("<?xml version=\"1.0\"?>\n<map><version>2.3.1</version></map>\n")
+                                     << "Doc has 2 children.";
+        QTest::newRow("comment beside the root") << QByteArray("<map/>\n<!-- x -->\n") << "Doc has 2 children.";
+        QTest::newRow("root Map") << QByteArray("<Map><l><s>1</s></l></Map>") << "Doc has 1 children.";
+        QTest::newRow("ill-formed") << QByteArray("<map><l><s>1</s></map>") << "Error in line: 1, column: 22";
+    }
+
+    void refusedFiles()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bad.map");
+        writeFile(path, text);
+        MapModel model;
+        QSignalSpy msgs(&model, &MapModel::msg);
+        QVERIFY(!model.openMap(path, {}));
+        QCOMPARE(msgs.last().at(0).toString(), message);
+        QVERIFY(model.getLights().isEmpty());
+    }
+
+    void missingFile()
+    {
+        MapModel model;
+        QSignalSpy msgs(&model, &MapModel::msg);
+        QVERIFY(!model.openMap("/nonexistent/site.map", {}));
+        QCOMPARE(messages(msgs), QStringList({"Opening map file: /nonexistent/site.map", "Error: Unable to open file."}));
+    }
+
+    void progressWhileLoading()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("many.map");
+        QByteArray text = "<map>";
+        for (int i = 0; i < 250; ++i)
+            text += "<g><t>2</t><s>" + QByteArray::number(i + 1, 16) + "</s></g>";
+        text += "</map>";
+        writeFile(path, text);
+        MapModel model;
+        QSignalSpy msgs(&model, &MapModel::msg);
+        QSignalSpy started(&model, &MapModel::progressStarted);
+        QSignalSpy updated(&model, &MapModel::progressUpdated);
+        QSignalSpy groups(&model, &MapModel::newGroup);
+        QVERIFY(model.openMap(path, {}));
+        QVERIFY(messages(msgs).contains("Map has 250 children."));
+        QCOMPARE(started.at(0), QVariantList({0, 250, QString("Loading Map")}));
+        QList<int> values;
+        for (const QVariantList &args : std::as_const(updated))
+            values << args.at(0).toInt();
+        QList<int> expected;
+        for (int i = 0; i <= 248; i += 2)
+            expected << i;
+        expected << 250;
+        QCOMPARE(values, expected);
+        QCOMPARE(groups.count(), 250);
+    }
+
+    void mapValues_data()
+    {
+        QTest::addColumn<QByteArray>("children");
+        QTest::addColumn<bool>("postSync");
+        QTest::addColumn<int>("supplies");
+        QTest::newRow("postsync 2") << QByteArray("<postsync>2</postsync>") << true << 0;
+        QTest::newRow("postsync abc") << QByteArray("<postsync>abc</postsync>") << false << 0;
+        QTest::newRow("postsync 0") << QByteArray("<postsync>0</postsync>") << false << 0;
+        QTest::newRow("USB supply skipped") << QByteArray("<c><t>8</t><s>5</s></c>") << false << 0;
+        QTest::newRow("supply without a type skipped") << QByteArray("<c><s>5</s></c>") << false << 0;
+        QTest::newRow("long tags") << QByteArray("<DataSupply><type>7</type><self>5</self></DataSupply>") << false << 1;
+    }
+
+    void mapValues()
+    {
+        QFETCH(QByteArray, children);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("v.map");
+        writeFile(path, "<map>" + children + "</map>");
+        MapModel model;
+        QSignalSpy msgs(&model, &MapModel::msg);
+        QVERIFY(model.openMap(path, {}));
+        QTEST(model.getPostSync(), "postSync");
+        QTEST(int(model.getDataSupplies().size()), "supplies");
+        QCOMPARE(msgs.count(), 3 + int(model.getDataSupplies().size())); // opening, doc, map (+ loading)
+    }
+
+    void lightWithoutChannelGetsAddressOne()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("l.map");
+        writeFile(path, "<map><l><s>9</s></l></map>");
+        MapModel model;
+        QSignalSpy address(&model, &MapModel::updatedLightProperty);
+        QVERIFY(model.openMap(path, {}));
+        QCOMPARE(address.count(), 1);
+        QCOMPARE(address.at(0), QVariantList({quint64(9), QString("DMX Address"), QString("1")}));
+        QVERIFY(!model.getLight(9)->hasProperty("DMX Address"));
+    }
+
+    void hostileFileLoadsAndRenders()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("hostile.map");
+        QByteArray ports;
+        for (int i = 0; i < 300; ++i)
+            ports += "<p><pn>" + QByteArray::number(i) + "</pn><pt>1</pt></p>";
+        writeFile(path, "<map><c><t>2</t><s>1</s><v>2</v><d>4000000000</d><pl>" + ports
+                            + "</pl><l>A</l></c><l><s>A</s><c>1</c><pn>250</pn><ch>500</ch></l>"
+                              "<g><t>1</t><s>20</s><c>21</c><c>A</c></g><g><t>1</t><s>21</s><c>20</c></g>"
+                              "<g><t>3</t><s>A</s><c>A</c></g></map>");
+        MapModel model;
+        QVERIFY(model.openMap(path, {}));
+        QCOMPARE(model.getDataSupply(1)->getPortCount(), 255);
+        QCOMPARE(model.getGroup(0x20)->getRowCount(), 1);
+        QCOMPARE(model.getGroup(0x20)->getLightGrid()->totalCount, 1);
+        QSignalSpy portOut(&model, &MapModel::signalSendPortOut);
+        model.getLight(0xA)->mixColor(ZVColor::fromRgb(1, 2, 3), 1);
+        model.updateLights();
+        QCOMPARE(portOut.count(), 1); // only the port with the light has a send size
+        QCOMPARE(portOut.at(0).at(5).toByteArray().size(), 512);
+    }
+
+    void failedSaveKeepsTheOldMap()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("keep.map");
+        writeFile(path, "old map");
+        MapModel model;
+        fill(model);
+        // A path that is a folder, and a folder that does not exist.
+        QVERIFY(!model.saveMap(dir.path(), {0x00100001}, {}));
+        QVERIFY(!model.saveMap(dir.filePath("missing/keep.map"), {0x00100001}, {}));
+        // A folder that cannot be written (skipped as root, who writes anyway).
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool writable = QFile(dir.filePath("probe")).open(QIODevice::WriteOnly);
+        if (!writable)
+            QVERIFY(!model.saveMap(path, {0x00100001}, {}));
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(readAll(path), QByteArray("old map"));
+        QVERIFY(model.saveMap(path, {0x00100001}, {}));
+        QVERIFY(readAll(path).startsWith("<map>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMapFile)
+#include "tst_mapfile.moc"
