@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 static void initGamutResources()
 {
@@ -130,6 +131,23 @@ double yxyDouble(const ZVColor &color, int index)
     double v = 0.0;
     std::memcpy(&v, words, sizeof v);
     return v + 0.0; // -0.0 and 0.0 compare equal, so they hash alike
+}
+
+// The vertex with the smallest Euclidean distance to `point`; the first of
+// equal vertices wins; `point` itself for an empty polygon.
+template<typename Polygon, typename Point>
+Point nearestPolygonVertex(const Polygon &polygon, const Point &point)
+{
+    Point best = point;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const Point &v : polygon) {
+        const double d = std::hypot(double(v.x() - point.x()), double(v.y() - point.y()));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = v;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -408,30 +426,12 @@ QPointF ChromaticityRenderer::clampXyToGamut(const QPointF &xy) const
 {
     if (m_gamutXy.containsPoint(xy, Qt::OddEvenFill))
         return xy;
-    QPointF best = xy;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (const QPointF &v : m_gamutXy) {
-        const double d = std::hypot(v.x() - xy.x(), v.y() - xy.y());
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = v;
-        }
-    }
-    return best;
+    return nearestPolygonVertex(m_gamutXy, xy);
 }
 
 QPoint ChromaticityRenderer::nearestGamutPixel(const QPoint &pixel) const
 {
-    QPoint best = pixel;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (const QPoint &v : m_gamutPixels) {
-        const double d = std::hypot(double(v.x() - pixel.x()), double(v.y() - pixel.y()));
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = v;
-        }
-    }
-    return best;
+    return nearestPolygonVertex(m_gamutPixels, pixel);
 }
 
 bool ChromaticityRenderer::containsPixel(const QPoint &pixel) const

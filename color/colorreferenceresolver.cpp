@@ -39,7 +39,7 @@ QString uidFromColorReference(const QString &reference)
 QString colorTextFromReference(const QString &reference)
 {
     const qsizetype brace = reference.indexOf(QLatin1Char('}'));
-    return brace < 0 ? reference : reference.mid(brace + 1);
+    return brace < 1 ? reference : reference.mid(brace + 1);
 }
 
 ZVColor unresolvedReferenceColor()

@@ -21,7 +21,8 @@ public:
 // The part of a reference up to and including its first "}", or the empty
 // text when it holds none. Pure.
 QString uidFromColorReference(const QString &reference);
-// The colour text of a reference: what follows its first "}", else all of it.
+// The colour text of a reference: what follows its first "}" when that
+// brace is not the first character, else the whole reference.
 QString colorTextFromReference(const QString &reference);
 
 // The colour drag data falls back to: 8-bit 255, 0, 255, opaque.

@@ -86,6 +86,8 @@ private slots:
     void foreignNamesResolve();
     void uids();
     void namesAndVendorIds();
+    void referenceParts_data();
+    void referenceParts();
     void defaultResolver_data();
     void defaultResolver();
     void nonAsciiRoundTrip();
@@ -214,6 +216,27 @@ void TestSwatchHelpers::namesAndVendorIds()
     QMimeData none;
     QVERIFY(decodeColorNames(&none).isEmpty());
     QVERIFY(decodeColorVendorIds(&none).isEmpty());
+}
+
+void TestSwatchHelpers::referenceParts_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("uid and text") << QStringLiteral("{a}b") << QStringLiteral("{a}") << QStringLiteral("b");
+    QTest::newRow("no brace") << QStringLiteral("#ff0000") << QString() << QStringLiteral("#ff0000");
+    QTest::newRow("leading brace") << QStringLiteral("}x") << QStringLiteral("}") << QStringLiteral("}x");
+    QTest::newRow("bare uid") << QStringLiteral("{a}") << QStringLiteral("{a}") << QString();
+    QTest::newRow("empty") << QString() << QString() << QString();
+}
+
+void TestSwatchHelpers::referenceParts()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, uid);
+    QFETCH(QString, text);
+    QCOMPARE(uidFromColorReference(reference), uid);
+    QCOMPARE(colorTextFromReference(reference), text);
 }
 
 void TestSwatchHelpers::defaultResolver_data()
