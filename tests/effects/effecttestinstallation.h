@@ -102,12 +102,15 @@ inline QString overResetOutput(double r, double g, double b, double a)
     return rgbaText(r * a, g * a, b * a, a);
 }
 
-// What a reset light's display colour (opaque black) holds after one
-// display colour was mixed in.
+// What a reset light's display colour holds after one display colour was
+// mixed in, taken from a reference light that had only that colour.
 inline QString overResetDisplay(const QColor &color)
 {
-    const double a = color.alphaF();
-    return displayText(color.redF() * a, color.greenF() * a, color.blueF() * a, 1.0);
+    Light reference;
+    reference.updateChannelLayout();
+    reference.resetFrame();
+    reference.mixDisplayColor(color, 0);
+    return colorText(reference.getDisplayColor());
 }
 
 // Ticks an effect once at start + ms, its clock started at `start`.

@@ -247,7 +247,7 @@ private slots:
         sweep.renderAt(2500);
         QCOMPARE(colorText(sweep.site.light(0)->getColor()), expectedRow("fg", 1.0));
         QCOMPARE(colorText(sweep.site.light(3)->getColor()), expectedRow("bg", 0.0));
-        QCOMPARE(sweep.site.light(0)->getDisplayColor(), swatchColor(kRed));
+        QCOMPARE(colorText(sweep.site.light(0)->getDisplayColor()), overResetDisplay(swatchColor(kRed)));
     }
 
     void cycleTimeSetters()
