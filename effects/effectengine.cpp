@@ -5,6 +5,7 @@
 #include "effectorder.h"
 #include "mapmodel.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -89,7 +90,14 @@ void EffectEngine::setStopped(bool stopped)
 
 void EffectEngine::handleTimer()
 {
+    // The interval runs from the frame's start: the time the frame's own
+    // work took is taken off the timer, so that work is not lateness the
+    // correction has to make up over the following frames.
+    QElapsedTimer work;
+    work.start();
     tick(QDateTime::currentDateTimeUtc());
+    if (!m_stopped && m_map)
+        m_timer->start(int(qMax<qint64>(0, m_lastInterval - work.elapsed())));
 }
 
 void EffectEngine::tick(const QDateTime &t)

@@ -17,7 +17,9 @@ class QTimer;
 // and by the lateness accumulated so far (each fed back at a fifth). The
 // accumulated lateness is bounded to 0 .. 100 n and dropped when it passes
 // 200 n (a long stop or a clock jump); the interval stays within n / 4 ..
-// 2 n. The frame counter runs from construction and is never reset.
+// 2 n. Each interval runs from the start of a frame: the timer is armed with
+// the interval less the time the frame's work took. The frame counter runs
+// from construction and is never reset.
 //
 // The engine neither owns the effects nor the model. It runs on the thread
 // that creates it, through that thread's event loop; no lock is taken. An

@@ -138,7 +138,7 @@ Run runEngine(Scene &scene, int seconds)
         run.stamps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     });
     QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     engine.setStopped(true);
     run.cpuSeconds = processCpuSeconds() - cpuStart;
@@ -162,7 +162,7 @@ Run runBareTimer(Scene &scene, int seconds)
     });
     timer.start();
     QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     timer.stop();
     run.cpuSeconds = processCpuSeconds() - cpuStart;
