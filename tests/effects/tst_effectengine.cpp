@@ -35,6 +35,31 @@ private:
     QStringList *m_log;
 };
 
+// An effect whose every frame takes `busyMs` of work.
+class SlowEffect : public Effect
+{
+public:
+    explicit SlowEffect(int busyMs)
+        : Effect(nullptr, 0)
+        , m_busyMs(busyMs)
+    {
+        setEnabled(true);
+    }
+    int getType() const override { return 96; }
+    quint32 getCycleTime() const override { return 0; }
+    bool compile() override { return true; }
+    void render() override
+    {
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < m_busyMs) {
+        }
+    }
+
+private:
+    int m_busyMs;
+};
+
 QTimer *frameTimer(EffectEngine &engine)
 {
     return engine.findChild<QTimer *>();
@@ -268,6 +293,25 @@ private slots:
         QCOMPARE(engine.getEffects(), (QList<Effect *>{&b}));
         engine.tick(QDateTime::currentDateTimeUtc());
         QCOMPARE(log, QStringList{"b"});
+    }
+
+    void realTimeFrameRateWithFrameWork()
+    {
+        // Frames of 10 ms work keep the mean interval at n: the work is
+        // taken off the timer instead of being made up as lateness.
+        MapModel model;
+        SlowEffect slow(10);
+        QList<Effect *> list{&slow};
+        EffectEngine engine(&model, &list, 25);
+        QSignalSpy ticks(&engine, &EffectEngine::EngineTick);
+        QTest::qWait(2000);
+        engine.setStopped(true);
+        QVERIFY(ticks.count() > 40);
+        const QDateTime first = ticks.first().first().toDateTime();
+        const QDateTime last = ticks.last().first().toDateTime();
+        const double mean = double(first.msecsTo(last)) / double(ticks.count() - 1);
+        qInfo() << ticks.count() << "frames of 10 ms work, mean interval" << mean << "ms";
+        QVERIFY2(qAbs(mean - 25.0) <= 0.5, qPrintable(QStringLiteral("mean interval %1 ms").arg(mean)));
     }
 
     void realTimeFrameRate()
