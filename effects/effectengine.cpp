@@ -95,8 +95,9 @@ void EffectEngine::handleTimer()
     // correction has to make up over the following frames.
     QElapsedTimer work;
     work.start();
+    const QPointer<EffectEngine> alive(this);
     tick(QDateTime::currentDateTimeUtc());
-    if (!m_stopped && m_map)
+    if (alive && !m_stopped && m_map)
         m_timer->start(int(qMax<qint64>(0, m_lastInterval - work.elapsed())));
 }
 
@@ -104,6 +105,8 @@ void EffectEngine::tick(const QDateTime &t)
 {
     if (!m_map)
         return;
+    // A receiver of the frame's signals may delete the engine.
+    const QPointer<EffectEngine> alive(this);
     // Changes to the list during the frame take effect from the next frame;
     // an effect destroyed during the frame is skipped.
     QList<QPointer<Effect>> snapshot;
@@ -113,12 +116,18 @@ void EffectEngine::tick(const QDateTime &t)
     for (const QPointer<Effect> &effect : std::as_const(snapshot)) {
         if (effect)
             effect->tick(t, m_frameCounter);
+        if (!alive)
+            return;
     }
     emit propertiesCompiled();
+    if (!alive)
+        return;
     m_map->updateLights();
     // The counter wraps instead of overflowing after 2^31 frames.
     m_frameCounter = qint32(quint32(m_frameCounter) + 1u);
     emit EngineTick(t);
+    if (!alive)
+        return;
     const int next = nextInterval(t);
     if (m_stopped)
         m_lastInterval = next; // a frame run by hand while stopped re-arms nothing

@@ -3,6 +3,7 @@
 #include "mapmodel.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -293,6 +294,15 @@ private slots:
         QCOMPARE(engine.getEffects(), (QList<Effect *>{&b}));
         engine.tick(QDateTime::currentDateTimeUtc());
         QCOMPARE(log, QStringList{"b"});
+    }
+
+    void receiverMayDeleteTheEngine()
+    {
+        MapModel model;
+        auto *engine = new EffectEngine(&model, nullptr, 5);
+        QPointer<EffectEngine> watched(engine);
+        connect(engine, &EffectEngine::EngineTick, engine, [engine] { delete engine; });
+        QVERIFY(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
     }
 
     void realTimeFrameRateWithFrameWork()
