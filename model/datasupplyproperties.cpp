@@ -13,11 +13,6 @@ namespace {
 
 constexpr int kLightChannelStride = 3;
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 quint16 DataSupply::oldStart() const

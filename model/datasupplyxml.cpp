@@ -32,11 +32,7 @@ const QString kUnreadableMac = QStringLiteral("00:00:00:00:00:00");
 
 void DataSupply::readXml(const QDomNode &node)
 {
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!child.isElement())
-            continue;
-        const QString tag = child.nodeName();
-        const QString value = text(child);
+    forEachValue(node, [this](const QString &tag, const QString &value, const QDomNode &child) {
         if (tag == "t" || tag == "type") {
             m_mode = int(signedDecimal(value, 0));
         } else if (tag == "s" || tag == "self") {
@@ -64,17 +60,14 @@ void DataSupply::readXml(const QDomNode &node)
         } else if (tag == "pl" || tag == "portlist") {
             readPortList(child);
         } else if (tag == "l" || tag == "light") {
-            bool ok = false;
-            const quint64 uid = value.trimmed().toULongLong(&ok, 16);
-            if (ok)
-                m_lightUids.append(uid);
+            appendUid(m_lightUids, value);
             m_arrayValid = false;
         } else if (tag == "properties") {
             readProperties(child);
         } else if (tag == "m" || tag == "missing") {
             m_missing = signedDecimal(value, 1) != 0;
         }
-    }
+    });
 }
 
 void DataSupply::readPortList(const QDomNode &list)
@@ -89,9 +82,7 @@ void DataSupply::readPortList(const QDomNode &list)
         if (!child.isElement() || (child.nodeName() != "p" && child.nodeName() != "port"))
             continue;
         Port &port = m_ports[size_t(index)];
-        for (QDomNode field = child.firstChild(); !field.isNull(); field = field.nextSibling()) {
-            const QString tag = field.nodeName();
-            const QString value = text(field);
+        forEachValue(child, [&port](const QString &tag, const QString &value, const QDomNode &) {
             if (tag == "pn" || tag == "portnum") {
                 const quint8 number = quint8(signedDecimal(value, 0));
                 port.number = number == 0 ? 1 : number;
@@ -102,21 +93,20 @@ void DataSupply::readPortList(const QDomNode &list)
             } else if (tag == "pf" || tag == "portflags") {
                 port.flags = quint32(hex(value, 0));
             }
-        }
+        });
     }
     buildPortIndexTable();
 }
 
 void DataSupply::readProperties(const QDomNode &properties)
 {
-    for (QDomNode child = properties.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!child.isElement() || m_properties.contains(child.nodeName()))
-            continue;
-        const QString display = m_propertyMapper->getStringName(child.nodeName());
-        if (m_properties.contains(display))
-            continue;
-        m_properties.insert(display, m_propertyMapper->toDisplayValue(display, text(child)));
-    }
+    forEachValue(properties, [this](const QString &token, const QString &value, const QDomNode &) {
+        if (m_properties.contains(token))
+            return;
+        const QString display = m_propertyMapper->getStringName(token);
+        if (!m_properties.contains(display))
+            m_properties.insert(display, m_propertyMapper->toDisplayValue(display, value));
+    });
 }
 
 QDomElement DataSupply::writeXml(QDomDocument &document) const

@@ -19,26 +19,18 @@ constexpr int kDefaultOrder = 40;
 
 void Group::readXml(const QDomNode &node)
 {
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!child.isElement())
-            continue;
-        const QString tag = child.nodeName();
-        const QString value = text(child);
-        if (tag == "t" || tag == "type") {
+    forEachValue(node, [this](const QString &tag, const QString &value, const QDomNode &) {
+        if (tag == "t" || tag == "type")
             m_type = int(signedDecimal(value, 0));
-        } else if (tag == "s" || tag == "self") {
+        else if (tag == "s" || tag == "self")
             m_uid = hex(value, ModelConstants::kUnreadId);
-        } else if (tag == "n" || tag == "name") {
+        else if (tag == "n" || tag == "name")
             m_name = value;
-        } else if (tag == "o") {
+        else if (tag == "o")
             m_order = int(signedDecimal(value, kDefaultOrder));
-        } else if (tag == "c" || tag == "child") {
-            bool ok = false;
-            const quint64 uid = value.trimmed().toULongLong(&ok, 16);
-            if (ok)
-                m_children.append(uid);
-        }
-    }
+        else if (tag == "c" || tag == "child")
+            appendUid(m_children, value);
+    });
     m_rowGroupsValid = false;
 }
 

@@ -28,11 +28,7 @@ constexpr quint64 kUnreadable = ModelConstants::kUnreadId;
 
 void Light::readXml(const QDomNode &node)
 {
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!child.isElement())
-            continue;
-        const QString tag = child.nodeName();
-        const QString value = text(child);
+    forEachValue(node, [this](const QString &tag, const QString &value, const QDomNode &child) {
         if (tag == "s" || tag == "self") {
             m_uid = hex(value, kUnreadable);
         } else if (tag == "n" || tag == "name") {
@@ -47,12 +43,8 @@ void Light::readXml(const QDomNode &node)
             m_dataSupplyUid = hex(value, kUnreadable);
         } else if (tag == "fc" || tag == "fixturecode") {
             m_fixtureCode = qint32(signedHex(value, -1));
-        } else if (tag == "x" || tag == "y" || tag == "z" || tag == "q0" || tag == "q1" || tag == "q2"
-                   || tag == "q3") {
-            double *field[] = {&m_position.x, &m_position.y, &m_position.z, &m_position.q0,
-                               &m_position.q1, &m_position.q2, &m_position.q3};
-            static const QStringList names = {"x", "y", "z", "q0", "q1", "q2", "q3"};
-            *field[names.indexOf(tag)] = real(value, 0.0);
+        } else if (double *field = positionField(tag)) {
+            *field = real(value, 0.0);
         } else if (tag == "ch" || tag == "channel") {
             m_channel = int(signedDecimal(value, 0));
             m_properties.insert(kDmxAddress, QString::number(m_channel + 1));
@@ -63,26 +55,35 @@ void Light::readXml(const QDomNode &node)
         } else if (tag == "tonalockiomode") {
             m_tonalockIoMode = int(signedDecimal(value, 0));
         } else if (tag == kPropertiesTag) {
-            for (QDomNode p = child.firstChild(); !p.isNull(); p = p.nextSibling()) {
-                if (!p.isElement())
-                    continue;
-                const QString display = m_propertyMapper->getStringName(p.nodeName());
-                if (m_properties.contains(display) || p.nodeName().contains(kDmxOffsetToken))
-                    continue;
-                const QString deviceText = text(p);
-                m_properties.insert(display, display == kFirmwareVersion
-                                                 ? deviceText
-                                                 : m_propertyMapper->toDisplayValue(display, deviceText));
-                applyProperty(display);
-            }
+            readProperties(child);
         } else if (tag == kAdditionalDataTag) {
-            for (QDomNode entry = child.firstChild(); !entry.isNull(); entry = entry.nextSibling()) {
-                if (entry.isElement())
-                    m_additionalData.insert(entry.nodeName(), text(entry));
-            }
+            forEachValue(child, [this](const QString &key, const QString &text, const QDomNode &) {
+                m_additionalData.insert(key, text);
+            });
         }
-    }
+    });
     updateChannelLayout();
+}
+
+double *Light::positionField(const QString &tag)
+{
+    static const QStringList names = {"x", "y", "z", "q0", "q1", "q2", "q3"};
+    double *fields[] = {&m_position.x, &m_position.y, &m_position.z, &m_position.q0,
+                        &m_position.q1, &m_position.q2, &m_position.q3};
+    const qsizetype index = names.indexOf(tag);
+    return index < 0 ? nullptr : fields[index];
+}
+
+void Light::readProperties(const QDomNode &properties)
+{
+    forEachValue(properties, [this](const QString &token, const QString &value, const QDomNode &) {
+        const QString display = m_propertyMapper->getStringName(token);
+        if (m_properties.contains(display) || token.contains(kDmxOffsetToken))
+            return;
+        m_properties.insert(display,
+                            display == kFirmwareVersion ? value : m_propertyMapper->toDisplayValue(display, value));
+        applyProperty(display);
+    });
 }
 
 QDomElement Light::writeXml(QDomDocument &document) const

@@ -28,13 +28,15 @@ const QString kDeletingSupplyText = QStringLiteral("Deleting DataSupply");
 std::once_flag uidCounterStart;
 std::atomic<quint64> uidCounter {0};
 
+// Takes every object out of the table, then destroys them. (Taking them one
+// by one from the front would rescan the emptied buckets every time.)
 template<typename T>
 void deleteAll(QHash<quint64, T *> &table)
 {
-    while (!table.isEmpty()) {
-        T *object = table.take(table.constBegin().key());
+    QHash<quint64, T *> taken;
+    taken.swap(table);
+    for (T *object : std::as_const(taken))
         delete object;
-    }
 }
 
 } // namespace

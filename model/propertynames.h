@@ -5,6 +5,12 @@
 // Display names of the device properties that the model reads or changes.
 namespace PropertyNames {
 
+// Property names compare without regard to letter case.
+inline bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 inline const QString kDmxAddress = QStringLiteral("DMX Address");
 inline const QString kResolution = QStringLiteral("Resolution");
 inline const QString kDimmingCurve = QStringLiteral("Dimming Curve");

@@ -56,6 +56,14 @@ double real(const QString &value, double unreadable)
     return ok ? parsed : unreadable;
 }
 
+void appendUid(QList<quint64> &uids, const QString &value)
+{
+    bool ok = false;
+    const quint64 uid = value.trimmed().toULongLong(&ok, kHexBase);
+    if (ok)
+        uids.append(uid);
+}
+
 QString hexText(quint64 value)
 {
     return QString::number(value, kHexBase).toUpper();

@@ -4,6 +4,7 @@
 #include <QDomElement>
 #include <QDomNode>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,19 @@ qint64 signedHex(const QString &text, qint64 unreadable);
 quint64 decimal(const QString &text, quint64 unreadable);
 qint64 signedDecimal(const QString &text, qint64 unreadable);
 double real(const QString &text, double unreadable);
+
+// Calls visit(tag, text, node) for every child element of node, in order.
+template<typename Visit>
+void forEachValue(const QDomNode &node, Visit &&visit)
+{
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement())
+            visit(child.nodeName(), text(child), child);
+    }
+}
+
+// Appends the hexadecimal uid of a list element; an unreadable one is skipped.
+void appendUid(QList<quint64> &uids, const QString &text);
 
 // Upper-case hexadecimal without prefix; a negative number keeps its sign.
 QString hexText(quint64 value);

@@ -5,6 +5,7 @@
 #include "mapmodel.h"
 #include "modelconstants.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -403,10 +404,28 @@ private slots:
             lights.back()->writeDmx(buffer.bytes.get(), kBuffer);
         }
         // cost = entries / 10, total at most 10000: a few hundred entries.
-        const QCache<DmxCacheKey, QByteArray> *cache = DmxByteCache::current();
+        const auto *cache = DmxByteCache::current();
         QVERIFY(cache->count() > 300);
         QVERIFY(cache->count() < 500);
         QVERIFY(cache->totalCost() <= ModelConstants::kByteCacheMaxCost);
+    }
+
+    void byteCacheKeysSpreadOverBuckets()
+    {
+        // Hash tables pick buckets by the low bits; opaque colours must not
+        // all land on one of them.
+        QSet<size_t> lowBits;
+        for (uint level = 0; level < 256; ++level) {
+            DmxCacheKey key;
+            key.color = ZVColor::fromRgb(level, level, 255 - level);
+            lowBits.insert(qHash(key, 0) & 0xFF);
+        }
+        QVERIFY2(lowBits.size() > 128, qPrintable(QString::number(lowBits.size())));
+        DmxCacheKey a, b;
+        a.color = b.color = ZVColor::fromRgb(1, 2, 3);
+        b.bytesPerChannel = 2;
+        QCOMPARE(qHash(a, 7), qHash(b, 7)); // the colour alone decides the hash
+        QVERIFY(!(a == b));
     }
 
     void mixingByPriority()
