@@ -191,12 +191,17 @@ void ChromaticityRenderer::build()
 {
     buildTintLimitTable();
     m_viewRect = viewRect();
-    m_diagramImage = newDiagramImage();
-    paintGamutBackground(&m_diagramImage);
+    // Both images start as the same scaled picture: painted once per
+    // process, each image gets its own deep copy.
+    static const QImage background = [] {
+        QImage image = newDiagramImage();
+        paintGamutBackground(&image);
+        return image;
+    }();
+    m_diagramImage = background.copy();
     buildGradientImage();
     paintLocusStrips(&m_diagramImage, kDiagramStripStart, kDiagramStripEnd, kDiagramSaturation);
-    m_lookupImage = newDiagramImage();
-    paintGamutBackground(&m_lookupImage);
+    m_lookupImage = background.copy();
     paintLocusStrips(&m_lookupImage, kLookupStripStart, kLookupStripEnd, kLookupSaturation);
     buildGamutPolygon();
 }
@@ -219,13 +224,13 @@ void ChromaticityRenderer::buildTintLimitTable()
     }
 }
 
-QImage ChromaticityRenderer::newDiagramImage() const
+QImage ChromaticityRenderer::newDiagramImage()
 {
     const int height = int(kImageWidth * kViewHeight / kViewWidth);
     return QImage(kImageWidth, height, QImage::Format_ARGB32_Premultiplied);
 }
 
-void ChromaticityRenderer::paintGamutBackground(QImage *image) const
+void ChromaticityRenderer::paintGamutBackground(QImage *image)
 {
     const QImage &picture = gamutPicture();
     if (picture.isNull()) {

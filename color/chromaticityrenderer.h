@@ -119,8 +119,8 @@ private:
 
     void build();
     void buildTintLimitTable();
-    QImage newDiagramImage() const;
-    void paintGamutBackground(QImage *image) const;
+    static QImage newDiagramImage();
+    static void paintGamutBackground(QImage *image);
     void buildGradientImage();
     void paintLocusStrips(QImage *image, int startCct, int endCct, double saturationFactor) const;
     void paintLocusStrip(QPainter *painter, int cct1, int cct2, int endTint, double saturationFactor,

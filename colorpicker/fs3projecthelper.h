@@ -7,6 +7,16 @@
 
 #include <functional>
 
+class QXmlStreamWriter;
+
+// The colours of one list as the files store them, position by position.
+struct ColorRecords
+{
+    QStringList uids, names, values, originatingPresets, vendorIds;
+    void append(const QString &uid, const QString &name, const QString &value, const QString &preset,
+                const QString &vendorId);
+};
+
 // Reads and writes the list elements of colour library files. A short-lived
 // object without state: whoever reads a document connects insertList and
 // insertColor to the library first and deletes the helper afterwards.
@@ -27,6 +37,13 @@ public:
     static QDomElement writeColorLibrary(QDomDocument &document, const QStringList &uids, const QStringList &names,
                                          const QStringList &values, const QStringList &originatingPresets,
                                          const QStringList &vendorIds);
+
+    static QDomElement writeColorLibrary(QDomDocument &document, const ColorRecords &records);
+    // The same "ColorLibrary" element written straight to a stream, with its
+    // "name" and "isUserLibrary" attributes (large user files are written
+    // this way, without building a document first).
+    static void writeColorLibrary(QXmlStreamWriter &writer, const ColorRecords &records, const QString &name,
+                                  bool isUserLibrary);
 
     // Emits one insertList per "ColorLibrary" element (at any depth) and one
     // insertColor per "Color" element in it. Sets *error to "Found NULL

@@ -161,27 +161,26 @@ QModelIndex ZVColorLibrary::findList(const QString &name) const
     return {};
 }
 
-QModelIndex ZVColorLibrary::findColorByUid(const QString &uid) const
+QModelIndex ZVColorLibrary::findColorByKey(const QString &key, QString (ZVColorLibraryItem::*field)() const) const
 {
-    if (uid.isEmpty())
+    if (key.isEmpty())
         return {};
-    // The key tables hold every library colour under its uid.
+    // Every list's key table holds its colours under their uid or colour text.
     for (ZVColorLibraryItem *list : m_root->children()) {
-        if (ZVColorLibraryItem *hit = list->itemForKey(uid); hit && hit->uid() == uid)
+        if (ZVColorLibraryItem *hit = list->itemForKey(key); hit && (hit->*field)() == key)
             return indexFor(hit);
     }
     return {};
 }
 
+QModelIndex ZVColorLibrary::findColorByUid(const QString &uid) const
+{
+    return findColorByKey(uid, &ZVColorLibraryItem::uid);
+}
+
 QModelIndex ZVColorLibrary::findColorByText(const QString &colorText) const
 {
-    if (colorText.isEmpty())
-        return {};
-    for (ZVColorLibraryItem *list : m_root->children()) {
-        if (ZVColorLibraryItem *hit = list->itemForKey(colorText); hit && hit->colorText() == colorText)
-            return indexFor(hit);
-    }
-    return {};
+    return findColorByKey(colorText, &ZVColorLibraryItem::colorText);
 }
 
 bool ZVColorLibrary::isList(const QModelIndex &index) const
@@ -194,20 +193,9 @@ bool ZVColorLibrary::isSavedList(const QModelIndex &index) const
     return isList(index) && flags(index).testFlag(Qt::ItemIsEditable);
 }
 
-QString ZVColorLibrary::numberedName(const QString &name, const std::function<bool(const QString &)> &taken)
-{
-    if (!taken(name))
-        return name;
-    for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 %2").arg(name).arg(n);
-        if (!taken(candidate))
-            return candidate;
-    }
-}
-
 QString ZVColorLibrary::uniqueListName(const QString &name) const
 {
-    return numberedName(name, [this](const QString &n) { return m_root->hasChildNamed(n); });
+    return m_root->uniqueChildName(name);
 }
 
 QModelIndex ZVColorLibrary::findOrCreateList(const QString &name, bool hidden)
@@ -241,10 +229,7 @@ QString ZVColorLibrary::addColorToList(const ZVColor &color, const QString &uid,
     item->setColor(color);
     if (m_swatchIconFunction)
         item->setSwatchIcon(m_swatchIconFunction(color));
-    item->setData(numberedName(kDefaultColorName, [listItem](const QString &name) {
-                      return listItem->hasChildNamed(name);
-                  }),
-                  Qt::EditRole);
+    item->setData(listItem->uniqueChildName(kDefaultColorName), Qt::EditRole);
     item->setData(originatingPreset, OriginatingPresetRole);
     if (!vendorId.isEmpty())
         item->setData(vendorId, VendorIdRole);
@@ -265,7 +250,7 @@ void ZVColorLibrary::addNamedColor(const ZVColor &color, const QString &name, co
     const QString newUid = addColorToList(color, uid, listName, originatingPreset, vendorId);
     const QModelIndex added = findColorByUid(newUid);
     ZVColorLibraryItem *listItem = itemFor(added)->parentItem();
-    const QString finalName = numberedName(name, [listItem](const QString &n) { return listItem->hasChildNamed(n); });
+    const QString finalName = listItem->uniqueChildName(name);
     renameColor(newUid, finalName, true);
 }
 
@@ -286,8 +271,7 @@ QString ZVColorLibrary::copyColorToList(const QString &uid, const QString &listN
     const QString sourceName = sourceItem->name();
     const QString newUid = addColorToList(sourceItem->color(), QString(), listName, preset, sourceItem->vendorId());
     ZVColorLibraryItem *listItem = itemFor(findColorByUid(newUid))->parentItem();
-    renameColor(newUid, numberedName(sourceName, [listItem](const QString &n) { return listItem->hasChildNamed(n); }),
-                true);
+    renameColor(newUid, listItem->uniqueChildName(sourceName), true);
     return newUid;
 }
 
@@ -432,6 +416,8 @@ bool ZVColorLibrary::setData(const QModelIndex &index, const QVariant &value, in
         stored = text;
     }
     const bool result = item->setData(stored, role);
+    if ((role == UidRole || role == ColorTextRole) && item->parentItem() && !value.toString().isEmpty())
+        item->parentItem()->registerKey(value.toString(), item); // found by look-ups from now on
     if (role == ColorRole && item->itemType() == ZVColorLibraryItem::LIBRARY_COLOR && m_swatchIconFunction)
         item->setSwatchIcon(m_swatchIconFunction(item->color()));
     emit dataChanged(index, index);

@@ -127,10 +127,10 @@ private:
     class SaveBatch;
     ZVColorLibraryItem *itemFor(const QModelIndex &index) const;
     QModelIndex indexFor(ZVColorLibraryItem *item) const;
+    QModelIndex findColorByKey(const QString &key, QString (ZVColorLibraryItem::*field)() const) const;
     void requestSave();
     void readDocumentInto(const QDomDocument &document, FS3ProjectHelper *helper);
-    static QString numberedName(const QString &name, const std::function<bool(const QString &)> &taken);
-    bool writeDocument(const QDomDocument &document, const QString &path, const char *what) const;
+    bool writeText(const QByteArray &text, const QString &path, const char *what) const;
 
     ZVColorLibraryItem *m_root = nullptr;
     ZVColor m_defaultColor;

@@ -19,7 +19,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextStream>
+#include <QXmlStreamWriter>
 
 // Debug lines (paths, whole documents) only when enabled.
 Q_LOGGING_CATEGORY(lcColorLibrary, "solvane.colorlibrary", QtInfoMsg)
@@ -30,7 +30,6 @@ const QString kUserFileName = QStringLiteral("userColors.xml");
 const QString kBackupSuffix = QStringLiteral(".bak");
 const QString kPresetFolderName = QStringLiteral("Presets");
 const QString kPresetFilter = QStringLiteral("*.zvcolors");
-const QString kFormatFs3 = QStringLiteral("FS3");
 constexpr int kIndent = 1;
 
 QString g_presetFolder;
@@ -180,16 +179,15 @@ void ZVColorLibrary::loadStartupLists(const std::function<void(ZVColorLibrary *)
     loadFile(QString());
 }
 
-bool ZVColorLibrary::writeDocument(const QDomDocument &document, const QString &path, const char *what) const
+bool ZVColorLibrary::writeText(const QByteArray &text, const QString &path, const char *what) const
 {
-    const QString text = document.toString(kIndent);
     qCDebug(lcColorLibrary).noquote() << text;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         qCWarning(lcColorLibrary).noquote() << "Could not write the" << what << path << ":" << file.errorString();
         return false;
     }
-    file.write(text.toUtf8());
+    file.write(text);
     if (!file.commit()) {
         qCWarning(lcColorLibrary).noquote() << "Could not write the" << what << path << ":" << file.errorString();
         return false;
@@ -206,41 +204,42 @@ bool ZVColorLibrary::saveUserFile()
                                             << "could not be read and is kept as it is";
         return false;
     }
-    QDomDocument document;
-    QDomElement top = document.createElement(QStringLiteral("ColorLibraryList"));
-    document.appendChild(top);
+    // Written as a stream: the same text the document form gives, without
+    // building thousands of nodes first.
+    QByteArray text;
+    QXmlStreamWriter writer(&text);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(kIndent);
+    writer.writeStartElement(QStringLiteral("ColorLibraryList"));
     for (int row = 0; row < m_root->childCount(); ++row) {
         const QModelIndex list = index(row, 0, rootIndex());
-        if (!isSavedList(list))
-            continue;
-        bool ok = false;
-        const QDomElement element = itemFor(list)->writeXml(document, &ok, kFormatFs3, true);
-        if (ok)
-            top.appendChild(element);
+        if (isSavedList(list)) {
+            const ZVColorLibraryItem *item = itemFor(list);
+            FS3ProjectHelper::writeColorLibrary(writer, item->colorRecords(), item->name(), true);
+        }
     }
+    writer.writeEndDocument();
+    if (text.startsWith('\n')) // the writer's line break before the first element
+        text.remove(0, 1);
     if (!QDir().mkpath(userDataFolder())) {
         qCWarning(lcColorLibrary).noquote() << "Could not create the folder" << userDataFolder();
         return false;
     }
     ++m_userFileWrites;
-    return writeDocument(document, userFilePath(), "user colour file");
+    return writeText(text, userFilePath(), "user colour file");
 }
 
 QDomDocument ZVColorLibrary::exportDocument(const QModelIndexList &indexes, const QString &listName) const
 {
-    QStringList uids, names, values, presets, vendorIds;
+    ColorRecords records;
     for (const QModelIndex &index : indexes) {
         const ZVColorLibraryItem *item = itemFor(index);
-        if (!item || item->uid().isEmpty())
-            continue;
-        uids << QString();
-        names << item->name();
-        values << item->color().toString();
-        presets << item->originatingPreset();
-        vendorIds << item->vendorId();
+        if (item && !item->uid().isEmpty())
+            records.append(QString(), item->name(), item->color().toString(), item->originatingPreset(),
+                           item->vendorId());
     }
     QDomDocument document;
-    QDomElement list = FS3ProjectHelper::writeColorLibrary(document, uids, names, values, presets, vendorIds);
+    QDomElement list = FS3ProjectHelper::writeColorLibrary(document, records);
     list.setAttribute(QStringLiteral("name"), listName);
     list.setAttribute(QStringLiteral("isUserLibrary"), 1);
     document.appendChild(list);
@@ -249,5 +248,5 @@ QDomDocument ZVColorLibrary::exportDocument(const QModelIndexList &indexes, cons
 
 bool ZVColorLibrary::exportToFile(const QModelIndexList &indexes, const QString &listName, const QString &path) const
 {
-    return writeDocument(exportDocument(indexes, listName), path, "colour export file");
+    return writeText(exportDocument(indexes, listName).toString(kIndent).toUtf8(), path, "colour export file");
 }

@@ -81,8 +81,26 @@ void ZVColorLibraryItem::countName(const QString &name, int delta)
 {
     int &count = m_childNames[name];
     count += delta;
-    if (count <= 0)
+    if (count <= 0) {
         m_childNames.remove(name);
+        // "base n" came free: numbering of that base starts again from 2.
+        const qsizetype blank = name.lastIndexOf(QLatin1Char(' '));
+        bool numbered = false;
+        if (blank > 0 && name.mid(blank + 1).toInt(&numbered) >= 2 && numbered)
+            m_numberHints.remove(name.left(blank));
+    }
+}
+
+QString ZVColorLibraryItem::uniqueChildName(const QString &base) const
+{
+    if (!hasChildNamed(base))
+        return base;
+    int n = std::max(2, m_numberHints.value(base));
+    QString candidate;
+    while (hasChildNamed(candidate = QStringLiteral("%1 %2").arg(base).arg(n)))
+        ++n;
+    m_numberHints.insert(base, n);
+    return candidate;
 }
 
 void ZVColorLibraryItem::setName(const QString &name)
@@ -186,6 +204,16 @@ bool ZVColorLibraryItem::writeMimeData(const QString &mimeType, QDataStream &str
     return true;
 }
 
+ColorRecords ZVColorLibraryItem::colorRecords() const
+{
+    ColorRecords records;
+    for (const ZVColorLibraryItem *c : m_children) {
+        if (!c->m_uid.isEmpty())
+            records.append(c->m_uid, c->m_name, c->m_color.toString(), c->m_originatingPreset, c->m_vendorId);
+    }
+    return records;
+}
+
 QDomElement ZVColorLibraryItem::writeXml(QDomDocument &document, bool *ok, const QString &format,
                                          bool isUserLibrary) const
 {
@@ -194,17 +222,7 @@ QDomElement ZVColorLibraryItem::writeXml(QDomDocument &document, bool *ok, const
             *ok = false;
         return {};
     }
-    QStringList uids, names, values, presets, vendorIds;
-    for (const ZVColorLibraryItem *c : m_children) {
-        if (c->m_uid.isEmpty())
-            continue;
-        uids << c->m_uid;
-        names << c->m_name;
-        values << c->m_color.toString();
-        presets << c->m_originatingPreset;
-        vendorIds << c->m_vendorId;
-    }
-    QDomElement list = FS3ProjectHelper::writeColorLibrary(document, uids, names, values, presets, vendorIds);
+    QDomElement list = FS3ProjectHelper::writeColorLibrary(document, colorRecords());
     list.setAttribute(QStringLiteral("name"), m_name);
     list.setAttribute(QStringLiteral("isUserLibrary"), isUserLibrary ? 1 : 0);
     if (ok)

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 class QDataStream;
+struct ColorRecords;
 class QDomDocument;
 
 // One node of the colour library: the root, a list (its children are
@@ -37,6 +38,9 @@ public:
     // The "ColorLibrary" element of a list; only the format "FS3" is known.
     QDomElement writeXml(QDomDocument &document, bool *ok, const QString &format, bool isUserLibrary) const;
 
+    // The colours of a list that files store (those with a uid), in row order.
+    ColorRecords colorRecords() const;
+
     // Tree.
     ZVColorLibraryItem *parentItem() const { return m_parent; }
     const QList<ZVColorLibraryItem *> &children() const { return m_children; }
@@ -53,6 +57,9 @@ public:
     ZVColorLibraryItem *itemForKey(const QString &key) const { return m_keys.value(key); }
     // Names of the children.
     bool hasChildNamed(const QString &name) const { return m_childNames.value(name) > 0; }
+    // `base` when no child bears it, else the first of "base 2", "base 3", ...
+    // that none bears.
+    QString uniqueChildName(const QString &base) const;
 
     // Fields.
     QString name() const { return m_name; }
@@ -87,4 +94,7 @@ private:
     bool m_userList = false;
     QString m_originatingPreset;
     QHash<QString, int> m_childNames;
+    // Per base name, the last number uniqueChildName found taken: numbers
+    // below it stay taken until a child's name goes away, which clears it.
+    mutable QHash<QString, int> m_numberHints;
 };

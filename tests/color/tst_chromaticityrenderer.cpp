@@ -55,6 +55,7 @@ private slots:
     void whitesAwayFromFourThousandKelvin_data();
     void whitesAwayFromFourThousandKelvin();
     void greenIsOutOfGamut();
+    void brightWhiteIsHeldToFullValue();
     void gamutPolygon();
     void channelColours();
     void diagramHasColour();
@@ -119,6 +120,18 @@ void TestChromaticityRenderer::mappings()
     QCOMPARE(ChromaticityRenderer::pixelForCctTint(15000, 50000, image),
              ChromaticityRenderer::pixelForCctTint(11000, 32767, image));
     QCOMPARE(ChromaticityRenderer::pixelForCct(4000, image), ChromaticityRenderer::pixelForCctTint(4000, 0, image));
+    const ChromaticityRenderer &r = ChromaticityRenderer::instance();
+    const QImage &lookup = r.lookupImage();
+    QColor expected = lookup.pixelColor(ChromaticityRenderer::pixelForCctTint(3000, 5000, lookup));
+    expected.setAlpha(255);
+    QCOMPARE(r.colorAtCctTint(3000, 5000), expected);
+    QCOMPARE(r.colorAtCctTint(3000, 90000), r.colorAtCctTint(3000, 32767));
+    double x = 0.0, y = 0.0;
+    ChromaticityRenderer::xyForCctTint(5000, 0, &x, &y);
+    QCOMPARE(ChromaticityRenderer::pixelForXy(x, y, image), ChromaticityRenderer::pixelForCct(5000, image));
+    QCOMPARE(ChromaticityRenderer::displayColorForXy(x, y), ZVColor::fromxyY(x, y, 1.0, 0).toQColor());
+    QCOMPARE(r.gradient().stops().size(), 4);
+    QCOMPARE(r.gradient().stops().at(1).first, 0.75);
     // Only the image's size matters.
     const QImage small(160, 120, QImage::Format_RGB32);
     QCOMPARE(ChromaticityRenderer::pixelForXy(0.54, 0.245, small), QPoint(160, 120));
@@ -204,6 +217,16 @@ void TestChromaticityRenderer::greenIsOutOfGamut()
     QVERIFY(r.gamutXy().contains(QPointF(clamped.cieX(), clamped.cieY())));
     QVERIFY(r.isInGamut(clamped));
     QVERIFY(r.isInGamut(ZVColor::fromxyY(0.3, 0.6, 0.0, 0))); // black is always in
+}
+
+void TestChromaticityRenderer::brightWhiteIsHeldToFullValue()
+{
+    // Y above 1 (a bright Yxy white) would make an invalid framework colour.
+    ChromaticityRenderer &r = ChromaticityRenderer::instance();
+    const QColor shown = r.displayColor(whiteAt(3500, 0, 1.8));
+    QVERIFY(shown.isValid());
+    QCOMPARE(shown.valueF(), 1.0f);
+    QCOMPARE(shown.hsvHueF(), r.displayColor(whiteAt(3500, 0, 1.0)).hsvHueF());
 }
 
 void TestChromaticityRenderer::gamutPolygon()

@@ -58,6 +58,7 @@ private slots:
     void holdSaving();
     void dragData();
     void installsItselfAsResolver();
+    void swatchIcons();
 
 private:
     QTemporaryDir m_home;
@@ -183,9 +184,19 @@ void TestZVColorLibrary::namedColours()
     QCOMPARE(nameAt(library, list, 1), QStringLiteral("Red 2"));
     QCOMPARE(library.data(library.index(1, 1, list), Qt::DisplayRole).toString(), QStringLiteral("V7"));
     QCOMPARE(library.data(library.index(1, 0, list), OriginatingPresetRole).toString(), QStringLiteral("P/x"));
+    // A freed number is the first one given again.
+    library.addNamedColor(ZVColor::fromRgb(100, 0, 0), QStringLiteral("Red"), QString(), QStringLiteral("L"), {}, {});
+    QCOMPARE(nameAt(library, list, 2), QStringLiteral("Red 3"));
+    QVERIFY(library.setData(library.index(1, 0, list), QStringLiteral("Crimson"), Qt::EditRole));
+    library.addNamedColor(ZVColor::fromRgb(90, 0, 0), QStringLiteral("Red"), QString(), QStringLiteral("L"), {}, {});
+    QCOMPARE(nameAt(library, list, 3), QStringLiteral("Red 2"));
+    library.addNamedColor(ZVColor::fromRgb(80, 0, 0), QStringLiteral("Red"), QString(), QStringLiteral("L"), {}, {});
+    QCOMPARE(nameAt(library, list, 4), QStringLiteral("Red 4"));
+    QVERIFY(library.removeRows(0, 5, list));
     library.handleInsertColor(QStringLiteral("{given}"), QStringLiteral("Blue"), QStringLiteral("#0000ff"), {},
                               QStringLiteral("L"), {});
-    QCOMPARE(library.findColorByUid(QStringLiteral("{given}")).row(), 2);
+    QCOMPARE(library.findColorByUid(QStringLiteral("{given}")).row(), 0);
+    QCOMPARE(nameAt(library, list, 0), QStringLiteral("Blue"));
     QCOMPARE(library.colorForReference(QStringLiteral("{given}")).toQColor(), QColor(0, 0, 255));
 }
 
@@ -352,6 +363,9 @@ void TestZVColorLibrary::parentFromPointer()
     QVERIFY(library.parent(child) != first);
     QCOMPARE(library.parent(second), library.rootIndex());
     QCOMPARE(library.parent(library.rootIndex()), QModelIndex());
+    // A uid given through the model is found like any other.
+    QVERIFY(library.setData(child, QStringLiteral("{set-by-view}"), UidRole));
+    QCOMPARE(library.findColorByUid(QStringLiteral("{set-by-view}")), child);
     QCOMPARE(library.index(0, 0, QModelIndex()), library.rootIndex());
 }
 
@@ -423,6 +437,23 @@ void TestZVColorLibrary::installsItselfAsResolver()
     ZVColorLibrary *library = ZVColorLibrary::instance();
     QCOMPARE(&colorReferenceResolver(), static_cast<ColorReferenceResolver *>(library));
     QCOMPARE(ZVColorLibrary::instance(), library);
+}
+
+void TestZVColorLibrary::swatchIcons()
+{
+    ZVColorLibrary library;
+    const QString before = library.addColorToList(ZVColor::fromRgb(1, 2, 3), QString(), QStringLiteral("L"), {}, {});
+    QVERIFY(library.data(library.findColorByUid(before), Qt::DecorationRole).value<QPixmap>().isNull());
+    library.setSwatchIconFunction(&::swatchIcon);
+    const QString uid = library.addColorToList(ZVColor::fromRgb(0, 200, 0), QString(), QStringLiteral("L"), {}, {});
+    const QModelIndex colour = library.findColorByUid(uid);
+    const QPixmap icon = library.data(colour, Qt::DecorationRole).value<QPixmap>();
+    QCOMPARE(icon.size(), QSize(13, 13));
+    QCOMPARE(icon.toImage().pixelColor(6, 6), QColor(0, 200, 0));
+    QVERIFY(!library.data(library.index(colour.row(), 1, colour.parent()), Qt::DecorationRole).isValid());
+    QVERIFY(library.setData(colour, QVariant::fromValue(ZVColor::fromRgb(0, 0, 200)), ColorRole));
+    QCOMPARE(library.data(colour, Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(6, 6), QColor(0, 0, 200));
+    QCOMPARE(library.swatchIcon(ZVColor::fromRgb(9, 9, 9)).size(), QSize(13, 13));
 }
 
 QTEST_MAIN(TestZVColorLibrary)
