@@ -7,7 +7,6 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QSerialPort>
 
 using namespace UsbConstants;
@@ -30,7 +29,7 @@ BrpDevice::BrpDevice(const QString &portName, BrpEngine *engine)
     , m_engine(engine ? engine : BrpEngine::instance())
     , m_okBody(4, '\0')
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     m_serialPort = std::make_unique<QSerialPort>(portName);
     m_serialPort->setBaudRate(kBrpBaudRate, QSerialPort::AllDirections);
     m_serialPort->setDataBits(QSerialPort::Data8);
@@ -50,7 +49,7 @@ BrpDevice::BrpDevice(const QString &portName, BrpEngine *engine)
 
 BrpDevice::~BrpDevice()
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     // The player goes back to its own show, with the effect last read.
     setPlayback({kActiveEffect});
     m_open = false;
@@ -210,7 +209,7 @@ void BrpDevice::breakLine()
 
 QByteArray BrpDevice::transact(const QString &request)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     if (!m_open || request.size() > kBrpMaxRequestChars)
         return QByteArray();
     const QByteArray frame = BrpFrame::build(0, request.toLatin1());
@@ -233,7 +232,7 @@ QByteArray BrpDevice::transact(const QString &request)
 
 bool BrpDevice::passThrough(uchar startCode, const uchar *data, int length)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     if (length < 0 || length > kBrpMaxPassThroughData || (length > 0 && !data))
         return false;
     QByteArray body = passThroughRequest(length + 1).toLatin1();
@@ -261,7 +260,7 @@ bool BrpDevice::passThrough(uchar startCode, const uchar *data, int length)
 
 void BrpDevice::setPlayback(const QStringList &entries)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     const QStringList reading = m_playbackReading.toStringList();
     const QString previous = m_playbackReading.isValid() && !reading.isEmpty() ? reading.first() : QString();
     m_playbackReading = QVariant();
@@ -290,7 +289,7 @@ void BrpDevice::setPlayback(const QStringList &entries)
 
 QVariant BrpDevice::readPlayback()
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     m_playbackReading = QVariant();
     m_firstPlaybackRead = true;
     const QByteArray reply = transact(playbackReadRequest());
@@ -315,7 +314,7 @@ QVariant BrpDevice::readPlayback()
 
 void BrpDevice::readDescriptor()
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     const QByteArray reply = transact(descriptorRequest());
     if (reply.isEmpty()) {
         qDebug() << "BrpDevice::getProductData" << "empty Reply";
@@ -341,7 +340,7 @@ QString BrpDevice::firmwareVersionText()
 
 QString BrpDevice::activeShowText()
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     if (!m_playbackReading.isValid())
         readPlayback();
     if (!m_playbackReading.isValid())
@@ -359,7 +358,7 @@ QString BrpDevice::activeShowText()
 
 void BrpDevice::setActiveShowText(const QString &name)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     const int index = int(showNames().indexOf(name));
     if (index < 0)
         return;
@@ -369,7 +368,7 @@ void BrpDevice::setActiveShowText(const QString &name)
 
 void BrpDevice::clearReadDeviceProperty()
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     m_playbackReading = QVariant();
 }
 
@@ -386,7 +385,7 @@ bool BrpDevice::writeFixtureProperties(quint64 fixture, QHash<QString, QString> 
 
 bool BrpDevice::sendBufferByPortIndex(int portIndex, uint startCode, const uchar *buffer, int bufferLength)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     if (!m_open || m_playingShow || portIndex < 0 || bufferLength > kBrpMaxPassThroughData)
         return false;
     return passThrough(uchar(startCode & 0xFF), buffer, bufferLength);

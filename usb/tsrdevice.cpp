@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QLocale>
-#include <QMutexLocker>
 #include <QtEndian>
 
 #include <cmath>
@@ -32,7 +31,7 @@ TsrDevice::TsrDevice(quint64 handle, FTDIEngine *engine)
     , m_handle(handle)
     , m_engine(engine ? engine : FTDIEngine::instance())
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     const QByteArray openPayload(4, '\0');
     for (int attempt = 0; attempt < kTsrOpenTries && !m_connected; ++attempt)
         m_connected = sendPacket(kTsrOpen, openPayload) == kTsrOk;
@@ -51,7 +50,7 @@ TsrDevice::TsrDevice(quint64 handle, FTDIEngine *engine)
 
 TsrDevice::~TsrDevice()
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     closeLink();
 }
 
@@ -77,7 +76,7 @@ quint32 TsrDevice::writePacket(quint16 command, const QByteArray &payload)
 
 int TsrDevice::sendPacket(quint16 command, const QByteArray &payload)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     return readAck(writePacket(command, payload));
 }
 
@@ -109,7 +108,7 @@ bool TsrDevice::readFrame(QByteArray *packet)
 
 int TsrDevice::readAck(quint32 sequence)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     for (int frame = 0; frame < kTsrAckSkipLimit; ++frame) {
         QByteArray bytes;
         TsrPacket ack;
@@ -178,7 +177,7 @@ bool TsrDevice::sendPortPacket(quint8 port, quint8 startCode, const uchar *data,
 
 bool TsrDevice::sendBufferByPortIndex(int portIndex, uint startCode, const uchar *buffer, int bufferLength)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     if (!m_connected)
         return false;
     return sendPortPacket(quint8(portIndex & 0xFF), quint8(startCode & 0xFF), buffer, bufferLength);
@@ -186,7 +185,7 @@ bool TsrDevice::sendBufferByPortIndex(int portIndex, uint startCode, const uchar
 
 bool TsrDevice::sendPortData(quint8 port, const uchar *data, int length)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     return sendPortPacket(port, 0, data, length);
 }
 
@@ -197,7 +196,7 @@ bool TsrDevice::writeFixtureProperties(quint64 fixture, QHash<QString, QString> 
 
 QString TsrDevice::dateTimeText()
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     QDate date;
     QTime time;
     for (int attempt = 0; attempt < kTsrSendTries; ++attempt) {
@@ -221,7 +220,7 @@ QString TsrDevice::dateTimeText()
 
 int TsrDevice::setClock(const QString &text)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     const QDateTime when = QDateTime::fromString(text, Qt::TextDate);
     if (!when.date().isValid() || !when.time().isValid() || when.date().year() < 2000 || when.date().year() > 2255)
         return kTsrBadDate;
@@ -248,7 +247,7 @@ void TsrDevice::setDateTimeText(const QString &text)
 
 int TsrDevice::setParameter(int index, qint16 value)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     if (!m_connected)
         return kTsrNotConnected;
     for (int attempt = 0; attempt < kTsrSendTries; ++attempt) {
@@ -260,7 +259,7 @@ int TsrDevice::setParameter(int index, qint16 value)
 
 int TsrDevice::getParameter(int index, qint16 *value)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     if (!m_connected)
         return kTsrNotConnected;
     int skips = kTsrReplySkipLimit;   // shared by all tries
@@ -307,7 +306,7 @@ double TsrDevice::joinCoordinate(qint16 whole, qint16 hundredths, bool signedWho
 
 void TsrDevice::setCoordinate(const QString &text, int wholeIndex, int hundredthsIndex, double *cache)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     bool ok = false;
     const float value = text.toFloat(&ok);
     if (!ok || !std::isfinite(value) || std::fabs(value) > 32767) {
@@ -327,7 +326,7 @@ void TsrDevice::setCoordinate(const QString &text, int wholeIndex, int hundredth
 
 QString TsrDevice::coordinateText(int wholeIndex, int hundredthsIndex, double *cache, const char *wholeError, const char *hundredthsError)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     qint16 whole = 0;
     qint16 hundredths = 0;
     int code = getParameter(wholeIndex, &whole);
@@ -365,7 +364,7 @@ void TsrDevice::setLongitudeText(const QString &text)
 
 QString TsrDevice::timeZoneText()
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     qint16 value = 0;
     const int code = getParameter(kTsrParamTimeZone, &value);
     if (code == kTsrOk)
@@ -377,7 +376,7 @@ QString TsrDevice::timeZoneText()
 
 void TsrDevice::setTimeZoneText(const QString &text)
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     QString rest = text;
     rest.remove(QStringLiteral("GMT "));
     bool ok = false;
@@ -393,7 +392,7 @@ void TsrDevice::setTimeZoneText(const QString &text)
 
 QString TsrDevice::memoryInfo()
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     const quint32 sequence = writePacket(kTsrGetMemory, QByteArray());
     UsbSleeper::sleep(kTsrMemoryWaitMs);
     int skips = kTsrMemorySkipLimit;
@@ -422,6 +421,6 @@ QString TsrDevice::portCount()
 
 QString TsrDevice::driverVersion()
 {
-    QMutexLocker lock(&exchangeMutex());
+    const ExchangeLock lock(exchangeMutex());
     return m_handle != 0 ? m_engine->versionText(m_handle) : QString();
 }

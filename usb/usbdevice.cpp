@@ -4,7 +4,6 @@
 #include "usbsleeper.h"
 
 #include <QMetaProperty>
-#include <QMutexLocker>
 #include <QVariant>
 
 using namespace UsbConstants;
@@ -96,7 +95,7 @@ quint64 USBDevice::serialNumber()
 
 bool USBDevice::enterAddressMode(int port)
 {
-    QMutexLocker lock(&m_exchange);
+    const ExchangeLock lock(m_exchange);
     const bool sent = sendBufferByPortIndex(port, kAddressModeStartCode, kAddressModeUnlock.data(), int(kAddressModeUnlock.size()));
     UsbSleeper::sleep(kConfigurationWaitMs);
     return sent;
@@ -104,7 +103,7 @@ bool USBDevice::enterAddressMode(int port)
 
 bool USBDevice::leaveAddressMode(int port)
 {
-    QMutexLocker lock(&m_exchange);
+    const ExchangeLock lock(m_exchange);
     const bool sent = sendBufferByPortIndex(port, kLeaveAddressModeStartCode, kLeaveAddressModePattern.data(), int(kLeaveAddressModePattern.size()));
     UsbSleeper::sleep(kConfigurationWaitMs);
     return sent;
@@ -139,7 +138,7 @@ bool USBDevice::writeRegister(int port, quint64 fixture, quint16 reg, uchar valu
 
 bool USBDevice::writeDmxAddress(int port, quint64 fixture, int address)
 {
-    QMutexLocker lock(&m_exchange);
+    const ExchangeLock lock(m_exchange);
     const int offset = address - 1;
     writeRegister(port, fixture, kRegisterDmxAddressHigh, uchar((offset >> 8) & 0xFF));
     return writeRegister(port, fixture, kRegisterDmxAddressLow, uchar(offset & 0xFF));
@@ -162,7 +161,7 @@ QByteArray USBDevice::levelsMessage(quint64 fixture, uchar first, uchar second, 
 
 bool USBDevice::setFixtureLevels(int port, quint64 fixture, uchar first, uchar second, uchar third, int fourth, int fifth)
 {
-    QMutexLocker lock(&m_exchange);
+    const ExchangeLock lock(m_exchange);
     const QByteArray message = levelsMessage(fixture, first, second, third, fourth, fifth);
     return sendBufferByPortIndex(port, kFixtureLevelsStartCode,
                                  reinterpret_cast<const uchar *>(message.constData()), int(message.size()));
@@ -180,7 +179,7 @@ bool USBDevice::writeFixtureProperties(quint64, QHash<QString, QString>)
 
 bool USBDevice::writePlayerFixtureProperties(quint64 fixture, QHash<QString, QString> properties)
 {
-    QMutexLocker lock(&m_exchange);
+    const ExchangeLock lock(m_exchange);
     const int port = properties.take(QStringLiteral("Port")).toInt();
     bool result = true;
     if (enterAddressMode(port)) {
@@ -194,7 +193,7 @@ bool USBDevice::writePlayerFixtureProperties(quint64 fixture, QHash<QString, QSt
 
 void USBDevice::readProperties()
 {
-    QMutexLocker lock(&m_exchange);
+    const ExchangeLock lock(m_exchange);
     for (const PropertyName &entry : kPropertyNames) {
         const QString displayName = QLatin1String(entry.displayName);
         const QByteArray token = usbPropertyToken(displayName).toLatin1();

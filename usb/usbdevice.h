@@ -13,8 +13,9 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QString>
+
+#include <mutex>
 
 class RDMHelper;
 
@@ -73,7 +74,9 @@ public:
     static QByteArray levelsMessage(quint64 fixture, uchar first, uchar second, uchar third, int fourth, int fifth);
 
     // The device's exchange lock; callers may hold it across several calls.
-    QRecursiveMutex &exchangeMutex() { return m_exchange; }
+    // A standard mutex, so that ThreadSanitizer sees every exchange's lock.
+    using ExchangeLock = std::lock_guard<std::recursive_mutex>;
+    std::recursive_mutex &exchangeMutex() { return m_exchange; }
 
 public slots:
     virtual bool sendBufferByPortIndex(int portIndex, uint startCode, const uchar *buffer, int bufferLength) = 0;
@@ -100,5 +103,5 @@ protected:
     QString m_name;
 
 private:
-    QRecursiveMutex m_exchange;
+    std::recursive_mutex m_exchange;
 };
