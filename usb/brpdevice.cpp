@@ -332,10 +332,7 @@ void BrpDevice::readDescriptor()
 
 QString BrpDevice::firmwareVersionText()
 {
-    return tr("%1.%2.%3")
-        .arg((m_firmwareVersion >> 16) & 0xFF)
-        .arg((m_firmwareVersion >> 8) & 0xFF)
-        .arg(m_firmwareVersion & 0xFF);
+    return dottedVersion(m_firmwareVersion);
 }
 
 QString BrpDevice::activeShowText()

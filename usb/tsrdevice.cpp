@@ -408,10 +408,7 @@ QString TsrDevice::memoryInfo()
 
 QString TsrDevice::firmwareVersionText()
 {
-    return QStringLiteral("%1.%2.%3")
-        .arg((m_firmwareVersion >> 16) & 0xFF)
-        .arg((m_firmwareVersion >> 8) & 0xFF)
-        .arg(m_firmwareVersion & 0xFF);
+    return dottedVersion(m_firmwareVersion);
 }
 
 QString TsrDevice::portCount()

@@ -103,4 +103,73 @@ inline constexpr int kBrpMaxReplyBytes = 256 * 1024;   // our choice: bound of o
 inline constexpr char kBrpHostName[] = "player.local"; // our choice: the Host line's value
 inline constexpr char kBrpUserAgent[] = "Frescal/3.0";
 
+// ---- DMX USB widget (message protocol 0x7E label length data 0xE7) ----
+inline constexpr uchar kWidgetStart = 0x7E;
+inline constexpr uchar kWidgetEnd = 0xE7;
+inline constexpr int kWidgetLabelGetParams = 3;
+inline constexpr int kWidgetLabelSetParams = 4;
+inline constexpr int kWidgetLabelReceived = 5;
+inline constexpr int kWidgetLabelDmx = 6;
+inline constexpr int kWidgetLabelRdm = 7;
+inline constexpr int kWidgetLabelSerial = 10;
+inline constexpr int kWidgetLabelDiscovery = 11;
+inline constexpr int kWidgetMaxMessage = 1024;          // length + 5 must stay below
+inline constexpr int kWidgetMaxReplyLength = 512;
+inline constexpr int kWidgetMaxScanBytes = 65536;       // our choice: bytes skipped looking for a reply
+inline constexpr int kWidgetTimeoutMs = 200;
+inline constexpr int kWidgetShortReadTimeoutMs = 20;
+inline constexpr int kWidgetCloseWaitMs = 100;
+inline constexpr int kWidgetRdmFirmware = 2;
+inline constexpr int kWidgetBreakMin = 17;
+inline constexpr int kWidgetBreakMax = 32;
+inline constexpr int kWidgetMabMin = 2;
+inline constexpr int kWidgetMabMax = 8;
+inline constexpr uchar kWidgetBreakRepair = 21;
+inline constexpr uchar kWidgetMabRepair = 3;
+inline constexpr quint64 kWidgetManufacturer = 0x454E;  // "EN"
+inline constexpr int kWidgetReceiveCapacity = 514;
+// Our choice: the label-4 message sent when a widget is closed after a
+// failed opening (user size 0, break 9, mark-after-break 1, 40 frames/s).
+inline constexpr std::array<uchar, 5> kWidgetCloseParams = {0x00, 0x00, 0x09, 0x01, 0x28};
+inline constexpr int kIdentifyWaitMs = 500;
+inline constexpr int kIdentifyFailWaitMs = 50;
+inline constexpr int kFixtureWriteWaitMs = 500;
+inline constexpr quint64 kRdmUidLimit32 = Q_UINT64_C(1) << 32;
+
+// ---- RDM over the widget ----
+inline constexpr quint64 kRdmBroadcast = Q_UINT64_C(0xFFFFFFFFFFFF);
+inline constexpr uchar kRdmStartCode = 0xCC;
+inline constexpr uchar kRdmSubStartCode = 0x01;
+inline constexpr int kRdmHeaderLength = 24;
+inline constexpr int kRdmMaxParameterData = 231;
+inline constexpr int kRdmReplyCapacity = 258;
+inline constexpr uchar kRdmDiscovery = 0x10;
+inline constexpr uchar kRdmDiscoveryResponse = 0x11;
+inline constexpr uchar kRdmGet = 0x20;
+inline constexpr uchar kRdmGetResponse = 0x21;
+inline constexpr uchar kRdmSet = 0x30;
+inline constexpr uchar kRdmSetResponse = 0x31;
+inline constexpr uchar kRdmAck = 0;
+inline constexpr uchar kRdmAckTimer = 1;
+inline constexpr uchar kRdmNack = 2;
+inline constexpr quint16 kPidDiscUniqueBranch = 0x0001;
+inline constexpr quint16 kPidDiscMute = 0x0002;
+inline constexpr quint16 kPidDiscUnMute = 0x0003;
+inline constexpr quint16 kPidModelDescription = 0x0080;
+inline constexpr quint16 kPidSoftwareVersionLabel = 0x00C0;
+inline constexpr quint16 kPidPersonality = 0x00E0;
+inline constexpr quint16 kPidDmxStartAddress = 0x00F0;
+inline constexpr quint16 kPidCurve = 0x0343;
+inline constexpr quint16 kPidIdentify = 0x1000;
+inline constexpr quint16 kPidLedChemistry = 0x9F02;
+inline constexpr quint16 kPidStartupChannels = 0xA021;
+inline constexpr int kRdmGetWaitMs = 10;
+inline constexpr int kRdmSetWaitMs = 20;
+inline constexpr int kRdmUnMuteWaitMs = 100;
+inline constexpr int kRdmBranchTries = 3;
+inline constexpr int kRdmMuteTries = 10;
+inline constexpr int kRdmMaxMuteRounds = 16;            // our choice: a responder that never stays muted
+inline constexpr int kRdmMaxDiscoveryRequests = 100000; // our choice: bound of one discovery
+inline constexpr int kRdmMaxDiscoveryMs = 600000;       // our choice: ten minutes of discovery at most
+
 } // namespace UsbConstants

@@ -88,6 +88,11 @@ bool USBDevice::writeNamedProperty(QObject *device, const QString &displayName, 
     return device->setProperty(name.constData(), QVariant(value));
 }
 
+QString USBDevice::dottedVersion(quint64 version)
+{
+    return tr("%1.%2.%3").arg((version >> 16) & 0xFF).arg((version >> 8) & 0xFF).arg(version & 0xFF);
+}
+
 quint64 USBDevice::serialNumber()
 {
     return m_serial;

@@ -91,6 +91,8 @@ protected:
     // entry (any case) is written inside address mode, which is always left.
     bool writePlayerFixtureProperties(quint64 fixture, QHash<QString, QString> properties);
     bool writeRegister(int port, quint64 fixture, quint16 reg, uchar value);
+    // "major.minor.patch" from bits 16-23, 8-15 and 0-7, in decimal.
+    static QString dottedVersion(quint64 version);
 
     bool m_rdmCapable = false;
     RDMHelper *m_rdmHelper = nullptr;
