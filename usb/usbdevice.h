@@ -38,6 +38,8 @@ public:
     int kind() const { return m_kind; }
     QString name() const { return m_name; }
     bool isOpen() const { return m_open; }
+    // The serial number as the device stored it (the device table's key).
+    quint64 serialMember() const { return m_serial; }
     quint64 firmwareVersion() const { return m_firmwareVersion; }
     bool isRdmCapable() const { return m_rdmCapable; }
 

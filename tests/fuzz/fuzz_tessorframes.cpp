@@ -2,8 +2,9 @@
 // reader (unstuffing, the 1024-byte limit), the packet decoder (length
 // field, checksum), and a player opened on a scripted handle whose every
 // read comes from the input (acknowledgements, firmware, parameter, clock
-// and memory replies). Invariants: a decoded packet builds back to the same
-// bytes, and a frame never exceeds the limit.
+// and memory replies). Invariants: a decoded packet's fields build a packet
+// that decodes to the same fields, a frame never exceeds the limit, and the
+// player releases its handle whatever it read.
 #include "fakeftdidriver.h"
 #include "ftdiengine.h"
 #include "tsrdevice.h"
@@ -53,11 +54,10 @@ void decodeFrames(const QByteArray &bytes)
             TsrPacket packet;
             if (TsrPacket::decode(reader.frame(), &packet)) {
                 check(TsrPacket::checksumGood(reader.frame()));
-                QByteArray rebuilt = TsrPacket::build(packet.code, packet.sequence, packet.payload);
-                rebuilt.replace(0, 4, reader.frame().left(4));   // the magic as received
-                rebuilt[10] = reader.frame().at(10);
-                rebuilt[11] = reader.frame().at(11);
-                check(TsrPacket::checksumGood(rebuilt) == TsrPacket::checksumGood(reader.frame()));
+                const QByteArray rebuilt = TsrPacket::build(packet.code, packet.sequence, packet.payload);
+                TsrPacket again;
+                check(TsrPacket::decode(rebuilt, &again));
+                check(again.code == packet.code && again.sequence == packet.sequence && again.payload == packet.payload);
             }
             reader.reset();
         }

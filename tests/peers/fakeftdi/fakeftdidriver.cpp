@@ -49,7 +49,8 @@ bool FakeFtdiDriver::openByIndex(int index, quint64 *handle)
         return false;
     FakeFtdiDevice &dev = *m_devices.at(size_t(index));
     ++dev.opens;
-    if (dev.failOpen)
+    // Like the vendor driver, a device that is open already cannot be opened again.
+    if (dev.failOpen || std::find(m_handles.cbegin(), m_handles.cend(), index) != m_handles.cend())
         return false;
     if (dev.openGivesZeroHandle)
         return true;
