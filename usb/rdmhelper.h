@@ -59,7 +59,11 @@ private:
     enum class Outcome { NoAnswer, Collision, OneUid };
 
     struct Search;
-    bool receive(QByteArray *packet);
+    int receive(QByteArray *packet);
+    bool transaction(const QString &where, quint64 uid, uchar commandClass, quint16 pid, const uchar *data, int length,
+                     QByteArray *reply);
+    int getCurrentOfTwo(quint64 uid, quint16 pid);
+    bool setByte(quint64 uid, quint16 pid, int value);
     int getBytes(quint64 uid, quint16 pid, QByteArray *answer);
     void unMuteAll();
     Outcome uniqueBranch(Search &search, quint64 lower, quint64 upper, quint64 *uid);
