@@ -4,7 +4,6 @@
 #include "systemconfiguration.h"
 
 #include <QMetaObject>
-#include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
 
@@ -39,56 +38,57 @@ ControlPanelSM::ControlPanelSM() = default;
 
 ControlPanelSM::~ControlPanelSM() { emit finished(); }
 
-template <typename Handler>
-bool ControlPanelSM::handOver(Handler handler)
+bool ControlPanelSM::handOver(const char *slot, int argument)
 {
     if (QThread::currentThread() == thread())
         return false;
-    QMetaObject::invokeMethod(this, handler, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, slot, Qt::QueuedConnection, Q_ARG(int, argument));
     return true;
 }
 
 bool ControlPanelSM::isInitialized() const
 {
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     return m_initialized;
 }
 
 int ControlPanelSM::buttonMode() const
 {
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     return m_buttonMode;
 }
 
 int ControlPanelSM::activeScene() const
 {
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     return m_activeScene;
 }
 
 bool ControlPanelSM::buttonHeld() const
 {
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     return m_buttonHeld;
 }
 
 bool ControlPanelSM::dimUp() const
 {
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     return m_dimUp;
 }
 
 bool ControlPanelSM::sceneJustSelected() const
 {
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     return m_sceneJustSelected;
 }
 
 void ControlPanelSM::initialize()
 {
-    if (handOver([this] { initialize(); }))
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, "initialize", Qt::QueuedConnection);
         return;
-    QMutexLocker locker(&m_lock);
+    }
+    std::unique_lock locker(m_lock);
     if (m_initialized)
         return;
     m_dimTimer = new QTimer(this);
@@ -115,9 +115,9 @@ void ControlPanelSM::stopRamp() { m_dimTimer->stop(); }
 
 void ControlPanelSM::handleButtonModeChanged(int mode)
 {
-    if (handOver([this, mode] { handleButtonModeChanged(mode); }))
+    if (handOver("handleButtonModeChanged", mode))
         return;
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     if (!m_initialized)
         return;
     const int previousScene = m_activeScene;
@@ -145,9 +145,9 @@ void ControlPanelSM::handleButtonModeChanged(int mode)
 
 void ControlPanelSM::handleScenePressed(int button)
 {
-    if (!isButton(button) || handOver([this, button] { handleScenePressed(button); }))
+    if (!isButton(button) || handOver("handleScenePressed", button))
         return;
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     if (!m_initialized)
         return;
     switch (m_buttonMode) {
@@ -196,9 +196,9 @@ void ControlPanelSM::pressInSixShows(int button)
 
 void ControlPanelSM::handleSceneReleased(int button)
 {
-    if (!isButton(button) || handOver([this, button] { handleSceneReleased(button); }))
+    if (!isButton(button) || handOver("handleSceneReleased", button))
         return;
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     if (!m_initialized)
         return;
     switch (m_buttonMode) {
@@ -237,7 +237,7 @@ void ControlPanelSM::releaseInSixShows(int button)
 
 void ControlPanelSM::fourShowsDim()
 {
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     if (!m_initialized || !m_buttonHeld)
         return;
     if (m_dimTimer->interval() == 0)
@@ -251,7 +251,7 @@ void ControlPanelSM::fourShowsDim()
 
 void ControlPanelSM::sixShowsDim()
 {
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     if (!m_initialized)
         return;
     m_buttonHeld = true;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QObject>
-#include <QRecursiveMutex>
 
 #include <atomic>
+#include <mutex>
 
 class QTimer;
 
@@ -60,10 +60,9 @@ Q_SIGNALS:
     void finished();
 
 private:
-    // Runs a handler on the object's thread when called from another one;
-    // true when it was handed over.
-    template <typename Handler>
-    bool handOver(Handler handler);
+    // Queues a call of the named slot on the object's thread when called
+    // from another one; true when it was handed over.
+    bool handOver(const char *slot, int argument);
 
     void pressInFourShows(int button);
     void pressInSixShows(int button);
@@ -73,7 +72,8 @@ private:
     void setRampInterval(int intervalMs);
     void rampStep(bool up);
 
-    mutable QRecursiveMutex m_lock;
+    // A standard mutex, so that ThreadSanitizer sees the locking too.
+    mutable std::recursive_mutex m_lock;
     QTimer *m_dimTimer = nullptr;
     bool m_initialized = false;
     int m_buttonMode = -1;

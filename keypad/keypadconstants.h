@@ -17,6 +17,28 @@ constexpr int kHttpReadTimeoutMs = 10000;
 // Path under which a failed HTTP transaction is reported.
 inline constexpr char kFailedRequestPath[] = "ERROR";
 
+// Keypad communication: the send queue's pace, the coalescing of scene
+// parameter posts, the waits after replies and posts, and the documents' paths.
+constexpr int kSendIntervalMs = 100;
+constexpr int kSceneUpdateMs = 100;
+constexpr int kEnabledSceneWaitMs = 400;
+constexpr int kIfconfigPostWaitMs = 500;
+constexpr int kButtonPostWaitMs = 300;
+constexpr int kResetDelayEntries = 70;
+constexpr int kQueryMinBytes = 14;
+constexpr int kLightStateMinBytes = 17;
+constexpr int kQuerySceneByte = 13;
+constexpr int kLightStateBrightnessByte = 13;
+constexpr int kLightStateLockByte = 16;
+constexpr int kMaxQueryScene = 6;
+constexpr int kReplaceableQueueLength = 3;   // entries waiting before a trailing one is replaced
+inline constexpr char kIfconfigPath[] = "/api/v1/ifconfig.js";
+inline constexpr char kStatusPath[] = "/api/v1/status.js";
+inline constexpr char kAmbientPath[] = "/api/v1/ambient.js";
+inline constexpr char kSupportPath[] = "/api/v1/support.js";
+inline constexpr char kResetPath[] = "/api/v1/reset.js";
+inline constexpr char kButtonPathPrefix[] = "/api/v1/button";
+
 // Setting ranges.
 constexpr int kUniverseMin = 0;
 constexpr int kUniverseMax = 255;
@@ -62,5 +84,7 @@ constexpr double kChromaticityScale = 10000.0;  // x and y travel in 1/10000
 constexpr int kRampFirstStepMs = 500;
 constexpr int kRampRepeatMs = 125;
 constexpr int kRampStep = 5;
+// Bound of a brightness change handed to the settings object's thread.
+constexpr int kBrightnessHandOverMs = 5000;
 
 } // namespace KeypadConstants

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <chrono>
+
 using namespace KeypadConstants;
 
 namespace {
@@ -146,18 +148,42 @@ void SystemConfiguration::setNumberOfPorts(int ports, bool emitSignal)
 }
 
 // The control panel's ramp calls this from its own thread: the change and its
-// signals then run on this object's thread while the caller waits, so the
-// settings are only ever written there and receivers see the usual order.
+// signals then run on this object's thread while the caller waits (bounded),
+// so the settings are only ever written there and receivers see the usual
+// order. The call is queued by name with copied arguments and the caller is
+// released through a standard mutex and condition, so that ThreadSanitizer
+// sees the whole hand-over.
 void SystemConfiguration::setBrightness(int value, bool emitExternal, bool emitInternal)
 {
     QThread *const own = thread();
-    if (QThread::currentThread() != own && own && own->isRunning()) {
-        QMetaObject::invokeMethod(
-            this, [this, value, emitExternal, emitInternal] { applyBrightness(value, emitExternal, emitInternal); },
-            Qt::BlockingQueuedConnection);
+    if (QThread::currentThread() == own || !own || !own->isRunning()) {
+        applyBrightness(value, emitExternal, emitInternal);
         return;
     }
-    applyBrightness(value, emitExternal, emitInternal);
+    std::unique_lock lock(m_handOverLock);
+    const qulonglong ticket = ++m_handOverIssued;
+    m_handOvers.append({value, emitExternal, emitInternal, ticket});
+    // Posted under the lock, which the receiving slot takes first: the whole
+    // request happens before it is handled.
+    QMetaObject::invokeMethod(this, "applyHandedOverBrightness", Qt::QueuedConnection);
+    if (!m_handOverDone.wait_for(lock, std::chrono::milliseconds(kBrightnessHandOverMs),
+                                 [this, ticket] { return m_handOverApplied >= ticket; }))
+        qWarning() << "setBrightness: the settings thread did not take the change in time; it stays queued";
+}
+
+void SystemConfiguration::applyHandedOverBrightness()
+{
+    QList<BrightnessHandOver> requests;
+    {
+        std::lock_guard lock(m_handOverLock);
+        requests.swap(m_handOvers);
+    }
+    for (const BrightnessHandOver &request : requests) {
+        applyBrightness(request.value, request.emitExternal, request.emitInternal);
+        std::lock_guard lock(m_handOverLock);
+        m_handOverApplied = qMax(m_handOverApplied, request.ticket);
+    }
+    m_handOverDone.notify_all();
 }
 
 void SystemConfiguration::applyBrightness(int value, bool emitExternal, bool emitInternal)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 // The program's copy of the keypad's settings: name, version, network and
 // light-output settings, brightness, button mode and enabled buttons, buzzer,
@@ -145,6 +148,9 @@ Q_SIGNALS:
     void lockOutCheckBoxStateChanged(bool on);
     void sceneCheckBoxStateChanged(bool state, int index);
 
+private Q_SLOTS:
+    void applyHandedOverBrightness();
+
 private:
     SystemConfiguration();
 
@@ -183,4 +189,19 @@ private:
     int m_nightLightOnThreshold;
     int m_nightLightOffThreshold;
     int m_fixtureClass = 0;
+
+    // Brightness changes handed over from other threads: tickets issued and
+    // the highest one applied.
+    struct BrightnessHandOver
+    {
+        int value;
+        bool emitExternal;
+        bool emitInternal;
+        qulonglong ticket;
+    };
+    std::mutex m_handOverLock;
+    QList<BrightnessHandOver> m_handOvers;
+    qulonglong m_handOverIssued = 0;
+    std::condition_variable m_handOverDone;
+    qulonglong m_handOverApplied = 0;
 };

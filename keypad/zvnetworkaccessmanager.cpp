@@ -6,7 +6,6 @@
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QMutexLocker>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
@@ -104,13 +103,13 @@ ZVNetworkAccessManager::~ZVNetworkAccessManager() { emit finished(); }
 
 bool ZVNetworkAccessManager::isInitialized() const
 {
-    QMutexLocker locker(&const_cast<QRecursiveMutex &>(m_lock));
+    std::lock_guard locker(m_lock);
     return m_initialized;
 }
 
 void ZVNetworkAccessManager::initialize()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     m_initialized = true;
 }
 
@@ -172,7 +171,7 @@ void ZVNetworkAccessManager::post(const QNetworkRequest &request, const QByteArr
 
 void ZVNetworkAccessManager::run(const QNetworkRequest &request, const QByteArray &bytes, bool ignoreReply)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     const QUrl url = request.url();
     const Result result = exchange(url.host(QUrl::FullyDecoded), bytes);
     const QString path = url.path(QUrl::FullyDecoded);

@@ -4,8 +4,9 @@
 #include <QJsonDocument>
 #include <QNetworkRequest>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QString>
+
+#include <mutex>
 
 // The keypad's HTTP client. Every request is written by hand as fixed
 // HTTP/1.1 header text (Latin-1) plus the body, on a fresh TCP connection to
@@ -60,6 +61,6 @@ Q_SIGNALS:
 private:
     void run(const QNetworkRequest &request, const QByteArray &bytes, bool ignoreReply);
 
-    QRecursiveMutex m_lock;
+    mutable std::recursive_mutex m_lock;
     bool m_initialized = false;
 };

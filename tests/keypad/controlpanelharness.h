@@ -37,7 +37,7 @@ public:
 
     ~ControlPanelHarness() override
     {
-        QMetaObject::invokeMethod(machine, &QObject::deleteLater, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(machine, "deleteLater", Qt::QueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -61,7 +61,8 @@ public:
 
     // Returns once everything queued to the machine so far has run and its
     // signals have reached this thread. Never blocks this thread's events:
-    // a ramp step waits for them.
+    // a ramp step waits for them. (Functor events: not for the tests that
+    // ThreadSanitizer judges, which wait on the machine's locked getters.)
     bool flush()
     {
         bool done = false;

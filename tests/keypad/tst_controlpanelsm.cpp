@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <thread>
 
 using Event = ControlPanelHarness::Event;
 
@@ -268,6 +269,25 @@ private Q_SLOTS:
         m_sm->release(3);
         QVERIFY(m_sm->flush());
         QCOMPARE(m_sm->takeEvents(), (QList<Event>{{"check", 3}, {"check", 3}}));
+    }
+
+    // Calls from other threads are handed to the machine's thread in order.
+    void handlersFromOtherThreads()
+    {
+        std::thread caller([this] {
+            m_sm->machine->handleButtonModeChanged(1);
+            for (int button = 0; button < 6; ++button) {
+                m_sm->machine->handleScenePressed(button);
+                m_sm->machine->handleSceneReleased(button);
+            }
+        });
+        const bool done = QTest::qWaitFor(
+            [this] { return m_sm->machine->activeScene() == 5 && m_sm->events.size() == 8; },
+            ControlPanelHarness::kWaitMs);
+        caller.join();
+        QVERIFY(done);
+        QCOMPARE(m_sm->takeEvents(), (QList<Event>{{"mode", 1}, {"activate", 0}, {"activate", 0}, {"activate", 1},
+                                                {"activate", 2}, {"activate", 3}, {"activate", 4}, {"activate", 5}}));
     }
 
     void sceneRestored_data()

@@ -1,7 +1,9 @@
-// Cross-thread use of the keypad settings and the control panel: the
-// brightness set from other threads (run on the settings object's thread),
-// a ramp on the control panel's thread while this thread reads, and the
-// machine's handlers and locked getters called directly from other threads.
+// Cross-thread use of the keypad settings and the control panel, for
+// ThreadSanitizer: the brightness set directly from another thread (run on
+// the settings object's thread), and a ramp on the control panel's thread
+// while this thread reads the machine's locked getters. The machine's
+// queued hand-over of calls from other threads is tested in
+// tst_controlpanelsm: Qt's posted events are invisible to ThreadSanitizer.
 #include "controlpanelharness.h"
 #include "systemconfiguration.h"
 
@@ -12,8 +14,6 @@
 #include <atomic>
 #include <memory>
 #include <thread>
-
-using Event = ControlPanelHarness::Event;
 
 namespace {
 SystemConfiguration *settings() { return SystemConfiguration::instance(); }
@@ -82,7 +82,7 @@ private Q_SLOTS:
         ControlPanelHarness sm;
         QVERIFY(sm.waitInitialized());
         sm.mode(2);
-        QVERIFY(sm.flush());
+        QVERIFY(QTest::qWaitFor([&sm] { return sm.machine->buttonMode() == 2; }, ControlPanelHarness::kWaitMs));
         settings()->setBrightness(200);
         sm.press(5);
         int reads = 0;
@@ -94,29 +94,9 @@ private Q_SLOTS:
             },
             ControlPanelHarness::kWaitMs);
         sm.release(5);
-        QVERIFY(sm.flush());
         QVERIFY(reached);
         QVERIFY(reads > 0);
-        QCOMPARE(sm.machine->buttonHeld(), false);
-    }
-
-    void handlersFromOtherThreads()
-    {
-        ControlPanelHarness sm;
-        QVERIFY(sm.waitInitialized());
-        std::thread caller([&sm] {
-            sm.machine->handleButtonModeChanged(1);
-            for (int button = 0; button < 6; ++button) {
-                sm.machine->handleScenePressed(button);
-                sm.machine->handleSceneReleased(button);
-            }
-        });
-        const bool done = QTest::qWaitFor(
-            [&] { return sm.machine->activeScene() == 5 && sm.events.size() == 8; }, ControlPanelHarness::kWaitMs);
-        caller.join();
-        QVERIFY(done);
-        QCOMPARE(sm.takeEvents(), (QList<Event>{{"mode", 1}, {"activate", 0}, {"activate", 0}, {"activate", 1},
-                                                {"activate", 2}, {"activate", 3}, {"activate", 4}, {"activate", 5}}));
+        QVERIFY(QTest::qWaitFor([&sm] { return !sm.machine->buttonHeld(); }, ControlPanelHarness::kWaitMs));
     }
 };
 
