@@ -5,6 +5,7 @@
 #include "keypadconstants.h"
 #include "keypadseams.h"
 #include "labpeer.h"
+#include "scriptedkeypad.h"
 #include "zvnetworkaccessmanager.h"
 
 #include <QElapsedTimer>
@@ -18,91 +19,14 @@
 #include <QThread>
 #include <QTimer>
 
+using KeypadTest::Answer;
+using KeypadTest::okAnswer;
+using KeypadTest::ScriptedKeypad;
+
 namespace {
 
 constexpr int kWaitMs = Lab::kWaitMs;
 const QString kHost = QStringLiteral("127.0.0.1");
-
-// What the scripted keypad does with one request.
-struct Answer
-{
-    QList<QByteArray> pieces;   // written one after the other
-    int gapMs = 0;              // pause between pieces
-    bool close = true;          // close the connection after the last piece
-    int delayMs = 0;            // pause before the first piece
-    bool silent = false;        // accept, read, never answer
-};
-
-QByteArray okAnswer(const QByteArray &body)
-{
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\n\r\n" + body;
-}
-
-// A keypad web server that records each request and answers from a script
-// (the last answer repeats).
-class ScriptedKeypad : public QObject
-{
-public:
-    bool listen()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-        return m_server.listen(QHostAddress(kHost), 0);
-    }
-    quint16 port() const { return m_server.serverPort(); }
-    void setAnswers(const QList<Answer> &answers) { m_answers = answers; }
-    QList<QByteArray> requests;
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        socket->setParent(this);
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            qsizetype length = 0;
-            for (const QByteArray &line : buffer->left(end).split('\n')) {
-                if (line.startsWith("Content-Length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            }
-            if (buffer->size() < end + 4 + length)
-                return;
-            requests.append(*buffer);
-            buffer->clear();
-            answer(socket);
-        });
-    }
-
-    void answer(QTcpSocket *socket)
-    {
-        const Answer script = m_answers.isEmpty() ? Answer{} : m_answers.first();
-        if (m_answers.size() > 1)
-            m_answers.removeFirst();
-        if (script.silent)
-            return;
-        QPointer<QTcpSocket> guarded(socket);
-        for (int i = 0; i < script.pieces.size(); ++i) {
-            const bool last = i == script.pieces.size() - 1;
-            QTimer::singleShot(script.delayMs + i * script.gapMs, this, [guarded, script, i, last] {
-                if (!guarded)
-                    return;
-                guarded->write(script.pieces.at(i));
-                guarded->flush();
-                if (last && script.close)
-                    guarded->disconnectFromHost();
-            });
-        }
-    }
-
-    QTcpServer m_server;
-    QList<Answer> m_answers;
-};
 
 struct Reply
 {
