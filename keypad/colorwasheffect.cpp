@@ -9,8 +9,6 @@ using KalveraColor::clampedInt;
 namespace {
 const QString kDuration = QStringLiteral("duration");
 const QString kDirection = QStringLiteral("direction");
-const QString kSaturation = QStringLiteral("saturation");
-const QString kIntensity = QStringLiteral("intensity");
 const QString kWidth = QStringLiteral("width");
 const QString kForward = QStringLiteral("forward");
 const QString kReverse = QStringLiteral("reverse");
@@ -35,12 +33,7 @@ void ColorWashEffect::setWidth(int width) { changeValue(m_width, width, &ColorWa
 
 void ColorWashEffect::fromJson(const QJsonObject &object)
 {
-    if (object.contains(kDuration))
-        m_speed = clampedInt(object.value(kDuration), kDurationMin, kDurationMax);
-    if (object.contains(kIntensity))
-        m_intensity = clampedInt(object.value(kIntensity), 0, 255);
-    if (object.contains(kSaturation))
-        m_saturation = clampedInt(object.value(kSaturation), 0, 255);
+    readTiming(object, m_speed, m_intensity, m_saturation);
     if (object.contains(kDirection))
         m_direction = object.value(kDirection).toString() == kForward ? 0 : 1;
     if (object.contains(kWidth))
@@ -58,8 +51,7 @@ QJsonObject ColorWashEffect::washJson() const
 QJsonObject ColorWashEffect::toJson() const
 {
     QJsonObject object = washJson();
-    object.insert(kSaturation, qBound(0, m_saturation, 255));
-    object.insert(kIntensity, qBound(0, m_intensity, 255));
+    writeTiming(object, m_speed, m_intensity, m_saturation);
     return object;
 }
 

@@ -46,42 +46,6 @@ bool ControlPanelSM::handOver(const char *slot, int argument)
     return true;
 }
 
-bool ControlPanelSM::isInitialized() const
-{
-    std::unique_lock locker(m_lock);
-    return m_initialized;
-}
-
-int ControlPanelSM::buttonMode() const
-{
-    std::unique_lock locker(m_lock);
-    return m_buttonMode;
-}
-
-int ControlPanelSM::activeScene() const
-{
-    std::unique_lock locker(m_lock);
-    return m_activeScene;
-}
-
-bool ControlPanelSM::buttonHeld() const
-{
-    std::unique_lock locker(m_lock);
-    return m_buttonHeld;
-}
-
-bool ControlPanelSM::dimUp() const
-{
-    std::unique_lock locker(m_lock);
-    return m_dimUp;
-}
-
-bool ControlPanelSM::sceneJustSelected() const
-{
-    std::unique_lock locker(m_lock);
-    return m_sceneJustSelected;
-}
-
 void ControlPanelSM::initialize()
 {
     if (QThread::currentThread() != thread()) {

@@ -35,12 +35,12 @@ public:
     ControlPanelSM();
     ~ControlPanelSM() override;
 
-    bool isInitialized() const;
-    int buttonMode() const;
-    int activeScene() const;
-    bool buttonHeld() const;
-    bool dimUp() const;
-    bool sceneJustSelected() const;
+    bool isInitialized() const { return locked(m_initialized); }
+    int buttonMode() const { return locked(m_buttonMode); }
+    int activeScene() const { return locked(m_activeScene); }
+    bool buttonHeld() const { return locked(m_buttonHeld); }
+    bool dimUp() const { return locked(m_dimUp); }
+    bool sceneJustSelected() const { return locked(m_sceneJustSelected); }
     // Interval of the ramp timer as last set (-1 before initialize()).
     int rampIntervalMs() const { return m_rampInterval.load(); }
 
@@ -60,6 +60,14 @@ Q_SIGNALS:
     void finished();
 
 private:
+    // A member read under the lock, for the getters.
+    template <typename T>
+    T locked(const T &member) const
+    {
+        std::lock_guard locker(m_lock);
+        return member;
+    }
+
     // Queues a call of the named slot on the object's thread when called
     // from another one; true when it was handed over.
     bool handOver(const char *slot, int argument);

@@ -1,5 +1,8 @@
 #include "kalveraeffect.h"
 
+#include "kalveracolor.h"
+#include "keypadconstants.h"
+
 #include <QDebug>
 
 KalveraEffect::KalveraEffect(QObject *parent, int type) : QObject(parent), m_effectType(type) {}
@@ -49,4 +52,23 @@ QString KalveraEffect::effectJsonName(int type)
 QJsonObject KalveraEffect::namedObject() const
 {
     return QJsonObject{{QStringLiteral("effect_name"), effectJsonName(m_effectType)}};
+}
+
+void KalveraEffect::readTiming(const QJsonObject &object, int &speed, int &intensity, int &saturation)
+{
+    using namespace KeypadConstants;
+    if (object.contains(QLatin1String("duration")))
+        speed = KalveraColor::clampedInt(object.value(QLatin1String("duration")), kDurationMin, kDurationMax);
+    if (object.contains(QLatin1String("intensity")))
+        intensity = KalveraColor::clampedInt(object.value(QLatin1String("intensity")), 0, 255);
+    if (object.contains(QLatin1String("saturation")))
+        saturation = KalveraColor::clampedInt(object.value(QLatin1String("saturation")), 0, 255);
+}
+
+void KalveraEffect::writeTiming(QJsonObject &object, int speed, int intensity, int saturation)
+{
+    using namespace KeypadConstants;
+    object.insert(QLatin1String("duration"), qBound(kDurationMin, speed, kDurationMax));
+    object.insert(QLatin1String("saturation"), qBound(0, saturation, 255));
+    object.insert(QLatin1String("intensity"), qBound(0, intensity, 255));
 }

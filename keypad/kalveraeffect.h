@@ -43,6 +43,12 @@ protected:
         emit effectParamsChanged();
     }
 
+    // Reads "duration" (1..86399 into speed), "intensity" and "saturation"
+    // (0..255), each only when present.
+    static void readTiming(const QJsonObject &object, int &speed, int &intensity, int &saturation);
+    // Writes the same three members with their limits.
+    static void writeTiming(QJsonObject &object, int speed, int intensity, int saturation);
+
     // A document holding "effect_name" for this effect's type.
     QJsonObject namedObject() const;
 

@@ -1,15 +1,6 @@
 #include "kalverarandomcoloreffect.h"
 
-#include "kalveracolor.h"
-#include "keypadconstants.h"
-
-using namespace KeypadConstants;
-using KalveraColor::clampedInt;
-
 namespace {
-const QString kDuration = QStringLiteral("duration");
-const QString kSaturation = QStringLiteral("saturation");
-const QString kIntensity = QStringLiteral("intensity");
 const QString kFade = QStringLiteral("fade");
 const QString kFadeEnabled = QStringLiteral("enabled");
 } // namespace
@@ -42,12 +33,7 @@ void KalveraRandomColorEffect::setFade(bool fade)
 
 void KalveraRandomColorEffect::fromJson(const QJsonObject &object)
 {
-    if (object.contains(kDuration))
-        m_speed = clampedInt(object.value(kDuration), kDurationMin, kDurationMax);
-    if (object.contains(kIntensity))
-        m_intensity = clampedInt(object.value(kIntensity), 0, 255);
-    if (object.contains(kSaturation))
-        m_saturation = clampedInt(object.value(kSaturation), 0, 255);
+    readTiming(object, m_speed, m_intensity, m_saturation);
     if (object.contains(kFade))
         m_fade = object.value(kFade).isString() && object.value(kFade).toString() == kFadeEnabled;
 }
@@ -55,8 +41,6 @@ void KalveraRandomColorEffect::fromJson(const QJsonObject &object)
 QJsonObject KalveraRandomColorEffect::toJson() const
 {
     QJsonObject object = namedObject();
-    object.insert(kDuration, qBound(kDurationMin, m_speed, kDurationMax));
-    object.insert(kSaturation, qBound(0, m_saturation, 255));
-    object.insert(kIntensity, qBound(0, m_intensity, 255));
+    writeTiming(object, m_speed, m_intensity, m_saturation);
     return object;
 }
