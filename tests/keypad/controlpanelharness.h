@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSignalSpy>
 #include <QString>
 #include <QTest>
 #include <QThread>
@@ -63,14 +64,18 @@ public:
     // signals have reached this thread. Never blocks this thread's events:
     // a ramp step waits for them. (Functor events: not for the tests that
     // ThreadSanitizer judges, which wait on the machine's locked getters.)
-    bool flush()
+    bool flush() { return roundTrip(machine, this, kWaitMs); }
+
+    // Returns once everything queued to `target` so far has run and what it
+    // queued in return to `back` (on this thread) has arrived.
+    static bool roundTrip(QObject *target, QObject *back, int waitMs)
     {
         bool done = false;
         QMetaObject::invokeMethod(
-            machine,
-            [this, &done] { QMetaObject::invokeMethod(this, [&done] { done = true; }, Qt::QueuedConnection); },
+            target,
+            [back, &done] { QMetaObject::invokeMethod(back, [&done] { done = true; }, Qt::QueuedConnection); },
             Qt::QueuedConnection);
-        return QTest::qWaitFor([&done] { return done; }, kWaitMs);
+        return QTest::qWaitFor([&done] { return done; }, waitMs);
     }
 
     QList<Event> takeEvents()
@@ -86,3 +91,12 @@ public:
 private:
     QThread m_thread;
 };
+
+// The first arguments of a spy's signals, as integers.
+inline QList<int> spyValues(const QSignalSpy &spy)
+{
+    QList<int> list;
+    for (const QList<QVariant> &arguments : spy)
+        list << arguments.at(0).toInt();
+    return list;
+}

@@ -15,14 +15,6 @@ using Event = ControlPanelHarness::Event;
 
 namespace {
 SystemConfiguration *settings() { return SystemConfiguration::instance(); }
-
-QList<int> values(const QSignalSpy &spy)
-{
-    QList<int> list;
-    for (const QList<QVariant> &arguments : spy)
-        list << arguments.at(0).toInt();
-    return list;
-}
 } // namespace
 
 class TestControlPanelSM : public QObject
@@ -163,8 +155,8 @@ private Q_SLOTS:
         QTest::qWait(300);
         m_sm->release(button);
         QVERIFY(m_sm->flush());
-        QCOMPARE(values(external), QList<int>{to});
-        QCOMPARE(values(internal), QList<int>{to});
+        QCOMPARE(spyValues(external), QList<int>{to});
+        QCOMPARE(spyValues(internal), QList<int>{to});
         QCOMPARE(m_sm->takeEvents(), QList<Event>());
         QCOMPARE(m_sm->machine->buttonHeld(), false);
     }
@@ -183,12 +175,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(settings()->brightness(), 115, 30000);
         m_sm->release(5);
         QVERIFY(m_sm->flush());
-        const QList<int> steps = values(internal);
+        const QList<int> steps = spyValues(internal);
         QVERIFY(steps.size() >= 3);
         for (int i = 0; i < steps.size(); ++i)
             QCOMPARE(steps.at(i), 105 + 5 * i);
         QTest::qWait(300);
-        QCOMPARE(values(internal), steps);   // released: the ramp stopped
+        QCOMPARE(spyValues(internal), steps);   // released: the ramp stopped
     }
 
     void sixShowsHoldRamps()
@@ -206,7 +198,7 @@ private Q_SLOTS:
         m_sm->release(2);
         QVERIFY(m_sm->flush());
         QCOMPARE(m_sm->takeEvents(), (QList<Event>{{"check", 2}}));
-        const QList<int> steps = values(internal);
+        const QList<int> steps = spyValues(internal);
         for (int i = 0; i < steps.size(); ++i)
             QCOMPARE(steps.at(i), 95 - 5 * i);
     }
