@@ -10,6 +10,7 @@ PACKAGES=(
     libftdi1-dev
     clang libclang-rt-14-dev
     python3 iproute2 tshark openssl
+    fonts-dejavu-core
     srecord
 )
 

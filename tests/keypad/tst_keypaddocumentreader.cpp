@@ -1,0 +1,362 @@
+// The keypad documents applied to the settings and scenes, and the keypad
+// configuration file: what loading applies and sends (through the keypad
+// communication's queue, in order), refused files and what saving writes.
+// Runs in a network namespace of its own: the keypad communication binds its
+// ports.
+#include "colorwasheffect.h"
+#include "comm.h"
+#include "kalverarandomcoloreffect.h"
+#include "keypaddocumentreader.h"
+#include "keypadseams.h"
+#include "labpeer.h"
+#include "scene.h"
+#include "scenemodel.h"
+#include "systemconfiguration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+SystemConfiguration *settings() { return SystemConfiguration::instance(); }
+QJsonObject object(const char *json) { return QJsonDocument::fromJson(json).object(); }
+
+// A request the keypad communication sent: "GET path" or "POST path body".
+QString describe(const QList<QVariant> &arguments, bool post)
+{
+    const QString path = arguments.at(0).value<QNetworkRequest>().url().path();
+    return post ? "POST " + path + " " + QString::fromUtf8(arguments.at(1).toByteArray()) : "GET " + path;
+}
+
+} // namespace
+
+class TestKeypadDocumentReader : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Comm> m_comm;
+    QList<QPair<QString, QString>> m_warnings;
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString reason = Lab::missingLabReason();
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        QVERIFY(m_dir.isValid());
+        settings();
+        KeypadSeams::setUdpPorts(27041, 27045);
+        KeypadSeams::setHttpPort(1);   // nobody listens: requests fail at once
+        KeypadSeams::setHttpTimeouts(2000, 2000);
+        KeypadSeams::setWaitScale(0);
+        KeypadSeams::setWarningHandler(
+            [this](const QString &title, const QString &text) { m_warnings.append({title, text}); });
+        m_comm = std::make_unique<Comm>();
+        m_comm->setKeypadAddress("127.0.0.1");
+    }
+
+    void init()
+    {
+        m_warnings.clear();
+        settings()->handleDiscovering();
+    }
+
+    void cleanupTestCase() { m_comm.reset(); }
+
+    void effectNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::newRow("fixed-color") << "fixed-color" << 0;
+        QTest::newRow("variable-color") << "variable-color" << 1;
+        QTest::newRow("color-wash") << "color-wash" << 2;
+        QTest::newRow("chasing-rainbow") << "chasing-rainbow" << 3;
+        QTest::newRow("custom-wash") << "custom-wash" << 4;
+        QTest::newRow("random-color") << "random-color" << 5;
+        QTest::newRow("Fixed-Color") << "Fixed-Color" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void effectNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QCOMPARE(KeypadDocumentReader::effectType(name), type);
+        KeypadDocumentReader reader(false);
+        QJsonObject document{{"effect_name", name}};
+        if (type < 0)
+            QTest::ignoreMessage(QtDebugMsg, qPrintable("Invalid Effect Name: " + name));
+        QCOMPARE(reader.parseButton(document, 1), type >= 0);
+        if (type >= 0)
+            QCOMPARE(SceneModel::instance()->sceneAt(0)->effect()->effectType(), type);
+    }
+
+    void ifconfig()
+    {
+        KeypadDocumentReader reader(false);
+        QVERIFY(reader.parseIfconfig(object(R"({"ip":16885952,"id_string":"Lobby","firmware_version":412,)"
+                                            R"("universe":7,"vyrex_version":2,"num_ports":3,"num_lights":40,)"
+                                            R"("ui_mode":2,"lock_out":true,"tonalock_profile":9,)"
+                                            R"("dmx_unicast":true,"dmx_unicast_ip":-939415360})")));
+        QCOMPARE(settings()->ipAddress(), QStringLiteral("192.168.1.1"));
+        QCOMPARE(settings()->name(), QStringLiteral("Lobby"));
+        QCOMPARE(settings()->version(), QStringLiteral("412"));
+        QCOMPARE(settings()->universe(), 7);
+        QCOMPARE(settings()->vyrexMode(), 2);
+        QCOMPARE(settings()->numberOfPorts(), 3);
+        QCOMPARE(settings()->lightsPerPort(), 40);
+        QCOMPARE(settings()->buttonMode(), 2);
+        QCOMPARE(settings()->lockOutCheckBoxState(), true);
+        QCOMPARE(settings()->fixtureClass(), 9);
+        QCOMPARE(settings()->dmxUnicast(), true);
+        QCOMPARE(settings()->dmxUnicastIpAddress(), QStringLiteral("192.168.1.200"));
+    }
+
+    void ifconfigPresenceOnly()
+    {
+        KeypadDocumentReader reader(false);
+        QSignalSpy changed(settings(), &SystemConfiguration::configurationChanged);
+        QVERIFY(reader.parseIfconfig(object(R"({"gateway":1})")));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!reader.parseIfconfig(object(R"({"other":1})")));
+    }
+
+    void status()
+    {
+        settings()->setBrightness(20);
+        KeypadDocumentReader reader(false);
+        QSignalSpy external(settings(), &SystemConfiguration::brightnessChangedExternal);
+        QSignalSpy internal(settings(), &SystemConfiguration::brightnessChangedInternal);
+        QVERIFY(reader.parseStatus(object(R"({"active_button":3,"light_intensity":100})")));
+        QCOMPARE(settings()->activeSceneIndex(), 2);
+        QCOMPARE(settings()->brightness(), 100);
+        QCOMPARE(internal.count(), 1);
+        QCOMPARE(external.count(), 0);
+        QCOMPARE(reader.pendingActiveButton(), 3);
+
+        KeypadDocumentReader other(false);
+        QVERIFY(other.parseStatus(object(R"({"temperature":31})")));
+        QCOMPARE(other.pendingActiveButton(), -1);
+        QCOMPARE(settings()->brightness(), 100);
+    }
+
+    void ambientAndSupport()
+    {
+        KeypadDocumentReader reader(false);
+        QVERIFY(reader.parseAmbient(object(R"({"nightlight_enabled":false,"ambient_nightlight":30,)"
+                                           R"("ambient_low":4,"ambient_high":40})")));
+        QCOMPARE(settings()->nightlightEnabled(), false);
+        QCOMPARE(settings()->nightlightBrightness(), 30);
+        QCOMPARE(settings()->nightlightOnThreshold(), 4);
+        QCOMPARE(settings()->nightlightOffThreshold(), 40);
+        QVERIFY(reader.parseSupport(object(R"({"buzzer_enabled":true,"prox_enabled":true,"startup_button":5})")));
+        QCOMPARE(settings()->buzzerState(), true);
+        QCOMPARE(settings()->proximitySensorState(), true);
+        QCOMPARE(settings()->startupButton(), 5);
+        QVERIFY(!reader.parseSupport(QJsonObject{{"x", 1}}));
+    }
+
+    void buttonEnabledOnly()
+    {
+        Scene *scene = SceneModel::instance()->sceneAt(3);
+        KalveraEffect *before = scene->effect();
+        KeypadDocumentReader reader(false);
+        QVERIFY(reader.parseButton(object(R"({"button_enabled":false})"), 4));
+        QCOMPARE(settings()->isSceneEnabled(3), false);
+        QCOMPARE(scene->effect(), before);
+    }
+
+    void effectObjectKeptOrReplaced()
+    {
+        Scene *scene = SceneModel::instance()->sceneAt(4);
+        KeypadDocumentReader reader(false);
+        QSignalSpy changed(scene, &Scene::effectChanged);
+        QVERIFY(reader.parseButton(object(R"({"effect_name":"color-wash","duration":30})"), 5));
+        QPointer<KalveraEffect> wash = scene->effect();
+        QVERIFY(reader.parseButton(object(R"({"effect_name":"color-wash","duration":40})"), 5));
+        QCOMPARE(scene->effect(), wash.data());
+        QCOMPARE(qobject_cast<ColorWashEffect *>(wash.data())->speed(), 40);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(scene->path(), QStringLiteral("/api/v1/button5.js"));
+        QVERIFY(reader.parseButton(object(R"({"effect_name":"random-color"})"), 5));
+        QVERIFY(qobject_cast<KalveraRandomColorEffect *>(scene->effect()));
+        QCOMPARE(changed.count(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(wash.isNull());
+    }
+
+    void parseMessagePaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("status") << "/api/v1/status.js" << QByteArray(R"({"temperature":1})") << true;
+        QTest::newRow("empty document") << "/api/v1/status.js" << QByteArray() << false;
+        QTest::newRow("empty object") << "/api/v1/status.js" << QByteArray("{}") << false;
+        QTest::newRow("button 2") << "/api/v1/button2.js" << QByteArray(R"({"button_enabled":true})") << true;
+        QTest::newRow("button 9") << "/api/v1/button9.js" << QByteArray(R"({"button_enabled":true})") << false;
+        QTest::newRow("button 0") << "/api/v1/button0.js" << QByteArray(R"({"button_enabled":true})") << false;
+        QTest::newRow("reset") << "/api/v1/reset.js" << QByteArray(R"({"ok":1})") << false;
+    }
+    void parseMessagePaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, document);
+        QFETCH(bool, result);
+        if (path.endsWith("reset.js"))
+            QTest::ignoreMessage(QtDebugMsg, "parseMessage was passed an invalid path");
+        if (path.contains("button9") || path.contains("button0"))
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^parseButton was passed an invalid button number"));
+        KeypadDocumentReader reader(false);
+        QCOMPARE(reader.parseMessage(QJsonDocument::fromJson(document), path), result);
+    }
+
+    void loadSendsEveryPartInOrder()
+    {
+        const QString fileName = m_dir.filePath("keypad.json");
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"config":{"universe":4,"id_string":"Hall"},)"
+                   R"("buttons":{"1":{"effect_name":"fixed-color","hue":512,"saturation":255,"intensity":255,"x":0,"y":0},)"
+                   R"("2":{"effect_name":"color-wash","duration":12},"4":{"effect_name":"random-color"},)"
+                   R"("5":{"effect_name":"chasing-rainbow"},"6":{"effect_name":"custom-wash"}},)"
+                   R"("status":{"active_button":2,"light_intensity":60},"ambient":{"ambient_low":3},)"
+                   R"("support":{"startup_button":2}})");
+        file.close();
+        QSignalSpy gets(m_comm.get(), &Comm::sendGet);
+        QSignalSpy posts(m_comm.get(), &Comm::sendPost);
+        QList<QString> sent;
+        connect(m_comm.get(), &Comm::sendGet, this, [&sent](const QNetworkRequest &r, bool) {
+            sent << describe({QVariant::fromValue(r)}, false);
+        });
+        connect(m_comm.get(), &Comm::sendPost, this, [&sent](const QNetworkRequest &r, const QByteArray &b, bool) {
+            sent << describe({QVariant::fromValue(r), b}, true);
+        });
+        KeypadDocumentReader reader(true);
+        QVERIFY(reader.loadFile(fileName));
+        QVERIFY(QTest::qWaitFor([this] { return m_comm->queuedRequests().isEmpty(); }, 30000));
+        disconnect(m_comm.get(), nullptr, this, nullptr);
+        QCOMPARE(settings()->universe(), 4);
+        QCOMPARE(settings()->name(), QStringLiteral("Hall"));
+        QCOMPARE(settings()->brightness(), 60);
+        QCOMPARE(settings()->nightlightOnThreshold(), 3);
+        QCOMPARE(settings()->startupButton(), 2);
+        const QString save = R"({"save_settings":true})";
+        QStringList expected{"POST /api/v1/ifconfig.js {\"id_string\":\"Hall\",\"universe\":4}",
+                             "POST /api/v1/ifconfig.js " + save};
+        const QStringList fileButtons{
+            R"({"effect_name":"fixed-color","hue":512,"intensity":255,"saturation":255,"x":0,"y":0})",
+            R"({"duration":12,"effect_name":"color-wash"})", "{}", R"({"effect_name":"random-color"})",
+            R"({"effect_name":"chasing-rainbow"})", R"({"effect_name":"custom-wash"})"};
+        for (int n = 1; n <= 6; ++n) {
+            const QString path = QStringLiteral("/api/v1/button%1.js").arg(n);
+            if (n != 3) {   // a button without an effect is not re-sent from its scene
+                expected << "GET " + path;
+                expected << "POST " + path + " " + SceneModel::instance()->sceneAt(n - 1)->toJsonText();
+                expected << "POST " + path + " " + save;
+            }
+            expected << "POST " + path + " " + fileButtons.at(n - 1) << "POST " + path + " " + save;
+        }
+        expected << R"(POST /api/v1/status.js {"active_button":2,"light_intensity":60})"
+                 << "POST /api/v1/status.js " + save << R"(POST /api/v1/ambient.js {"ambient_low":3})"
+                 << "POST /api/v1/ambient.js " + save << R"(POST /api/v1/support.js {"startup_button":2})"
+                 << "POST /api/v1/support.js " + save;
+        QCOMPARE(sent, expected);
+        QVERIFY(m_warnings.isEmpty());
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not JSON") << QByteArray("not json {") << true << QString();
+        QTest::newRow("an array") << QByteArray("[1,2]") << true << "not a JSON object";
+        QTest::newRow("empty file") << QByteArray() << true << QString();
+        QTest::newRow("missing") << QByteArray() << false << QString();
+    }
+    void refusedFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        QFETCH(QString, reason);
+        const QString fileName = m_dir.filePath(QStringLiteral("refused-%1.json").arg(QTest::currentDataTag()));
+        if (exists) {
+            QFile file(fileName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        settings()->setUniverse(11);
+        KeypadDocumentReader reader(true);
+        QVERIFY(!reader.loadFile(fileName));
+        QCOMPARE(m_warnings.size(), 1);
+        QCOMPARE(m_warnings.at(0).first, QStringLiteral("Load Error"));
+        QVERIFY2(m_warnings.at(0).second.startsWith("Cannot open file " + fileName + ":\n"),
+                 qPrintable(m_warnings.at(0).second));
+        QVERIFY(m_warnings.at(0).second.endsWith("."));
+        if (!reason.isEmpty())
+            QCOMPARE(m_warnings.at(0).second, "Cannot open file " + fileName + ":\n" + reason + ".");
+        QVERIFY(m_comm->queuedRequests().isEmpty());
+        QCOMPARE(settings()->universe(), 11);
+        QVERIFY(!reader.loadFile(QString()));
+    }
+
+    void saveWritesTheFile()
+    {
+        SceneModel *model = SceneModel::instance();
+        model->activeSceneIndex = -1;
+        settings()->setBrightness(70);
+        settings()->setBuzzerState(false);
+        settings()->setProximitySensorState(true);
+        settings()->setStartupButton(6);
+        settings()->setNightLightEnabled(true);
+        settings()->setNightLightBrightness(12);
+        settings()->setNightLightOnThreshold(8);
+        settings()->setNightLightOffThreshold(16);
+        model->sceneAt(2)->setEffect(nullptr, false);
+        const QString fileName = m_dir.filePath("saved.json");
+        KeypadDocumentReader reader(false);
+        QVERIFY(reader.saveFile(fileName));
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("\n    \"ambient\": {\n        \"ambient_high\": 16,"));
+        const QJsonObject saved = QJsonDocument::fromJson(text).object();
+        QCOMPARE(saved.keys(), (QStringList{"ambient", "buttons", "config", "status", "support"}));
+        QCOMPARE(saved.value("status").toObject(), object(R"({"active_button":0,"light_intensity":70})"));
+        QCOMPARE(saved.value("support").toObject(),
+                 object(R"({"buzzer_enabled":false,"prox_enabled":true,"startup_button":6})"));
+        QCOMPARE(saved.value("ambient").toObject(),
+                 object(R"({"ambient_high":16,"ambient_low":8,"ambient_nightlight":12,"nightlight_enabled":true})"));
+        QCOMPARE(saved.value("config").toObject(), settings()->ifconfigJson(false));
+        QCOMPARE(saved.value("config").toObject().contains("ip"), false);
+        const QJsonObject buttons = saved.value("buttons").toObject();
+        QCOMPARE(buttons.keys(), (QStringList{"1", "2", "3", "4", "5", "6"}));
+        QCOMPARE(buttons.value("3").toObject(), QJsonObject());
+        QCOMPARE(buttons.value("2").toObject(), model->sceneAt(1)->toJson());
+    }
+
+    void saveFailureKeepsTheOldFile()
+    {
+        const QString fileName = m_dir.filePath("missing-folder/saved.json");
+        KeypadDocumentReader reader(false);
+        QVERIFY(!reader.saveFile(fileName));
+        QCOMPARE(m_warnings.size(), 1);
+        QCOMPARE(m_warnings.at(0).first, QStringLiteral("Save Error"));
+        QVERIFY(m_warnings.at(0).second.startsWith("Cannot open file " + fileName + ":\n"));
+        QVERIFY(!QFile::exists(fileName));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeypadDocumentReader)
+#include "tst_keypaddocumentreader.moc"
