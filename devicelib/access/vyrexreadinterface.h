@@ -100,6 +100,10 @@ public:
     // Property reads.
     quint32 readProperty(const QString &address, const QString &serialNumber,
                          const QString &propertyName);
+    // The longest readProperty of that property waits on its own schedule
+    // before it answers with a reply or a failure: every datagram's time-out
+    // and resends, for each step of a fixture's chained read (scaled).
+    int readScheduleMs(const QString &serialNumber, const QString &propertyName) const;
     quint32 readRaw(const QString &address, const QString &serialNumber, quint16 rawAddress,
                     const QByteArray &parameterData);
 

@@ -115,6 +115,23 @@ quint32 VyrexReadInterface::readProperty(const QString &address, const QString &
     return readStaticValue(address, serial, serialNumber, propertyName, token);
 }
 
+int VyrexReadInterface::readScheduleMs(const QString &serialNumber, const QString &propertyName) const
+{
+    const quint64 serial = serialNumberFromString(serialNumber);
+    const int perDatagram = scaled(kReadTimeoutMs) * (kReadRetries + 1);
+    if (serial == 0)
+        return perDatagram;
+    const QStringList candidates = deviceDictionary->getTokenNames(serial)
+                                   + deviceDictionary->getAllVariantTokenNames(serial)
+                                   + deviceDictionary->getStaticValueNames(serial);
+    const QString token = propertyMapper->getTokenName(propertyName, candidates);
+    const qsizetype addresses = deviceDictionary->getReadAddresses(serial, token).size();
+    if (addresses == 0)
+        return std::max(perDatagram, scaled(kDiscoveryReadTimeoutMs));
+    const bool chained = deviceDictionary->getDeviceType(serial) == DeviceDictionary::FIXTURE;
+    return perDatagram * int(chained ? addresses : 1);
+}
+
 // A read by request: one datagram for the first address of the sorted list,
 // resent by its timer. A fixture's multi-byte property continues as a chain.
 quint32 VyrexReadInterface::readByRequest(const QString &address, quint64 serial,
