@@ -2,6 +2,7 @@
 
 #include "corvointerface.h"
 #include "scanenginev2.h"
+#include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
 #include "zvcommanddiscoverfixtures.h"
 
@@ -58,13 +59,17 @@ bool ZvCommandScan::execute()
         return true;
     }
     m_scanEngine->setScanId(options().ipAddress);
+    // The device is asked for under the standard form of the serial typed
+    // ("00007A5130000011" becomes "7A51:30000011"); a text that is no serial
+    // number stays as typed and the ping refuses it.
+    const quint64 typedSerial = serialNumberFromString(options().serialNumber);
     ZvDeviceRecord requested;
     requested.address = options().ipAddress;
-    requested.serial = options().serialNumber;
+    requested.serial = typedSerial != 0 ? serialNumberToString(typedSerial) : options().serialNumber;
     requested.setOffline();
     requested.checkValidValues();
     m_scanResults.insert(requested.serial, requested);
-    if (m_readInterface->ping(options().ipAddress, options().serialNumber) != 0)
+    if (m_readInterface->ping(options().ipAddress, requested.serial) != 0)
         return true;
     stopExecuteTimer();
     const QList<ZvDeviceRecord> records = m_scanResults.values();

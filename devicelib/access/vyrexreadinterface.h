@@ -219,6 +219,7 @@ private:
 
     // Outstanding requests and their timers.
     int scaled(int milliseconds) const;
+    QString readTokenOf(quint64 serial, const QString &propertyName) const;
     bool sendTracked(VyrexTimer *timer, const Hook &track = {}, const Hook &untrack = {});
     void armTimer(VyrexTimer *timer);
     void restartTimer(VyrexTimer *timer);

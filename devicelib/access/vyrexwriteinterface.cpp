@@ -258,9 +258,7 @@ bool VyrexWriteInterface::writeProperty(const QString &address, const QString &s
     if (write.serial == 0 || !deviceDictionary || !propertyMapper)
         return false;
 
-    const QStringList candidates = deviceDictionary->getTokenNames(write.serial)
-                                   + deviceDictionary->getAllVariantTokenNames(write.serial);
-    write.token = propertyMapper->getTokenName(propertyName, candidates);
+    write.token = writeTokenOf(write.serial, propertyName);
     // A value that does not read as the property's kind, or lies outside its
     // range or list, is never converted (it would become 0) nor sent.
     QString accepts;
@@ -309,10 +307,8 @@ bool VyrexWriteInterface::acceptsToken(const QString &token, const QString &prop
     // device's own maximum when written.
     if (propertyName.contains(kStartupChannelMarker, Qt::CaseInsensitive)
         && propertyMapper->getValueKindByToken(token).compare(kRangeKind, Qt::CaseInsensitive) == 0) {
-        const QString trimmed = value.trimmed();
-        bool ok = false;
-        const uint number = trimmed.toUInt(&ok, 10);
-        if (ok && !trimmed.isEmpty() && trimmed.front().isDigit() && number <= kStartupChannelFullScale)
+        quint64 number = 0;
+        if (PropertyEntry::readTypedNumber(value, &number) && number <= kStartupChannelFullScale)
             return true;
         *accepts = QStringLiteral("a whole number from 0 to %1").arg(kStartupChannelFullScale);
         return false;
@@ -328,9 +324,16 @@ bool VyrexWriteInterface::acceptsValue(const QString &serialNumber, const QStrin
         *accepts = QStringLiteral("nothing: the serial number is not a device's");
         return false;
     }
+    return acceptsToken(writeTokenOf(serial, propertyName), propertyName, value, accepts);
+}
+
+// The token a write of that property of that device goes to: the device's
+// own tokens and its variants' are the candidates.
+QString VyrexWriteInterface::writeTokenOf(quint64 serial, const QString &propertyName) const
+{
     const QStringList candidates =
         deviceDictionary->getTokenNames(serial) + deviceDictionary->getAllVariantTokenNames(serial);
-    return acceptsToken(propertyMapper->getTokenName(propertyName, candidates), propertyName, value, accepts);
+    return propertyMapper->getTokenName(propertyName, candidates);
 }
 
 bool VyrexWriteInterface::writeFixture(const QString &address, const ResolvedWrite &write)

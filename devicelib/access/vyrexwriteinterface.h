@@ -158,6 +158,7 @@ public Q_SLOTS:
 
 private:
     int deviceTypeOf(const QString &serialNumber) const;
+    QString writeTokenOf(quint64 serial, const QString &propertyName) const;
     bool acceptsToken(const QString &token, const QString &propertyName, const QString &value,
                       QString *accepts) const;
     // One serial number of a multi-device write with its (name, value) pairs.

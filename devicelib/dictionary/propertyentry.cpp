@@ -77,12 +77,19 @@ QString PropertyEntry::toDisplayValue(const QString &text) const
     return text;
 }
 
+bool PropertyEntry::readTypedNumber(const QString &text, quint64 *number)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    *number = trimmed.toULongLong(&ok, 10);
+    return ok && !trimmed.isEmpty() && trimmed.front().isDigit();
+}
+
 bool PropertyEntry::acceptsValue(const QString &text, QString *accepts) const
 {
-    bool ok = false;
     const QString trimmed = text.trimmed();
-    const quint64 number = trimmed.toULongLong(&ok, 10);
-    const bool isDecimal = ok && !trimmed.isEmpty() && trimmed.front().isDigit();
+    quint64 number = 0;
+    const bool isDecimal = readTypedNumber(trimmed, &number);
     if (valueKind == JsonValueTable::kKindList) {
         QList<QPair<quint64, QString>> entries;
         for (auto it = values.constBegin(); it != values.constEnd(); ++it) {

@@ -44,6 +44,9 @@ public:
     // 1, any other kind a decimal number of 32 bits). When it does not, false
     // and *accepts says what the property takes.
     bool acceptsValue(const QString &text, QString *accepts) const;
+    // A whole decimal number as a user types it (blanks around it allowed,
+    // no sign, no base prefix); false for anything else.
+    static bool readTypedNumber(const QString &text, quint64 *number);
 
 private:
     bool isDmxOffset() const;

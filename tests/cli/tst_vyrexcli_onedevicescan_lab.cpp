@@ -116,7 +116,7 @@ void TestVyrexCliOneDeviceScanLab::sameRecordsWhateverTheSerialForm_data()
     QTest::addColumn<QString>("value");
     QTest::newRow("EEPROM fixture") << QStringList{"000E0001", "E0001", "e0001"} << "address" << "DMX Address"
                                     << "12";
-    QTest::newRow("supply") << QStringList{"00120001", "120001", "0x120001"} << "address" << "DMX Address" << "42";
+    QTest::newRow("supply") << QStringList{"00120001", "120001", "0000000000120001"} << "address" << "DMX Address" << "42";
     QTest::newRow("RDM fixture, 48-bit serial")
         << QStringList{"7A5130000011", "7A51:30000011", "7a51:30000011", "00007A5130000011"} << "address"
         << "DMX Address" << "33";
