@@ -132,8 +132,7 @@ ZvDeviceProperty ZvCommandAbstract::buildProperty(const QString &serialText, con
 
 bool ZvCommandAbstract::isSameSerial(const QString &a, const QString &b)
 {
-    const quint64 first = serialNumberFromString(a);
-    return first != 0 && first == serialNumberFromString(b);
+    return isSameSerialNumber(a, b);
 }
 
 void ZvCommandAbstract::publishRecord(ZvDeviceRecord record)

@@ -2,6 +2,7 @@
 
 #include "corvointerface.h"
 #include "scanenginev2.h"
+#include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
 #include "zvcommanddiscoverfixtures.h"
 
@@ -58,13 +59,17 @@ bool ZvCommandScan::execute()
         return true;
     }
     m_scanEngine->setScanId(options().ipAddress);
+    // The device is asked for under the standard form of the serial typed
+    // ("00007A5130000011" becomes "7A51:30000011"); a text that is no serial
+    // number stays as typed and the ping refuses it.
+    const quint64 typedSerial = serialNumberFromString(options().serialNumber);
     ZvDeviceRecord requested;
     requested.address = options().ipAddress;
-    requested.serial = options().serialNumber;
+    requested.serial = typedSerial != 0 ? serialNumberToString(typedSerial) : options().serialNumber;
     requested.setOffline();
     requested.checkValidValues();
     m_scanResults.insert(requested.serial, requested);
-    if (m_readInterface->ping(options().ipAddress, options().serialNumber) != 0)
+    if (m_readInterface->ping(options().ipAddress, requested.serial) != 0)
         return true;
     stopExecuteTimer();
     const QList<ZvDeviceRecord> records = m_scanResults.values();
@@ -75,6 +80,18 @@ bool ZvCommandScan::execute()
     m_scanResults.clear();
     markFailed();
     return false;
+}
+
+QMap<QString, ZvDeviceRecord>::iterator ZvCommandScan::findResult(const QString &serialNumber)
+{
+    const auto exact = m_scanResults.find(serialNumber);
+    if (exact != m_scanResults.end())
+        return exact;
+    for (auto it = m_scanResults.begin(); it != m_scanResults.end(); ++it) {
+        if (isSameSerial(it.key(), serialNumber))
+            return it;
+    }
+    return m_scanResults.end();
 }
 
 void ZvCommandScan::connectReadInterface()
@@ -102,6 +119,8 @@ void ZvCommandScan::connectEngine()
     ScanEngineV2 *engine = m_scanEngine.get();
     m_connections << connect(engine, &ScanEngineV2::signalReadDeviceEnd, this,
                              &ZvCommandScan::handleReadDeviceEnd, Qt::QueuedConnection)
+                  << connect(engine, &ScanEngineV2::signalPropertyReadFailed, this,
+                             &ZvCommandScan::handlePropertyReadFailed, Qt::QueuedConnection)
                   << connect(engine, qOverload<const QString &>(&ScanEngineV2::signalScanComplete),
                              this, &ZvCommandScan::handleScanEnd, Qt::QueuedConnection)
                   << connect(engine, qOverload<const QString &>(&ScanEngineV2::signalScanFailed),
@@ -133,8 +152,11 @@ void ZvCommandScan::disconnectSignals()
     m_scanEngine.reset();
 }
 
+// The execute timer ran out: the scan did not complete.
 void ZvCommandScan::end()
 {
+    qWarning().noquote() << "[ERROR] The scan did not complete: no progress for" << executeInterval() << "ms.";
+    markFailed();
     publishAllResults();
 }
 
@@ -187,14 +209,17 @@ void ZvCommandScan::handlePingReply(quint32 sequenceNumber, const QString &ipAdd
     if (record.address != ipAddress || !isSameSerial(record.serial, serialNumber))
         return;
     restartExecuteTimer();
+    // From here on the device is known by the serial it answers with,
+    // whatever form was typed: its replies and its record then agree.
+    m_scanResults.remove(record.serial);
+    record.serial = serialNumber;
     record.setOnline();
     m_supplySerials.insert(record.address, record.serial);
     m_scanResults.insert(record.serial, record);
     QStringList categories = options().categories;
     if (categories.isEmpty())
         categories.append(QString());
-    m_scanEngine->readDevices({{options().ipAddress, options().serialNumber}}, categories,
-                              kReadPropertyListId);
+    m_scanEngine->readDevices({{options().ipAddress, record.serial}}, categories, kReadPropertyListId);
 }
 
 void ZvCommandScan::handleDiscoverReply(quint32 sequenceNumber, const QString &ipAddress,
@@ -260,7 +285,7 @@ void ZvCommandScan::handleReadReply(quint32 sequenceNumber, const QString &ipAdd
     Q_UNUSED(ipAddress)
     Q_UNUSED(propertyAddress)
     restartExecuteTimer();
-    const auto found = m_scanResults.find(serialNumber);
+    const auto found = findResult(serialNumber);
     if (found == m_scanResults.end() || propertyName.isEmpty())
         return;
     ZvDeviceRecord &record = *found;
@@ -289,10 +314,20 @@ void ZvCommandScan::handleReadFailed(quint32 sequenceNumber, const QString &ipAd
 
 // Lights are printed as soon as they are read; supplies wait for the end of
 // the scan.
+void ZvCommandScan::handlePropertyReadFailed(const QString &serialNumber, const QString &propertyName)
+{
+    restartExecuteTimer();
+    if (findResult(serialNumber) == m_scanResults.end())
+        return;
+    qWarning().noquote() << "[ERROR] Property" << ('"' + propertyName + '"') << "of serial" << serialNumber
+                         << "could not be read.";
+    markFailed();
+}
+
 void ZvCommandScan::handleReadDeviceEnd(const QString &serialNumber)
 {
     restartExecuteTimer();
-    const auto found = m_scanResults.find(serialNumber);
+    const auto found = findResult(serialNumber);
     if (found == m_scanResults.end())
         return;
     if (found->type.isEmpty())

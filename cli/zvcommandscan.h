@@ -29,6 +29,11 @@ class ScanEngineV2;
 // Every event restarts the 60 s execute timer; when it runs out the records
 // still held are printed. A failed scan also prints what was collected.
 // With -s and no -i only devices with that serial number are recorded.
+// Serials are compared by value wherever a reply meets a record: "000E0001",
+// "E0001" and "e0001" name one device, which is recorded under the serial it
+// answers with. A scan that could not read a property of a recorded device,
+// or that fell silent before it completed, still prints what it collected
+// and ends as failed.
 class ZvCommandScan : public ZvCommandAbstract
 {
     Q_OBJECT
@@ -65,6 +70,7 @@ private Q_SLOTS:
     void handlePingReply(quint32 sequenceNumber, const QString &ipAddress,
                          const QString &serialNumber);
     void handleReadDeviceEnd(const QString &serialNumber);
+    void handlePropertyReadFailed(const QString &serialNumber, const QString &propertyName);
     void handleScanEnd(const QString &scanId);
     void handleScanFailed(const QString &scanId);
     void handleLog(const QString &line);
@@ -81,6 +87,9 @@ private:
     bool isOneDeviceMode() const;
     // True when no --serialNumber was given or the serial names that device.
     bool passesSerialFilter(const QString &serialNumber) const;
+    // The record of that device, its serial compared by value; end() when
+    // there is none.
+    QMap<QString, ZvDeviceRecord>::iterator findResult(const QString &serialNumber);
     void connectReadInterface();
     void connectEngine();
     void connectCorvo();

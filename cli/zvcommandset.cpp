@@ -14,10 +14,20 @@ const QString kJsonFormat = QStringLiteral("json");
 bool ZvCommandSet::checkOptions()
 {
     const ZvCommandOptions &o = options();
-    if (!o.ipAddress.isEmpty() && !o.serialNumber.isEmpty() && !o.propertyName.isEmpty() && !o.value.isEmpty())
-        return true;
-    warnCommand(QStringLiteral("accepts following options: --ipAddress, --serialNumber, --propertyName, --value."));
-    return false;
+    if (o.ipAddress.isEmpty() || o.serialNumber.isEmpty() || o.propertyName.isEmpty() || o.value.isEmpty()) {
+        warnCommand(
+            QStringLiteral("accepts following options: --ipAddress, --serialNumber, --propertyName, --value."));
+        return false;
+    }
+    // A value that does not read as the property's kind, or lies outside its
+    // range or list, is refused before anything is sent.
+    QString accepts;
+    if (!m_writeInterface->acceptsValue(o.serialNumber, o.propertyName, o.value, &accepts)) {
+        warnCommand(QStringLiteral("refuses the value \"%1\" for \"%2\": it accepts %3.")
+                        .arg(o.value, o.propertyName, accepts));
+        return false;
+    }
+    return true;
 }
 
 bool ZvCommandSet::execute()

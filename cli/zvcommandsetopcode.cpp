@@ -18,6 +18,13 @@ bool ZvCommandSetOpcode::checkOptions()
         warnCommand(QStringLiteral("accepts following options: --ipAddress, --serialNumber, --opcode, --value."));
         return false;
     }
+    // A value that reads in none of the raw forms is refused whatever the
+    // devices are.
+    if (!VyrexWriteInterface::readsAsRawValue(o.value)) {
+        warnCommand(QStringLiteral("refuses the value \"%1\" for opcode %2: it accepts %3.")
+                        .arg(o.value, o.opcode, VyrexWriteInterface::kRawValueForms));
+        return false;
+    }
     if (!ZvAccessCode::matches(ZvAccessCode::givenSecret(o.secret), ZvAccessCode::configuredCode())) {
         warnCommand(QStringLiteral("requires shared secret"));
         return false;
@@ -28,6 +35,20 @@ bool ZvCommandSetOpcode::checkOptions()
 
 bool ZvCommandSetOpcode::execute()
 {
+    // Every device with a raw write must take the value in its own form
+    // before any is written: a refusal never leaves some devices written and
+    // others not. (A serial without a raw write fails in the loop.)
+    for (const QString &serial : std::as_const(m_serialNumbers)) {
+        QString accepts;
+        if (m_writeInterface->hasRawWrite(serial)
+            && !m_writeInterface->acceptsRawValue(serial, options().value, &accepts)) {
+            warnCommand(QStringLiteral("refuses the value \"%1\" for opcode %2 of serial %3: it accepts %4.")
+                            .arg(options().value, options().opcode, serial, accepts));
+            markFailed();
+            emit finished();
+            return false;
+        }
+    }
     bool allWritten = true;
     while (!m_serialNumbers.isEmpty()) {
         const QString serial = m_serialNumbers.takeFirst();

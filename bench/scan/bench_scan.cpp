@@ -1,6 +1,10 @@
 // Scan benchmark: 50 simulated supplies x 20 fixtures, every property of
-// every device, the simulator answering at once. Runs inside the network
+// every device, the simulators answering at once. Runs inside the network
 // lab (bench/scan/run.sh) on the real schedule of the scan and the reads.
+// The supplies are spread over several simulator processes (one per peer
+// namespace of the lab, five by default: run.sh's second argument), so that
+// one single-threaded simulator serving every request in turn is not what
+// the scan waits for.
 //
 // Reported: the wall time of the scan, its floor, and the main thread's CPU
 // share. The floor is what the scan cannot go below:
@@ -34,6 +38,8 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 constexpr int kSupplies = 50;
@@ -95,10 +101,11 @@ bool writeDictionary(const QTemporaryDir &dir)
            && writeJson(dir.filePath("KRDMPropertyMap.json"), {{"PropertyMap", QJsonArray()}});
 }
 
-QJsonObject simulatorConfig(const QStringList &addresses)
+// The supplies first .. first + count - 1, at their addresses.
+QJsonObject simulatorConfig(const QStringList &addresses, int first, int count)
 {
     QJsonArray supplies;
-    for (int s = 0; s < kSupplies; ++s) {
+    for (int s = first; s < first + count; ++s) {
         QJsonObject properties;
         for (int p = 0; p < kSupplyProperties; ++p)
             properties.insert(QString::number(kFirstGetToken + p), s * 100 + p);
@@ -149,22 +156,51 @@ double runEngine(ScanEngineV2 &engine, const std::function<void()> &entry, doubl
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList addresses = qEnvironmentVariable("LAB_PEER1_ADDRS").split(' ', Qt::SkipEmptyParts);
+    // One simulator per peer namespace; peer i (1-based) holds the addresses
+    // of the supplies n(i-1) .. ni-1, n = 50 / peers.
+    const int simulatorCount = qEnvironmentVariableIntValue("LAB_PEERS");
+    if (simulatorCount <= 0 || kSupplies % simulatorCount != 0) {
+        std::fprintf(stderr, "bench_scan: run it through bench/scan/run.sh (peers that divide 50)\n");
+        return 1;
+    }
+    const int suppliesPerSimulator = kSupplies / simulatorCount;
+    QStringList addresses;
+    for (int p = 1; p <= simulatorCount; ++p)
+        addresses += qEnvironmentVariable(qPrintable(QStringLiteral("LAB_PEER%1_ADDRS").arg(p)))
+                         .split(' ', Qt::SkipEmptyParts);
     if (addresses.size() < kSupplies) {
         std::fprintf(stderr, "bench_scan: run it through bench/scan/run.sh (the lab gives 50 peer addresses)\n");
         return 1;
     }
     QTemporaryDir dir;
-    if (!dir.isValid() || !writeDictionary(dir) || !writeJson(dir.filePath("devices.json"), simulatorConfig(addresses))) {
+    if (!dir.isValid() || !writeDictionary(dir)) {
         std::fprintf(stderr, "bench_scan: cannot write the benchmark's files\n");
         return 1;
     }
-    QProcess simulator;
-    simulator.start("ip", {"netns", "exec", qEnvironmentVariable("LAB_PEER1_NS"), "python3", VYREXSIM_SCRIPT,
-                           "--config", dir.filePath("devices.json")});
-    if (!simulator.waitForReadyRead(20000) || !simulator.readAllStandardOutput().contains("ready")) {
-        std::fprintf(stderr, "bench_scan: the simulator did not start\n");
-        return 1;
+    std::vector<std::unique_ptr<QProcess>> simulators;
+    for (int p = 0; p < simulatorCount; ++p) {
+        const QString config = dir.filePath(QStringLiteral("devices%1.json").arg(p + 1));
+        if (!writeJson(config, simulatorConfig(addresses, p * suppliesPerSimulator, suppliesPerSimulator))) {
+            std::fprintf(stderr, "bench_scan: cannot write the benchmark's files\n");
+            return 1;
+        }
+        auto simulator = std::make_unique<QProcess>();
+        simulator->start("ip", {"netns", "exec", qEnvironmentVariable(qPrintable(QStringLiteral("LAB_PEER%1_NS").arg(p + 1))),
+                                "python3", VYREXSIM_SCRIPT, "--config", config});
+        simulators.push_back(std::move(simulator));
+    }
+    for (auto &simulator : simulators) {
+        QByteArray output;
+        QElapsedTimer started;
+        started.start();
+        while (!output.contains("ready") && started.elapsed() < 60000 && simulator->state() != QProcess::NotRunning) {
+            simulator->waitForReadyRead(1000);
+            output += simulator->readAllStandardOutput();
+        }
+        if (!output.contains("ready")) {
+            std::fprintf(stderr, "bench_scan: a simulator did not start\n");
+            return 1;
+        }
     }
 
     DeviceDictionary dictionary(dir.filePath("DeviceConfigFiles"));
@@ -196,14 +232,17 @@ int main(int argc, char **argv)
     const int waves = int(std::ceil(double(kSupplies) / ScanEngineV2::kMaxRunningReaders));
     const double floorMs = timersMs + waves * chain * roundTripMs;
 
-    std::printf("scan of %d supplies x %d fixtures: %d of %d properties read\n", kSupplies, kLights, reads, expectedReads);
+    std::printf("scan of %d supplies x %d fixtures (%d simulator processes): %d of %d properties read\n", kSupplies,
+                kLights, simulatorCount, reads, expectedReads);
     std::printf("single-reader round trip: %.3f ms (%d requests in %.0f ms)\n", roundTripMs, chain, aloneMs);
     std::printf("wall time: %.0f ms\n", wallMs);
     std::printf("floor: %.0f ms = timers %.0f ms + %d chains x %d requests x %.3f ms\n", floorMs, timersMs, waves,
                 chain, roundTripMs);
     std::printf("wall / floor: %.2f\n", wallMs / floorMs);
     std::printf("main thread CPU: %.0f ms, %.1f%% of the wall time\n", cpuMs, 100.0 * cpuMs / wallMs);
-    simulator.terminate();
-    simulator.waitForFinished(3000);
+    for (auto &simulator : simulators)
+        simulator->terminate();
+    for (auto &simulator : simulators)
+        simulator->waitForFinished(3000);
     return wallMs > 0 && reads == expectedReads ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -61,14 +62,21 @@ bool PharosInterface::discover(const QString &address)
         qDebug() << "[PharosInterface::discover] Not an IPv4 address:" << address;
         return false;
     }
-    return requestSystem(address);
+    if (QThread::currentThread() == thread())
+        return requestSystem(address);
+    // Called from another thread (a command's worker): the manager and its
+    // reply are created, used and deleted on the interface's thread, where
+    // handleNetworkReply runs. The address is valid, so the request is issued.
+    QMetaObject::invokeMethod(
+        this, [this, address] { requestSystem(address); }, Qt::QueuedConnection);
+    return true;
 }
 
 bool PharosInterface::requestSystem(const QString &address)
 {
-    // One manager per request, deleted with its reply; the interface is the
-    // context, so the reply is handled on the interface's thread.
-    auto *manager = new QNetworkAccessManager();
+    // One manager per request, a child of the interface on the interface's
+    // thread, deleted with its reply once handled there.
+    auto *manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &PharosInterface::handleNetworkReply);
     QUrl url;
     url.setScheme(QStringLiteral("http"));

@@ -37,6 +37,8 @@ public:
     ~PharosInterface() override;
 
     // true when the multicast datagram was sent or the HTTP request issued.
+    // May be called from any thread: the HTTP request is always made and
+    // handled on the interface's own thread.
     bool discover(const QString &address);
 
     void setHttpTimeout(int milliseconds) { m_httpTimeoutMs = milliseconds; }

@@ -481,6 +481,8 @@ void ScanEngineV2::connectReader(VyrexEthernetTask *task, QThread *thread)
     connect(task, &VyrexEthernetTask::signalMetrics, this, &ScanEngineV2::handleTaskMetrics);
     connect(task, &VyrexEthernetTask::signalReadDeviceEnd, this,
             &ScanEngineV2::signalReadDeviceEnd);
+    connect(task, &VyrexEthernetTask::signalReadFailed, this,
+            &ScanEngineV2::signalPropertyReadFailed);
     connect(task, &VyrexEthernetTask::signalEnd, this, &ScanEngineV2::handleTaskEnd);
 }
 

@@ -106,6 +106,9 @@ Q_SIGNALS:
     void signalDiscoverLightsEnd();
     void signalReadPropertiesEnd();
     void signalReadDeviceEnd(const QString &serialNumber);
+    // A property a reader could not read (failure, or no answer within its
+    // bound); the reader has gone on.
+    void signalPropertyReadFailed(const QString &serialNumber, const QString &propertyName);
     void signalReadPropertiesStarted();
 
 private Q_SLOTS:

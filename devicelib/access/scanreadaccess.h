@@ -71,6 +71,16 @@ public:
                                                 int propertyListId) = 0;
     virtual QStringList getModelIdPropertyNames(const QString &serialNumber,
                                                 const QString &modelId, int propertyListId) = 0;
+    // The longest a property read of that device waits for its answer on
+    // the read interface's own schedule (time-outs and resends, every step
+    // of a chained read). A reader waits this plus a margin.
+    virtual int readScheduleMs(const QString &serialNumber, const QString &propertyName)
+    {
+        Q_UNUSED(serialNumber)
+        Q_UNUSED(propertyName)
+        return kDefaultReadScheduleMs;
+    }
+    static constexpr int kDefaultReadScheduleMs = 1000;
 
 Q_SIGNALS:
     void signalDiscoverReply(quint32 sequenceNumber, const QString &ipAddress,

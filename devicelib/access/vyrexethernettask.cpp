@@ -2,6 +2,7 @@
 
 #include "propertymapper.h"
 #include "scanreadaccess.h"
+#include "vyrexidentifier.h"
 
 #include <QDebug>
 #include <QHash>
@@ -21,8 +22,12 @@ VyrexEthernetTask::VyrexEthernetTask(ScanReadAccess *readAccess, PropertyMapper 
     , m_propertyMapper(propertyMapper)
     , m_categories(categories)
     , m_propertyListId(propertyListID)
+    , m_answerTimer(new QTimer(this))
     , m_readAccess(readAccess)
 {
+    // A child: it moves to the reader's thread with the reader.
+    m_answerTimer->setSingleShot(true);
+    connect(m_answerTimer, &QTimer::timeout, this, &VyrexEthernetTask::handleAnswerTimeout);
     for (const QString &category : categories) {
         for (const QString &serial : serialNumbers) {
             const QStringList names =
@@ -101,11 +106,28 @@ bool VyrexEthernetTask::sendRequest()
     m_requestSequenceNumber =
         m_readAccess->readProperty(m_requestAddress, m_requestSerial, m_requestPropertyName);
     m_requestOutstanding = m_requestSequenceNumber != 0;
+    if (m_requestOutstanding)
+        m_answerTimer->start(m_readAccess->readScheduleMs(m_requestSerial, m_requestPropertyName)
+                            + kAnswerMarginMs);
     return m_requestOutstanding;
+}
+
+// The outstanding request was accepted but nothing answered it within its
+// bound: it ends as a failed read and the reader goes on.
+void VyrexEthernetTask::handleAnswerTimeout()
+{
+    if (m_ended || !m_requestOutstanding)
+        return;
+    Q_EMIT signalLog(readLine("[ERROR][NW-PKT] ", m_requestSequenceNumber, m_requestAddress,
+                              m_requestSerial, m_requestPropertyName, QString(),
+                              QStringLiteral("no answer")));
+    Q_EMIT signalReadFailed(m_requestSerial, m_requestPropertyName);
+    moveOn();
 }
 
 void VyrexEthernetTask::moveOn()
 {
+    m_answerTimer->stop();
     m_requestOutstanding = false;
     if (m_cancelled || !requestNextProperty())
         takeNextReadList();
@@ -116,6 +138,7 @@ void VyrexEthernetTask::finish()
     if (m_ended)
         return;
     m_ended = true;
+    m_answerTimer->stop();
     m_requestOutstanding = false;
     m_readAccess->removeReader(this);
     if (!m_currentSerial.isEmpty())
@@ -152,7 +175,7 @@ bool VyrexEthernetTask::isCurrentRequest(quint32 sequenceNumber, const QString &
     if (m_requestSequenceNumber != 0 && sequenceNumber == m_requestSequenceNumber)
         return true;
     return ipAddress.compare(m_requestAddress, Qt::CaseInsensitive) == 0
-           && serialNumber.compare(m_requestSerial, Qt::CaseInsensitive) == 0
+           && isSameSerialNumber(serialNumber, m_requestSerial)
            && propertyName.compare(m_requestPropertyName, Qt::CaseInsensitive) == 0;
 }
 
@@ -166,7 +189,7 @@ bool VyrexEthernetTask::removeFromQueue(const QString &ipAddress, const QString 
         return false;
     bool removed = false;
     for (ReadList &list : m_readQueue) {
-        if (list.serial == serialNumber && list.names.removeOne(propertyName))
+        if (isSameSerialNumber(list.serial, serialNumber) && list.names.removeOne(propertyName))
             removed = true;
     }
     return removed;
@@ -208,6 +231,7 @@ void VyrexEthernetTask::handleReadFailed(quint32 sequenceNumber, const QString &
         return;
     Q_EMIT signalLog(readLine("[ERROR][NW-PKT] ", sequenceNumber, ipAddress, serialNumber,
                               propertyName, propertyAddress, propertyValue));
+    Q_EMIT signalReadFailed(m_requestSerial, m_requestPropertyName);
     moveOn();
 }
 

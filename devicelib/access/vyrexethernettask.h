@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class PropertyMapper;
 class ScanReadAccess;
@@ -17,9 +18,14 @@ class ScanReadAccess;
 // device's second-category list. Each reply or failure of the outstanding
 // request sends the next one; a reply for "Device Info" or "Model ID" appends
 // the model's extra properties as one more list per category at the end.
-// The read interface answers every accepted request (after its own resends),
-// so the reader has no time-out of its own. A device's signalReadDeviceEnd
-// follows its last list; signalEnd(address) ends the reader.
+// Replies are matched to the request by sequence number, or by address,
+// serial (by value: "000E0001" is "E0001") and property name. Each request
+// waits at most the read interface's schedule for it plus kAnswerMarginMs:
+// a read that is accepted but never answered (no answer path, or an answer
+// that matches nothing) then ends with the failure line, and the reader goes
+// on. Every failure is also reported by signalReadFailed. A device's
+// signalReadDeviceEnd follows its last list; signalEnd(address) ends the
+// reader.
 //
 // Threads: the reader lives on a thread of its own. Replies, failures,
 // pause, resume and cancel all reach it queued, so its state is touched by
@@ -30,6 +36,10 @@ class VyrexEthernetTask : public QObject
     Q_DISABLE_COPY(VyrexEthernetTask)
 
 public:
+    // Added to the read interface's schedule of a request: hand-overs
+    // between threads on a loaded machine.
+    static constexpr int kAnswerMarginMs = 1000;
+
     // Over the process's read interface and property mapper.
     VyrexEthernetTask(const QString &ipAddress, const QStringList &serialNumbers,
                       const QStringList &categories, int propertyListID);
@@ -52,6 +62,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     void signalEnd(const QString &ipAddress);
     void signalReadDeviceEnd(const QString &serialNumber);
+    // A property read that ended without a value (failure or no answer).
+    void signalReadFailed(const QString &serialNumber, const QString &propertyName);
     void signalLog(const QString &line);
     void signalMetrics(const QString &ipAddress, int remainingDevices, int remainingProperties);
 
@@ -75,6 +87,7 @@ private:
     bool requestNextProperty();
     bool sendRequest();
     void moveOn();
+    void handleAnswerTimeout();
     void finish();
     void emitMetrics();
     bool isCurrentRequest(quint32 sequenceNumber, const QString &ipAddress,
@@ -107,6 +120,8 @@ private:
     bool m_requestOutstanding = false;
     QStringList m_categories;
     int m_propertyListId = 0;
+    // Bounds the wait for the outstanding request's answer.
+    QTimer *m_answerTimer;
     ScanReadAccess *m_readAccess;
     bool m_paused = false;
     bool m_cancelled = false;

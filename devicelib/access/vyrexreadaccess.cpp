@@ -90,6 +90,11 @@ QStringList VyrexReadAccess::getModelIdPropertyNames(const QString &serialNumber
     return m_readInterface->getModelIdPropertyNames(serialNumber, modelId, propertyListId);
 }
 
+int VyrexReadAccess::readScheduleMs(const QString &serialNumber, const QString &propertyName)
+{
+    return m_readInterface->readScheduleMs(serialNumber, propertyName);
+}
+
 // The scan classes' process-wide forms live here, beside the seam they use,
 // so that a build without the read interface still has the classes.
 

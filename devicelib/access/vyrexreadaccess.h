@@ -33,6 +33,7 @@ public:
                                         int propertyListId) override;
     QStringList getModelIdPropertyNames(const QString &serialNumber, const QString &modelId,
                                         int propertyListId) override;
+    int readScheduleMs(const QString &serialNumber, const QString &propertyName) override;
 
 private:
     VyrexReadInterface *m_readInterface;

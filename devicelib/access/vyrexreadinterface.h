@@ -100,6 +100,10 @@ public:
     // Property reads.
     quint32 readProperty(const QString &address, const QString &serialNumber,
                          const QString &propertyName);
+    // The longest readProperty of that property waits on its own schedule
+    // before it answers with a reply or a failure: every datagram's time-out
+    // and resends, for each step of a fixture's chained read (scaled).
+    int readScheduleMs(const QString &serialNumber, const QString &propertyName) const;
     quint32 readRaw(const QString &address, const QString &serialNumber, quint16 rawAddress,
                     const QByteArray &parameterData);
 
@@ -215,6 +219,7 @@ private:
 
     // Outstanding requests and their timers.
     int scaled(int milliseconds) const;
+    QString readTokenOf(quint64 serial, const QString &propertyName) const;
     bool sendTracked(VyrexTimer *timer, const Hook &track = {}, const Hook &untrack = {});
     void armTimer(VyrexTimer *timer);
     void restartTimer(VyrexTimer *timer);

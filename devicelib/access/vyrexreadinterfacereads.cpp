@@ -97,10 +97,7 @@ quint32 VyrexReadInterface::readProperty(const QString &address, const QString &
     const quint64 serial = serialNumberFromString(serialNumber);
     if (serial == 0)
         return 0;
-    const QStringList candidates = deviceDictionary->getTokenNames(serial)
-                                   + deviceDictionary->getAllVariantTokenNames(serial)
-                                   + deviceDictionary->getStaticValueNames(serial);
-    const QString token = propertyMapper->getTokenName(propertyName, candidates);
+    const QString token = readTokenOf(serial, propertyName);
     const QList<quint16> addresses = deviceDictionary->getReadAddresses(serial, token);
     const int type = deviceDictionary->getDeviceType(serial);
     const bool supported = !token.contains(kUnsupportedProperty);
@@ -113,6 +110,30 @@ quint32 VyrexReadInterface::readProperty(const QString &address, const QString &
             return sequence;
     }
     return readStaticValue(address, serial, serialNumber, propertyName, token);
+}
+
+// The token a property read of that device asks for: the device's tokens,
+// its variants' and its static values' are the candidates.
+QString VyrexReadInterface::readTokenOf(quint64 serial, const QString &propertyName) const
+{
+    const QStringList candidates = deviceDictionary->getTokenNames(serial)
+                                   + deviceDictionary->getAllVariantTokenNames(serial)
+                                   + deviceDictionary->getStaticValueNames(serial);
+    return propertyMapper->getTokenName(propertyName, candidates);
+}
+
+int VyrexReadInterface::readScheduleMs(const QString &serialNumber, const QString &propertyName) const
+{
+    const quint64 serial = serialNumberFromString(serialNumber);
+    const int perDatagram = scaled(kReadTimeoutMs) * (kReadRetries + 1);
+    if (serial == 0)
+        return perDatagram;
+    const QString token = readTokenOf(serial, propertyName);
+    const qsizetype addresses = deviceDictionary->getReadAddresses(serial, token).size();
+    if (addresses == 0)
+        return std::max(perDatagram, scaled(kDiscoveryReadTimeoutMs));
+    const bool chained = deviceDictionary->getDeviceType(serial) == DeviceDictionary::FIXTURE;
+    return perDatagram * int(chained ? addresses : 1);
 }
 
 // A read by request: one datagram for the first address of the sorted list,

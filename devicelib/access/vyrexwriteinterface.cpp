@@ -9,6 +9,7 @@
 #include "vyrexrequestbuilders.h"
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -81,9 +82,57 @@ bool parseByteList(const QString &text, QByteArray *bytes)
     return true;
 }
 
-void refuseRawValue(const QString &value, const char *expected)
+void refuseRawValue(const QString &value, const QString &expected)
 {
     qWarning().noquote() << "[writeRawValue] value" << ('"' + value + '"') << "refused: expected" << expected;
+}
+
+const QString kRawFixtureForm = QStringLiteral("a decimal byte value (0 to 255) for a fixture");
+const QString kRawSetForm = QStringLiteral("an unsigned 32-bit number");
+const QString kRawRdmForm = QStringLiteral("a byte value (0 to 255) or a [..] list of them");
+const QString kNoRawWrite = QStringLiteral("nothing: the device type has no raw write");
+
+// The raw value a device type takes: for a fixture one decimal byte, for a
+// supply or other Ethernet device one 32-bit number, for an RDM device the
+// bytes of a byte list. False, with the form it takes, otherwise.
+bool readRawValue(int deviceType, const QString &value, quint64 *number, QByteArray *bytes, QString *expected)
+{
+    switch (deviceType) {
+    case DeviceDictionary::FIXTURE:
+        *expected = kRawFixtureForm;
+        return parseDecimal(value, number) && *number <= kRawByteMax;
+    case DeviceDictionary::NVU:
+    case DeviceDictionary::ETHERNET:
+    case DeviceDictionary::ETHERNET_FIXTURE:
+    case DeviceDictionary::KEYPAD:
+        *expected = kRawSetForm;
+        return parseCStyle(value, number) && *number <= kRawWordMax;
+    case DeviceDictionary::RDM_FIXTURE:
+    case DeviceDictionary::WVK_DEVICE:
+        *expected = kRawRdmForm;
+        return parseByteList(value, bytes);
+    default:
+        *expected = kNoRawWrite;
+        return false;
+    }
+}
+
+// The device name is written as text, the IP address through an address
+// change; every other property by its number.
+bool acceptsTextValue(const QString &token, const QString &value, bool *accepted, QString *accepts)
+{
+    if (token == VyrexWriteInterface::kDeviceNameToken) {
+        *accepted = true;
+        return true;
+    }
+    if (token == VyrexWriteInterface::kIpAddressToken) {
+        const QHostAddress address(value);
+        *accepted = address.protocol() == QAbstractSocket::IPv4Protocol && address.toString() == value;
+        if (!*accepted)
+            *accepts = QStringLiteral("an IPv4 address such as 192.168.1.20");
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -209,10 +258,16 @@ bool VyrexWriteInterface::writeProperty(const QString &address, const QString &s
     if (write.serial == 0 || !deviceDictionary || !propertyMapper)
         return false;
 
-    const QStringList candidates = deviceDictionary->getTokenNames(write.serial)
-                                   + deviceDictionary->getAllVariantTokenNames(write.serial);
-    write.token = propertyMapper->getTokenName(propertyName, candidates);
-    write.deviceValue = propertyMapper->toDeviceValueByToken(write.token, value);
+    write.token = writeTokenOf(write.serial, propertyName);
+    // A value that does not read as the property's kind, or lies outside its
+    // range or list, is never converted (it would become 0) nor sent.
+    QString accepts;
+    if (!acceptsToken(write.token, propertyName, value, &accepts)) {
+        qWarning().noquote() << QStringLiteral("[ERROR] %1, Write, %2: value \"%3\" refused; %2 accepts %4")
+                                    .arg(address, propertyName, value, accepts);
+        return false;
+    }
+    write.deviceValue = propertyMapper->toDeviceValueByToken(write.token, value.trimmed());
     write.writeAddresses = deviceDictionary->getWriteAddresses(write.serial, write.token);
     std::sort(write.writeAddresses.begin(), write.writeAddresses.end());
     write.deviceType = deviceDictionary->getDeviceType(write.serial);
@@ -240,6 +295,45 @@ bool VyrexWriteInterface::writeProperty(const QString &address, const QString &s
     default:
         return false;
     }
+}
+
+bool VyrexWriteInterface::acceptsToken(const QString &token, const QString &propertyName, const QString &value,
+                                       QString *accepts) const
+{
+    bool accepted = false;
+    if (acceptsTextValue(token, value, &accepted, accepts))
+        return accepted;
+    // A startup channel is typed on the full 0..255 scale and scaled to the
+    // device's own maximum when written.
+    if (propertyName.contains(kStartupChannelMarker, Qt::CaseInsensitive)
+        && propertyMapper->getValueKindByToken(token).compare(kRangeKind, Qt::CaseInsensitive) == 0) {
+        quint64 number = 0;
+        if (PropertyEntry::readTypedNumber(value, &number) && number <= kStartupChannelFullScale)
+            return true;
+        *accepts = QStringLiteral("a whole number from 0 to %1").arg(kStartupChannelFullScale);
+        return false;
+    }
+    return propertyMapper->acceptsValueByToken(token, value, accepts);
+}
+
+bool VyrexWriteInterface::acceptsValue(const QString &serialNumber, const QString &propertyName,
+                                       const QString &value, QString *accepts) const
+{
+    const quint64 serial = serialNumberFromString(serialNumber);
+    if (serial == 0 || !deviceDictionary || !propertyMapper) {
+        *accepts = QStringLiteral("nothing: the serial number is not a device's");
+        return false;
+    }
+    return acceptsToken(writeTokenOf(serial, propertyName), propertyName, value, accepts);
+}
+
+// The token a write of that property of that device goes to: the device's
+// own tokens and its variants' are the candidates.
+QString VyrexWriteInterface::writeTokenOf(quint64 serial, const QString &propertyName) const
+{
+    const QStringList candidates =
+        deviceDictionary->getTokenNames(serial) + deviceDictionary->getAllVariantTokenNames(serial);
+    return propertyMapper->getTokenName(propertyName, candidates);
 }
 
 bool VyrexWriteInterface::writeFixture(const QString &address, const ResolvedWrite &write)
@@ -572,12 +666,47 @@ bool VyrexWriteInterface::writeRawValue(const QString &address, const QString &s
     }
 }
 
+int VyrexWriteInterface::deviceTypeOf(const QString &serialNumber) const
+{
+    const quint64 serial = serialNumberFromString(serialNumber);
+    return serial != 0 && deviceDictionary ? deviceDictionary->getDeviceType(serial)
+                                           : int(DeviceDictionary::UNKNOWN);
+}
+
+bool VyrexWriteInterface::acceptsRawValue(const QString &serialNumber, const QString &value,
+                                          QString *accepts) const
+{
+    quint64 number = 0;
+    QByteArray bytes;
+    return readRawValue(deviceTypeOf(serialNumber), value, &number, &bytes, accepts);
+}
+
+bool VyrexWriteInterface::hasRawWrite(const QString &serialNumber) const
+{
+    QString form;
+    quint64 number = 0;
+    QByteArray bytes;
+    readRawValue(deviceTypeOf(serialNumber), QString(), &number, &bytes, &form);
+    return form != kNoRawWrite;
+}
+
+bool VyrexWriteInterface::readsAsRawValue(const QString &value)
+{
+    QString expected;
+    quint64 number = 0;
+    QByteArray bytes;
+    return readRawValue(DeviceDictionary::NVU, value, &number, &bytes, &expected)
+           || readRawValue(DeviceDictionary::RDM_FIXTURE, value, &number, &bytes, &expected);
+}
+
 bool VyrexWriteInterface::writeRawFixture(const QString &address, quint32 sequence, quint64 serial,
                                           quint16 location, const QString &value)
 {
     quint64 byte = 0;
-    if (!parseDecimal(value, &byte) || byte > kRawByteMax) {
-        refuseRawValue(value, "a decimal byte value (0 to 255) for a fixture");
+    QByteArray unused;
+    QString expected;
+    if (!readRawValue(DeviceDictionary::FIXTURE, value, &byte, &unused, &expected)) {
+        refuseRawValue(value, expected);
         return false;
     }
     bool ok = enterAdvancedMode(address);
@@ -590,8 +719,10 @@ bool VyrexWriteInterface::writeRawSet(const QString &address, quint32 sequence, 
                                       const QString &value)
 {
     quint64 number = 0;
-    if (!parseCStyle(value, &number) || number > kRawWordMax) {
-        refuseRawValue(value, "an unsigned 32-bit number");
+    QByteArray unused;
+    QString expected;
+    if (!readRawValue(DeviceDictionary::NVU, value, &number, &unused, &expected)) {
+        refuseRawValue(value, expected);
         return false;
     }
     return send(address, buildSetDatagram(sequence, location, quint32(number)));
@@ -601,8 +732,10 @@ bool VyrexWriteInterface::writeRawRdm(const QString &address, quint32 sequence, 
                                       int type, quint16 location, const QString &value)
 {
     QByteArray bytes;
-    if (!parseByteList(value, &bytes)) {
-        refuseRawValue(value, "a byte value (0 to 255) or a [..] list of them");
+    quint64 unused = 0;
+    QString expected;
+    if (!readRawValue(type, value, &unused, &bytes, &expected)) {
+        refuseRawValue(value, expected);
         return false;
     }
     const bool ok = send(address, buildRdmSetDatagram(sequence, serialNumber, location, bytes));

@@ -102,8 +102,15 @@ public:
                         QObject *parent = nullptr);
     ~VyrexWriteInterface() override;
 
+    // Refuses, sending nothing, a value acceptsValue does not accept.
     bool writeProperty(const QString &address, const QString &serialNumber,
                        const QString &propertyName, const QString &value);
+    // Whether a value typed by the user may be written to that property of
+    // that device: any text for the device name, an IPv4 address for the IP
+    // address, otherwise what the property map's entry accepts (its kind and
+    // range or list). When not, false and *accepts says what is taken.
+    bool acceptsValue(const QString &serialNumber, const QString &propertyName, const QString &value,
+                      QString *accepts) const;
     QString writeProperties(const QHash<QString, QStringList> &devices,
                             const QHash<QString, QString> &properties);
     QString writeDmxAddresses(const QString &address, const QHash<QString, QString> &dmxAddresses);
@@ -115,6 +122,17 @@ public:
     // address or RDM PID) of one device, by its device type. The value is
     // refused, with a warning, when it is not a number that fits the field.
     bool writeRawValue(const QString &address, const QString &serialNumber, int opcode, const QString &value);
+    // Whether a raw value reads in the form the device's type takes (see
+    // writeRawValue); when not, false and *accepts names that form.
+    bool acceptsRawValue(const QString &serialNumber, const QString &value, QString *accepts) const;
+    // Whether the device's type has a raw write at all.
+    bool hasRawWrite(const QString &serialNumber) const;
+    // Whether a raw value reads in any of the four forms some device type
+    // takes: a decimal, "0x" hexadecimal or leading-"0" octal number, or a
+    // bracketed list of bytes.
+    static bool readsAsRawValue(const QString &value);
+    static inline const QString kRawValueForms =
+        QStringLiteral("a decimal, 0x hexadecimal or leading-0 octal number, or a [..] list of bytes");
 
     // Each returns the request's sequence number, 0 when nothing was sent.
     quint32 setUniverse(const QString &address, const QString &universe);
@@ -139,6 +157,10 @@ public Q_SLOTS:
                              const QString &idString);
 
 private:
+    int deviceTypeOf(const QString &serialNumber) const;
+    QString writeTokenOf(quint64 serial, const QString &propertyName) const;
+    bool acceptsToken(const QString &token, const QString &propertyName, const QString &value,
+                      QString *accepts) const;
     // One serial number of a multi-device write with its (name, value) pairs.
     struct SerialWrites
     {

@@ -4,6 +4,9 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const QString kDmxOffsetToken = QStringLiteral("DMX_OFFSET");
@@ -72,6 +75,55 @@ QString PropertyEntry::toDisplayValue(const QString &text) const
     if (valueKind == JsonValueTable::kKindRange)
         return rangeToDisplay(text);
     return text;
+}
+
+bool PropertyEntry::readTypedNumber(const QString &text, quint64 *number)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    *number = trimmed.toULongLong(&ok, 10);
+    return ok && !trimmed.isEmpty() && trimmed.front().isDigit();
+}
+
+bool PropertyEntry::acceptsValue(const QString &text, QString *accepts) const
+{
+    const QString trimmed = text.trimmed();
+    quint64 number = 0;
+    const bool isDecimal = readTypedNumber(trimmed, &number);
+    if (valueKind == JsonValueTable::kKindList) {
+        QList<QPair<quint64, QString>> entries;
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            if (it.key().compare(trimmed, Qt::CaseInsensitive) == 0 || it.value() == trimmed)
+                return true;
+            entries.append({it.value().toULongLong(), it.key()});
+        }
+        std::sort(entries.begin(), entries.end());
+        QStringList names;
+        for (const auto &entry : std::as_const(entries))
+            names.append(QLatin1Char('"') + entry.second + QLatin1Char('"'));
+        *accepts = QStringLiteral("one of ") + names.join(QLatin1String(", "));
+        return false;
+    }
+    if (valueKind == JsonValueTable::kKindRange) {
+        // Bounds as the user sees them: a DMX offset is shown one-based.
+        const quint64 shift = isDmxOffset() ? 1 : 0;
+        const quint64 low = bound(JsonValueTable::kMin) + shift;
+        const quint64 high = bound(JsonValueTable::kMax) + shift;
+        if (isDecimal && low <= number && number <= high)
+            return true;
+        *accepts = QStringLiteral("a whole number from %1 to %2").arg(low).arg(high);
+        return false;
+    }
+    if (valueKind == JsonValueTable::kKindFlag) {
+        if (isDecimal && number <= 1)
+            return true;
+        *accepts = QStringLiteral("0 or 1");
+        return false;
+    }
+    if (isDecimal && number <= std::numeric_limits<quint32>::max())
+        return true;
+    *accepts = QStringLiteral("a whole number from 0 to %1").arg(std::numeric_limits<quint32>::max());
+    return false;
 }
 
 QString PropertyEntry::listToDevice(const QString &text) const

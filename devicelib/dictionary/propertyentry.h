@@ -38,6 +38,16 @@ public:
     // Device form to display form, the inverse of toDeviceValue.
     QString toDisplayValue(const QString &text) const;
 
+    // Whether a value typed by the user reads as this property's kind and
+    // lies inside its range or list (a List takes one of its names or
+    // values, a Range a decimal number between its shown bounds, a Flag 0 or
+    // 1, any other kind a decimal number of 32 bits). When it does not, false
+    // and *accepts says what the property takes.
+    bool acceptsValue(const QString &text, QString *accepts) const;
+    // A whole decimal number as a user types it (blanks around it allowed,
+    // no sign, no base prefix); false for anything else.
+    static bool readTypedNumber(const QString &text, quint64 *number);
+
 private:
     bool isDmxOffset() const;
     quint64 bound(const QString &name) const;

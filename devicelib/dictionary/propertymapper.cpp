@@ -126,6 +126,15 @@ quint32 PropertyMapper::toDeviceValueByToken(const QString &token, const QString
     return unsignedOrZero(entry ? entry->toDeviceValue(value) : value);
 }
 
+bool PropertyMapper::acceptsValueByToken(const QString &token, const QString &value, QString *accepts) const
+{
+    const PropertyEntry *entry = entryOfToken(token);
+    if (entry)
+        return entry->acceptsValue(value, accepts);
+    *accepts = QStringLiteral("nothing: the device has no such property");
+    return false;
+}
+
 QString PropertyMapper::toDisplayValueByToken(const QString &token, const QString &value) const
 {
     const PropertyEntry *entry = entryOfToken(token);

@@ -45,6 +45,9 @@ public:
     bool hasToken(const QString &token) const;
     quint32 toDeviceValueByToken(const QString &token, const QString &value) const;
     QString toDisplayValueByToken(const QString &token, const QString &value) const;
+    // PropertyEntry::acceptsValue of the token's entry; an unknown token
+    // accepts nothing.
+    bool acceptsValueByToken(const QString &token, const QString &value, QString *accepts) const;
 
     // By display name.
     QString getDescription(const QString &displayName) const;

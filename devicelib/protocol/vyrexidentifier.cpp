@@ -82,6 +82,12 @@ quint64 serialNumberFromString(const QString &text)
     return ok ? value : 0;
 }
 
+bool isSameSerialNumber(const QString &first, const QString &second)
+{
+    const quint64 value = serialNumberFromString(first);
+    return value != 0 && value == serialNumberFromString(second);
+}
+
 bool isInKnownSubnet(const QString &address)
 {
     const QHostAddress host(address);

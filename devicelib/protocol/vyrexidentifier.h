@@ -14,6 +14,10 @@ QString formatVersionNumber(quint64 value, bool asVersion);
 QString normalizeSerialNumberText(const QString &text);
 // Reads either text form back; 0 for empty or unreadable text.
 quint64 serialNumberFromString(const QString &text);
+// Whether two serial texts name the same device: compared by value, so
+// leading zeros, letter case and the colon of the 48-bit form make no
+// difference. Texts that are no serial number name no device.
+bool isSameSerialNumber(const QString &first, const QString &second);
 
 // True for addresses no device may be given: broadcast, link-local,
 // loopback, multicast and the IANA special-purpose ranges.

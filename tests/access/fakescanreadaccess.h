@@ -80,6 +80,10 @@ public:
                                         int propertyListId) override;
     QStringList getModelIdPropertyNames(const QString &serialNumber, const QString &modelId,
                                         int propertyListId) override;
+    // The schedule a reader adds its margin to (the interface's default
+    // unless set).
+    void setReadScheduleMs(int milliseconds) { m_readScheduleMs = milliseconds; }
+    int readScheduleMs(const QString &, const QString &) override { return m_readScheduleMs; }
 
 private:
     void answerRead(const Request &request);
@@ -90,6 +94,7 @@ private:
     mutable QMutex m_mutex;
     int m_namesPerCategory;
     std::atomic<ReadAnswer> m_readAnswer{ReadAnswer::Deferred};
+    std::atomic<int> m_readScheduleMs{kDefaultReadScheduleMs};
     QList<Supply> m_supplies;
     QHash<QString, QStringList> m_names;
     QHash<QString, QStringList> m_variantNames;

@@ -53,6 +53,9 @@ private Q_SLOTS:
     void ignoresRepliesOfOtherRequests_data();
     void ignoresRepliesOfOtherRequests();
     void logsFailureOfCurrentRequestAndMovesOn();
+    void takesReplyBySerialValue_data();
+    void takesReplyBySerialValue();
+    void unansweredRequestEndsWithinItsBound();
     void skipsUnsendableRequestSilently();
     void pauseHoldsNextRequestUntilResume();
     void pauseOfAnotherAddressIsIgnored();
@@ -258,6 +261,67 @@ void tst_VyrexEthernetTask::logsFailureOfCurrentRequestAndMovesOn()
     QTRY_COMPARE_WITH_TIMEOUT(m_access->requests().size(), 2, kWaitMs);
     QCOMPARE(logs.at(0).at(0).toString(),
              QStringLiteral("[ERROR][NW-PKT] %1, Read, 198.18.0.2, 0A000001, Red: timeout").arg(sequence));
+}
+
+// A chained read is answered under the chain's last sequence number, so the
+// reply is matched by address, serial and name; the serial in the reply may
+// be written in another form than the one requested.
+void tst_VyrexEthernetTask::takesReplyBySerialValue_data()
+{
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<QString>("replied");
+    QTest::newRow("leading zeros requested") << "000E0001" << "E0001";
+    QTest::newRow("leading zeros replied") << "E0001" << "000E0001";
+    QTest::newRow("letter case") << "000E0001" << "e0001";
+    QTest::newRow("48-bit colon form requested") << "7A51:30000011" << "7A5130000011";
+    QTest::newRow("48-bit colon form replied") << "7A5130000011" << "7a51:30000011";
+}
+
+void tst_VyrexEthernetTask::takesReplyBySerialValue()
+{
+    QFETCH(QString, requested);
+    QFETCH(QString, replied);
+    m_access->setReadAnswer(FakeScanReadAccess::ReadAnswer::Manual);
+    m_access->setNames(requested, "output", {"DMX Address", "Red"});
+    auto task = makeTask({requested}, {"output"});
+    QSignalSpy failures(task.get(), &VyrexEthernetTask::signalReadFailed);
+    task->start();
+    const quint32 sequence = m_access->requests().constFirst().sequenceNumber;
+
+    Q_EMIT m_access->signalReadReply(sequence + 5, kAddress, replied, "DMX Address", "", "12");
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_access->requests().size(), 2, kWaitMs);
+    QCOMPARE(m_access->requests().at(1).name, QStringLiteral("Red"));
+    QCOMPARE(failures.size(), 0);
+}
+
+// A read the interface accepted but never answers (no answer path, or an
+// answer that matched nothing) ends after the interface's schedule plus the
+// margin with the failure line; the reader goes on and ends.
+void tst_VyrexEthernetTask::unansweredRequestEndsWithinItsBound()
+{
+    m_access->setReadAnswer(FakeScanReadAccess::ReadAnswer::Manual);
+    m_access->setReadScheduleMs(20);
+    m_access->setNames(kSupply, "output", {"Level", "Mode"});
+    auto task = makeTask({kSupply}, {"output"});
+    QSignalSpy logs(task.get(), &VyrexEthernetTask::signalLog);
+    QSignalSpy failures(task.get(), &VyrexEthernetTask::signalReadFailed);
+    QSignalSpy ends(task.get(), &VyrexEthernetTask::signalEnd);
+    task->start();
+    const quint32 first = m_access->requests().constFirst().sequenceNumber;
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_access->requests().size(), 2, kWaitMs);
+    QCOMPARE(logs.at(0).at(0).toString(),
+             QStringLiteral("[ERROR][NW-PKT] %1, Read, 198.18.0.2, 00100001, Level: no answer").arg(first));
+    QVERIFY(ends.wait(kWaitMs));
+    QCOMPARE(failures.size(), 2);
+    QCOMPARE(failures.at(0), (QList<QVariant>{kSupply, QStringLiteral("Level")}));
+    QCOMPARE(failures.at(1), (QList<QVariant>{kSupply, QStringLiteral("Mode")}));
+    // A late answer to an abandoned request changes nothing.
+    Q_EMIT m_access->signalReadReply(first, kAddress, kSupply, "Level", "", "1");
+    QCoreApplication::processEvents();
+    QCOMPARE(m_access->requests().size(), 2);
+    QCOMPARE(ends.size(), 1);
 }
 
 void tst_VyrexEthernetTask::skipsUnsendableRequestSilently()

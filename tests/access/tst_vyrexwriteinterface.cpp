@@ -25,6 +25,10 @@ private Q_SLOTS:
     void fixtureWriteSendsEverythingAfterFailures();
     void refusedWrites_data();
     void refusedWrites();
+    void acceptsValueSaysWhatIsTaken_data();
+    void acceptsValueSaysWhatIsTaken();
+    void rawValueForms_data();
+    void rawValueForms();
     void setWrites_data();
     void setWrites();
     void rdmSets_data();
@@ -224,6 +228,111 @@ void TestVyrexWriteInterface::refusedWrites_data()
     QTest::newRow("RDM value wider than its parameter") << QStringLiteral("7A5140000001")
                                                         << QStringLiteral("Startup Channel 2")
                                                         << QStringLiteral("700");
+    // Typed values that do not read as the property's kind or lie outside
+    // its range or list: never converted to 0 nor sent.
+    const QString fixture = QStringLiteral("0A000001");
+    const QString rdmFixture = QStringLiteral("7A5140000001");
+    QTest::newRow("range: not a number") << fixture << QStringLiteral("DMX Address") << QStringLiteral("foo");
+    QTest::newRow("range: below") << fixture << QStringLiteral("DMX Address") << QStringLiteral("0");
+    QTest::newRow("range: above") << fixture << QStringLiteral("DMX Address") << QStringLiteral("513");
+    QTest::newRow("range: negative") << fixture << QStringLiteral("DMX Address") << QStringLiteral("-1");
+    QTest::newRow("range: fraction") << fixture << QStringLiteral("DMX Address") << QStringLiteral("12.5");
+    QTest::newRow("range: hexadecimal") << fixture << QStringLiteral("DMX Address") << QStringLiteral("0x20");
+    QTest::newRow("list: no such entry") << rdmFixture << QStringLiteral("Dimming Curve") << QStringLiteral("Cubic");
+    QTest::newRow("list: no such value") << rdmFixture << QStringLiteral("Dimming Curve") << QStringLiteral("9");
+    QTest::newRow("startup channel above the full scale")
+        << rdmFixture << QStringLiteral("Startup Channel 2") << QStringLiteral("256");
+    QTest::newRow("number of no kind: text") << QStringLiteral("0A0000FF") << QStringLiteral("Wide Value")
+                                             << QStringLiteral("abc");
+    QTest::newRow("number of no kind: over 32 bits")
+        << QStringLiteral("0A0000FF") << QStringLiteral("Wide Value") << QStringLiteral("4294967296");
+    QTest::newRow("IP address: not an address") << QStringLiteral("00100001") << QStringLiteral("IP Address")
+                                                << QStringLiteral("10.0.0");
+}
+
+void TestVyrexWriteInterface::acceptsValueSaysWhatIsTaken_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("accepts"); // empty: the value is accepted
+    const QString fixture = QStringLiteral("0A000001");
+    const QString rdmFixture = QStringLiteral("7A5140000001");
+    QTest::newRow("range, shown one-based") << fixture << "DMX Address" << "512" << "";
+    QTest::newRow("range, blanks around") << fixture << "DMX Address" << " 1 " << "";
+    QTest::newRow("range refused") << fixture << "DMX Address" << "foo" << "a whole number from 1 to 512";
+    QTest::newRow("list by name, any case") << rdmFixture << "Dimming Curve" << "tungsten" << "";
+    QTest::newRow("list by value") << rdmFixture << "Dimming Curve" << "2" << "";
+    QTest::newRow("list refused") << rdmFixture << "Dimming Curve" << "Cubic"
+                                  << "one of \"Linear\", \"Normal\", \"Tungsten\"";
+    QTest::newRow("shown universe") << rdmFixture << "sACN Universe" << "65537" << "";
+    QTest::newRow("startup channel full scale") << rdmFixture << "Startup Channel 2" << "255" << "";
+    QTest::newRow("startup channel refused") << rdmFixture << "Startup Channel 2" << "x"
+                                             << "a whole number from 0 to 255";
+    QTest::newRow("name is text") << "00100001" << "Device Name" << "Hall 1, north" << "";
+    QTest::newRow("IP address") << "00100001" << "IP Address" << "10.0.0.9" << "";
+    QTest::newRow("IP address refused") << "00100001" << "IP Address" << "10.0.0.300"
+                                        << "an IPv4 address such as 192.168.1.20";
+    QTest::newRow("number of no kind") << "0A0000FF" << "Wide Value" << "4294967295" << "";
+    QTest::newRow("number of no kind refused") << "0A0000FF" << "Wide Value" << "-3"
+                                               << "a whole number from 0 to 4294967295";
+    QTest::newRow("unknown property") << fixture << "No Such Property" << "1"
+                                      << "nothing: the device has no such property";
+}
+
+void TestVyrexWriteInterface::acceptsValueSaysWhatIsTaken()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(QString, accepts);
+    QString said;
+    QCOMPARE(m_write->acceptsValue(serial, property, value, &said), accepts.isEmpty());
+    QCOMPARE(said, accepts);
+}
+
+void TestVyrexWriteInterface::rawValueForms_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("anyForm");
+    QTest::addColumn<QString>("accepts"); // empty: this device takes it
+    const QString fixture = QStringLiteral("0A000001");
+    const QString supply = QStringLiteral("00100001");
+    const QString rdmFixture = QStringLiteral("7A5140000001");
+    QTest::newRow("fixture decimal byte") << fixture << "255" << true << "";
+    QTest::newRow("fixture hexadecimal") << fixture << "0x10" << true
+                                         << "a decimal byte value (0 to 255) for a fixture";
+    QTest::newRow("supply hexadecimal") << supply << "0x10" << true << "";
+    QTest::newRow("supply octal") << supply << "010" << true << "";
+    QTest::newRow("supply 32 bits") << supply << "4294967295" << true << "";
+    QTest::newRow("supply over 32 bits") << supply << "4294967296" << false << "an unsigned 32-bit number";
+    QTest::newRow("supply list") << supply << "[1,2]" << true << "an unsigned 32-bit number";
+    QTest::newRow("RDM list") << rdmFixture << "[0x0A, 11,,]" << true << "";
+    QTest::newRow("RDM list with a wide part") << rdmFixture << "[1, 256]" << false
+                                               << "a byte value (0 to 255) or a [..] list of them";
+    QTest::newRow("text") << supply << "foo" << false << "an unsigned 32-bit number";
+    QTest::newRow("negative") << fixture << "-1" << false << "a decimal byte value (0 to 255) for a fixture";
+    QTest::newRow("device without raw write") << "01000001" << "1" << true
+                                              << "nothing: the device type has no raw write";
+}
+
+void TestVyrexWriteInterface::rawValueForms()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, value);
+    QFETCH(bool, anyForm);
+    QFETCH(QString, accepts);
+    QCOMPARE(VyrexWriteInterface::readsAsRawValue(value), anyForm);
+    QString said;
+    QCOMPARE(m_write->acceptsRawValue(serial, value, &said), accepts.isEmpty());
+    if (!accepts.isEmpty())
+        QCOMPARE(said, accepts);
+    QCOMPARE(m_write->hasRawWrite(serial), serial != QLatin1String("01000001"));
+    // A refused raw value sends nothing.
+    if (!accepts.isEmpty())
+        QVERIFY(!m_write->writeRawValue(kAddress, serial, 0x40, value));
+    QCOMPARE(m_sent->describe(), QStringList());
 }
 
 void TestVyrexWriteInterface::refusedWrites()

@@ -33,6 +33,8 @@ private slots:
     void getUnansweredIsOffline();
     void setConfirmedByGet_data();
     void setConfirmedByGet();
+    void setRefusesBadValues_data();
+    void setRefusesBadValues();
     void getOpcode_data();
     void getOpcode();
     void getOpcodeGoesOnAfterAnUnreadableSerial();
@@ -50,6 +52,8 @@ private slots:
 
 private:
     QStringList nic() const { return {QStringLiteral("--nic"), m_programAddress}; }
+    // What the simulator received since the test began, of one datagram
+    // type or (empty) of any.
     QList<QJsonObject> received(const QString &typeName) const;
     QProcessEnvironment environment() const;
 
@@ -146,7 +150,7 @@ QList<QJsonObject> TestVyrexCliLab::received(const QString &typeName) const
         return list;
     while (!file.atEnd()) {
         const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
-        if (line.value(QStringLiteral("type_name")).toString() == typeName)
+        if (!line.isEmpty() && (typeName.isEmpty() || line.value(QStringLiteral("type_name")).toString() == typeName))
             list.append(line);
     }
     return list;
@@ -314,6 +318,65 @@ void TestVyrexCliLab::setConfirmedByGet()
     QCOMPARE(readBack(), original);
 }
 
+// A value that does not read as the property's kind, or lies outside its
+// range or list, is refused before anything is sent: the message names the
+// property and what it accepts, the exit code is 2, and the device receives
+// nothing. set-opcode refuses values that read in none of its forms, and a
+// value in another form than the device's, the same way.
+void TestVyrexCliLab::setRefusesBadValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const auto set = [](const QString &serial, const QString &property, const QString &value) {
+        return QStringList{"set", "-s", serial, "-p", property, "-v", value};
+    };
+    const auto setOpcode = [](const QString &serial, const QString &value) {
+        return QStringList{"set-opcode", "-s", serial, "-o", "70", "-v", value};
+    };
+    const QString dmxRange = QStringLiteral("\"DMX Address\": it accepts a whole number from 1 to 512.");
+    QTest::newRow("fixture DMX address: text") << set(kFixture1, "DMX Address", "foo") << dmxRange;
+    QTest::newRow("fixture DMX address: 0") << set(kFixture1, "DMX Address", "0") << dmxRange;
+    QTest::newRow("fixture DMX address: 513") << set(kFixture1, "DMX Address", "513") << dmxRange;
+    QTest::newRow("fixture DMX address: negative") << set(kFixture1, "DMX Address", "-4") << dmxRange;
+    QTest::newRow("fixture DMX address: trailing text") << set(kFixture1, "DMX Address", "12x") << dmxRange;
+    QTest::newRow("supply list: no such entry")
+        << set("00120001", "DMX Mode", "Sideways") << QStringLiteral("\"DMX Mode\": it accepts one of");
+    QTest::newRow("RDM list: no such entry")
+        << set(kRdmFixture, "Pan Invert", "maybe") << QStringLiteral("\"Pan Invert\": it accepts one of");
+    QTest::newRow("supply IP address: not one")
+        << set("00120001", "IP Address", "300.1.1.1")
+        << QStringLiteral("\"IP Address\": it accepts an IPv4 address");
+    const QString anyForm = QStringLiteral(
+        "for opcode 70: it accepts a decimal, 0x hexadecimal or leading-0 octal number, or a [..] list of bytes.");
+    QTest::newRow("set-opcode: text") << setOpcode(kFixture1, "foo") << anyForm;
+    QTest::newRow("set-opcode: over 32 bits") << setOpcode("00120001", "99999999999") << anyForm;
+    QTest::newRow("set-opcode: list part over a byte") << setOpcode(kRdmFixture, "[1,300]") << anyForm;
+    QTest::newRow("set-opcode: hexadecimal for a fixture")
+        << setOpcode(kFixture1, "0x10")
+        << QStringLiteral("for opcode 70 of serial 000E0001: it accepts a decimal byte value (0 to 255) for a fixture.");
+    QTest::newRow("set-opcode: list for a supply")
+        << setOpcode("00120001", "[1,2]")
+        << QStringLiteral("for opcode 70 of serial 00120001: it accepts an unsigned 32-bit number.");
+}
+
+void TestVyrexCliLab::setRefusesBadValues()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcessEnvironment env = environment();
+    env.insert("VYREXCLI_ACCESS_CODE", kAccessCode);
+    env.insert("VYREXCLI_SECRET", kAccessCode);
+    const VyrexCliRun run = runVyrexCli(arguments + QStringList{"-i", m_supplyAddress} + nic(), 30000, env);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(QStringLiteral("refuses the value")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    // Give a datagram that was sent time to arrive before looking.
+    QTest::qWait(500);
+    QCOMPARE(received(QString()).size(), 0);
+}
+
 void TestVyrexCliLab::getOpcode_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -405,7 +468,9 @@ void TestVyrexCliLab::setOpcodeWritesTheFixtureEeprom()
         QStringList{"set-opcode", "-i", m_supplyAddress, "-s", kFixture1, "-o", "70", "-v", "266"} + nic(), 30000,
         env);
     QCOMPARE(wide.exitCode, 2);
-    QVERIFY(wide.err.contains(QStringLiteral("refused")));
+    QVERIFY2(wide.err.contains(QStringLiteral("refuses the value \"266\" for opcode 70 of serial 000E0001: it "
+                                              "accepts a decimal byte value (0 to 255) for a fixture.")),
+             qPrintable(wide.err));
     QCOMPARE(received("DMXOut").size(), 0);
 }
 

@@ -57,14 +57,16 @@ const QStringList kDrivers{QStringLiteral("--box"), QStringLiteral("3"),
                            QStringLiteral("--driver"), QStringLiteral("12:7:ones:5"),
                            QStringLiteral("--driver"), QStringLiteral("70:9:12345678:0")};
 
-// One NVU supply with two EEPROM fixtures on a DMX port.
+// One NVU supply with two EEPROM fixtures on a DMX port. The supply answers
+// its "address" properties (DMX address 304, base light number 305): a scan
+// that cannot read a property of a device it records exits 2.
 QByteArray simulatorConfig(const QString &supplyAddress)
 {
     return QStringLiteral(R"({"supplies": [
  {"serial": "00120001", "address": "%1", "type": "NVU", "name": "Hall, east",
   "mac": "00:1A:2B:3C:4D:5E", "version_text": "Maker One : Node16 : 3.2 : 7",
   "discovery_reply": 1, "protocol_version": 2, "universe": 7,
-  "properties": {"295": 1},
+  "properties": {"295": 1, "304": 0, "305": 1},
   "ports": [
     {"number": 1, "type": "DMX Out", "lights": [
        {"serial": "000E0001", "kind": "serial", "eeprom": {"64": 12, "65": 0}},

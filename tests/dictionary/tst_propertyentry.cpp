@@ -157,6 +157,63 @@ private Q_SLOTS:
         entry.toDisplayValue(input);
         QCOMPARE(entry.getValues(), before);
     }
+
+    // What a user may type for a property: its kind read, its range or list
+    // held. An accepted value always converts to a device number.
+    void acceptsValue_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("accepts"); // empty: accepted
+
+        const QString dmxOffset = R"({"tokenName": "DMX_OFFSET", "values": [{"min": 0}, {"max": 511}]})";
+        const QString offsetRange = QStringLiteral("a whole number from 1 to 512");
+        QTest::newRow("offset lowest shown") << dmxOffset << "1" << "";
+        QTest::newRow("offset highest shown") << dmxOffset << "512" << "";
+        QTest::newRow("offset 0") << dmxOffset << "0" << offsetRange;
+        QTest::newRow("offset 513") << dmxOffset << "513" << offsetRange;
+        QTest::newRow("offset text") << dmxOffset << "foo" << offsetRange;
+        QTest::newRow("offset empty") << dmxOffset << "" << offsetRange;
+        const QString range = R"({"tokenName": "START_LEVEL", "values": [{"min": 1}, {"max": 512}]})";
+        QTest::newRow("range inside") << range << "5" << "";
+        QTest::newRow("range below") << range << "0" << "a whole number from 1 to 512";
+        QTest::newRow("range hex") << range << "0x05" << "a whole number from 1 to 512";
+        QTest::newRow("range sign") << range << "+5" << "a whole number from 1 to 512";
+        QTest::newRow("range huge") << range << "99999999999999999999999" << "a whole number from 1 to 512";
+
+        const QString list = R"({"tokenName": "T", "values": [{"name": "Enabled", "value": 1},
+            {"name": "Disabled", "value": 0}]})";
+        QTest::newRow("list name any case") << list << "enabled" << "";
+        QTest::newRow("list value") << list << "0" << "";
+        QTest::newRow("list unknown") << list << "2" << "one of \"Disabled\", \"Enabled\"";
+        QTest::newRow("list text") << list << "On" << "one of \"Disabled\", \"Enabled\"";
+
+        const QString flag = R"({"tokenName": "T", "flag": true})";
+        QTest::newRow("flag 1") << flag << "1" << "";
+        QTest::newRow("flag 2") << flag << "2" << "0 or 1";
+        QTest::newRow("flag text") << flag << "yes" << "0 or 1";
+
+        const QString none = R"({"tokenName": "T"})";
+        QTest::newRow("none 32 bits") << none << "4294967295" << "";
+        QTest::newRow("none over 32 bits") << none << "4294967296" << "a whole number from 0 to 4294967295";
+        QTest::newRow("none text") << none << "foo" << "a whole number from 0 to 4294967295";
+    }
+
+    void acceptsValue()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, input);
+        QFETCH(QString, accepts);
+        const PropertyEntry entry(QJsonDocument::fromJson(json.toUtf8()).object(), PropertyEntry::MAIN_MAP);
+        QString said;
+        QCOMPARE(entry.acceptsValue(input, &said), accepts.isEmpty());
+        QCOMPARE(said, accepts);
+        if (accepts.isEmpty()) {
+            bool ok = false;
+            entry.toDeviceValue(input.trimmed()).toUInt(&ok, 10);
+            QVERIFY(ok);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPropertyEntry)

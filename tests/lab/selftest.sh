@@ -65,10 +65,18 @@ gone() { ! grep -qs '^State:[[:space:]]*[RSD]' "/proc/$1/status"; }   # exited o
 check "its processes stopped too" "gone \$(cat '$WORK/kpid')"
 
 # Without root the lab refuses with a clear failure (never a silent skip).
+# The unprivileged user runs a copy in a folder it can read and enter, from
+# that folder: the checkout itself may sit under a folder it cannot enter
+# (a clone in root's home, mode 0700), and that must not change the result.
 if command -v setpriv >/dev/null; then
-    msg=$(setpriv --reuid=65534 --regid=65534 --clear-groups bash "$LABRUN" -- true 2>&1)
+    PUBLIC=$(mktemp -d)
+    trap 'rm -rf "$WORK" "$PUBLIC"' EXIT
+    install -m 0644 "$LABRUN" "$PUBLIC/labrun.sh"
+    chmod 0755 "$PUBLIC"
+    msg=$(cd "$PUBLIC" && setpriv --reuid=65534 --regid=65534 --clear-groups bash ./labrun.sh -- true 2>&1)
     rc=$?
     check "non-root run fails with a message" "[ $rc -ne 0 ] && echo \"$msg\" | grep -q 'needs root'"
+    check "non-root run is refused for want of root, not of access" "! echo \"$msg\" | grep -q 'Permission denied'"
 fi
 
 [ $failures -eq 0 ] && echo "lab self-test passed" || echo "lab self-test: $failures failure(s)"

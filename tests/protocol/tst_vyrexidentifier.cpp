@@ -88,6 +88,32 @@ private Q_SLOTS:
         QCOMPARE(normalizeSerialNumberText(QStringLiteral("  12:34:56 \t")), QStringLiteral("123456"));
     }
 
+    // Serials name the same device by value, whatever form each is written in.
+    void sameSerialNumber_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("leading zeros") << "000E0001" << "E0001" << true;
+        QTest::newRow("letter case") << "e0001" << "000E0001" << true;
+        QTest::newRow("48-bit colon form") << "7A51:30000011" << "7A5130000011" << true;
+        QTest::newRow("48-bit, zeros and case") << "00007a5130000011" << "7A51:30000011" << true;
+        QTest::newRow("other device") << "000E0001" << "000E0002" << false;
+        QTest::newRow("prefix is no other form") << "E0001" << "E00010" << false;
+        QTest::newRow("no serial") << "xyz" << "xyz" << false;
+        QTest::newRow("zero names no device") << "0" << "00000000" << false;
+        QTest::newRow("empty") << "" << "" << false;
+    }
+
+    void sameSerialNumber()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        QCOMPARE(isSameSerialNumber(first, second), same);
+        QCOMPARE(isSameSerialNumber(second, first), same);
+    }
+
     void knownSubnets_data()
     {
         QTest::addColumn<QString>("address");

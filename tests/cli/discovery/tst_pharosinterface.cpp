@@ -4,6 +4,10 @@
 #include "pharosinterface.h"
 
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QThread>
+
+#include <memory>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -162,6 +166,34 @@ private Q_SLOTS:
             QTRY_COMPARE(controllers.size(), 1);
             QCOMPARE(compact(controllers.at(0).at(0).toJsonObject()), expected);
         }
+    }
+
+    // A command calls discover() from its worker thread, which may end right
+    // after. The request is still made and answered, and the manager lives on
+    // the interface's thread, the thread its reply is handled on.
+    void discoverFromAnotherThreadIsHandledOnTheInterfacesThread()
+    {
+        const QString address = QStringLiteral("127.0.0.200");
+        PeerProcess peer(QStringLiteral(CONTROLLER_PEER_SCRIPT));
+        QVERIFY(peer.start(QStringList{"--address", address, "--pharos-port", "0", "--qmt-port", "-1",
+                                       "--system-body", R"({"ip_address":"10.0.0.7","serial_number":"77"})"}));
+        FakeTransport transport;
+        PharosInterface pharos(&transport);
+        pharos.setHttpTimeout(kHttpTimeoutMs);
+        QThread *emittedOn = nullptr;
+        connect(&pharos, &PharosInterface::signalDiscoveredController, &pharos,
+                [&emittedOn] { emittedOn = QThread::currentThread(); }, Qt::DirectConnection);
+        QSignalSpy controllers(&pharos, &PharosInterface::signalDiscoveredController);
+        bool issued = false;
+        std::unique_ptr<QThread> worker(QThread::create([&] { issued = pharos.discover(address); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QVERIFY(issued);
+        QTRY_COMPARE(controllers.size(), 1);
+        QCOMPARE(controllers.at(0).at(0).toJsonObject().value("serial").toString(), QStringLiteral("77"));
+        QCOMPARE(emittedOn, pharos.thread());
+        // The manager is deleted with its reply.
+        QTRY_COMPARE(pharos.findChildren<QNetworkAccessManager *>().size(), 0);
     }
 
     void connectionRefusedGivesNothing()
