@@ -6,8 +6,7 @@
 #include "usbsleeper.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
-
+#include <chrono>
 #include <mutex>
 
 using namespace UsbConstants;
@@ -67,18 +66,36 @@ constexpr int kOffsetCommandClass = 20;
 constexpr int kOffsetPid = 21;
 constexpr int kOffsetDataLength = 23;
 
+qint64 steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
+// The running totals of one discovery against its bounds; once a bound is
+// reached every branch stops asking.
 struct RDMHelper::Search
 {
-    QElapsedTimer clock;
+    Search(int maxRequests, qint64 maxMs, const std::function<qint64()> &clock)
+        : maxRequests(maxRequests), maxMs(maxMs), clock(clock), start(clock())
+    {
+    }
+
+    const int maxRequests;
+    const qint64 maxMs;
+    const std::function<qint64()> &clock;
+    const qint64 start;
     int requests = 0;
     bool stopped = false;
 
     bool exhausted()
     {
-        if (!stopped && (requests >= kRdmMaxDiscoveryRequests || clock.elapsed() >= kRdmMaxDiscoveryMs)) {
-            qDebug() << "RDMHelper::discover stopped after" << requests << "requests," << clock.elapsed() << "ms";
+        if (stopped)
+            return true;
+        const qint64 elapsed = clock() - start;
+        if (requests >= maxRequests || elapsed >= maxMs) {
+            qDebug() << "RDMHelper::discover stopped after" << requests << "requests," << elapsed << "ms";
             stopped = true;
         }
         return stopped;
@@ -87,7 +104,21 @@ struct RDMHelper::Search
 
 RDMHelper::RDMHelper(EnttecDevice *device)
     : m_device(device)
+    , m_maxDiscoveryRequests(kRdmMaxDiscoveryRequests)
+    , m_maxDiscoveryMs(kRdmMaxDiscoveryMs)
+    , m_discoveryClock(steadyMilliseconds)
 {
+}
+
+void RDMHelper::setDiscoveryLimits(int maxRequests, qint64 maxMs)
+{
+    m_maxDiscoveryRequests = maxRequests;
+    m_maxDiscoveryMs = maxMs;
+}
+
+void RDMHelper::setDiscoveryClock(std::function<qint64()> clock)
+{
+    m_discoveryClock = clock ? std::move(clock) : std::function<qint64()>(steadyMilliseconds);
 }
 
 QByteArray RDMHelper::buildPacket(quint64 destination, uchar commandClass, quint16 pid, const uchar *data, int length)
@@ -401,8 +432,7 @@ QList<quint64> RDMHelper::discover()
     unMuteAll();
     UsbSleeper::sleep(kRdmUnMuteWaitMs);
     unMuteAll();
-    Search search;
-    search.clock.start();
+    Search search(m_maxDiscoveryRequests, m_maxDiscoveryMs, m_discoveryClock);
     searchBranch(search, 0, (Q_UINT64_C(1) << 47) - 1);
     searchBranch(search, Q_UINT64_C(1) << 47, kRdmBroadcast - 1);
     return m_discovered;

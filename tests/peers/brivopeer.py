@@ -17,6 +17,8 @@ answered by "OK <line>"):
   silent on|off    nothing is answered
   badchecksum N    the next N reply frames carry a wrong checksum
   firmware TEXT    the descriptor's firmware text
+  longreply N SIZE the next reply starts with N kind-1 frames of SIZE filler
+                   bytes each (an over-long reply)
 The peer ends when stdin closes.
 """
 import argparse
@@ -63,6 +65,7 @@ class Player:
         self.silent = args.silent
         self.bad_checksums = args.badchecksum
         self.firmware = args.firmware
+        self.long_reply = tuple(args.longreply) if args.longreply else None
         self.serial = args.serial
         self.stream = "active_effect"
         self.effect = "color_wash"
@@ -74,7 +77,9 @@ class Player:
 
     def control(self, line):
         words = line.split()
-        if len(words) == 2:
+        if len(words) == 3 and words[0] == "longreply":
+            self.long_reply = (int(words[1]), int(words[2]))
+        elif len(words) == 2:
             name, value = words
             if name == "badacks":
                 self.bad_acks = int(value)
@@ -158,6 +163,10 @@ class Player:
     def frames(self, reply):
         pieces = [(1, reply[: len(reply) // 2]), (0, reply[len(reply) // 2:])] if self.split else [(0, reply)]
         out = b""
+        if self.long_reply:
+            count, size = self.long_reply
+            self.long_reply = None
+            out += build(1, b"x" * size) * count
         for kind, body in pieces:
             damage = self.bad_checksums > 0
             if damage:
@@ -174,6 +183,7 @@ def main():
     parser.add_argument("--badchecksum", type=int, default=0)
     parser.add_argument("--firmware", default="V3P12")
     parser.add_argument("--serial", default="00ABCDEF")
+    parser.add_argument("--longreply", type=int, nargs=2, metavar=("N", "SIZE"))
     player = Player(parser.parse_args())
 
     master, slave = os.openpty()

@@ -236,6 +236,35 @@ private slots:
         QCOMPARE(int(peer.requests().size()) - before, 2);
     }
 
+    // A reply of more frames or bytes than one reply may have is abandoned
+    // at the bound, with its debug line, and the request made again; the
+    // peer then answers normally. Five frames of 60000 bytes pass the byte
+    // bound on the fifth; 70 frames of 16 bytes pass the frame bound.
+    void overLongReplyIsBounded_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("frames") << 70 << 16 << QStringLiteral("BrpDevice: reply of more than %1 frames").arg(UsbConstants::kBrpMaxReplyFrames);
+        QTest::newRow("bytes") << 5 << 60000 << QStringLiteral("BrpDevice: reply longer than %1 bytes").arg(UsbConstants::kBrpMaxReplyBytes);
+    }
+    void overLongReplyIsBounded()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, size);
+        QFETCH(QString, line);
+        Peer peer;
+        BrpDevice device(peer.path);
+        const QByteArray whole = device.transact(BrpDevice::descriptorRequest());
+        QVERIFY(whole.contains("\"serial_number\":\"00ABCDEF\""));
+        const int before = int(peer.requests().size());
+        peer.control(QStringLiteral("longreply %1 %2").arg(frames).arg(size));
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
+        QCOMPARE(device.transact(BrpDevice::descriptorRequest()), whole);
+        QVERIFY(int(peer.requests().size()) - before >= 2);
+        QCOMPARE(peer.errors(), QStringList());
+    }
+
     void silencesGiveEmptyReply()
     {
         Peer peer;
