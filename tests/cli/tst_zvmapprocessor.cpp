@@ -23,7 +23,7 @@ struct Loaded
     QString error;
 };
 
-Loaded loadText(const QByteArray &text)
+Loaded loadText(const QByteArray &text, const QString &translate = QString())
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("test.map"));
@@ -33,6 +33,7 @@ Loaded loadText(const QByteArray &text)
     file.close();
 
     ZvMapProcessor processor;
+    processor.setTranslate(translate);
     QSignalSpy started(&processor, &ZvMapProcessor::started);
     QSignalSpy finished(&processor, &ZvMapProcessor::finished);
     QSignalSpy published(&processor, &ZvMapProcessor::publish);
@@ -197,6 +198,10 @@ private slots:
             << map(kSupply + "<l><c>100001</c><sn>4296015873</sn></l>") << "00010010-00-01";
         QTest::newRow("identifier form without the supply")
             << map("<c><sn>3</sn><ip>198.18.0.5</ip></c><l><c>3</c><sn>4296015873</sn></l>") << "000100100001";
+        // The supply's uid names it for the light but decides no device type.
+        QTest::newRow("uid takes no part in the type")
+            << map("<c><s>100001</s><sn>3</sn><ip>198.18.0.5</ip></c><l><c>100001</c><sn>4296015873</sn></l>")
+            << "000100100001";
         // 1048581 = 0x100005, an NVU serial of its own. The entry an ip-first
         // supply leaves under the empty serial text does not change that.
         QTest::newRow("own NVU type, ip-first supply")
@@ -225,6 +230,15 @@ private slots:
         QCOMPARE(propertyOf(supply, "manufacturer"), QStringLiteral("Acme"));
         QCOMPARE(propertyOf(supply, "type"), QStringLiteral("Supply"));
         QCOMPARE(propertyOf(supply, "firmware-version"), QStringLiteral("1.2 V3"));
+    }
+
+    void versionStringUntranslated()
+    {
+        const Loaded loaded =
+            loadText(map("<c><sn>100001</sn><ip>198.18.0.5</ip><vs>M:Acme\n T:Supply</vs></c>"), "off");
+        QCOMPARE(loaded.records.size(), 1);
+        QCOMPARE(propertyOf(loaded.records.first(), "device-string"), QStringLiteral("M:Acme T:Supply"));
+        QCOMPARE(propertyOf(loaded.records.first(), "manufacturer"), QStringLiteral("<none>"));
     }
 
     // A completed property carries the map's description and the device's
