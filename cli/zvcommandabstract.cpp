@@ -96,38 +96,52 @@ ZvDeviceProperty ZvCommandAbstract::buildProperty(const QString &serialText, con
     ZvDeviceProperty property;
     property.name = propertyName;
     property.value = value;
-    property.description = m_propertyMapper->getDescription(propertyName);
-    property.type = m_propertyMapper->getValueKind(propertyName);
-    property.category = m_propertyMapper->getCategory(propertyName).join(QLatin1Char(','));
-    property.access = m_propertyMapper->getAccess(propertyName);
-    const QHash<QString, QString> mapValues = m_propertyMapper->getValues(propertyName);
+    applyPropertyMap(*m_propertyMapper, property);
+    const quint64 serial = serialNumberFromString(serialText);
+    if (serial != 0)
+        applyDeviceDescription(*m_propertyMapper, *m_deviceDictionary, serial, TokenOrder::DeviceTokensFirst,
+                               property);
+    return property;
+}
+
+void ZvCommandAbstract::applyPropertyMap(const PropertyMapper &mapper, ZvDeviceProperty &property)
+{
+    const QString &name = property.name;
+    property.description = mapper.getDescription(name);
+    property.type = mapper.getValueKind(name);
+    property.category = mapper.getCategory(name).join(QLatin1Char(','));
+    property.access = mapper.getAccess(name);
+    property.validValues.clear();
+    const QHash<QString, QString> mapValues = mapper.getValues(name);
     for (auto it = mapValues.cbegin(); it != mapValues.cend(); ++it)
         property.validValues.insert(it.key(), it.value());
+}
 
-    const quint64 serial = serialNumberFromString(serialText);
-    if (serial == 0)
-        return property;
-
-    const QStringList candidates = m_deviceDictionary->getTokenNames(serial)
-                                   + m_deviceDictionary->getAllVariantTokenNames(serial)
-                                   + m_deviceDictionary->getStaticValueNames(serial);
-    const QString token = m_propertyMapper->getTokenName(propertyName, candidates);
-    const QStringList category = m_deviceDictionary->getCategory(serial, token);
+void ZvCommandAbstract::applyDeviceDescription(const PropertyMapper &mapper, const DeviceDictionary &dictionary,
+                                               quint64 serial, TokenOrder order, ZvDeviceProperty &property)
+{
+    const QStringList candidates = order == TokenOrder::DeviceTokensFirst
+                                       ? dictionary.getTokenNames(serial) + dictionary.getAllVariantTokenNames(serial)
+                                             + dictionary.getStaticValueNames(serial)
+                                       : dictionary.getStaticValueNames(serial)
+                                             + dictionary.getAllVariantTokenNames(serial)
+                                             + dictionary.getTokenNames(serial);
+    const QString token = mapper.getTokenName(property.name, candidates);
+    const QStringList category = dictionary.getCategory(serial, token);
     if (!category.isEmpty())
         property.category = category.join(QLatin1Char(','));
-    const QString kind = m_deviceDictionary->getValueKind(serial, token);
+    const QString kind = dictionary.getValueKind(serial, token);
     if (!kind.isEmpty())
         property.type = kind;
-    const qint32 access = m_deviceDictionary->getAccess(serial, token);
+    const qint32 access = dictionary.getAccess(serial, token);
     if (access >= 0)
         property.access = access;
-    const QHash<QString, QString> deviceValues = m_deviceDictionary->getValues(serial, token);
+    const QHash<QString, QString> deviceValues = dictionary.getValues(serial, token);
     if (!deviceValues.isEmpty()) {
         property.validValues.clear();
         for (auto it = deviceValues.cbegin(); it != deviceValues.cend(); ++it)
             property.validValues.insert(it.key(), it.value());
     }
-    return property;
 }
 
 bool ZvCommandAbstract::isSameSerial(const QString &a, const QString &b)

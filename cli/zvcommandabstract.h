@@ -58,6 +58,13 @@ public:
     ZvDeviceProperty buildProperty(const QString &serialText, const QString &propertyName,
                                    const QString &value) const;
 
+    // The two halves of buildProperty, for readers that complete properties
+    // of their own. The device's token list is searched in the given order.
+    enum class TokenOrder { DeviceTokensFirst, StaticValuesFirst };
+    static void applyPropertyMap(const PropertyMapper &mapper, ZvDeviceProperty &property);
+    static void applyDeviceDescription(const PropertyMapper &mapper, const DeviceDictionary &dictionary,
+                                       quint64 serial, TokenOrder order, ZvDeviceProperty &property);
+
     bool hasFailed() const { return m_failed; }
 
     // Serial texts name the same device when they read as the same non-zero

@@ -16,14 +16,10 @@ ZvCommandExecutor::~ZvCommandExecutor() = default;
 void ZvCommandExecutor::run()
 {
     const QString &name = m_options.command;
-    if (!ZvCommandRegistry::isCommandName(name)) {
-        qWarning() << "Unknown command" << name;
-        finish(false);
-        return;
-    }
-    m_command = ZvCommandRegistry::create(name);
+    if (ZvCommandRegistry::isCommandName(name))
+        m_command = ZvCommandRegistry::create(name);
     if (!m_command) {
-        qWarning().noquote() << "Command" << ('"' + name + '"') << "is not available in this build.";
+        qWarning() << "Unknown command" << name;
         finish(false);
         return;
     }

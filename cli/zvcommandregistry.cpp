@@ -8,6 +8,7 @@
 #include "zvcommandfirmwareupdate.h"
 #include "zvcommandget.h"
 #include "zvcommandgetopcode.h"
+#include "zvcommandloadmap.h"
 #include "zvcommandping.h"
 #include "zvcommandreadcontrollers.h"
 #include "zvcommandscan.h"
@@ -80,7 +81,7 @@ void ZvCommandRegistry::registerCommands()
         {QStringLiteral("ping-controller"), factoryOf<ZvCommandReadControllers>()},
         {QStringLiteral("read-supplies"), factoryOf<ZvCommandScan>()},
         {QStringLiteral("read-fixtures"), factoryOf<ZvCommandScan>()},
-        {QStringLiteral("load-map"), {}},
+        {QStringLiteral("load-map"), factoryOf<ZvCommandLoadMap>()},
         {QStringLiteral("broadcast-mode"), factoryOf<ZvCommandSetLimitedMode>()},
     };
 }

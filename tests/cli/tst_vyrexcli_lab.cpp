@@ -586,8 +586,8 @@ void TestVyrexCliLab::commandLineErrors_data()
     QTest::newRow("broadcast-mode refused")
         << QStringList{"broadcast-mode", "--nic", "198.18.0.1", "-p", "broadcastType", "-v", "DIRECT"} << 2
         << "Command \"broadcast-mode\" is not supported";
-    QTest::newRow("command of another build") << QStringList{"load-map", "--nic", "198.18.0.1"} << 2
-                                              << "is not available in this build.";
+    QTest::newRow("load-map without -f") << QStringList{"load-map", "--nic", "198.18.0.1"} << 2
+                                         << "Command \"load-map\" accepts following options: --file.";
 }
 
 void TestVyrexCliLab::commandLineErrors()
