@@ -9,7 +9,7 @@ PACKAGES=(
     libgl-dev
     libftdi1-dev
     clang libclang-rt-14-dev
-    python3 iproute2 tshark openssl
+    python3 iproute2 tshark openssl libxml2-utils
     fonts-dejavu-core
     srecord
 )
