@@ -1,0 +1,253 @@
+#include "usbinterface.h"
+
+#include "brpdevice.h"
+#include "brpengine.h"
+#include "enttecdevice.h"
+#include "ftdiengine.h"
+#include "tsrdevice.h"
+#include "usbconstants.h"
+#include "usbdevice.h"
+#include "usbsleeper.h"
+#include "vyrexidentifier.h"
+
+#include <QDebug>
+
+using namespace UsbConstants;
+
+namespace {
+
+std::mutex g_instanceMutex;
+USBInterface *g_instance = nullptr;
+
+const char *const kFixturePropertyNames[] = {"DMX Address", "Device Model Description", "Dimming Curve",
+                                            "DMX Personality", "LED Chemistry", "Firmware Version"};
+
+} // namespace
+
+USBInterface *USBInterface::instance()
+{
+    const std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (!g_instance)
+        g_instance = new USBInterface;
+    return g_instance;
+}
+
+USBInterface::USBInterface()
+    : m_ftdiEngine(FTDIEngine::instance())
+{
+}
+
+USBInterface::~USBInterface()
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_instanceMutex);
+        if (g_instance == this)
+            g_instance = nullptr;
+    }
+    const std::lock_guard<std::mutex> lock(m_tableMutex);
+    qDeleteAll(m_devices);
+    m_devices.clear();
+    m_connected.clear();
+    m_ftdiEngine = nullptr;
+}
+
+void USBInterface::registerDevice(USBDevice *device)
+{
+    USBDevice *replaced = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(m_tableMutex);
+        replaced = m_devices.value(device->serialMember());
+        if (replaced == device)
+            return;
+        m_devices.insert(device->serialMember(), device);
+        m_connected.remove(replaced);
+    }
+    // Relays run in the emitting thread, so the caller sees its own results.
+    connect(device, &USBDevice::signalPropertyRead, this, &USBInterface::signalPropertyRead, Qt::DirectConnection);
+    delete replaced;   // closes its handle rather than leaking it
+}
+
+QList<quint64> USBInterface::deviceKeys()
+{
+    const std::lock_guard<std::mutex> lock(m_tableMutex);
+    return m_devices.keys();
+}
+
+QList<USBDevice *> USBInterface::devices()
+{
+    const std::lock_guard<std::mutex> lock(m_tableMutex);
+    return m_devices.values();
+}
+
+USBDevice *USBInterface::findDevice(quint64 serialNumber)
+{
+    const std::lock_guard<std::mutex> lock(m_tableMutex);
+    return m_devices.value(serialNumber);
+}
+
+void USBInterface::discoverDevices()
+{
+    const QList<QPair<quint64, int>> listed = m_ftdiEngine->listDevices();
+    for (const QPair<quint64, int> &entry : listed) {
+        if (entry.second == kFtdiKindWidget)
+            registerDevice(new EnttecDevice(entry.first, m_ftdiEngine));
+        else if (entry.second == kFtdiKindTessor)
+            registerDevice(new TsrDevice(entry.first, m_ftdiEngine));
+    }
+    const QStringList ports = BrpEngine::instance()->listPorts();
+    for (const QString &port : ports) {
+        auto *player = new BrpDevice(port);
+        if (player->isOpen()) {
+            registerDevice(player);
+            break;
+        }
+        delete player;
+    }
+    const QList<USBDevice *> all = devices();
+    for (USBDevice *device : all) {
+        bool first = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_tableMutex);
+            if (!m_connected.contains(device)) {
+                m_connected.insert(device);
+                first = true;
+            }
+        }
+        if (first)
+            connect(device, &USBDevice::signalDiscoveredUSBFixtures, this, &USBInterface::handleDiscoveredUSBFixtures, Qt::DirectConnection);
+        emit createdUsbDevice(device->name(), device->serialMember());
+    }
+    readDeviceProperties(deviceKeys());
+    emit signalDiscoverEnd();
+    emit signalScanComplete();
+}
+
+void USBInterface::discoverFixtures()
+{
+    const QList<USBDevice *> all = devices();
+    for (USBDevice *device : all) {
+        device->identifyFixture(0, 0, false);
+        device->discoverFixtures();
+    }
+}
+
+void USBInterface::handleDiscoveredUSBFixtures(quint64 uid, quint8 port, QList<quint64> snList)
+{
+    emit signalDiscoverUSBFixturesEnd();
+    if (snList.isEmpty())
+        emit signalScanComplete();
+    else
+        emit signalDiscoveredUSBFixtures(uid, port, snList);
+}
+
+void USBInterface::readDeviceProperties(const QList<quint64> &serialNumbers)
+{
+    emit signalReadPropertiesStarted();
+    const int total = int(serialNumbers.size());
+    const int properties = int(USBDevice::propertyNames().size());
+    for (int i = 0; i < total; ++i) {
+        if (USBDevice *device = findDevice(serialNumbers.at(i))) {
+            device->readProperties();
+            emit signalReadDeviceEnd(serialNumberToString(serialNumbers.at(i)));
+        }
+        emit signalMetrics(total, total - 1 - i, properties, 0);
+    }
+    emit signalScanComplete();
+}
+
+void USBInterface::readFixture(USBDevice *device, quint64 fixture)
+{
+    const int port = device->portNumber();
+    const QString serial = serialNumberToString(fixture);
+    for (const char *name : kFixturePropertyNames) {
+        const QString value = device->readFixtureProperty(port, fixture, QLatin1String(name));
+        if (value.toInt() != -1)
+            emit signalReadReply(0, QString(), serial, QLatin1String(name), QString(), value);
+    }
+    const QByteArray startup = device->readFixtureStartupChannels(port, fixture);
+    for (int k = 1; k <= startup.size(); ++k)
+        emit signalReadReply(0, QString(), serial, QStringLiteral("Startup Channel %1").arg(k), QString(),
+                             QString::number(uchar(startup.at(k - 1))));
+    emit signalReadDeviceEnd(serial);
+}
+
+void USBInterface::readFixtureProperties(const FixturePairs &pairs)
+{
+    emit signalReadPropertiesStarted();
+    for (const QPair<quint64, quint64> &pair : pairs) {
+        if (USBDevice *device = findDevice(pair.first))
+            readFixture(device, pair.second);
+    }
+    emit signalScanComplete();
+}
+
+bool USBInterface::writeDeviceProperties(quint64 serialNumber, const QHash<QString, QString> &properties)
+{
+    USBDevice *device = findDevice(serialNumber);
+    if (!device)
+        return true;
+    const std::lock_guard<std::recursive_mutex> lock(device->exchangeMutex());
+    bool result = true;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        result = USBDevice::writeNamedProperty(device, it.key(), it.value()) && result;
+    return result;
+}
+
+bool USBInterface::writeFixtureProperties(const FixturePairs &pairs, const QHash<QString, QString> &properties)
+{
+    bool result = true;
+    for (const QPair<quint64, quint64> &pair : pairs) {
+        if (USBDevice *device = findDevice(pair.first)) {
+            result = device->writeFixtureProperties(pair.second, properties) && result;
+            UsbSleeper::sleep(kFixtureWriteWaitMs);
+        }
+    }
+    return result;
+}
+
+bool USBInterface::writeFixtureDmxAddresses(quint64 serialNumber, const QHash<QString, QString> &addresses)
+{
+    USBDevice *device = findDevice(serialNumber);
+    if (!device)
+        return false;
+    const int port = device->portNumber();
+    bool result = true;
+    bool first = true;
+    for (auto it = addresses.cbegin(); it != addresses.cend(); ++it) {
+        if (!first)
+            UsbSleeper::sleep(kFixtureWriteWaitMs);
+        first = false;
+        result = device->writeDmxAddress(port, serialNumberFromString(it.key()), it.value().toInt()) && result;
+    }
+    return result;
+}
+
+void USBInterface::identifyFixture(quint64 serialNumber, int port, quint64 fixture, bool on)
+{
+    if (USBDevice *device = findDevice(serialNumber))
+        device->identifyFixture(port, fixture, on);
+}
+
+void USBInterface::sendPortData(quint64 serialNumber, quint8 port, const QByteArray &data, int length)
+{
+    USBDevice *device = findDevice(serialNumber);
+    if (!device)
+        return;
+    if (length < 0 || length > data.size()) {
+        qDebug() << "USBInterface::sendPortData: length" << length << "for" << data.size() << "bytes refused";
+        return;
+    }
+    device->sendPortData(port, reinterpret_cast<const uchar *>(data.constData()), length);
+}
+
+void USBInterface::sendBufferByPortIndex(quint64 serialNumber, int port, uint startCode, const QByteArray &data, int length)
+{
+    USBDevice *device = findDevice(serialNumber);
+    if (!device)
+        return;
+    if (length < 0 || length > data.size()) {
+        qDebug() << "USBInterface::sendBufferByPortIndex: length" << length << "for" << data.size() << "bytes refused";
+        return;
+    }
+    device->sendBufferByPortIndex(port - 1, startCode, reinterpret_cast<const uchar *>(data.constData()), length);
+}

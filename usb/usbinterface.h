@@ -1,0 +1,79 @@
+// The one process-wide way to the USB devices: discovery of the FTDI-based
+// devices (DMX widgets and Tessor players) and of at most one Brivo player,
+// a table of devices keyed by their stored serial number, property reads
+// and writes of devices and of the fixtures behind them, address
+// programming, identify and light data. Every signal is emitted in the
+// calling thread (relayed device signals too), so a caller can tell its own
+// call's results from another thread's. The devices serialise their own
+// exchanges; the table has a lock of its own.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QString>
+
+#include <mutex>
+
+class FTDIEngine;
+class USBDevice;
+
+class USBInterface : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(USBInterface)
+
+public:
+    using FixturePairs = QList<QPair<quint64, quint64>>;
+
+    static USBInterface *instance();
+    ~USBInterface() override;
+
+    void discoverDevices();
+    virtual void discoverFixtures();
+    USBDevice *findDevice(quint64 serialNumber);
+    void readDeviceProperties(const QList<quint64> &serialNumbers);
+    void readFixtureProperties(const FixturePairs &pairs);
+    bool writeDeviceProperties(quint64 serialNumber, const QHash<QString, QString> &properties);
+    bool writeFixtureProperties(const FixturePairs &pairs, const QHash<QString, QString> &properties);
+    bool writeFixtureDmxAddresses(quint64 serialNumber, const QHash<QString, QString> &addresses);
+    void identifyFixture(quint64 serialNumber, int port, quint64 fixture, bool on);
+    void sendPortData(quint64 serialNumber, quint8 port, const QByteArray &data, int length);
+    void sendBufferByPortIndex(quint64 serialNumber, int port, uint startCode, const QByteArray &data, int length);
+
+    // Enters a device under its stored serial number, replacing (and
+    // deleting) a device the table held under that key. Takes ownership.
+    void registerDevice(USBDevice *device);
+    QList<quint64> deviceKeys();
+
+public slots:
+    void handleDiscoveredUSBFixtures(quint64 uid, quint8 port, QList<quint64> snList);
+
+signals:
+    void createdUsbDevice(QString name, quint64 serialNumber);
+    void signalDiscoverEnd();
+    void signalPropertyRead(quint64 serialNumber, QString property, QString value);
+    void signalDiscoveredUSBFixtures(quint64 serialNumber, quint8 port, QList<quint64> discoveredList);
+    void signalDiscoverUSBFixturesEnd();
+    void signalReadPropertiesStarted();
+    void signalReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
+                         QString propertyAddress, QString propertyValue);
+    void signalReadDeviceEnd(QString serialNumber);
+    void signalMetrics(int totalDevices, int remainingDevices, int totalProperties, int remainingProperties);
+    void signalScanComplete();
+
+protected:
+    USBInterface();
+
+private:
+    QList<USBDevice *> devices();
+    void readFixture(USBDevice *device, quint64 fixture);
+
+    FTDIEngine *m_ftdiEngine = nullptr;
+    std::mutex m_tableMutex;
+    QHash<quint64, USBDevice *> m_devices;
+    QSet<USBDevice *> m_connected;
+};
