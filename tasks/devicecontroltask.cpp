@@ -543,6 +543,11 @@ void DeviceControlTask::handleScanFailed()
 
 void DeviceControlTask::endJob(bool success)
 {
+    // A USB discovery reports completion after its property reads and again
+    // at its end; the job ends once.
+    if (m_jobEnded)
+        return;
+    m_jobEnded = true;
     logLine(success ? kEndedLine : kErrorEndedLine);
     emit signalTaskStatus(m_taskId, success ? kStatusEnded : kStatusEndedError);
     emit signalEnd(m_taskId);

@@ -192,6 +192,7 @@ private:
     // caller's thread.
     std::atomic<ScanEngineV2 *> m_scanEngine{nullptr};
     int m_taskId;
+    bool m_jobEnded = false;
 };
 
 Q_DECLARE_METATYPE(DeviceControlTask::DeviceControlType)
