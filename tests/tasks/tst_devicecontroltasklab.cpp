@@ -80,6 +80,8 @@ struct Collected
 
     ~Collected()
     {
+        // Objects handed over after the test stopped looking are still ours.
+        QCoreApplication::sendPostedEvents(&context, QEvent::MetaCall);
         qDeleteAll(supplies);
         for (const auto &list : std::as_const(lights))
             qDeleteAll(list);

@@ -24,7 +24,12 @@ struct Collected
     QStringList log;
     QStringList status;
     int ends = 0;
-    ~Collected() { qDeleteAll(supplies); }
+    ~Collected()
+    {
+        // Objects handed over after the test stopped looking are still ours.
+        QCoreApplication::sendPostedEvents(&context, QEvent::MetaCall);
+        qDeleteAll(supplies);
+    }
 };
 
 void collect(Task *task, Collected *c)
