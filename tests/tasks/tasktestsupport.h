@@ -2,7 +2,11 @@
 
 #include "devicecontroltask.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 #include <QSignalSpy>
+#include <QThread>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -29,3 +33,42 @@ std::unique_ptr<DeviceControlTask> taskWithId(int id, DeviceControlTask::DeviceC
 QStringList logLines(const QSignalSpy &logSpy);
 // Every status text recorded so far.
 QStringList statusTexts(const QSignalSpy &statusSpy);
+
+// What one task handed over, collected in the main thread by queued
+// deliveries (as the task bus receives them). Owns the supplies and lights.
+struct TaskOutput
+{
+    // Receives the queued deliveries; they go with it.
+    QObject context;
+    QList<DataSupply *> supplies;
+    QHash<QString, QList<Light *>> lights;
+    QSet<std::pair<quint64, QString>> reads;
+    QList<QStringList> usbReads;
+    QStringList log;
+    QStringList status;
+    int ends = 0;
+
+    TaskOutput() = default;
+    TaskOutput(const TaskOutput &) = delete;
+    TaskOutput &operator=(const TaskOutput &) = delete;
+    ~TaskOutput();
+    int lightCount() const;
+};
+
+void collect(DeviceControlTask *task, TaskOutput *output);
+
+// Runs a task on a thread of its own, started by the thread's start, as the
+// task bus runs it; destroys the task in that thread and stops the thread
+// however the test ends.
+class TaskThread
+{
+public:
+    explicit TaskThread(DeviceControlTask *task);
+    ~TaskThread();
+    TaskThread(const TaskThread &) = delete;
+    TaskThread &operator=(const TaskThread &) = delete;
+
+private:
+    DeviceControlTask *m_task;
+    QThread m_thread;
+};

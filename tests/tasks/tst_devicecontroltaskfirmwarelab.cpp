@@ -153,6 +153,7 @@ private slots:
         QVERIFY(startSimulator(address, silent));
         auto *task = new Task({{address, {kSupplySerial}}}, QString(), Task::NVU, Task::FIRMWARE_UPDATE, {m_image}, 0,
                               {}, services());
+        const QString prefix = QStringLiteral("[APP-TASK] %1, FIRMWARE_UPDATE, NVU ").arg(task->getTaskId());
         QObject context;
         QList<bool> results;
         QStringList status;
@@ -161,19 +162,10 @@ private slots:
         connect(task, &Task::signalFirmwareUpdateStatus, &context, [&](const QString &s) { status << s; },
                 Qt::QueuedConnection);
         connect(task, &Task::signalLog, &context, [&](int, const QString &line) { log << line; }, Qt::QueuedConnection);
-        QThread thread;
-        task->moveToThread(&thread);
-        connect(&thread, &QThread::started, task, &Task::start);
-        thread.start();
-        const auto stop = qScopeGuard([&] {
-            QMetaObject::invokeMethod(task, [task] { delete task; }, Qt::BlockingQueuedConnection);
-            thread.quit();
-            thread.wait();
-        });
+        TaskThread thread(task);
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, kRunTimeoutMs);
         QCOMPARE(results.first(), !silent);
         QVERIFY(!status.isEmpty());
-        const QString prefix = QStringLiteral("[APP-TASK] %1, FIRMWARE_UPDATE, NVU ").arg(task->getTaskId());
         QCOMPARE(log.last(), (silent ? QStringLiteral("[ERROR]") : QString()) + prefix + "Ended");
     }
 };

@@ -66,82 +66,6 @@ QJsonObject supplyConfig(int supply, const QString &address, bool silent = false
     return config;
 }
 
-// What one task handed over, collected in the main thread.
-struct Collected
-{
-    // Receives the queued deliveries; they go with it.
-    QObject context;
-    QList<DataSupply *> supplies;
-    QHash<QString, QList<Light *>> lights;
-    QSet<std::pair<quint64, QString>> reads;
-    QStringList log;
-    QStringList status;
-    int ends = 0;
-
-    ~Collected()
-    {
-        // Objects handed over after the test stopped looking are still ours.
-        QCoreApplication::sendPostedEvents(&context, QEvent::MetaCall);
-        qDeleteAll(supplies);
-        for (const auto &list : std::as_const(lights))
-            qDeleteAll(list);
-    }
-    int lightCount() const
-    {
-        int count = 0;
-        for (const auto &list : lights)
-            count += list.size();
-        return count;
-    }
-};
-
-void collect(Task *task, Collected *c)
-{
-    QObject *context = &c->context;
-    QObject::connect(task, &Task::signalDiscoveredNVU, context, [c](DataSupply *s) { c->supplies << s; },
-                     Qt::QueuedConnection);
-    QObject::connect(task, &Task::signalDiscoveredFixtures, context,
-                     [c](const QString &ip, const QList<Light *> &list) { c->lights[ip] += list; }, Qt::QueuedConnection);
-    QObject::connect(task, &Task::signalReadReply, context,
-                     [c](const QString &, const QString &serial, const QString &name, const QString &) {
-                         c->reads.insert({serialNumberFromString(serial), name});
-                     },
-                     Qt::QueuedConnection);
-    QObject::connect(task, &Task::signalLog, context, [c](int, const QString &line) { c->log << line; },
-                     Qt::QueuedConnection);
-    QObject::connect(task, &Task::signalTaskStatus, context, [c](int, const QString &s) { c->status << s; },
-                     Qt::QueuedConnection);
-    QObject::connect(task, &Task::signalEnd, context, [c](int) { ++c->ends; }, Qt::QueuedConnection);
-}
-
-// Runs a task on a thread of its own, started by the thread's start, as the
-// task bus runs it; destroys the task in that thread and stops the thread
-// however the test ends.
-class TaskThread
-{
-public:
-    explicit TaskThread(Task *task)
-        : m_task(task)
-    {
-        task->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::started, task, &Task::start);
-        m_thread.start();
-    }
-    ~TaskThread()
-    {
-        Task *task = m_task;
-        QMetaObject::invokeMethod(task, [task] { delete task; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    TaskThread(const TaskThread &) = delete;
-    TaskThread &operator=(const TaskThread &) = delete;
-
-private:
-    Task *m_task;
-    QThread m_thread;
-};
-
 } // namespace
 
 class TestDeviceControlTaskLab : public QObject
@@ -227,8 +151,8 @@ private slots:
                               {}, services());
         // A second live task: it handles every reply of the read interface too.
         Task listener({}, QString(), Task::ALL, Task::READ, {}, 0, {}, services());
-        Collected running;
-        Collected listening;
+        TaskOutput running;
+        TaskOutput listening;
         collect(task, &running);
         collect(&listener, &listening);
         const QString prefix = QStringLiteral("[APP-TASK] %1, DISCOVER_AND_READ, ALL ").arg(task->getTaskId());
@@ -244,7 +168,7 @@ private slots:
         QVERIFY(running.status.contains(QStringLiteral("Discovering Ethernet Devices")));
         QVERIFY(running.status.contains(QStringLiteral("Read")));
         QCOMPARE(running.ends, 1);
-        for (Collected *c : {&running, &listening}) {
+        for (TaskOutput *c : {&running, &listening}) {
             QCOMPARE(c->supplies.size(), kSupplies);
             QSet<quint64> serials;
             for (DataSupply *supply : c->supplies) {
@@ -271,7 +195,7 @@ private slots:
             addresses.insert(m_addresses.at(s), {supplySerial(s)});
         auto *task = new Task(addresses, QString(), Task::NVU, Task::READ, ScanEngineV2::defaultCategories(), 0, {},
                               services());
-        Collected c;
+        TaskOutput c;
         collect(task, &c);
         TaskThread thread(task);
         QTRY_COMPARE_WITH_TIMEOUT(c.ends, 1, kTaskWaitMs);
@@ -289,7 +213,7 @@ private slots:
         startSimulator();
         auto *task = new Task({}, QString(), Task::ALL, Task::DISCOVER_AND_READ, ScanEngineV2::defaultCategories(), 0,
                               {}, services());
-        Collected c;
+        TaskOutput c;
         collect(task, &c);
         const QString prefix = QStringLiteral("[APP-TASK] %1, DISCOVER_AND_READ, ALL ").arg(task->getTaskId());
         TaskThread thread(task);
@@ -321,7 +245,7 @@ private slots:
         auto *task = new Task({}, QString(), Task::NVU, Task::WRITE_DATASUPPLY_IPADDRESS, {}, 0,
                               {{supply, kNewAddress + "$" + kMac}}, services());
         QList<QVariantList> changed;
-        Collected c;
+        TaskOutput c;
         collect(task, &c);
         connect(task, &Task::signalDataSupplyIPChanged, &c.context,
                 [&](const QString &old, const QString &now) { changed.append({old, now}); }, Qt::QueuedConnection);

@@ -14,69 +14,6 @@
 
 using Task = DeviceControlTask;
 
-namespace {
-
-struct Collected
-{
-    QObject context;
-    QList<DataSupply *> supplies;
-    QList<QStringList> usbReads;
-    QStringList log;
-    QStringList status;
-    int ends = 0;
-    ~Collected()
-    {
-        // Objects handed over after the test stopped looking are still ours.
-        QCoreApplication::sendPostedEvents(&context, QEvent::MetaCall);
-        qDeleteAll(supplies);
-    }
-};
-
-void collect(Task *task, Collected *c)
-{
-    QObject *context = &c->context;
-    QObject::connect(task, &Task::signalDiscoveredNVU, context, [c](DataSupply *s) { c->supplies << s; },
-                     Qt::QueuedConnection);
-    QObject::connect(task, &Task::signalUSBReadReply, context,
-                     [c](quint64 sn, const QString &name, const QString &value) {
-                         c->usbReads.append({QString::number(sn, 16), name, value});
-                     },
-                     Qt::QueuedConnection);
-    QObject::connect(task, &Task::signalLog, context, [c](int, const QString &line) { c->log << line; },
-                     Qt::QueuedConnection);
-    QObject::connect(task, &Task::signalTaskStatus, context, [c](int, const QString &s) { c->status << s; },
-                     Qt::QueuedConnection);
-    QObject::connect(task, &Task::signalEnd, context, [c](int) { ++c->ends; }, Qt::QueuedConnection);
-}
-
-// Runs a task on a thread of its own as the task bus does; destroys it there.
-class TaskThread
-{
-public:
-    explicit TaskThread(Task *task)
-        : m_task(task)
-    {
-        task->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::started, task, &Task::start);
-        m_thread.start();
-    }
-    ~TaskThread()
-    {
-        Task *task = m_task;
-        QMetaObject::invokeMethod(task, [task] { delete task; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    TaskThread(const TaskThread &) = delete;
-    TaskThread &operator=(const TaskThread &) = delete;
-
-private:
-    Task *m_task;
-    QThread m_thread;
-};
-
-} // namespace
-
 class TestDeviceControlTaskUsb : public QObject
 {
     Q_OBJECT
@@ -124,7 +61,7 @@ private slots:
     {
         auto *task = new Task({}, QString(), Task::CONTROLLER, Task::DISCOVER_AND_READ, {}, 0, {}, usbServices());
         const QString prefix = QStringLiteral("[APP-TASK] %1, DISCOVER_AND_READ, CONTROLLER ").arg(task->getTaskId());
-        Collected c;
+        TaskOutput c;
         collect(task, &c);
         TaskThread thread(task);
         QTRY_COMPARE(c.ends, 1);
@@ -164,8 +101,8 @@ private slots:
                                  Task::READ, {}, 0, {}, usbServices());
         auto *usbTask = new Task({{QStringLiteral("USB_Device"), {QString::number(serial, 16)}}}, QString(),
                                  Task::CONTROLLER, Task::READ, {}, 0, {}, usbServices());
-        Collected networkSeen;
-        Collected usbSeen;
+        TaskOutput networkSeen;
+        TaskOutput usbSeen;
         collect(network, &networkSeen);
         collect(usbTask, &usbSeen);
         TaskThread networkThread(network);
