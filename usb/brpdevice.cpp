@@ -27,6 +27,7 @@ QString requestHead(const QString &requestLine)
 BrpDevice::BrpDevice(const QString &portName, BrpEngine *engine)
     : USBDevice(kKindBrivo)
     , m_engine(engine ? engine : BrpEngine::instance())
+    , m_portName(portName)
     , m_okBody(4, '\0')
 {
     const ExchangeLock lock(exchangeMutex());

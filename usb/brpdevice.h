@@ -42,6 +42,7 @@ public:
     static QString passThroughRequest(int contentLength);
 
     bool isPlayingShow() const { return m_playingShow; }
+    QString portName() const { return m_portName; }
     QString serialText() const { return m_serialText; }
 
     QByteArray transact(const QString &request);
@@ -71,6 +72,7 @@ private:
     void breakLine();
 
     BrpEngine *m_engine = nullptr;
+    QString m_portName;
     std::unique_ptr<QSerialPort> m_serialPort;
     QByteArray m_okBody;
     bool m_playingShow = true;

@@ -6,8 +6,7 @@
 #include "usbsleeper.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
-
+#include <chrono>
 #include <mutex>
 
 using namespace UsbConstants;
@@ -67,18 +66,36 @@ constexpr int kOffsetCommandClass = 20;
 constexpr int kOffsetPid = 21;
 constexpr int kOffsetDataLength = 23;
 
+qint64 steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
+// The running totals of one discovery against its bounds; once a bound is
+// reached every branch stops asking.
 struct RDMHelper::Search
 {
-    QElapsedTimer clock;
+    Search(int maxRequests, qint64 maxMs, const std::function<qint64()> &clock)
+        : maxRequests(maxRequests), maxMs(maxMs), clock(clock), start(clock())
+    {
+    }
+
+    const int maxRequests;
+    const qint64 maxMs;
+    const std::function<qint64()> &clock;
+    const qint64 start;
     int requests = 0;
     bool stopped = false;
 
     bool exhausted()
     {
-        if (!stopped && (requests >= kRdmMaxDiscoveryRequests || clock.elapsed() >= kRdmMaxDiscoveryMs)) {
-            qDebug() << "RDMHelper::discover stopped after" << requests << "requests," << clock.elapsed() << "ms";
+        if (stopped)
+            return true;
+        const qint64 elapsed = clock() - start;
+        if (requests >= maxRequests || elapsed >= maxMs) {
+            qDebug() << "RDMHelper::discover stopped after" << requests << "requests," << elapsed << "ms";
             stopped = true;
         }
         return stopped;
@@ -87,7 +104,21 @@ struct RDMHelper::Search
 
 RDMHelper::RDMHelper(EnttecDevice *device)
     : m_device(device)
+    , m_maxDiscoveryRequests(kRdmMaxDiscoveryRequests)
+    , m_maxDiscoveryMs(kRdmMaxDiscoveryMs)
+    , m_discoveryClock(steadyMilliseconds)
 {
+}
+
+void RDMHelper::setDiscoveryLimits(int maxRequests, qint64 maxMs)
+{
+    m_maxDiscoveryRequests = maxRequests;
+    m_maxDiscoveryMs = maxMs;
+}
+
+void RDMHelper::setDiscoveryClock(std::function<qint64()> clock)
+{
+    m_discoveryClock = clock ? std::move(clock) : std::function<qint64()>(steadyMilliseconds);
 }
 
 QByteArray RDMHelper::buildPacket(quint64 destination, uchar commandClass, quint16 pid, const uchar *data, int length)
@@ -134,14 +165,36 @@ bool RDMHelper::validateResponse(const QByteArray &packet, quint64 source, uchar
         && uchar(packet.at(kOffsetTransaction)) == m_transactionNumber;
 }
 
-bool RDMHelper::receive(QByteArray *packet)
+int RDMHelper::receive(QByteArray *packet)
 {
     uchar buffer[kRdmReplyCapacity];
     ushort length = kRdmReplyCapacity;
     const int result = m_device->receivePacket(buffer, &length);
-    if (result != 0)
+    if (result == 0)
+        *packet = QByteArray(reinterpret_cast<const char *>(buffer), qMin(int(length), kRdmReplyCapacity));
+    return result;
+}
+
+bool RDMHelper::transaction(const QString &where, quint64 uid, uchar commandClass, quint16 pid, const uchar *data, int length,
+                            QByteArray *reply)
+{
+    const QByteArray packet = buildPacket(uid, commandClass, pid, data, qMin(length, kRdmMaxParameterData));
+    if (!m_device->sendRdmPacket(reinterpret_cast<const uchar *>(packet.constData()), int(packet.size()))) {
+        qDebug().noquote() << where + QStringLiteral(" sendRDMCommand FAILED");
         return false;
-    *packet = QByteArray(reinterpret_cast<const char *>(buffer), qMin(int(length), kRdmReplyCapacity));
+    }
+    if (commandClass == kRdmSet && uid == kRdmBroadcast)
+        return true;   // nobody answers a broadcast
+    UsbSleeper::sleep(commandClass == kRdmGet ? kRdmGetWaitMs : kRdmSetWaitMs);
+    const int result = receive(reply);
+    if (result != 0) {
+        qDebug().noquote() << where + QStringLiteral(" readReply FAILED -> %1").arg(result, 0, 16);
+        return false;
+    }
+    if (!validateResponse(*reply, uid, commandClass + 1, pid)) {
+        qDebug().noquote() << where + QStringLiteral(" validatePacket FAILED");
+        return false;
+    }
     return true;
 }
 
@@ -149,25 +202,8 @@ bool RDMHelper::getTransaction(quint64 uid, quint16 pid, uchar *data, quint8 *le
 {
     const TransactionLock lock(m_device, "doGetCommandTransaction", uid, pid);
     const QString where = QStringLiteral("RDMHelper::doGetCommandTransaction(%1, %2)").arg(uidText(uid), pidText(pid));
-    const QByteArray packet = buildPacket(uid, kRdmGet, pid, data, qMin(int(*length), kRdmMaxParameterData));
-    if (!m_device->sendRdmPacket(reinterpret_cast<const uchar *>(packet.constData()), int(packet.size()))) {
-        qDebug().noquote() << where + QStringLiteral(" sendRDMCommand FAILED");
-        return false;
-    }
-    UsbSleeper::sleep(kRdmGetWaitMs);
-    uchar buffer[kRdmReplyCapacity];
-    ushort received = kRdmReplyCapacity;
-    const int result = m_device->receivePacket(buffer, &received);
-    if (result != 0) {
-        qDebug().noquote() << where + QStringLiteral(" readReply FAILED -> %1").arg(result, 0, 16);
-        return false;
-    }
-    const QByteArray reply(reinterpret_cast<const char *>(buffer), qMin(int(received), kRdmReplyCapacity));
-    if (!validateResponse(reply, uid, kRdmGetResponse, pid)) {
-        qDebug().noquote() << where + QStringLiteral(" validatePacket FAILED");
-        return false;
-    }
-    if (uchar(reply.at(kOffsetResponseType)) != kRdmAck)
+    QByteArray reply;
+    if (!transaction(where, uid, kRdmGet, pid, data, *length, &reply) || uchar(reply.at(kOffsetResponseType)) != kRdmAck)
         return false;
     const int dataLength = uchar(reply.at(kOffsetDataLength));
     std::copy_n(reply.constData() + kRdmHeaderLength, dataLength, data);
@@ -179,26 +215,11 @@ bool RDMHelper::setTransaction(quint64 uid, quint16 pid, const uchar *data, quin
 {
     const TransactionLock lock(m_device, "doSetCommandTransaction", uid, pid);
     const QString where = QStringLiteral("RDMHelper::doSetCommandTransaction(%1, %2)").arg(uidText(uid), pidText(pid));
-    const QByteArray packet = buildPacket(uid, kRdmSet, pid, data, qMin(int(length), kRdmMaxParameterData));
-    if (!m_device->sendRdmPacket(reinterpret_cast<const uchar *>(packet.constData()), int(packet.size()))) {
-        qDebug().noquote() << where + QStringLiteral(" sendRDMCommand FAILED");
+    QByteArray reply;
+    if (!transaction(where, uid, kRdmSet, pid, data, length, &reply))
         return false;
-    }
-    if (uid == kRdmBroadcast)
-        return true;
-    UsbSleeper::sleep(kRdmSetWaitMs);
-    uchar buffer[kRdmReplyCapacity];
-    ushort received = kRdmReplyCapacity;
-    const int result = m_device->receivePacket(buffer, &received);
-    if (result != 0) {
-        qDebug().noquote() << where + QStringLiteral(" readReply FAILED -> %1").arg(result, 0, 16);
-        return false;
-    }
-    const QByteArray reply(reinterpret_cast<const char *>(buffer), qMin(int(received), kRdmReplyCapacity));
-    if (!validateResponse(reply, uid, kRdmSetResponse, pid)) {
-        qDebug().noquote() << where + QStringLiteral(" validatePacket FAILED");
-        return false;
-    }
+    if (reply.isEmpty())
+        return true;   // broadcast
     const uchar type = uchar(reply.at(kOffsetResponseType));
     if (type == kRdmAck)
         return true;
@@ -244,28 +265,36 @@ QString RDMHelper::getSoftwareVersionLabel(quint64 uid)
     return getBytes(uid, kPidSoftwareVersionLabel, &answer) < 0 ? QString() : QString::fromLatin1(answer);
 }
 
-int RDMHelper::getPersonality(quint64 uid)
+int RDMHelper::getCurrentOfTwo(quint64 uid, quint16 pid)
 {
     QByteArray answer;
-    return getBytes(uid, kPidPersonality, &answer) == 2 ? uchar(answer.at(0)) : -1;
+    return getBytes(uid, pid, &answer) == 2 ? uchar(answer.at(0)) : -1;
+}
+
+bool RDMHelper::setByte(quint64 uid, quint16 pid, int value)
+{
+    const uchar data[1] = {uchar(value & 0xFF)};
+    return setTransaction(uid, pid, data, 1);
+}
+
+int RDMHelper::getPersonality(quint64 uid)
+{
+    return getCurrentOfTwo(uid, kPidPersonality);
 }
 
 bool RDMHelper::setPersonality(quint64 uid, int value)
 {
-    const uchar data[1] = {uchar(value & 0xFF)};
-    return setTransaction(uid, kPidPersonality, data, 1);
+    return setByte(uid, kPidPersonality, value);
 }
 
 int RDMHelper::getCurve(quint64 uid)
 {
-    QByteArray answer;
-    return getBytes(uid, kPidCurve, &answer) == 2 ? uchar(answer.at(0)) : -1;
+    return getCurrentOfTwo(uid, kPidCurve);
 }
 
 bool RDMHelper::setCurve(quint64 uid, int value)
 {
-    const uchar data[1] = {uchar(value & 0xFF)};
-    return setTransaction(uid, kPidCurve, data, 1);
+    return setByte(uid, kPidCurve, value);
 }
 
 QByteArray RDMHelper::getStartupChannels(quint64 uid)
@@ -282,9 +311,9 @@ bool RDMHelper::setStartupChannels(quint64 uid, QByteArray values)
 
 int RDMHelper::getLedChemistry(quint64 uid)
 {
-    QByteArray answer;
-    if (getBytes(uid, kPidLedChemistry, &answer) == 2)
-        return uchar(answer.at(0));
+    const int chemistry = getCurrentOfTwo(uid, kPidLedChemistry);
+    if (chemistry >= 0)
+        return chemistry;
     const QString description = getModelDescription(uid);
     if (description.isEmpty())
         return -1;
@@ -294,8 +323,7 @@ int RDMHelper::getLedChemistry(quint64 uid)
 
 bool RDMHelper::setIdentify(quint64 uid, bool on)
 {
-    const uchar data[1] = {uchar(on ? 1 : 0)};
-    return setTransaction(uid, kPidIdentify, data, 1);
+    return setByte(uid, kPidIdentify, on ? 1 : 0);
 }
 
 bool RDMHelper::decodeDiscoveryResponse(const QByteArray &answer, quint64 *uid)
@@ -356,7 +384,7 @@ bool RDMHelper::mute(Search &search, quint64 uid)
         if (!m_device->sendRdmPacket(reinterpret_cast<const uchar *>(packet.constData()), int(packet.size())))
             continue;
         QByteArray answer;
-        if (!receive(&answer))
+        if (receive(&answer) != 0)
             continue;
         return validateResponse(answer, uid, kRdmDiscoveryResponse, kPidDiscMute) && uchar(answer.at(kOffsetResponseType)) == kRdmAck;
     }
@@ -404,8 +432,7 @@ QList<quint64> RDMHelper::discover()
     unMuteAll();
     UsbSleeper::sleep(kRdmUnMuteWaitMs);
     unMuteAll();
-    Search search;
-    search.clock.start();
+    Search search(m_maxDiscoveryRequests, m_maxDiscoveryMs, m_discoveryClock);
     searchBranch(search, 0, (Q_UINT64_C(1) << 47) - 1);
     searchBranch(search, Q_UINT64_C(1) << 47, kRdmBroadcast - 1);
     return m_discovered;

@@ -17,6 +17,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class EnttecDevice;
 
 class RDMHelper : public QObject
@@ -52,6 +54,13 @@ public:
     quint8 transactionNumber() const { return m_transactionNumber; }
     const QList<quint64> &discovered() const { return m_discovered; }
 
+    // For tests: the bounds of one discovery (requests, milliseconds) and
+    // the clock it is measured on, in milliseconds. By default the bounds
+    // are kRdmMaxDiscoveryRequests and kRdmMaxDiscoveryMs on a steady clock;
+    // an empty clock restores the steady one.
+    void setDiscoveryLimits(int maxRequests, qint64 maxMs);
+    void setDiscoveryClock(std::function<qint64()> clock);
+
 signals:
     void progressHasBeenMade();
 
@@ -59,7 +68,11 @@ private:
     enum class Outcome { NoAnswer, Collision, OneUid };
 
     struct Search;
-    bool receive(QByteArray *packet);
+    int receive(QByteArray *packet);
+    bool transaction(const QString &where, quint64 uid, uchar commandClass, quint16 pid, const uchar *data, int length,
+                     QByteArray *reply);
+    int getCurrentOfTwo(quint64 uid, quint16 pid);
+    bool setByte(quint64 uid, quint16 pid, int value);
     int getBytes(quint64 uid, quint16 pid, QByteArray *answer);
     void unMuteAll();
     Outcome uniqueBranch(Search &search, quint64 lower, quint64 upper, quint64 *uid);
@@ -70,4 +83,7 @@ private:
     EnttecDevice *m_device;
     quint8 m_transactionNumber = 0;
     QList<quint64> m_discovered;
+    int m_maxDiscoveryRequests;
+    qint64 m_maxDiscoveryMs;
+    std::function<qint64()> m_discoveryClock;
 };

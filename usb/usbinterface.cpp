@@ -94,8 +94,16 @@ void USBInterface::discoverDevices()
         else if (entry.second == kFtdiKindTessor)
             registerDevice(new TsrDevice(entry.first, m_ftdiEngine));
     }
+    // A port a registered player holds is not opened a second time.
+    QStringList held;
+    for (USBDevice *device : devices()) {
+        if (auto *player = qobject_cast<BrpDevice *>(device))
+            held.append(player->portName());
+    }
     const QStringList ports = BrpEngine::instance()->listPorts();
     for (const QString &port : ports) {
+        if (held.contains(port))
+            continue;
         auto *player = new BrpDevice(port);
         if (player->isOpen()) {
             registerDevice(player);

@@ -9,6 +9,7 @@
 #include "usbsleeper.h"
 #include "widgetemulator.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -281,6 +282,21 @@ private slots:
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.at(0).at(0).toULongLong(), quint64(0x12345678));
         QCOMPARE(found.at(0).at(2).value<QList<quint64>>(), QList<quint64>{kFixture});
+    }
+
+    // Real spacing: identifying an RDM fixture turns every identify off,
+    // waits 500 ms, identifies it and waits 500 ms more.
+    void realSpacing()
+    {
+        EnttecDevice device(attach(QByteArray::fromHex("0402150328")));
+        UsbSleeper::setSleeper({});
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(device.identifyFixture(1, kFixture, true));
+        const qint64 elapsed = clock.elapsed();
+        UsbSleeper::setSleeper([](int) {});
+        QVERIFY2(elapsed >= 1000, qPrintable(QString::number(elapsed)));
+        QVERIFY(m_widget->responder(kFixture)->identify);
     }
 
     void destructorReleasesHandle()

@@ -1,18 +1,22 @@
 // RDM over the widget against the emulator's responders: the E1.20 packet
 // byte for byte, GET and SET outcomes, and discovery with 0 to 32
 // responders, collisions, wrong transaction numbers, bad checksums, a
-// responder that never stays muted and a collision that never resolves.
+// responder that never stays muted and a collision that never resolves,
+// and the request and line-time bounds that end any discovery.
 #include "enttecdevice.h"
 #include "fakeftdidriver.h"
 #include "ftdiengine.h"
 #include "propertymapper.h"
 #include "rdmhelper.h"
+#include "usbconstants.h"
 #include "usbsleeper.h"
 #include "widgetemulator.h"
 
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+
+using namespace UsbConstants;
 
 namespace {
 
@@ -243,6 +247,73 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("keeps answering"));
         QCOMPARE(rdm->discover(), QList<quint64>{good});
         QCOMPARE(m_widget->responder(stubborn)->mutesReceived, 16 * 10);
+    }
+
+    // Either bound of one discovery ends it with its debug line, whatever
+    // branch or mute round the search is in: not one request follows. The
+    // bounds are lowered for the test; line time is the emulator's virtual
+    // time, which the two un-mutes (100 ms each) precede.
+    void discoveryBounds_data()
+    {
+        QTest::addColumn<bool>("neverMute");
+        QTest::addColumn<int>("maxRequests");
+        QTest::addColumn<int>("maxMs");
+        QTest::newRow("requests, persistent collisions") << false << 100 << kRdmMaxDiscoveryMs;
+        QTest::newRow("requests, never muted") << true << 50 << kRdmMaxDiscoveryMs;
+        QTest::newRow("line time, persistent collisions") << false << kRdmMaxDiscoveryRequests << 1000;
+        QTest::newRow("line time, never muted") << true << kRdmMaxDiscoveryRequests << 600;
+    }
+    void discoveryBounds()
+    {
+        QFETCH(bool, neverMute);
+        QFETCH(int, maxRequests);
+        QFETCH(int, maxMs);
+        // Eight responders across the UID space whose answers never decode,
+        // or one that never stays muted beside one that does.
+        QList<quint64> uids;
+        for (quint64 i = 1; i <= (neverMute ? 2 : 8); ++i)
+            uids.append(i * Q_UINT64_C(0x111111111111));
+        RDMHelper *rdm = start(uids);
+        for (RdmResponder &r : m_widget->responders) {
+            r.neverMute = neverMute;
+            r.badDiscoveryChecksum = !neverMute;
+        }
+        if (neverMute)
+            m_widget->responders.last().neverMute = false;
+        const std::shared_ptr<WidgetEmulator> widget = m_widget;
+        rdm->setDiscoveryLimits(maxRequests, maxMs);
+        rdm->setDiscoveryClock([widget] { return widget->lineTimeMs; });
+        const bool byTime = maxRequests == kRdmMaxDiscoveryRequests;
+
+        g_debugLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectDebug);
+        rdm->discover();
+        qInstallMessageHandler(previous);
+
+        const QStringList stops = g_debugLines.filter(QStringLiteral("RDMHelper::discover stopped after"));
+        QCOMPARE(stops.size(), 1);
+        const int requests = m_widget->uniqueBranchRequests + m_widget->muteRequests;
+        const qint64 searchMs = m_widget->lineTimeMs - 2 * 100;
+        if (byTime) {
+            // Every request takes 20 ms of line time, so the bound is met exactly.
+            QCOMPARE(searchMs, qint64(maxMs));
+            QVERIFY(requests < maxRequests);
+        } else {
+            QCOMPARE(requests, maxRequests);
+            QVERIFY(searchMs < maxMs);
+        }
+        QCOMPARE(stops.first(), QStringLiteral("RDMHelper::discover stopped after %1 requests, %2 ms").arg(requests).arg(searchMs));
+        // Without the bound the same line would have gone on: a fresh
+        // discovery with the default bounds asks more and never stops early.
+        m_widget->uniqueBranchRequests = m_widget->muteRequests = 0;
+        m_widget->lineTimeMs = 0;
+        rdm->setDiscoveryLimits(kRdmMaxDiscoveryRequests, kRdmMaxDiscoveryMs);
+        g_debugLines.clear();
+        qInstallMessageHandler(collectDebug);
+        rdm->discover();
+        qInstallMessageHandler(previous);
+        QVERIFY(g_debugLines.filter(QStringLiteral("stopped after")).isEmpty());
+        QVERIFY(byTime ? m_widget->lineTimeMs - 2 * 100 > maxMs : m_widget->uniqueBranchRequests + m_widget->muteRequests > maxRequests);
     }
 };
 

@@ -250,7 +250,7 @@ private slots:
         QProcess first;
         QProcess second;
         for (QProcess *peer : {&first, &second}) {
-            peer->start(QStringLiteral(SOLVANE_PYTHON), {QStringLiteral(BRIVOPEER)});
+            peer->start(QStringLiteral(SOLVANE_PYTHON), {QStringLiteral(BRIVOPEER), "--serial", peer == &first ? "00ABCDEF" : "00ABCDF0"});
             QVERIFY(peer->waitForStarted(5000));
             while (!peer->canReadLine())
                 QVERIFY(peer->waitForReadyRead(10000));
@@ -268,6 +268,15 @@ private slots:
         QCOMPARE(created.at(0).at(1).toULongLong(), quint64(0x00ABCDEF));
         second.waitForReadyRead(200);
         QVERIFY(!second.readAll().contains("REQUEST"));   // never opened
+        // Rediscovery keeps the registered player (its port is not opened
+        // again) and may add the next player that opens.
+        USBDevice *player = usb->findDevice(0x00ABCDEF);
+        usb->discoverDevices();
+        QCOMPARE(usb->findDevice(0x00ABCDEF), player);
+        QVERIFY(usb->findDevice(0x00ABCDF0));
+        QCOMPARE(created.size(), 1 + 2);
+        first.waitForReadyRead(200);
+        QVERIFY(!first.readAll().contains("REQUEST POST /v1/playback.json {\"output_stream\":\"active_effect\""));
         delete usb;
         BrpEngine::setPortSource([] { return QList<BrpPortRecord>(); });
         for (QProcess *peer : {&first, &second}) {
