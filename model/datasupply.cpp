@@ -14,7 +14,6 @@ using namespace ModelConstants;
 
 namespace {
 
-constexpr int kMaxPorts = 255;
 constexpr int kSoftwareVersionPart = 2;
 constexpr int kSoftwareBuildPart = 3;
 

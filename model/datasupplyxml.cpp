@@ -22,7 +22,6 @@ const QString kPortTag = QStringLiteral("p");
 constexpr quint64 kUnreadable = kUnreadId;
 constexpr int kUnreadableBufSize = 512;
 constexpr int kMacParts = 6;
-constexpr int kMaxPorts = 255;
 constexpr quint32 kUnsavedFlagBit = 4;
 constexpr quint32 kSavedFlagsMask = 0xFFFF;
 const QString kUnreadableAddress = QStringLiteral("10.0.0.0");

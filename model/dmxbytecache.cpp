@@ -2,9 +2,11 @@
 
 #include "modelconstants.h"
 
+#include <algorithm>
+
 namespace {
 
-QCache<DmxCacheKey, QByteArray> *theCache = nullptr;
+QCache<DmxCacheKey, DmxBytes> *theCache = nullptr;
 
 } // namespace
 
@@ -31,14 +33,14 @@ size_t qHash(const DmxCacheKey &key, size_t seed)
     return size_t(h) ^ seed;
 }
 
-QCache<DmxCacheKey, QByteArray> *DmxByteCache::acquire()
+QCache<DmxCacheKey, DmxBytes> *DmxByteCache::acquire()
 {
     if (!theCache)
-        theCache = new QCache<DmxCacheKey, QByteArray>(ModelConstants::kByteCacheMaxCost);
+        theCache = new QCache<DmxCacheKey, DmxBytes>(ModelConstants::kByteCacheMaxCost);
     return theCache;
 }
 
-QCache<DmxCacheKey, QByteArray> *DmxByteCache::current()
+QCache<DmxCacheKey, DmxBytes> *DmxByteCache::current()
 {
     return theCache;
 }
@@ -54,9 +56,12 @@ void DmxByteCache::release(const DmxCacheKey &key)
     }
 }
 
-void DmxByteCache::insert(const DmxCacheKey &key, const QByteArray &bytes)
+void DmxByteCache::insert(const DmxCacheKey &key, const quint8 *bytes, int size)
 {
-    QCache<DmxCacheKey, QByteArray> *cache = acquire();
+    QCache<DmxCacheKey, DmxBytes> *cache = acquire();
+    auto *entry = new DmxBytes;
+    entry->size = qBound(0, size, DmxBytes::kCapacity);
+    std::copy(bytes, bytes + entry->size, entry->bytes.begin());
     const qsizetype cost = cache->count() / ModelConstants::kByteCacheCostDivisor;
-    cache->insert(key, new QByteArray(bytes), cost);
+    cache->insert(key, entry, cost);
 }

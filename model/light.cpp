@@ -190,8 +190,8 @@ bool Light::hasAllProperties(const QStringList &categories) const
     if (m_properties.contains(kDeviceInfo))
         take(m_deviceDictionary->getTokenNamesForVariant(m_serialNumber, m_properties.value(kDeviceInfo)));
     take(m_deviceDictionary->getStaticValueNames(m_serialNumber));
-    for (int n = m_channelCount + 1; n <= ModelConstants::kHighestStartupChannel; ++n)
-        names.removeAll(kStartupChannel.arg(n));
+    for (int n = qMax(0, m_channelCount) + 1; n <= ModelConstants::kHighestStartupChannel; ++n)
+        names.removeAll(startupChannelName(n));
     names.removeAll(kBootloaderVersion);
     for (const QString &name : std::as_const(names)) {
         if (!m_properties.contains(name))

@@ -21,6 +21,9 @@ class QDomDocument;
 class QDomElement;
 class QDomNode;
 
+// "Startup Channel N" for N from 0 to 7.
+const QString &startupChannelName(int n);
+
 // One fixture node of the installation: a controllable unit on one output
 // port of a data supply, occupying a run of DMX channels in that port's
 // 512-byte buffer. It keeps the fixture's identity, its place on the map, the

@@ -103,10 +103,23 @@ int Light::getLastChannel()
     return m_channel + m_channelCount - 1;
 }
 
+const QString &startupChannelName(int n)
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (int i = 0; i <= kHighestStartupChannel; ++i)
+            list.append(kStartupChannel.arg(i));
+        return list;
+    }();
+    return names.at(n);
+}
+
 void Light::removeStartupChannelsAbove(int count)
 {
-    for (int n = count + 1; n <= kHighestStartupChannel; ++n)
-        m_properties.remove(kStartupChannel.arg(n));
+    if (m_properties.isEmpty())
+        return;
+    for (int n = qMax(0, count) + 1; n <= kHighestStartupChannel; ++n)
+        m_properties.remove(startupChannelName(n));
 }
 
 void Light::applyProductCode()

@@ -107,7 +107,7 @@ void Light::computeBytes(int count)
             std::memcpy(m_byteImage.data() + block, m_byteImage.data(), size_t(block));
         }
     }
-    DmxByteCache::insert(m_cacheKey, QByteArray(reinterpret_cast<const char *>(m_byteImage.data()), count));
+    DmxByteCache::insert(m_cacheKey, m_byteImage.data(), count);
 }
 
 void Light::writeDmx(char *buffer, int length)
@@ -121,9 +121,9 @@ void Light::writeDmx(char *buffer, int length)
     if (!(m_outputColor == m_lastWrittenColor)) {
         m_lastWrittenColor = m_outputColor;
         m_cacheKey.color = m_outputColor;
-        QCache<DmxCacheKey, QByteArray> *cache = DmxByteCache::acquire();
-        if (const QByteArray *cached = cache->object(m_cacheKey); cached && cached->size() == count)
-            std::memcpy(m_byteImage.data(), cached->constData(), size_t(count));
+        QCache<DmxCacheKey, DmxBytes> *cache = DmxByteCache::acquire();
+        if (const DmxBytes *cached = cache->object(m_cacheKey); cached && cached->size == count)
+            std::memcpy(m_byteImage.data(), cached->bytes.data(), size_t(count));
         else
             computeBytes(count);
     }

@@ -26,6 +26,9 @@ constexpr int kMinPortSendSize = 24;
 constexpr int kPortSendMargin = 16;
 constexpr int kMaxPortSendSize = kDmxBufferBytes;
 
+// A supply has at most this many ports (the count is 8 bits).
+constexpr int kMaxPorts = 255;
+
 // Port types and their start codes.
 constexpr quint8 kPortTypeDefault = 1;
 constexpr quint8 kPortTypeOther = 2;

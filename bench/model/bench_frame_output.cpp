@@ -258,13 +258,20 @@ int main(int argc, char *argv[])
 
     runModel(site, 2, false); // warm the renderer and the caches
     const Timing bare = runBareLoop(site, frames);
-    if (only.isEmpty() || only == "repeated")
-        print("one colour per row (cache hits)", runModel(site, frames, false), bare);
+    Timing repeated;
+    if (only.isEmpty() || only == "repeated") {
+        repeated = runModel(site, frames, false);
+        print("one colour per row (cache hits)", repeated, bare);
+    }
     if (only.isEmpty() || only == "distinct") {
         const Timing distinct = runModel(site, frames, true);
         print("every light its own colour", distinct, bare);
-        std::printf("per-light conversion cost (distinct frame / lights): %.2f us\n",
-                    distinct.median * 1000.0 / site.lightCount);
+        std::printf("distinct frame per light: %.2f us", distinct.median * 1000.0 / site.lightCount);
+        if (repeated.median > 0)
+            std::printf("; per conversion (distinct - repeated median over conversions): %.2f us",
+                        (distinct.median - repeated.median) * 1000.0
+                            / std::max(1.0, distinct.conversionsPerFrame - repeated.conversionsPerFrame));
+        std::printf("\n");
     }
     std::printf("port outputs received %lld, bytes %lld\n", qlonglong(counters.portOuts), qlonglong(counters.bytes));
     if (only.isEmpty())

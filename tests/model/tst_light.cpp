@@ -404,7 +404,7 @@ private slots:
             lights.back()->writeDmx(buffer.bytes.get(), kBuffer);
         }
         // cost = entries / 10, total at most 10000: a few hundred entries.
-        const QCache<DmxCacheKey, QByteArray> *cache = DmxByteCache::current();
+        const auto *cache = DmxByteCache::current();
         QVERIFY(cache->count() > 300);
         QVERIFY(cache->count() < 500);
         QVERIFY(cache->totalCost() <= ModelConstants::kByteCacheMaxCost);

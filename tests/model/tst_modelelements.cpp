@@ -124,6 +124,21 @@ private slots:
                                      "<additional_data/></l>"));
     }
 
+    void lightWritesOnlyWellFormedNames()
+    {
+        Light light;
+        light.setAdditionalData("node_id", "{6f2b3c84-58a4-4b55-9e0f-2f2f2b9f8a11}");
+        light.setAdditionalData("bad key<", "x");
+        light.setAdditionalData("", "y");
+        QDomDocument document;
+        QDomElement element = light.writeXml(document);
+        document.appendChild(element);
+        QDomDocument reread;
+        QVERIFY(reread.setContent(document.toString()));
+        Light copy(&element);
+        QCOMPARE(copy.getAdditionalData().keys(), QStringList({"node_id"}));
+    }
+
     void supplyFromTags()
     {
         QDomDocument document;
