@@ -8,6 +8,7 @@
 #include "ftdiengine.h"
 #include "usbinterface.h"
 #include "usbsleeper.h"
+#include "vyrexidentifier.h"
 
 #include <QTest>
 #include <QThread>
@@ -82,6 +83,31 @@ private slots:
         QVERIFY(c.status.contains(QStringLiteral("USB Scan Ended")));
         QVERIFY(c.status.contains(QStringLiteral("Read")));
         QCOMPARE(c.status.last(), QStringLiteral("Ended"));
+    }
+
+    // A USB device write that the device refuses ends the task with an error
+    // and reports no device as written.
+    void refusedControllerWriteEndsWithError()
+    {
+        USBInterface *usb = USBInterface::instance();
+        quint64 serial = 0;
+        connect(usb, &USBInterface::createdUsbDevice, this, [&](const QString &, quint64 sn) { serial = sn; });
+        usb->discoverDevices();
+        QVERIFY(serial != 0);
+        disconnect(usb, &USBInterface::createdUsbDevice, this, nullptr);
+
+        auto *task = new Task({{serialNumberToString(serial), {}}}, QString(), Task::CONTROLLER, Task::WRITE, {}, 0,
+                              {{QStringLiteral("No Such Property"), QStringLiteral("1")}}, usbServices());
+        const QString prefix = QStringLiteral("[APP-TASK] %1, WRITE, CONTROLLER ").arg(task->getTaskId());
+        int written = 0;
+        TaskOutput output;
+        connect(task, &Task::signalWriteDeviceEnd, &output.context, [&] { ++written; }, Qt::QueuedConnection);
+        collect(task, &output);
+        TaskThread thread(task);
+        QTRY_COMPARE(output.ends, 1);
+        QCOMPARE(output.log, (QStringList{prefix + "Started", QStringLiteral("[ERROR]") + prefix + "Ended"}));
+        QCOMPARE(output.status, QStringList{QStringLiteral("Ended ERROR")});
+        QCOMPARE(written, 0);
     }
 
     // One USB read and one network read at once: the USB interface's
