@@ -15,6 +15,7 @@
 //               once, so ceil(50 / 21) chains of R requests, R = a supply's
 //               properties + 20 x a fixture's, each at least one round trip;
 //               the round trip is measured first with one reader alone.
+#include "devicecontroltask.h"
 #include "devicedictionary.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
@@ -32,6 +33,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -151,6 +153,42 @@ double runEngine(ScanEngineV2 &engine, const std::function<void()> &entry, doubl
     *cpuMs = threadCpuMs() - cpuStart;
     return ok ? double(wall.elapsed()) : -1.0;
 }
+// Runs a READ device-control task on a thread of its own, as the task bus
+// does, over the given pairs; returns the wall time in ms, or -1. The main
+// thread parses the replies and receives the task's relayed read replies.
+double runReadTask(const DeviceControlServices &services, const QHash<QString, QStringList> &devices, double *cpuMs,
+                   int *reads)
+{
+    *reads = 0;
+    auto *task = new DeviceControlTask(devices, QString(), DeviceControlTask::NVU, DeviceControlTask::READ,
+                                       ScanEngineV2::defaultCategories(), 0, {}, services);
+    QThread thread;
+    task->moveToThread(&thread);
+    QObject context;
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(task, &DeviceControlTask::signalReadReply, &context, [reads] { ++*reads; }, Qt::QueuedConnection);
+    QObject::connect(task, &DeviceControlTask::signalTaskStatus, &context, [&](int, const QString &status) {
+        if (status == DeviceControlTask::kStatusEnded || status == DeviceControlTask::kStatusEndedError) {
+            ok = status == DeviceControlTask::kStatusEnded;
+            loop.quit();
+        }
+    }, Qt::QueuedConnection);
+    QObject::connect(&thread, &QThread::started, task, &DeviceControlTask::start);
+    QTimer::singleShot(kScanTimeoutMs, &loop, &QEventLoop::quit);
+    QElapsedTimer wall;
+    const double cpuStart = threadCpuMs();
+    wall.start();
+    thread.start();
+    loop.exec();
+    const double elapsed = double(wall.elapsed());
+    QCoreApplication::sendPostedEvents(&context, QEvent::MetaCall);
+    *cpuMs = threadCpuMs() - cpuStart;
+    QMetaObject::invokeMethod(task, [task] { delete task; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    return ok ? elapsed : -1.0;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -240,9 +278,41 @@ int main(int argc, char **argv)
                 chain, roundTripMs);
     std::printf("wall / floor: %.2f\n", wallMs / floorMs);
     std::printf("main thread CPU: %.0f ms, %.1f%% of the wall time\n", cpuMs, 100.0 * cpuMs / wallMs);
+
+    // The read of every device of the scan, by the engine alone and through a
+    // READ device-control task on its own thread (one relayed signal per reply).
+    QList<std::pair<QString, QString>> all;
+    QHash<QString, QStringList> devices;
+    for (int s = 0; s < kSupplies; ++s) {
+        all.append({addresses.at(s), supplySerial(s)});
+        devices[addresses.at(s)].append(supplySerial(s));
+        for (int l = 0; l < kLights; ++l) {
+            all.append({addresses.at(s), lightSerial(s, l)});
+            devices[addresses.at(s)].append(lightSerial(s, l));
+        }
+    }
+    double engineCpuMs = 0;
+    int engineReads = 0;
+    ScanEngineV2 reader(true, &access, &dictionary, &mapper);
+    const double engineMs = runEngine(reader, [&] { reader.readDevices(all); }, &engineCpuMs, &engineReads);
+
+    DeviceControlServices services;
+    services.readInterface = &readInterface;
+    services.networkManager = NetworkManager::instance();
+    services.dictionary = &dictionary;
+    services.createScanEngine = [&](bool limited) { return new ScanEngineV2(limited, &access, &dictionary, &mapper); };
+    double taskCpuMs = 0;
+    int taskReads = 0;
+    const double taskMs = runReadTask(services, devices, &taskCpuMs, &taskReads);
+    std::printf("read of every device, engine alone: %d reads, wall %.0f ms, main thread CPU %.0f ms\n", engineReads,
+                engineMs, engineCpuMs);
+    std::printf("read of every device, READ task on its thread: %d relayed replies, wall %.0f ms, main thread CPU "
+                "%.0f ms\n", taskReads, taskMs, taskCpuMs);
+    std::printf("task / engine: wall %.2f, main thread CPU %.2f\n", taskMs / engineMs, taskCpuMs / engineCpuMs);
+
     for (auto &simulator : simulators)
         simulator->terminate();
     for (auto &simulator : simulators)
         simulator->waitForFinished(3000);
-    return wallMs > 0 && reads == expectedReads ? 0 : 1;
+    return wallMs > 0 && reads == expectedReads && engineReads == expectedReads && taskReads == expectedReads ? 0 : 1;
 }

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "datasupply.h"
+#include "devicecontrolservices.h"
+#include "light.h"
+#include "vyrexfirmwareupdateinterface.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class ScanEngineV2;
+
+// One device job of the desktop program, run in a thread of its own that the
+// task bus creates: discover, read, write or update firmware, on the whole
+// network, on given supplies or their lights, or on USB devices. Every result
+// leaves the task as a signal; supplies and lights are created here without
+// parent, moved to the main thread and handed over (the receiver owns them).
+//
+// The read interface's replies are handled by every live task (they carry no
+// task id). The USB interface's signals carry none either: the task connects
+// them directly and acts only on emissions from its own thread, which is the
+// thread that made the USB call, so one USB completion ends only the task
+// that asked for it.
+class DeviceControlTask : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(DeviceControlTask)
+
+public:
+    enum DeviceControlType {
+        DISCOVER = 0,
+        DISCOVER_AND_READ = 1,
+        READ = 2,
+        WRITE = 3,
+        WRITE_DATASUPPLY_NAME = 4,
+        WRITE_DATASUPPLY_IPADDRESS = 5,
+        WRITE_DATASUPPLY_UNIVERSE = 6,
+        WRITE_DMX_ADDRESS = 7,
+        FIRMWARE_UPDATE = 8
+    };
+    Q_ENUM(DeviceControlType)
+
+    enum DeviceType { ALL = 0, CONTROLLER = 1, NVU = 2, FIXTURE = 3, USB_FIXTURE = 4 };
+    Q_ENUM(DeviceType)
+
+    // Status texts.
+    static inline const QString kStatusDiscovering = QStringLiteral("Discovering Ethernet Devices");
+    static inline const QString kStatusDiscoveredLights = QStringLiteral("Discovered Lights");
+    static inline const QString kStatusUsbScanEnded = QStringLiteral("USB Scan Ended");
+    static inline const QString kStatusRead = QStringLiteral("Read");
+    static inline const QString kStatusEnded = QStringLiteral("Ended");
+    static inline const QString kStatusEndedError = QStringLiteral("Ended ERROR");
+    static inline const QString kStatusUnsupported = QStringLiteral("Unsupported type.");
+
+    // Log templates of a job's end: %1 task id, %2 job kind, %3 device kind.
+    static inline const QString kEndedLine = QStringLiteral("[APP-TASK] %1, %2, %3 Ended");
+    static inline const QString kErrorEndedLine = QStringLiteral("[ERROR][APP-TASK] %1, %2, %3 Ended");
+
+    // Address-table key of the USB device group.
+    static inline const QString kUsbDeviceKey = QStringLiteral("USB_Device");
+    // The placeholder serial of lights that reported none.
+    static inline const QString kNoSerial = QStringLiteral("00000000");
+    // Where the IP-address write goes when limited broadcast is on.
+    static inline const QString kLimitedBroadcastAddress = QStringLiteral("255.255.255.255");
+
+    // Built in the main thread: takes the next task id and the current
+    // interface of the network manager, and connects the read interface.
+    DeviceControlTask(const QHash<QString, QStringList> &addresses, const QString &text, DeviceType deviceType,
+                      DeviceControlType controlType, const QStringList &categories, int propertyListId,
+                      const QHash<QString, QString> &properties);
+    // The same over the given services (tests).
+    DeviceControlTask(const QHash<QString, QStringList> &addresses, const QString &text, DeviceType deviceType,
+                      DeviceControlType controlType, const QStringList &categories, int propertyListId,
+                      const QHash<QString, QString> &properties, const DeviceControlServices &services);
+    ~DeviceControlTask() override;
+
+    int getTaskId() const { return m_taskId; }
+    DeviceControlType getDeviceControlType() const { return m_controlType; }
+    DeviceType getDeviceType() const { return m_deviceType; }
+    QString getInterfaceAddress() const { return m_interfaceAddress; }
+    QString getInterfaceName() const { return m_interfaceName; }
+    QString getSubnetMask() const { return m_subnetMask; }
+
+    static QString controlTypeName(DeviceControlType type);
+    static QString deviceTypeName(DeviceType type);
+
+public Q_SLOTS:
+    void start();
+    void pause(const QStringList &ipAddressList = QStringList());
+    void pauseTask(int taskID);
+    void resume(const QStringList &ipAddressList = QStringList());
+    void resumeTask(int taskID);
+    void cancelTask(int taskID);
+    void handleCancelFirmwareUpdate();
+    void handleFirmwareUpdateCompleted(bool success);
+
+Q_SIGNALS:
+    void signalStart(int taskID, DeviceControlTask::DeviceControlType taskType, DeviceControlTask::DeviceType deviceType);
+    void signalLog(int taskID, const QString &log);
+    void signalMetrics(int taskID, int totalDevices, int remainingDevices, int totalProperties, int remainingProperties);
+    void signalTaskStatus(int id, const QString &status);
+    void signalEnd(int taskID);
+    void signalReadDevicesStart(int taskID);
+    void signalReadDeviceEnd(const QString &serialNumber);
+    void signalWriteDeviceEnd(const QString &serialNumber);
+    void signalPauseConfirmation(int taskID);
+    void signalDiscoveredNVU(DataSupply *dataSupply);
+    void signalDiscoveredNVUPorts(const QString &ipAddress, const QMap<quint8, quint8> &portCount);
+    void signalDiscoveredFixtures(const QString &ipAddress, const QList<Light *> &fixtures);
+    void signalDiscoveredUSBFixtures(quint64 uid, quint8 port, const QList<Light *> &fixtures);
+    void signalReadReply(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
+                         const QString &propertyValue);
+    void signalUSBReadReply(quint64 serialNumber, const QString &propertyName, const QString &propertyValue);
+    void signalDataSupplyNameChanged(const QString &ipAddress, const QString &name);
+    void signalDataSupplyUniverseChanged(const QString &ipAddress, const QString &universe);
+    void signalDataSupplyIPChanged(const QString &ipAddress, const QString &newAddress);
+    void signalFirmwareUpdateStatus(const QString &status);
+    void signalFirmwareUpdateComplete();
+    void signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
+                                   const QStringList &serialNumbers);
+    void signalUpdateEnd(int id, bool status);
+
+    // The reply handlers are private slots; tests reach them through
+    // QMetaObject::invokeMethod, as the connections do.
+private Q_SLOTS:
+    void handleDiscoverReply(quint32 seqNum, const QString &ipAddress, const QString &serialNumber,
+                             const QString &macAddress, const QString &vyrexVersion, const QString &universe,
+                             const QString &versionString, const QString &idString);
+    void handleDiscoverPortsReply(quint32 seqNum, const QString &ipAddress, const QMap<quint8, quint8> &portTypes);
+    void handleDiscoverLightsReply(quint32 sequenceNumber, const QString &ipAddress, quint8 port, quint32 count,
+                                   const QString &serialNumber, const QString &deviceName, quint32 locationIndex);
+    void handleUSBDiscoverReply(const QString &name, quint64 sn);
+    void handleUSBFixturesDiscovered(quint64 uid, quint8 port, const QList<quint64> &snList);
+    void handleUSBDiscoveryComplete();
+    void handleUSBFixturesDiscoveryComplete();
+    void handleReadReply(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
+                         const QString &propertyName, const QString &propertyAddress, const QString &propertyValue);
+    void handleReadFailed(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
+                          const QString &propertyName, const QString &propertyAddress, const QString &propertyValue);
+    void handleLog(const QString &status);
+    void handleMetrics(int totalDevices, int remainingDevices, int totalProperties, int remainingProperties);
+    void handleReadDevicesStart();
+    void handleScanComplete(const QString &id);
+    void handleScanComplete();
+    void handleScanFailed();
+
+private:
+    void connectReadInterface();
+    void connectScanEngine();
+    void connectUsbInterface();
+    bool isOwnThread() const;
+    void discoverDevices();
+    void readDevices();
+    void writeProperties();
+    void writeDataSupplyNames();
+    void writeDataSupplyIpAddresses();
+    void writeDataSupplyUniverses();
+    void updateFirmware(const QString &address, const QStringList &serials, const QString &productCode,
+                        const QString &fileName);
+    bool isScanKind() const;
+    void endJob(bool success);
+    void endWriteEntry(bool sent);
+    void failFirmwareUpdate(const QString &reason);
+    // Writes one task line to the application log and as signalLog.
+    void logLine(const QString &templateText);
+    // The same with %4 filled (the address-list lines).
+    void logLine(const QString &templateText, const QString &extra);
+    void writeLog(const QString &line);
+    QString lineFor(const QString &templateText) const;
+    template<typename T>
+    T *handOver(T *object) const;
+
+    QHash<QString, QStringList> m_addresses;
+    QString m_text;
+    DeviceType m_deviceType;
+    DeviceControlType m_controlType;
+    QStringList m_categories;
+    int m_propertyListId;
+    QHash<QString, QString> m_properties;
+    QString m_interfaceAddress;
+    QString m_interfaceName;
+    QString m_subnetMask;
+    DeviceControlServices m_services;
+    VyrexFirmwareUpdateInterface *m_firmwareEngine = nullptr;
+    // Set in the task thread by start(); read by pause and resume from the
+    // caller's thread.
+    std::atomic<ScanEngineV2 *> m_scanEngine{nullptr};
+    int m_taskId;
+    bool m_jobEnded = false;
+};
+
+Q_DECLARE_METATYPE(DeviceControlTask::DeviceControlType)
+Q_DECLARE_METATYPE(DeviceControlTask::DeviceType)
