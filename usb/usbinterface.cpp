@@ -191,9 +191,11 @@ void USBInterface::readFixtureProperties(const FixturePairs &pairs)
 
 bool USBInterface::writeDeviceProperties(quint64 serialNumber, const QHash<QString, QString> &properties)
 {
+    // A write to a device that is not connected did not happen: it is reported
+    // as a failure, never as success.
     USBDevice *device = findDevice(serialNumber);
     if (!device)
-        return true;
+        return false;
     const std::lock_guard<std::recursive_mutex> lock(device->exchangeMutex());
     bool result = true;
     for (auto it = properties.cbegin(); it != properties.cend(); ++it)
@@ -205,10 +207,13 @@ bool USBInterface::writeFixtureProperties(const FixturePairs &pairs, const QHash
 {
     bool result = true;
     for (const QPair<quint64, quint64> &pair : pairs) {
-        if (USBDevice *device = findDevice(pair.first)) {
-            result = device->writeFixtureProperties(pair.second, properties) && result;
-            UsbSleeper::sleep(kFixtureWriteWaitMs);
+        USBDevice *device = findDevice(pair.first);
+        if (!device) {
+            result = false;   // the fixture's device is not connected
+            continue;
         }
+        result = device->writeFixtureProperties(pair.second, properties) && result;
+        UsbSleeper::sleep(kFixtureWriteWaitMs);
     }
     return result;
 }

@@ -41,6 +41,7 @@ public:
         written.append({fixture, address});
         return !failing.contains(fixture);
     }
+    bool writeFixtureProperties(quint64 fixture, QHash<QString, QString>) override { return !failing.contains(fixture); }
 
     QHash<QString, QString> values;
     QByteArray startup;
@@ -220,6 +221,24 @@ private slots:
         device->failing.insert(0x00ABCDEF);
         QCOMPARE(usb->writeFixtureDmxAddresses(9, {{"7A7000000005", "17"}, {"00ABCDEF", "1"}}), false);
         QCOMPARE(usb->writeFixtureDmxAddresses(10, {{"00ABCDEF", "1"}}), false);   // no such device
+    }
+
+    // Writes to a device that is not connected fail; they are never reported
+    // as done.
+    void writesToAMissingDeviceFail()
+    {
+        USBInterface *usb = USBInterface::instance();
+        auto *device = new ScriptedDevice(9);
+        usb->registerDevice(device);
+        QVERIFY(usb->writeDeviceProperties(9, {}));
+        QCOMPARE(usb->writeDeviceProperties(10, {}), false);
+        QCOMPARE(usb->writeDeviceProperties(10, {{"DMX Address", "1"}}), false);
+        const USBInterface::FixturePairs present{{9, 0x00ABCDEF}};
+        QVERIFY(usb->writeFixtureProperties(present, {{"DMX Address", "1"}}));
+        const USBInterface::FixturePairs oneMissing{{9, 0x00ABCDEF}, {10, 0x00ABCDEE}};
+        QCOMPARE(usb->writeFixtureProperties(oneMissing, {{"DMX Address", "1"}}), false);
+        device->failing.insert(0x00ABCDEF);
+        QCOMPARE(usb->writeFixtureProperties(present, {{"DMX Address", "1"}}), false);
     }
 
     void sameKeyReplacesAndDeletes()
