@@ -130,6 +130,12 @@ private:
     void startTask(const QHash<QString, QStringList> &addresses, DeviceControlTask::DeviceType deviceType,
                    DeviceControlTask::DeviceControlType controlType, const QStringList &categories,
                    int propertyListId);
+    // Starts a task for the USB device group of the table first, then one
+    // for the other addresses; an empty part starts nothing.
+    void startUsbThenNetwork(QHash<QString, QStringList> network, DeviceControlTask::DeviceType usbType,
+                             DeviceControlTask::DeviceType networkType,
+                             DeviceControlTask::DeviceControlType controlType, const QStringList &categories,
+                             int propertyListId);
     // Adopts a handed-over object: it must already live on this thread.
     void checkAdopted(QObject *object) const;
     void applyStartChannelRules(DataSupply *supply, Light *light) const;
