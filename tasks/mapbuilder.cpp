@@ -234,6 +234,18 @@ void MapBuilder::applyStartChannelRules(DataSupply *supply, Light *light) const
         light->setProperty(kLedChemistry, supply->getProperty(kConnectedLedChemistry));
 }
 
+bool MapBuilder::adoptLights(DataSupply *supply, const QList<Light *> &lights) const
+{
+    for (Light *light : lights) {
+        if (light)
+            checkAdopted(light);
+    }
+    if (supply)
+        return true;
+    qDeleteAll(lights);
+    return false;
+}
+
 void MapBuilder::adoptLight(DataSupply *supply, Light *light)
 {
     const quint64 uid = light->getUid();
@@ -251,15 +263,9 @@ void MapBuilder::adoptLight(DataSupply *supply, Light *light)
 
 void MapBuilder::handleDiscoveredFixtures(const QString &ipAddress, const QList<Light *> &lights)
 {
-    for (Light *light : lights) {
-        if (light)
-            checkAdopted(light);
-    }
     DataSupply *supply = m_mapModel ? m_mapModel->findDataSupplyByIp(ipAddress) : nullptr;
-    if (!supply) {
-        qDeleteAll(lights);
+    if (!adoptLights(supply, lights))
         return;
-    }
     const quint64 supplyUid = supply->getUid();
     for (Light *light : lights) {
         if (!light)
@@ -285,15 +291,9 @@ void MapBuilder::handleDiscoveredFixtures(const QString &ipAddress, const QList<
 
 void MapBuilder::handleDiscoveredUSBFixtures(quint64 uid, quint8 port, const QList<Light *> &lights)
 {
-    for (Light *light : lights) {
-        if (light)
-            checkAdopted(light);
-    }
     DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(uid) : nullptr;
-    if (!supply) {
-        qDeleteAll(lights);
+    if (!adoptLights(supply, lights))
         return;
-    }
     QList<QPair<QString, QString>> pairs;
     for (Light *light : lights) {
         if (!light)

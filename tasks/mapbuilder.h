@@ -139,6 +139,9 @@ private:
     // Adopts a handed-over object: it must already live on this thread.
     void checkAdopted(QObject *object) const;
     void applyStartChannelRules(DataSupply *supply, Light *light) const;
+    // Takes over handed-over lights; deletes them all (false) when their
+    // supply is not in the model.
+    bool adoptLights(DataSupply *supply, const QList<Light *> &lights) const;
     // Lists the light on its supply and loads it into the model; deletes it
     // when it is not loaded.
     void adoptLight(DataSupply *supply, Light *light);
