@@ -1,0 +1,452 @@
+// The activity monitor as the device panel shows it: the real model and
+// delegate in a QTreeView, painted offscreen, pressed with QTest at the
+// places the delegate says it painted the buttons, and checked pixel by
+// pixel where the colours are fixed.
+#include "activitymonitoritem.h"
+#include "activitymonitormodel.h"
+#include "activitymonitorviewdelegate.h"
+#include "modelcheck.h"
+#include "screenshot.h"
+#include "taskicons.h"
+
+#include <QFontMetrics>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+constexpr int kRowHeight = 40;
+constexpr int kIconSize = 16;
+
+QRgb rgb(const QColor &color)
+{
+    return color.rgb() & 0xFFFFFF;
+}
+
+QRgb pixelAt(const QImage &image, const QPoint &point)
+{
+    return image.pixel(point) & 0xFFFFFF;
+}
+
+// Pixels inside rect that are not the row background.
+int paintedPixels(const QImage &image, const QRect &rect)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += pixelAt(image, QPoint(x, y)) != rgb(ActivityMonitorViewDelegate::kBackgroundColor) ? 1 : 0;
+    return count;
+}
+
+// Columns in rect holding dark (text) pixels: the first and the last.
+QPair<int, int> darkColumns(const QImage &image, const QRect &rect)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            if (qGray(image.pixel(x, y)) < 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The panel's activity tree: no indentation, no header, no selection; the
+// row height comes from the style sheet, as in the program.
+struct ActivityView
+{
+    ActivityMonitorModel model;
+    QTreeView view;
+    ActivityMonitorViewDelegate delegate{&view, &view};
+
+    ActivityView()
+    {
+        view.setFrameShape(QFrame::NoFrame);
+        view.setHeaderHidden(true);
+        view.setIndentation(0);
+        view.setIconSize(QSize(0, 0));
+        view.setSelectionMode(QAbstractItemView::NoSelection);
+        view.setExpandsOnDoubleClick(false);
+        view.setMouseTracking(true);
+        view.setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kRowHeight));
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        view.setFixedSize(420, 260);
+    }
+
+    void show()
+    {
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+
+    // Paints every row (storing the delegate's areas) and returns the viewport's picture.
+    QImage paint()
+    {
+        view.expandAll();
+        return view.viewport()->grab().toImage();
+    }
+
+    QModelIndex indexOf(ActivityMonitorItem *item) const { return model.indexFromItem(item); }
+    QRect rectOf(ActivityMonitorItem *item) const { return view.visualRect(indexOf(item)); }
+};
+
+struct Tree
+{
+    ActivityMonitorItem *task;
+    ActivityMonitorItem *ended;
+    ActivityMonitorItem *running;
+    ActivityMonitorItem *created;
+};
+
+Tree addTask(ActivityMonitorModel &model, int id)
+{
+    Tree tree{};
+    tree.task = model.addItem(QStringLiteral("DISCOVER_AND_READ ALL\n2 of 5 devices"), ActivityMonitorItem::TaskItem);
+    tree.task->setTaskId(id);
+    tree.ended = model.addItem(QStringLiteral("Discovering supplies"), ActivityMonitorItem::PhaseItem, tree.task);
+    tree.running = model.addItem(QStringLiteral("Discovering fixtures"), ActivityMonitorItem::PhaseItem, tree.task);
+    tree.created = model.addItem(QStringLiteral("Reading properties"), ActivityMonitorItem::PhaseItem, tree.task);
+    model.setState(tree.ended, ActivityMonitorItem::Running);
+    model.setState(tree.running, ActivityMonitorItem::Running);
+    model.setState(tree.ended, ActivityMonitorItem::Ended);
+    return tree;
+}
+
+// Where the delegate draws a row's icons, for a row rectangle r.
+QRect commandIconRect(const QRect &r)
+{
+    const int x = r.right() - ActivityMonitorViewDelegate::kRightMargin - kIconSize / 2;
+    return QRect(x, r.top() + (r.height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
+QRect phaseIconRect(const QRect &r)
+{
+    return QRect(r.left() + 10, r.top() + (r.height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
+QRect failedTaskIconRect(const QRect &r)
+{
+    return QRect(r.left() + 10, r.top() + 3 * r.height() / 4 - kIconSize / 2, kIconSize, kIconSize);
+}
+
+QRect headerIconRect(const QRect &r, const QFont &viewFont, int taskCount)
+{
+    QFont normal = viewFont;
+    normal.setWeight(QFont::Normal);
+    QFont bold = normal;
+    bold.setWeight(QFont::Bold);
+    const int textWidth = QFontMetrics(bold).horizontalAdvance(ActivityMonitorModel::kTasksText);
+    const int countWidth =
+        QFontMetrics(normal).horizontalAdvance(ActivityMonitorViewDelegate::taskCountText(taskCount));
+    const int right = r.right() - ActivityMonitorViewDelegate::kRightMargin;
+    const int x = std::max(r.left() + textWidth + 15, right - 25 - countWidth);
+    return QRect(x - kIconSize - 5, r.top() + (r.height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
+} // namespace
+
+class tst_ActivityMonitorView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void countText_data();
+    void countText();
+    void newTaskRowShowsTextAndLinkOnly();
+    void runningPicture();
+    void pausedPicture();
+    void failedPicture();
+    void headerCountWidth();
+    void commandPressOnFailedRow();
+    void cancelLinkPress();
+    void pressElsewhereIsAClick();
+    void rightPressEmitsNothing();
+    void headerCommandAndArrowIcons();
+    void rowRemovedWhileShown();
+};
+
+void tst_ActivityMonitorView::countText_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << 1 << QStringLiteral("1 task");
+    QTest::newRow("two") << 2 << QStringLiteral("2 tasks");
+    QTest::newRow("three") << 3 << QStringLiteral("3 tasks");
+}
+
+void tst_ActivityMonitorView::countText()
+{
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(ActivityMonitorViewDelegate::taskCountText(count), text);
+}
+
+void tst_ActivityMonitorView::newTaskRowShowsTextAndLinkOnly()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    ActivityMonitorItem *task = v.model.addItem(QStringLiteral("READ ALL\nwaiting"), ActivityMonitorItem::TaskItem);
+    v.show();
+    const QImage image = v.paint();
+    saveShot(&v.view, QStringLiteral("activity-created"));
+    const QRect r = v.rectOf(task);
+    QVERIFY(!task->cancelArea().isEmpty());
+    QCOMPARE(task->cancelArea().top(), r.top() + r.height() / 2);
+    QVERIFY(task->commandArea().isEmpty());
+    QCOMPARE(paintedPixels(image, commandIconRect(r)), 0);
+    // The title in the upper half, the status text and the link in the lower half.
+    QVERIFY(darkColumns(image, QRect(r.left(), r.top(), r.width(), r.height() / 2)).first >= 0);
+    QVERIFY(paintedPixels(image, task->cancelArea()) > 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::runningPicture()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    v.show();
+    const QImage image = v.paint();
+    QVERIFY(!saveShot(&v.view, QStringLiteral("activity-running")).isEmpty());
+
+    ActivityMonitorItem *header = v.model.getTasksItem();
+    const QRect h = v.rectOf(header);
+    const QRect t = v.rectOf(tree.task);
+    QCOMPARE(h.height(), kRowHeight);
+    QCOMPARE(pixelAt(image, t.topLeft() + QPoint(2, 2)), rgb(ActivityMonitorViewDelegate::kBackgroundColor));
+    QCOMPARE(pixelAt(image, h.topLeft() + QPoint(2, 2)), rgb(ActivityMonitorViewDelegate::kBackgroundColor));
+    QCOMPARE(pixelAt(image, QPoint(h.center().x(), h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
+    QCOMPARE(pixelAt(image, QPoint(2, h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
+
+    // Header spinner beside "1 task", the task's pause button, phase icons.
+    QVERIFY(paintedPixels(image, headerIconRect(h, v.view.font(), 1)) > 10);
+    QVERIFY(paintedPixels(image, commandIconRect(t)) > 10);
+    QVERIFY(paintedPixels(image, phaseIconRect(v.rectOf(tree.ended))) > 10);
+    QVERIFY(paintedPixels(image, phaseIconRect(v.rectOf(tree.running))) > 10);
+    // A phase that has not started has no icon, and its text moves right.
+    QCOMPARE(paintedPixels(image, phaseIconRect(v.rectOf(tree.created))), 0);
+    // Phase texts are in the secondary colour, never black.
+    const QRect phaseText(v.rectOf(tree.created).left() + 40, v.rectOf(tree.created).top(), 150, kRowHeight);
+    QCOMPARE(darkColumns(image, phaseText).first, -1);
+    QVERIFY(paintedPixels(image, phaseText) > 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::pausedPicture()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    v.model.setState(tree.task, ActivityMonitorItem::Paused);
+    v.show();
+    const QImage image = v.paint();
+    QVERIFY(!saveShot(&v.view, QStringLiteral("activity-paused")).isEmpty());
+    const QRect h = v.rectOf(v.model.getTasksItem());
+    const QRect t = v.rectOf(tree.task);
+    QCOMPARE(pixelAt(image, t.topLeft() + QPoint(2, 2)), rgb(ActivityMonitorViewDelegate::kBackgroundColor));
+    QCOMPARE(pixelAt(image, QPoint(h.center().x(), h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
+    // The resume button; the phases show paused and complete.
+    QVERIFY(paintedPixels(image, commandIconRect(t)) > 10);
+    QVERIFY(paintedPixels(image, phaseIconRect(v.rectOf(tree.running))) > 10);
+    QVERIFY(paintedPixels(image, phaseIconRect(v.rectOf(tree.ended))) > 10);
+    QCOMPARE(paintedPixels(image, phaseIconRect(v.rectOf(tree.created))), 0);
+    // The paused and the running picture differ where the icons are.
+    QVERIFY(tree.running->getStatusIcon().toImage() == loadTaskIcon(TaskIcons::kSpinnerPause).toImage());
+    // Still cancellable.
+    QVERIFY(!tree.task->cancelArea().isEmpty());
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::failedPicture()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    v.model.setState(tree.running, ActivityMonitorItem::Failed);
+    v.show();
+    const QImage image = v.paint();
+    QVERIFY(!saveShot(&v.view, QStringLiteral("activity-failed")).isEmpty());
+    const QRect h = v.rectOf(v.model.getTasksItem());
+    const QRect t = v.rectOf(tree.task);
+    QCOMPARE(pixelAt(image, t.topLeft() + QPoint(2, 2)), rgb(ActivityMonitorViewDelegate::kBackgroundColor));
+    QCOMPARE(pixelAt(image, QPoint(h.center().x(), h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
+    // Error icon before the status text, the remove button, the header's error icon.
+    QVERIFY(paintedPixels(image, failedTaskIconRect(t)) > 10);
+    QVERIFY(paintedPixels(image, commandIconRect(t)) > 10);
+    QVERIFY(paintedPixels(image, headerIconRect(h, v.view.font(), 1)) > 10);
+    // No "Cancel task" on a failed row: its area is gone.
+    QVERIFY(tree.task->cancelArea().isEmpty());
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::headerCountWidth()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    v.show();
+    const QRect h = v.rectOf(v.model.getTasksItem());
+    const int right = h.right() - ActivityMonitorViewDelegate::kRightMargin;
+    const QRect band(right - 25 - 90, h.top(), 92, h.height() - 1);
+    QCOMPARE(darkColumns(v.paint(), band).first, -1); // no tasks, no count
+
+    ActivityMonitorItem *first = v.model.addItem(QStringLiteral("a"), ActivityMonitorItem::TaskItem);
+    v.model.setState(first, ActivityMonitorItem::Ended); // header state 4: no status icon in the way
+    const QPair<int, int> one = darkColumns(v.paint(), band);
+    saveShot(&v.view, QStringLiteral("activity-one-task"));
+    v.model.addItem(QStringLiteral("b"), ActivityMonitorItem::TaskItem);
+    v.model.addItem(QStringLiteral("c"), ActivityMonitorItem::TaskItem);
+    const QPair<int, int> three = darkColumns(v.paint(), band);
+    saveShot(&v.view, QStringLiteral("activity-three-tasks"));
+    QVERIFY(one.first >= 0 && three.first >= 0);
+    // Both end at the same place; "3 tasks" starts further left.
+    QVERIFY(qAbs(one.second - three.second) <= 1);
+    QVERIFY2(three.first < one.first, qPrintable(QStringLiteral("%1 %2").arg(three.first).arg(one.first)));
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::commandPressOnFailedRow()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    v.model.setState(tree.running, ActivityMonitorItem::Failed);
+    v.show();
+    v.paint();
+    QSignalSpy command(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked);
+    QSignalSpy cancel(&v.delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked);
+    QSignalSpy clicked(&v.delegate, &ActivityMonitorViewDelegate::itemClicked);
+    const QRect area = tree.task->commandArea();
+    QVERIFY(!area.isEmpty());
+    QVERIFY(area.left() > v.rectOf(tree.task).center().x());
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, area.center());
+    QCOMPARE(command.count(), 1);
+    QCOMPARE(command.at(0).at(0).value<QModelIndex>(), v.indexOf(tree.task));
+    QCOMPARE(cancel.count(), 0);
+    QCOMPARE(clicked.count(), 0);
+    // The right edge of the row belongs to the button as well.
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, QPoint(v.rectOf(tree.task).right(), area.center().y()));
+    QCOMPARE(command.count(), 2);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::cancelLinkPress()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    v.show();
+    v.paint();
+    QSignalSpy command(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked);
+    QSignalSpy cancel(&v.delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked);
+    const QRect link = tree.task->cancelArea();
+    QVERIFY(!link.isEmpty());
+    const QRect t = v.rectOf(tree.task);
+    QVERIFY(link.top() >= t.top() + t.height() / 2 && link.bottom() <= t.bottom());
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, link.center());
+    QCOMPARE(cancel.count(), 1);
+    QCOMPARE(cancel.at(0).at(0).value<QModelIndex>(), v.indexOf(tree.task));
+    QCOMPARE(command.count(), 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::pressElsewhereIsAClick()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    v.show();
+    v.paint();
+    QSignalSpy command(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked);
+    QSignalSpy cancel(&v.delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked);
+    QSignalSpy clicked(&v.delegate, &ActivityMonitorViewDelegate::itemClicked);
+    const QRect t = v.rectOf(tree.task);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, QPoint(t.left() + 12, t.top() + 5));
+    const QRect p = v.rectOf(tree.running);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, p.center());
+    QCOMPARE(clicked.count(), 2);
+    QCOMPARE(clicked.at(0).at(0).value<QModelIndex>(), v.indexOf(tree.task));
+    QCOMPARE(clicked.at(1).at(0).value<QModelIndex>(), v.indexOf(tree.running));
+    QCOMPARE(command.count() + cancel.count(), 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::rightPressEmitsNothing()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    v.model.setState(tree.task, ActivityMonitorItem::Paused);
+    v.show();
+    v.paint();
+    QSignalSpy command(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked);
+    QSignalSpy cancel(&v.delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked);
+    QSignalSpy clicked(&v.delegate, &ActivityMonitorViewDelegate::itemClicked);
+    for (const QPoint &point : {tree.task->commandArea().center(), tree.task->cancelArea().center(),
+                                v.rectOf(tree.task).center(), v.model.getTasksItem()->commandArea().center()}) {
+        QTest::mouseClick(v.view.viewport(), Qt::RightButton, {}, point);
+        QTest::mouseClick(v.view.viewport(), Qt::MiddleButton, {}, point);
+    }
+    QCOMPARE(command.count(), 0);
+    QCOMPARE(cancel.count(), 0);
+    QCOMPARE(clicked.count(), 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::headerCommandAndArrowIcons()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    addTask(v.model, 1);
+    v.show();
+    const QImage open = v.paint();
+    ActivityMonitorItem *header = v.model.getTasksItem();
+    const QRect h = v.rectOf(header);
+    QSignalSpy command(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, header->commandArea().center());
+    QCOMPARE(command.count(), 1);
+    QCOMPARE(command.at(0).at(0).value<QModelIndex>(), v.indexOf(header));
+
+    v.view.collapseAll();
+    const QImage closed = v.view.viewport()->grab().toImage();
+    saveShot(&v.view, QStringLiteral("activity-collapsed"));
+    const QRect icon = commandIconRect(h);
+    QVERIFY(paintedPixels(open, icon) > 10);
+    QVERIFY(paintedPixels(closed, icon) > 10);
+    // expand.svg while the header is open, collapse.svg once it is closed.
+    QVERIFY(open.copy(icon) != closed.copy(icon));
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::rowRemovedWhileShown()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    const Tree other = addTask(v.model, 2);
+    v.model.setState(tree.running, ActivityMonitorItem::Failed);
+    v.show();
+    v.paint();
+    // The panel removes a failed row when its button is pressed; the view
+    // must not keep the gone row.
+    connect(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked, &v.model,
+            [&v](const QModelIndex &index) { v.model.removeIndex(index); });
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, tree.task->commandArea().center());
+    QCOMPARE(v.model.getTasksItem()->childCount(), 1);
+    QCOMPARE(v.model.findTaskItem(-1), other.task);
+    const QImage image = v.paint();
+    saveShot(&v.view, QStringLiteral("activity-after-removal"));
+    QCOMPARE(v.view.indexAt(v.rectOf(other.task).center()), v.indexOf(other.task));
+    QCOMPARE(pixelAt(image, v.rectOf(other.task).topLeft() + QPoint(2, 2)),
+             rgb(ActivityMonitorViewDelegate::kBackgroundColor));
+    VERIFY_MODEL_CHECK();
+}
+
+QTEST_MAIN(tst_ActivityMonitorView)
+#include "tst_activitymonitorview.moc"
