@@ -41,6 +41,7 @@ class FirmwareLabSupply
 {
 public:
     static constexpr int kStateTimeoutMs = 150;
+    static constexpr int kIdleMs = 200;
     static constexpr int kRestartPauseMs = 1500;
     static constexpr double kReadTimeScale = 0.2;
     static constexpr int kRunTimeoutMs = 90000;
@@ -88,10 +89,11 @@ public:
     // The supply's address: the first address of the lab's first peer.
     static QString address() { return Lab::env(QStringLiteral("PEER1_ADDRS")).split(QLatin1Char(' ')).value(0); }
 
-    // Starts the simulated supply; a silent one never answers TFTP.
-    bool startSimulator(bool silent)
+    // Starts the simulated supply; a silent one never answers TFTP. It
+    // abandons a transfer that stalls for idleMs.
+    bool startSimulator(bool silent, int idleMs = kIdleMs)
     {
-        QJsonObject tftp{{"new_version_text", kNewVersionText}, {"restart_ms", 200}, {"idle_ms", 200}};
+        QJsonObject tftp{{"new_version_text", kNewVersionText}, {"restart_ms", 200}, {"idle_ms", idleMs}};
         if (silent)
             tftp.insert(QStringLiteral("silent"), true);
         const QJsonObject configuration{{"supplies", QJsonArray{QJsonObject{
@@ -127,7 +129,8 @@ public:
         m_simulator.reset();
     }
 
-    DeviceControlServices services() const
+    // The engine waits stateTimeoutMs for each TFTP answer.
+    DeviceControlServices services(int stateTimeoutMs = kStateTimeoutMs) const
     {
         DeviceControlServices s;
         s.networkManager = NetworkManager::instance();
@@ -137,11 +140,11 @@ public:
         s.firmwareUpdateMethod = [dictionary](quint64 serial, const QString &code) {
             return int(dictionary->getFirmwareUpdateMethod(serial, code));
         };
-        s.createFirmwareEngine = [dictionary, reader](int method) -> VyrexFirmwareUpdateInterface * {
+        s.createFirmwareEngine = [dictionary, reader, stateTimeoutMs](int method) -> VyrexFirmwareUpdateInterface * {
             if (method != DeviceDictionary::TFTP_UPDATE)
                 return DeviceControlServices::createEngineForMethod(method);
             auto *engine = new TFTPFirmwareUpdateInterface(reader, NetworkManager::instance(), dictionary);
-            engine->setStateTimeout(kStateTimeoutMs);
+            engine->setStateTimeout(stateTimeoutMs);
             engine->setRestartPause(kRestartPauseMs);
             return engine;
         };

@@ -10,6 +10,7 @@
 #include "taskicons.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -37,6 +38,17 @@ int paintedPixels(const QImage &image, const QRect &rect)
         for (int x = rect.left(); x <= rect.right(); ++x)
             count += pixelAt(image, QPoint(x, y)) != rgb(ActivityMonitorViewDelegate::kBackgroundColor) ? 1 : 0;
     return count;
+}
+
+// The picture inside rect is exactly the icon drawn over the row background.
+bool sameAsIcon(const QImage &image, const QRect &rect, const QString &path)
+{
+    QImage expected(rect.size(), QImage::Format_RGB32);
+    expected.fill(ActivityMonitorViewDelegate::kBackgroundColor);
+    QPainter painter(&expected);
+    painter.drawPixmap(0, 0, loadTaskIcon(path));
+    painter.end();
+    return image.copy(rect).convertToFormat(QImage::Format_RGB32) == expected;
 }
 
 // Columns in rect holding dark (text) pixels: the first and the last.
@@ -160,9 +172,8 @@ private Q_SLOTS:
     void countText_data();
     void countText();
     void newTaskRowShowsTextAndLinkOnly();
-    void runningPicture();
-    void pausedPicture();
-    void failedPicture();
+    void statePictures_data();
+    void statePictures();
     void headerCountWidth();
     void commandPressOnFailedRow();
     void cancelLinkPress();
@@ -207,82 +218,71 @@ void tst_ActivityMonitorView::newTaskRowShowsTextAndLinkOnly()
     VERIFY_MODEL_CHECK();
 }
 
-void tst_ActivityMonitorView::runningPicture()
+void tst_ActivityMonitorView::statePictures_data()
 {
+    QTest::addColumn<int>("change"); // what happens to the task after its phases ran
+    QTest::addColumn<QString>("shot");
+    QTest::addColumn<QString>("commandIcon");
+    QTest::addColumn<QString>("runningPhaseIcon");
+    QTest::addColumn<bool>("cancelLink");
+    QTest::addColumn<bool>("errorBeforeStatus");
+    QTest::newRow("running") << -1 << QStringLiteral("activity-running") << TaskIcons::kPause << TaskIcons::kSpinner
+                             << true << false;
+    QTest::newRow("paused") << int(ActivityMonitorItem::Paused) << QStringLiteral("activity-paused")
+                            << TaskIcons::kResume << TaskIcons::kSpinnerPause << true << false;
+    QTest::newRow("failed") << int(ActivityMonitorItem::Failed) << QStringLiteral("activity-failed")
+                            << TaskIcons::kCancel << TaskIcons::kTaskError << false << true;
+}
+
+// Each state's picture: the fixed colours, and each icon exactly where the
+// delegate puts it (the icon drawn over the row background), or nothing.
+void tst_ActivityMonitorView::statePictures()
+{
+    QFETCH(int, change);
+    QFETCH(QString, shot);
+    QFETCH(QString, commandIcon);
+    QFETCH(QString, runningPhaseIcon);
+    QFETCH(bool, cancelLink);
+    QFETCH(bool, errorBeforeStatus);
     ActivityView v;
     ModelCheck check(&v.model);
     const Tree tree = addTask(v.model, 1);
+    if (change == ActivityMonitorItem::Paused)
+        v.model.setState(tree.task, change);
+    else if (change == ActivityMonitorItem::Failed)
+        v.model.setState(tree.running, change);
     v.show();
     const QImage image = v.paint();
-    QVERIFY(!saveShot(&v.view, QStringLiteral("activity-running")).isEmpty());
+    QVERIFY(!saveShot(&v.view, shot).isEmpty());
 
     ActivityMonitorItem *header = v.model.getTasksItem();
     const QRect h = v.rectOf(header);
     const QRect t = v.rectOf(tree.task);
     QCOMPARE(h.height(), kRowHeight);
-    QCOMPARE(pixelAt(image, t.topLeft() + QPoint(2, 2)), rgb(ActivityMonitorViewDelegate::kBackgroundColor));
-    QCOMPARE(pixelAt(image, h.topLeft() + QPoint(2, 2)), rgb(ActivityMonitorViewDelegate::kBackgroundColor));
-    QCOMPARE(pixelAt(image, QPoint(h.center().x(), h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
+    for (const QRect &row : {h, t, v.rectOf(tree.created)})
+        QCOMPARE(pixelAt(image, row.topLeft() + QPoint(2, 2)), rgb(ActivityMonitorViewDelegate::kBackgroundColor));
     QCOMPARE(pixelAt(image, QPoint(2, h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
+    QCOMPARE(pixelAt(image, QPoint(h.center().x(), h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
+    QCOMPARE(pixelAt(image, QPoint(h.right(), h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
 
-    // Header spinner beside "1 task", the task's pause button, phase icons.
-    QVERIFY(paintedPixels(image, headerIconRect(h, v.view.font(), 1)) > 10);
-    QVERIFY(paintedPixels(image, commandIconRect(t)) > 10);
-    QVERIFY(paintedPixels(image, phaseIconRect(v.rectOf(tree.ended))) > 10);
-    QVERIFY(paintedPixels(image, phaseIconRect(v.rectOf(tree.running))) > 10);
-    // A phase that has not started has no icon, and its text moves right.
+    // The header's status icon beside "1 task" (spinner, or the error icon).
+    QVERIFY(sameAsIcon(image, headerIconRect(h, v.view.font(), 1),
+                       errorBeforeStatus ? TaskIcons::kTaskError : TaskIcons::kSpinner));
+    QVERIFY(sameAsIcon(image, commandIconRect(t), commandIcon));
+    QVERIFY(sameAsIcon(image, phaseIconRect(v.rectOf(tree.ended)), TaskIcons::kTaskComplete));
+    QVERIFY(sameAsIcon(image, phaseIconRect(v.rectOf(tree.running)), runningPhaseIcon));
+    // A phase that has not started has no icon; phases have no button.
     QCOMPARE(paintedPixels(image, phaseIconRect(v.rectOf(tree.created))), 0);
+    QCOMPARE(paintedPixels(image, commandIconRect(v.rectOf(tree.created))), 0);
+    if (errorBeforeStatus)
+        QVERIFY(sameAsIcon(image, failedTaskIconRect(t), TaskIcons::kTaskError));
+    QCOMPARE(!tree.task->cancelArea().isEmpty(), cancelLink);
+    if (cancelLink)
+        QVERIFY(paintedPixels(image, tree.task->cancelArea()) > 0);
     // Phase texts are in the secondary colour, never black.
     const QRect phaseText(v.rectOf(tree.created).left() + 40, v.rectOf(tree.created).top(), 150, kRowHeight);
     QCOMPARE(darkColumns(image, phaseText).first, -1);
     QVERIFY(paintedPixels(image, phaseText) > 0);
-    VERIFY_MODEL_CHECK();
-}
-
-void tst_ActivityMonitorView::pausedPicture()
-{
-    ActivityView v;
-    ModelCheck check(&v.model);
-    const Tree tree = addTask(v.model, 1);
-    v.model.setState(tree.task, ActivityMonitorItem::Paused);
-    v.show();
-    const QImage image = v.paint();
-    QVERIFY(!saveShot(&v.view, QStringLiteral("activity-paused")).isEmpty());
-    const QRect h = v.rectOf(v.model.getTasksItem());
-    const QRect t = v.rectOf(tree.task);
-    QCOMPARE(pixelAt(image, t.topLeft() + QPoint(2, 2)), rgb(ActivityMonitorViewDelegate::kBackgroundColor));
-    QCOMPARE(pixelAt(image, QPoint(h.center().x(), h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
-    // The resume button; the phases show paused and complete.
-    QVERIFY(paintedPixels(image, commandIconRect(t)) > 10);
-    QVERIFY(paintedPixels(image, phaseIconRect(v.rectOf(tree.running))) > 10);
-    QVERIFY(paintedPixels(image, phaseIconRect(v.rectOf(tree.ended))) > 10);
-    QCOMPARE(paintedPixels(image, phaseIconRect(v.rectOf(tree.created))), 0);
-    // The paused and the running picture differ where the icons are.
-    QVERIFY(tree.running->getStatusIcon().toImage() == loadTaskIcon(TaskIcons::kSpinnerPause).toImage());
-    // Still cancellable.
-    QVERIFY(!tree.task->cancelArea().isEmpty());
-    VERIFY_MODEL_CHECK();
-}
-
-void tst_ActivityMonitorView::failedPicture()
-{
-    ActivityView v;
-    ModelCheck check(&v.model);
-    const Tree tree = addTask(v.model, 1);
-    v.model.setState(tree.running, ActivityMonitorItem::Failed);
-    v.show();
-    const QImage image = v.paint();
-    QVERIFY(!saveShot(&v.view, QStringLiteral("activity-failed")).isEmpty());
-    const QRect h = v.rectOf(v.model.getTasksItem());
-    const QRect t = v.rectOf(tree.task);
-    QCOMPARE(pixelAt(image, t.topLeft() + QPoint(2, 2)), rgb(ActivityMonitorViewDelegate::kBackgroundColor));
-    QCOMPARE(pixelAt(image, QPoint(h.center().x(), h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
-    // Error icon before the status text, the remove button, the header's error icon.
-    QVERIFY(paintedPixels(image, failedTaskIconRect(t)) > 10);
-    QVERIFY(paintedPixels(image, commandIconRect(t)) > 10);
-    QVERIFY(paintedPixels(image, headerIconRect(h, v.view.font(), 1)) > 10);
-    // No "Cancel task" on a failed row: its area is gone.
-    QVERIFY(tree.task->cancelArea().isEmpty());
     VERIFY_MODEL_CHECK();
 }
 

@@ -28,6 +28,7 @@ class tst_FirmwareUpdateDialogLab : public QObject
 
 private:
     std::unique_ptr<FirmwareLabSupply> m_supply;
+    int m_stateTimeoutMs = FirmwareLabSupply::kStateTimeoutMs;
 
 private slots:
     void initTestCase()
@@ -41,7 +42,7 @@ private slots:
                    DeviceControlTask::DeviceControlType controlType, const QStringList &categories,
                    int propertyListId, const QHash<QString, QString> &properties, const QString &text) {
                 auto *task = new DeviceControlTask(addresses, text, deviceType, controlType, categories,
-                                                   propertyListId, properties, m_supply->services());
+                                                   propertyListId, properties, m_supply->services(m_stateTimeoutMs));
                 return NetworkActivity::CreatedTask{task, task->getTaskId()};
             });
     }
@@ -59,8 +60,14 @@ private slots:
         QTest::addColumn<bool>("silent");
         QTest::addColumn<QString>("rowText");
         QTest::addColumn<int>("barValue");
-        QTest::newRow("answering supply") << false << QStringLiteral("Update complete ") << 100;
-        QTest::newRow("silent supply") << true << QStringLiteral("Update failed! ") << 0;
+        QTest::addColumn<int>("stateTimeoutMs");
+        QTest::addColumn<int>("idleMs");
+        // The answering supply runs at the engine's own schedule: the user
+        // interface thread paints the dialog while the transfer runs.
+        QTest::newRow("answering supply") << false << QStringLiteral("Update complete ") << 100
+                                          << int(TFTPFirmwareUpdateInterface::kStateTimeoutMs) << 5000;
+        QTest::newRow("silent supply") << true << QStringLiteral("Update failed! ") << 0
+                                       << FirmwareLabSupply::kStateTimeoutMs << FirmwareLabSupply::kIdleMs;
     }
 
     void updateWithTheDialogOpen()
@@ -68,6 +75,9 @@ private slots:
         QFETCH(bool, silent);
         QFETCH(QString, rowText);
         QFETCH(int, barValue);
+        QFETCH(int, stateTimeoutMs);
+        QFETCH(int, idleMs);
+        m_stateTimeoutMs = stateTimeoutMs;
         QStringList prompts;
         TaskUiPrompt::setCriticalHandler(
             [&prompts](QWidget *, const QString &title, const QString &, QMessageBox::StandardButtons) {
@@ -76,7 +86,7 @@ private slots:
             });
         const QString address = FirmwareLabSupply::address();
         const QString serial = FirmwareLabSupply::kSupplySerial;
-        QVERIFY(m_supply->startSimulator(silent));
+        QVERIFY(m_supply->startSimulator(silent, idleMs));
         DataSupply supply(ModelConstants::kModeVyrexUnicast);
         supply.setIpAddress(QHostAddress(address));
         supply.setSerialNumber(serialNumberFromString(serial));
