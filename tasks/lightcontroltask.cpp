@@ -337,24 +337,39 @@ void LightControlTask::debounceSelectedDevicesForLightOutput()
 void LightControlTask::debounceSelectedInterfacesForLightOutput()
 {
     if (m_currentInterfaces.isEmpty()) {
-        for (const OutputInterface &outputInterface : std::as_const(m_pendingInterfaces)) {
+        for (const OutputInterface &outputInterface : std::as_const(m_pendingInterfaces))
             m_currentInterfaces.append(outputInterface);
-            m_selectedAddresses.append(outputInterface.address);
-        }
+        setSelectedAddresses();
         return;
     }
+    // The usual case on every frame tick: nothing changed since the last
+    // debounce (every field alike, so refilling would change nothing).
+    if (isSameInEveryField(m_currentInterfaces, m_pendingInterfaces))
+        return;
     for (const OutputInterface &outputInterface : std::as_const(m_currentInterfaces)) {
         if (!m_pendingInterfaces.contains(outputInterface))
             queueForBlackOut(outputInterface);
     }
     if (m_pendingInterfaces.isEmpty())
         return;
-    m_currentInterfaces.clear();
+    m_currentInterfaces = m_pendingInterfaces;
+    setSelectedAddresses();
+}
+
+void LightControlTask::setSelectedAddresses()
+{
     m_selectedAddresses.clear();
-    for (const OutputInterface &outputInterface : std::as_const(m_pendingInterfaces)) {
-        m_currentInterfaces.append(outputInterface);
+    for (const OutputInterface &outputInterface : std::as_const(m_currentInterfaces))
         m_selectedAddresses.append(outputInterface.address);
-    }
+    m_selectedAddressSet = QSet<QString>(m_selectedAddresses.cbegin(), m_selectedAddresses.cend());
+}
+
+bool LightControlTask::isSameInEveryField(const QList<OutputInterface> &a, const QList<OutputInterface> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const OutputInterface &x, const OutputInterface &y) {
+                          return x == y && x.universe == y.universe && x.rdm == y.rdm;
+                      });
 }
 
 void LightControlTask::debounceSelectedFixturesForLightOutput()
@@ -478,7 +493,7 @@ void LightControlTask::processDisableIdentifyLightOutput(
 bool LightControlTask::mayPassOnRequest(const QString &address) const
 {
     return m_outputOn && !isIdentifyOffTimerActive() && m_blackFrameCounter == 0
-           && m_selectedAddresses.contains(address) && !isPaused(address);
+           && m_selectedAddressSet.contains(address) && !isPaused(address);
 }
 
 void LightControlTask::handleSendDmxFrame(const QString &ip, ushort startCode, ushort timerVal,

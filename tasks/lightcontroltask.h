@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -160,6 +161,9 @@ private:
     void queueForBlackOut(const QList<OutputInterface> &interfaces);
     void connectPageTimers(int page, int previousPage);
     void identifyOnInterface(const OutputInterface &outputInterface);
+    // Selected addresses = the current interfaces' addresses, in order.
+    void setSelectedAddresses();
+    static bool isSameInEveryField(const QList<OutputInterface> &a, const QList<OutputInterface> &b);
     // Runs one sender call under the send lock, unless sending has stopped.
     template<typename Call>
     void withSender(Call call);
@@ -174,6 +178,7 @@ private:
     QList<OutputInterface> m_currentInterfaces;
     QList<OutputInterface> m_pendingInterfaces;
     QStringList m_selectedAddresses;
+    QSet<QString> m_selectedAddressSet;           // the same, for the per-request look-up
     mutable QMutex m_pausedLock;
     QStringList m_pausedAddresses;
     QList<OutputInterface> m_blackOutInterfaces;
