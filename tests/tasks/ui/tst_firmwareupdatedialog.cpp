@@ -4,7 +4,7 @@
 // runs, driven with keys as a user would. Message boxes go through the
 // prompt seam.
 #include "datasupply.h"
-#include "fakefirmwaretask.h"
+#include "fakedevicetask.h"
 #include "firmwareupdatedialog.h"
 #include "modelconstants.h"
 #include "networkactivity.h"
@@ -104,7 +104,7 @@ private:
     FirmwareUpdateDialog *newSupplyDialog(int supplies);
 
     QList<TaskCall> m_calls;
-    QList<QPointer<FakeFirmwareTask>> m_tasks;
+    QList<QPointer<FakeDeviceTask>> m_tasks;
     QList<Prompt> m_prompts;
     QList<DataSupply *> m_supplies;
     int m_nextTaskId = 900;
@@ -118,7 +118,7 @@ void tst_FirmwareUpdateDialog::initTestCase()
                DeviceControlTask::DeviceControlType controlType, const QStringList &categories, int propertyListId,
                const QHash<QString, QString> &properties, const QString &text) {
             m_calls.append({addresses, deviceType, controlType, categories, propertyListId, properties, text});
-            auto *task = new FakeFirmwareTask(++m_nextTaskId);
+            auto *task = new FakeDeviceTask(++m_nextTaskId, controlType, addresses.keys());
             m_tasks.append(task);
             return NetworkActivity::CreatedTask{task, task->taskId()};
         });
@@ -139,20 +139,14 @@ void tst_FirmwareUpdateDialog::init()
 void tst_FirmwareUpdateDialog::cleanup()
 {
     TaskUiPrompt::setCriticalHandler({});
-    for (const QPointer<FakeFirmwareTask> &task : std::as_const(m_tasks)) {
+    for (const QPointer<FakeDeviceTask> &task : std::as_const(m_tasks)) {
         if (task)
             emit task->signalUpdateEnd(task->taskId(), true);
     }
     QTRY_COMPARE(NetworkActivity::instance()->runningFirmwareUpdates(), 0);
-    // The bus deletes a released task in its thread; one whose thread ended
-    // before the deletion was posted is left to the test.
-    for (const QPointer<FakeFirmwareTask> &task : std::as_const(m_tasks)) {
-        if (!task)
-            continue;
-        QVERIFY(!NetworkActivity::instance()->hasTask(task->taskId()));
-        QTRY_VERIFY(task.isNull() || task->thread()->isFinished());
-        delete task.data();
-    }
+    // The bus releases every ended task (deleted in its own thread).
+    for (const QPointer<FakeDeviceTask> &task : std::as_const(m_tasks))
+        QTRY_VERIFY(task.isNull());
     m_tasks.clear();
     m_calls.clear();
     qDeleteAll(m_supplies);
