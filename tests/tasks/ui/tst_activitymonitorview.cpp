@@ -175,6 +175,8 @@ private Q_SLOTS:
     void statePictures_data();
     void statePictures();
     void headerCountWidth();
+    void linkColourUnderTheMouse_data();
+    void linkColourUnderTheMouse();
     void commandPressOnFailedRow();
     void cancelLinkPress();
     void pressElsewhereIsAClick();
@@ -283,6 +285,50 @@ void tst_ActivityMonitorView::statePictures()
     const QRect phaseText(v.rectOf(tree.created).left() + 40, v.rectOf(tree.created).top(), 150, kRowHeight);
     QCOMPARE(darkColumns(image, phaseText).first, -1);
     QVERIFY(paintedPixels(image, phaseText) > 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::linkColourUnderTheMouse_data()
+{
+    QTest::addColumn<bool>("hovered");
+    QTest::addColumn<QColor>("linkColour");
+    QTest::newRow("mouse over the row") << true << ActivityMonitorViewDelegate::kLinkColor;
+    QTest::newRow("mouse elsewhere") << false << ActivityMonitorViewDelegate::kTextColor;
+}
+
+// "Cancel task" is drawn in the link colour while the mouse is over the row
+// (the view says so in the option's state), else in the text colour.
+void tst_ActivityMonitorView::linkColourUnderTheMouse()
+{
+    QFETCH(bool, hovered);
+    QFETCH(QColor, linkColour);
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    QImage image(400, kRowHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(&v.view);
+    option.rect = image.rect();
+    option.state.setFlag(QStyle::State_MouseOver, hovered);
+    QPainter painter(&image);
+    painter.setFont(v.view.font());
+    v.delegate.paint(&painter, option, v.indexOf(tree.task));
+    painter.end();
+    const QRect link = tree.task->cancelArea();
+    QVERIFY(!link.isEmpty());
+    int exact = 0;
+    int other = 0;
+    for (int y = link.top(); y <= link.bottom(); ++y) {
+        for (int x = link.left(); x <= link.right(); ++x) {
+            const QRgb pixel = pixelAt(image, QPoint(x, y));
+            exact += pixel == rgb(linkColour) ? 1 : 0;
+            other += pixel == rgb(hovered ? ActivityMonitorViewDelegate::kTextColor
+                                          : ActivityMonitorViewDelegate::kLinkColor) ? 1 : 0;
+        }
+    }
+    QVERIFY2(exact > 10, qPrintable(QString::number(exact)));
+    QCOMPARE(other, 0);
     VERIFY_MODEL_CHECK();
 }
 
