@@ -38,6 +38,16 @@ TaskTree addTask(ActivityMonitorModel &model, int taskId)
     return tree;
 }
 
+// The same with both phases started and the first one ended.
+TaskTree addHalfDoneTask(ActivityMonitorModel &model, int taskId)
+{
+    const TaskTree tree = addTask(model, taskId);
+    model.setState(tree.phaseA, ActivityMonitorItem::Running);
+    model.setState(tree.phaseB, ActivityMonitorItem::Running);
+    model.setState(tree.phaseA, ActivityMonitorItem::Ended);
+    return tree;
+}
+
 struct Snapshot
 {
     int state;
@@ -294,10 +304,7 @@ void tst_ActivityMonitorModel::endedPhaseEndsTaskAndHeader()
 {
     ActivityMonitorModel model;
     ModelCheck check(&model);
-    const TaskTree tree = addTask(model, 1);
-    model.setState(tree.phaseA, ActivityMonitorItem::Running);
-    model.setState(tree.phaseB, ActivityMonitorItem::Running);
-    model.setState(tree.phaseA, ActivityMonitorItem::Ended);
+    const TaskTree tree = addHalfDoneTask(model, 1);
     QVERIFY(sameIcon(tree.phaseA->getStatusIcon(), TaskIcons::kTaskComplete));
     // One phase still runs: the task and the header stay running.
     QCOMPARE(tree.task->getState(), 0);
@@ -359,10 +366,7 @@ void tst_ActivityMonitorModel::pauseShowsPhasesPaused()
 {
     ActivityMonitorModel model;
     ModelCheck check(&model);
-    const TaskTree tree = addTask(model, 1);
-    model.setState(tree.phaseA, ActivityMonitorItem::Running);
-    model.setState(tree.phaseB, ActivityMonitorItem::Running);
-    model.setState(tree.phaseA, ActivityMonitorItem::Ended);
+    const TaskTree tree = addHalfDoneTask(model, 1);
     model.setState(tree.task, ActivityMonitorItem::Paused);
     QCOMPARE(tree.task->getState(), 2);
     QVERIFY(sameIcon(tree.task->getCommandIcon(), TaskIcons::kResume));

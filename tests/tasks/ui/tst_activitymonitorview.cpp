@@ -109,6 +109,20 @@ struct ActivityView
     QRect rectOf(ActivityMonitorItem *item) const { return view.visualRect(indexOf(item)); }
 };
 
+// What the delegate emitted.
+struct Presses
+{
+    explicit Presses(ActivityMonitorViewDelegate *delegate)
+        : command(delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked)
+        , cancel(delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked)
+        , clicked(delegate, &ActivityMonitorViewDelegate::itemClicked)
+    {
+    }
+    QSignalSpy command;
+    QSignalSpy cancel;
+    QSignalSpy clicked;
+};
+
 struct Tree
 {
     ActivityMonitorItem *task;
@@ -365,9 +379,10 @@ void tst_ActivityMonitorView::commandPressOnFailedRow()
     v.model.setState(tree.running, ActivityMonitorItem::Failed);
     v.show();
     v.paint();
-    QSignalSpy command(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked);
-    QSignalSpy cancel(&v.delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked);
-    QSignalSpy clicked(&v.delegate, &ActivityMonitorViewDelegate::itemClicked);
+    Presses presses(&v.delegate);
+    QSignalSpy &command = presses.command;
+    QSignalSpy &cancel = presses.cancel;
+    QSignalSpy &clicked = presses.clicked;
     const QRect area = tree.task->commandArea();
     QVERIFY(!area.isEmpty());
     QVERIFY(area.left() > v.rectOf(tree.task).center().x());
@@ -389,8 +404,9 @@ void tst_ActivityMonitorView::cancelLinkPress()
     const Tree tree = addTask(v.model, 1);
     v.show();
     v.paint();
-    QSignalSpy command(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked);
-    QSignalSpy cancel(&v.delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked);
+    Presses presses(&v.delegate);
+    QSignalSpy &command = presses.command;
+    QSignalSpy &cancel = presses.cancel;
     const QRect link = tree.task->cancelArea();
     QVERIFY(!link.isEmpty());
     const QRect t = v.rectOf(tree.task);
@@ -409,9 +425,10 @@ void tst_ActivityMonitorView::pressElsewhereIsAClick()
     const Tree tree = addTask(v.model, 1);
     v.show();
     v.paint();
-    QSignalSpy command(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked);
-    QSignalSpy cancel(&v.delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked);
-    QSignalSpy clicked(&v.delegate, &ActivityMonitorViewDelegate::itemClicked);
+    Presses presses(&v.delegate);
+    QSignalSpy &command = presses.command;
+    QSignalSpy &cancel = presses.cancel;
+    QSignalSpy &clicked = presses.clicked;
     const QRect t = v.rectOf(tree.task);
     QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, QPoint(t.left() + 12, t.top() + 5));
     const QRect p = v.rectOf(tree.running);
@@ -431,9 +448,10 @@ void tst_ActivityMonitorView::rightPressEmitsNothing()
     v.model.setState(tree.task, ActivityMonitorItem::Paused);
     v.show();
     v.paint();
-    QSignalSpy command(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked);
-    QSignalSpy cancel(&v.delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked);
-    QSignalSpy clicked(&v.delegate, &ActivityMonitorViewDelegate::itemClicked);
+    Presses presses(&v.delegate);
+    QSignalSpy &command = presses.command;
+    QSignalSpy &cancel = presses.cancel;
+    QSignalSpy &clicked = presses.clicked;
     for (const QPoint &point : {tree.task->commandArea().center(), tree.task->cancelArea().center(),
                                 v.rectOf(tree.task).center(), v.model.getTasksItem()->commandArea().center()}) {
         QTest::mouseClick(v.view.viewport(), Qt::RightButton, {}, point);
