@@ -78,6 +78,8 @@ public:
     static constexpr quint32 kAllUniverses = 0xFFFFFFFF;
     // No page handled yet.
     static constexpr int kNoPage = -1;
+    // How often stopSending looks whether a send is still under way.
+    static constexpr int kStopPollMs = 1;
 
     static inline const QString kEndedLog = QStringLiteral("[INTERNAL][APP-TASK] Send light data Ended");
     static inline const QString kEndedStatus = QStringLiteral("Ended");
@@ -190,7 +192,7 @@ private:
     QByteArray m_frameData;
     int m_activePage = kNoPage;
     bool m_outputOn = true;
-    std::timed_mutex m_sendLock;
+    std::mutex m_sendLock;
     std::atomic<bool> m_sendingStopped{false};
 };
 

@@ -1,10 +1,13 @@
 // Pause and resume of the light-control task run in the caller's thread
-// (direct connections) while the task's own thread sends: the paused
-// addresses must be safe to share. Built for the ThreadSanitizer stage.
+// (the task bus connects them directly) while the task's thread sends: the
+// paused addresses are shared between the two. Here a plain thread plays the
+// task's thread and calls the request handler directly, so that the only
+// hand-over between the threads is the task's own. Built for the
+// ThreadSanitizer stage.
 #include "lightcontroltask.h"
 #include "lightoutputrecorder.h"
-#include "networkactivity.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <atomic>
@@ -19,52 +22,59 @@ private Q_SLOTS:
     void pauseAndResumeWhileSending()
     {
         auto recorder = std::make_shared<LightOutputRecorder>();
-        NetworkActivity bus;
-        bus.setLightOutputSender(recorder);
-        bus.addLightControlTask();
+        LightControlTask task(LightControlTask::SEND_LIGHT_DATA, recorder);
+        task.start();
         const QString address = QStringLiteral("198.18.0.11");
         LightControlTask::OutputInterface target;
         target.address = address;
         target.serialNumber = 0x1001;
         target.protocol = LightControlTask::Vyrex_v2;
-        emit bus.forwardOutputInterfaceForLightOutput({target});
-        emit bus.forwardActivePageIndex(3);
-        const QByteArray data(512, '\x33');
-        QVERIFY(QTest::qWaitFor([&] {
-            emit bus.forwardSendPortOut(address, 1, 1, 0, 0, data);
-            QTest::qWait(20);
-            return recorder->count() > 0;
-        }, 10000));
+        task.handleOutputInterfaceForLightOutput({target});
+        task.handleActivePageIndex(3);
+        QTRY_VERIFY_WITH_TIMEOUT(!task.isIdentifyOffTimerActive() && task.blackFrameCounter() == 0
+                                     && task.selectedAddresses() == QStringList{address}, 10000);
+        // From here on only requests run on the sending side.
+        task.stopTimers();
 
-        // Another thread pauses and resumes, as a page would through the bus's
-        // signals, while this thread keeps queueing requests into the task.
-        std::atomic<bool> done{false};
-        std::thread pager([&] {
-            LightControlTask *task = bus.lightControlTask();
-            for (int i = 0; i < 2000 && !done.load(); ++i) {
-                if (i % 2 == 0)
-                    emit bus.signalPauseLightControl({address});
-                else
-                    task->resume({address});
-                (void)task->pausedAddresses();
+        const QByteArray data(512, '\x33');
+        // Both sides run together for a while, started at the same moment.
+        constexpr int kRunMs = 300;
+        std::atomic<bool> go{false};
+        std::atomic<bool> stop{false};
+        std::atomic<int> requests{0};
+        std::thread sending([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            while (!stop.load()) {
+                task.handleSendPortOut(address, 1, 1, 0, 0, data);
+                ++requests;
             }
         });
-        for (int i = 0; i < 2000; ++i) {
-            emit bus.forwardSendPortOut(address, 1, 1, 0, 0, data);
-            if (i % 100 == 0)
-                QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        go = true;
+        clock.start();
+        int rounds = 0;
+        while (clock.elapsed() < kRunMs || rounds < 100) {
+            task.pause({address});
+            (void)task.pausedAddresses();
+            task.resume({address});
+            ++rounds;
         }
-        pager.join();
-        done = true;
+        stop = true;
+        sending.join();
+        QVERIFY(requests.load() > 0);
+        const int kRequests = requests.load();
+        QVERIFY(recorder->count() <= kRequests);
+        QCOMPARE(task.pausedAddresses(), QStringList());
 
-        // After the last resume the requests flow again.
-        emit bus.signalResumeLightControl({address});
-        QCOMPARE(bus.lightControlTask()->pausedAddresses(), QStringList());
-        QTest::qWait(100);
+        // Paused: dropped; resumed: sent.
         const int before = recorder->count();
-        emit bus.forwardSendPortOut(address, 1, 1, 0, 0, data);
-        QTRY_COMPARE(recorder->count(), before + 1);
-        bus.shutdownLightOutput();
+        task.pause({address});
+        std::thread([&] { task.handleSendPortOut(address, 1, 1, 0, 0, data); }).join();
+        QCOMPARE(recorder->count(), before);
+        task.resume({address});
+        std::thread([&] { task.handleSendPortOut(address, 1, 1, 0, 0, data); }).join();
+        QCOMPARE(recorder->count(), before + 1);
     }
 };
 
