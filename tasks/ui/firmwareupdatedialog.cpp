@@ -1,0 +1,159 @@
+#include "firmwareupdatedialog.h"
+
+#include "datasupply.h"
+#include "networkactivity.h"
+#include "progressbarandlabel.h"
+#include "taskicons.h"
+#include "taskuiprompt.h"
+
+#include <QDebug>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+FirmwareUpdateDialog::FirmwareUpdateDialog(QWidget *parent)
+    : QDialog(parent)
+    , m_form(std::make_unique<Form>())
+{
+    registerTaskIconResources();
+    setupForm();
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
+                   | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    setWindowTitle(kTitle);
+
+    m_networkActivity = NetworkActivity::instance();
+    connect(m_networkActivity, &NetworkActivity::signalFirmwareUpdateStatus, this,
+            &FirmwareUpdateDialog::handleFirmwareUpdateStatus);
+    connect(m_networkActivity, &NetworkActivity::signalFirmwareUpdateComplete, this,
+            &FirmwareUpdateDialog::handleFirmwareUpdateComplete);
+    connect(m_networkActivity, &NetworkActivity::signalUpdateFirmwareState, this,
+            &FirmwareUpdateDialog::handleUpdateFirmwareState);
+    connect(this, &FirmwareUpdateDialog::signalCancelFirmwareUpdate, m_networkActivity,
+            &NetworkActivity::signalCancelFirmwareUpdate);
+}
+
+FirmwareUpdateDialog::FirmwareUpdateDialog(const QList<DataSupply *> &supplies, const QString &fileName,
+                                           QWidget *parent)
+    : FirmwareUpdateDialog(parent)
+{
+    for (DataSupply *supply : supplies) {
+        const QHash<QString, QStringList> addresses{{supply->getIpAddress(), {supply->getSerialNumberText()}}};
+        qDebug() << "FirmwareUpdateDialog" << addresses;
+        startUpdate(addresses, DeviceControlTask::NVU, fileName, QString());
+    }
+}
+
+FirmwareUpdateDialog::FirmwareUpdateDialog(const QString &supplyAddress, const QStringList &fixtureSerials,
+                                           const QString &fileName, const QString &deviceInfo, QWidget *parent)
+    : FirmwareUpdateDialog(parent)
+{
+    startUpdate({{supplyAddress, fixtureSerials}}, DeviceControlTask::FIXTURE, fileName, deviceInfo);
+}
+
+FirmwareUpdateDialog::~FirmwareUpdateDialog() = default;
+
+void FirmwareUpdateDialog::setupForm()
+{
+    setObjectName(QStringLiteral("FirmwareUpdateDialog"));
+    resize(kWidth, kHeight);
+    setMinimumSize(kWidth, kHeight);
+    setWindowTitle(QStringLiteral("Dialog"));
+
+    Form &form = *m_form;
+    form.gridLayout = new QGridLayout(this);
+    form.gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    form.scrollArea = new QScrollArea(this);
+    form.scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    form.scrollArea->setWidgetResizable(true);
+    form.scrollAreaWidgetContents = new QWidget();
+    form.scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    form.scrollAreaWidgetContents->setGeometry(QRect(0, 0, 776, 376));
+    form.gridLayout_2 = new QGridLayout(form.scrollAreaWidgetContents);
+    form.gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
+    form.itemContainer = new QVBoxLayout();
+    form.itemContainer->setObjectName(QStringLiteral("itemContainer"));
+    form.gridLayout_2->addLayout(form.itemContainer, 0, 0);
+    form.activityLogLabel = new QLabel(form.scrollAreaWidgetContents);
+    form.activityLogLabel->setObjectName(QStringLiteral("activityLogLabel"));
+    form.activityLogLabel->setTextFormat(Qt::AutoText);
+    form.activityLogLabel->setScaledContents(false);
+    form.activityLogLabel->setText(kActivityLogText);
+    form.gridLayout_2->addWidget(form.activityLogLabel, 1, 0);
+    form.logContainer = new QPlainTextEdit(form.scrollAreaWidgetContents);
+    form.logContainer->setObjectName(QStringLiteral("logContainer"));
+    form.logContainer->setReadOnly(true);
+    form.gridLayout_2->addWidget(form.logContainer, 2, 0);
+    form.scrollArea->setWidget(form.scrollAreaWidgetContents);
+    form.gridLayout->addWidget(form.scrollArea, 0, 0);
+}
+
+void FirmwareUpdateDialog::startUpdate(const QHash<QString, QStringList> &addresses, int deviceType,
+                                       const QString &fileName, const QString &text)
+{
+    m_networkActivity->addDeviceControlTask(addresses, static_cast<DeviceControlTask::DeviceType>(deviceType),
+                                            DeviceControlTask::FIRMWARE_UPDATE, {fileName}, 0, {}, text);
+}
+
+QList<ProgressBarAndLabel *> FirmwareUpdateDialog::rows() const
+{
+    QList<ProgressBarAndLabel *> result;
+    for (int i = 0; i < m_form->itemContainer->count(); ++i) {
+        if (auto *row = qobject_cast<ProgressBarAndLabel *>(m_form->itemContainer->itemAt(i)->widget()))
+            result.append(row);
+    }
+    return result;
+}
+
+void FirmwareUpdateDialog::handleFirmwareUpdateStatus(const QString &status)
+{
+    qInfo().noquote() << status;
+    m_form->logContainer->appendPlainText(status);
+}
+
+void FirmwareUpdateDialog::handleFirmwareUpdateComplete()
+{
+    m_complete = true;
+    for (ProgressBarAndLabel *row : rows()) {
+        if (!row->isDone())
+            row->setFailed();
+    }
+}
+
+void FirmwareUpdateDialog::handleUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
+                                                     const QStringList &serialNumber)
+{
+    if (state == VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED) {
+        m_complete = false;
+        show();
+        for (const QString &serial : serialNumber) {
+            auto *row = new ProgressBarAndLabel();
+            row->setup(kRowPrefix, serial);
+            m_form->itemContainer->addWidget(row);
+            row->setUpdating();
+        }
+    } else if (state == VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED) {
+        // The engines report serials without the colons of the 48-bit form.
+        for (ProgressBarAndLabel *row : rows()) {
+            if (serialNumber.contains(QString(row->serialNumber()).remove(QLatin1Char(':'))))
+                row->setComplete();
+        }
+    }
+}
+
+void FirmwareUpdateDialog::reject()
+{
+    if (!m_complete) {
+        TaskUiPrompt::critical(this, kInProgressTitle, kInProgressText, QMessageBox::Ok);
+        return;
+    }
+    for (ProgressBarAndLabel *row : rows()) {
+        m_form->itemContainer->removeWidget(row);
+        row->deleteLater();
+    }
+    m_form->logContainer->clear();
+    accept();
+}

@@ -1,0 +1,516 @@
+// The activity monitor as the device panel shows it: the real model and
+// delegate in a QTreeView, painted offscreen, pressed with QTest at the
+// places the delegate says it painted the buttons, and checked pixel by
+// pixel where the colours are fixed.
+#include "activitymonitoritem.h"
+#include "activitymonitormodel.h"
+#include "activitymonitorviewdelegate.h"
+#include "modelcheck.h"
+#include "screenshot.h"
+#include "taskicons.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+constexpr int kRowHeight = 40;
+constexpr int kIconSize = 16;
+
+QRgb rgb(const QColor &color)
+{
+    return color.rgb() & 0xFFFFFF;
+}
+
+QRgb pixelAt(const QImage &image, const QPoint &point)
+{
+    return image.pixel(point) & 0xFFFFFF;
+}
+
+// Pixels inside rect that are not the row background.
+int paintedPixels(const QImage &image, const QRect &rect)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += pixelAt(image, QPoint(x, y)) != rgb(ActivityMonitorViewDelegate::kBackgroundColor) ? 1 : 0;
+    return count;
+}
+
+// The picture inside rect is exactly the icon drawn over the row background.
+bool sameAsIcon(const QImage &image, const QRect &rect, const QString &path)
+{
+    QImage expected(rect.size(), QImage::Format_RGB32);
+    expected.fill(ActivityMonitorViewDelegate::kBackgroundColor);
+    QPainter painter(&expected);
+    painter.drawPixmap(0, 0, loadTaskIcon(path));
+    painter.end();
+    return image.copy(rect).convertToFormat(QImage::Format_RGB32) == expected;
+}
+
+// Columns in rect holding dark (text) pixels: the first and the last.
+QPair<int, int> darkColumns(const QImage &image, const QRect &rect)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            if (qGray(image.pixel(x, y)) < 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The panel's activity tree: no indentation, no header, no selection; the
+// row height comes from the style sheet, as in the program.
+struct ActivityView
+{
+    ActivityMonitorModel model;
+    QTreeView view;
+    ActivityMonitorViewDelegate delegate{&view, &view};
+
+    ActivityView()
+    {
+        view.setFrameShape(QFrame::NoFrame);
+        view.setHeaderHidden(true);
+        view.setIndentation(0);
+        view.setIconSize(QSize(0, 0));
+        view.setSelectionMode(QAbstractItemView::NoSelection);
+        view.setExpandsOnDoubleClick(false);
+        view.setMouseTracking(true);
+        view.setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kRowHeight));
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        view.setFixedSize(420, 260);
+    }
+
+    void show()
+    {
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+
+    // Paints every row (storing the delegate's areas) and returns the viewport's picture.
+    QImage paint()
+    {
+        view.expandAll();
+        return view.viewport()->grab().toImage();
+    }
+
+    QModelIndex indexOf(ActivityMonitorItem *item) const { return model.indexFromItem(item); }
+    QRect rectOf(ActivityMonitorItem *item) const { return view.visualRect(indexOf(item)); }
+};
+
+// What the delegate emitted.
+struct Presses
+{
+    explicit Presses(ActivityMonitorViewDelegate *delegate)
+        : command(delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked)
+        , cancel(delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked)
+        , clicked(delegate, &ActivityMonitorViewDelegate::itemClicked)
+    {
+    }
+    QSignalSpy command;
+    QSignalSpy cancel;
+    QSignalSpy clicked;
+};
+
+struct Tree
+{
+    ActivityMonitorItem *task;
+    ActivityMonitorItem *ended;
+    ActivityMonitorItem *running;
+    ActivityMonitorItem *created;
+};
+
+Tree addTask(ActivityMonitorModel &model, int id)
+{
+    Tree tree{};
+    tree.task = model.addItem(QStringLiteral("DISCOVER_AND_READ ALL\n2 of 5 devices"), ActivityMonitorItem::TaskItem);
+    tree.task->setTaskId(id);
+    tree.ended = model.addItem(QStringLiteral("Discovering supplies"), ActivityMonitorItem::PhaseItem, tree.task);
+    tree.running = model.addItem(QStringLiteral("Discovering fixtures"), ActivityMonitorItem::PhaseItem, tree.task);
+    tree.created = model.addItem(QStringLiteral("Reading properties"), ActivityMonitorItem::PhaseItem, tree.task);
+    model.setState(tree.ended, ActivityMonitorItem::Running);
+    model.setState(tree.running, ActivityMonitorItem::Running);
+    model.setState(tree.ended, ActivityMonitorItem::Ended);
+    return tree;
+}
+
+// Where the delegate draws a row's icons, for a row rectangle r.
+QRect commandIconRect(const QRect &r)
+{
+    const int x = r.right() - ActivityMonitorViewDelegate::kRightMargin - kIconSize / 2;
+    return QRect(x, r.top() + (r.height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
+QRect phaseIconRect(const QRect &r)
+{
+    return QRect(r.left() + 10, r.top() + (r.height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
+QRect failedTaskIconRect(const QRect &r)
+{
+    return QRect(r.left() + 10, r.top() + 3 * r.height() / 4 - kIconSize / 2, kIconSize, kIconSize);
+}
+
+QRect headerIconRect(const QRect &r, const QFont &viewFont, int taskCount)
+{
+    QFont normal = viewFont;
+    normal.setWeight(QFont::Normal);
+    QFont bold = normal;
+    bold.setWeight(QFont::Bold);
+    const int textWidth = QFontMetrics(bold).horizontalAdvance(ActivityMonitorModel::kTasksText);
+    const int countWidth =
+        QFontMetrics(normal).horizontalAdvance(ActivityMonitorViewDelegate::taskCountText(taskCount));
+    const int right = r.right() - ActivityMonitorViewDelegate::kRightMargin;
+    const int x = std::max(r.left() + textWidth + 15, right - 25 - countWidth);
+    return QRect(x - kIconSize - 5, r.top() + (r.height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
+} // namespace
+
+class tst_ActivityMonitorView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void countText_data();
+    void countText();
+    void newTaskRowShowsTextAndLinkOnly();
+    void statePictures_data();
+    void statePictures();
+    void headerCountWidth();
+    void linkColourUnderTheMouse_data();
+    void linkColourUnderTheMouse();
+    void commandPressOnFailedRow();
+    void cancelLinkPress();
+    void pressElsewhereIsAClick();
+    void rightPressEmitsNothing();
+    void headerCommandAndArrowIcons();
+    void rowRemovedWhileShown();
+};
+
+void tst_ActivityMonitorView::countText_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << 1 << QStringLiteral("1 task");
+    QTest::newRow("two") << 2 << QStringLiteral("2 tasks");
+    QTest::newRow("three") << 3 << QStringLiteral("3 tasks");
+}
+
+void tst_ActivityMonitorView::countText()
+{
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(ActivityMonitorViewDelegate::taskCountText(count), text);
+}
+
+void tst_ActivityMonitorView::newTaskRowShowsTextAndLinkOnly()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    ActivityMonitorItem *task = v.model.addItem(QStringLiteral("READ ALL\nwaiting"), ActivityMonitorItem::TaskItem);
+    v.show();
+    const QImage image = v.paint();
+    saveShot(&v.view, QStringLiteral("activity-created"));
+    const QRect r = v.rectOf(task);
+    QVERIFY(!task->cancelArea().isEmpty());
+    QCOMPARE(task->cancelArea().top(), r.top() + r.height() / 2);
+    QVERIFY(task->commandArea().isEmpty());
+    QCOMPARE(paintedPixels(image, commandIconRect(r)), 0);
+    // The title in the upper half, the status text and the link in the lower half.
+    QVERIFY(darkColumns(image, QRect(r.left(), r.top(), r.width(), r.height() / 2)).first >= 0);
+    QVERIFY(paintedPixels(image, task->cancelArea()) > 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::statePictures_data()
+{
+    QTest::addColumn<int>("change"); // what happens to the task after its phases ran
+    QTest::addColumn<QString>("shot");
+    QTest::addColumn<QString>("commandIcon");
+    QTest::addColumn<QString>("runningPhaseIcon");
+    QTest::addColumn<bool>("cancelLink");
+    QTest::addColumn<bool>("errorBeforeStatus");
+    QTest::newRow("running") << -1 << QStringLiteral("activity-running") << TaskIcons::kPause << TaskIcons::kSpinner
+                             << true << false;
+    QTest::newRow("paused") << int(ActivityMonitorItem::Paused) << QStringLiteral("activity-paused")
+                            << TaskIcons::kResume << TaskIcons::kSpinnerPause << true << false;
+    QTest::newRow("failed") << int(ActivityMonitorItem::Failed) << QStringLiteral("activity-failed")
+                            << TaskIcons::kCancel << TaskIcons::kTaskError << false << true;
+}
+
+// Each state's picture: the fixed colours, and each icon exactly where the
+// delegate puts it (the icon drawn over the row background), or nothing.
+void tst_ActivityMonitorView::statePictures()
+{
+    QFETCH(int, change);
+    QFETCH(QString, shot);
+    QFETCH(QString, commandIcon);
+    QFETCH(QString, runningPhaseIcon);
+    QFETCH(bool, cancelLink);
+    QFETCH(bool, errorBeforeStatus);
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    if (change == ActivityMonitorItem::Paused)
+        v.model.setState(tree.task, change);
+    else if (change == ActivityMonitorItem::Failed)
+        v.model.setState(tree.running, change);
+    v.show();
+    const QImage image = v.paint();
+    QVERIFY(!saveShot(&v.view, shot).isEmpty());
+
+    ActivityMonitorItem *header = v.model.getTasksItem();
+    const QRect h = v.rectOf(header);
+    const QRect t = v.rectOf(tree.task);
+    QCOMPARE(h.height(), kRowHeight);
+    for (const QRect &row : {h, t, v.rectOf(tree.created)})
+        QCOMPARE(pixelAt(image, row.topLeft() + QPoint(2, 2)), rgb(ActivityMonitorViewDelegate::kBackgroundColor));
+    QCOMPARE(pixelAt(image, QPoint(2, h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
+    QCOMPARE(pixelAt(image, QPoint(h.center().x(), h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
+    QCOMPARE(pixelAt(image, QPoint(h.right(), h.bottom())), rgb(ActivityMonitorViewDelegate::kLineColor));
+
+    // The header's status icon beside "1 task" (spinner, or the error icon).
+    QVERIFY(sameAsIcon(image, headerIconRect(h, v.view.font(), 1),
+                       errorBeforeStatus ? TaskIcons::kTaskError : TaskIcons::kSpinner));
+    QVERIFY(sameAsIcon(image, commandIconRect(t), commandIcon));
+    QVERIFY(sameAsIcon(image, phaseIconRect(v.rectOf(tree.ended)), TaskIcons::kTaskComplete));
+    QVERIFY(sameAsIcon(image, phaseIconRect(v.rectOf(tree.running)), runningPhaseIcon));
+    // A phase that has not started has no icon; phases have no button.
+    QCOMPARE(paintedPixels(image, phaseIconRect(v.rectOf(tree.created))), 0);
+    QCOMPARE(paintedPixels(image, commandIconRect(v.rectOf(tree.created))), 0);
+    if (errorBeforeStatus)
+        QVERIFY(sameAsIcon(image, failedTaskIconRect(t), TaskIcons::kTaskError));
+    QCOMPARE(!tree.task->cancelArea().isEmpty(), cancelLink);
+    if (cancelLink)
+        QVERIFY(paintedPixels(image, tree.task->cancelArea()) > 0);
+    // Phase texts are in the secondary colour, never black.
+    const QRect phaseText(v.rectOf(tree.created).left() + 40, v.rectOf(tree.created).top(), 150, kRowHeight);
+    QCOMPARE(darkColumns(image, phaseText).first, -1);
+    QVERIFY(paintedPixels(image, phaseText) > 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::linkColourUnderTheMouse_data()
+{
+    QTest::addColumn<bool>("hovered");
+    QTest::addColumn<QColor>("linkColour");
+    QTest::newRow("mouse over the row") << true << ActivityMonitorViewDelegate::kLinkColor;
+    QTest::newRow("mouse elsewhere") << false << ActivityMonitorViewDelegate::kTextColor;
+}
+
+// "Cancel task" is drawn in the link colour while the mouse is over the row
+// (the view says so in the option's state), else in the text colour.
+void tst_ActivityMonitorView::linkColourUnderTheMouse()
+{
+    QFETCH(bool, hovered);
+    QFETCH(QColor, linkColour);
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    QImage image(400, kRowHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(&v.view);
+    option.rect = image.rect();
+    option.state.setFlag(QStyle::State_MouseOver, hovered);
+    QPainter painter(&image);
+    painter.setFont(v.view.font());
+    v.delegate.paint(&painter, option, v.indexOf(tree.task));
+    painter.end();
+    const QRect link = tree.task->cancelArea();
+    QVERIFY(!link.isEmpty());
+    int exact = 0;
+    int other = 0;
+    for (int y = link.top(); y <= link.bottom(); ++y) {
+        for (int x = link.left(); x <= link.right(); ++x) {
+            const QRgb pixel = pixelAt(image, QPoint(x, y));
+            exact += pixel == rgb(linkColour) ? 1 : 0;
+            other += pixel == rgb(hovered ? ActivityMonitorViewDelegate::kTextColor
+                                          : ActivityMonitorViewDelegate::kLinkColor) ? 1 : 0;
+        }
+    }
+    QVERIFY2(exact > 10, qPrintable(QString::number(exact)));
+    QCOMPARE(other, 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::headerCountWidth()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    v.show();
+    const QRect h = v.rectOf(v.model.getTasksItem());
+    const int right = h.right() - ActivityMonitorViewDelegate::kRightMargin;
+    const QRect band(right - 25 - 90, h.top(), 92, h.height() - 1);
+    QCOMPARE(darkColumns(v.paint(), band).first, -1); // no tasks, no count
+
+    ActivityMonitorItem *first = v.model.addItem(QStringLiteral("a"), ActivityMonitorItem::TaskItem);
+    v.model.setState(first, ActivityMonitorItem::Ended); // header state 4: no status icon in the way
+    const QPair<int, int> one = darkColumns(v.paint(), band);
+    saveShot(&v.view, QStringLiteral("activity-one-task"));
+    v.model.addItem(QStringLiteral("b"), ActivityMonitorItem::TaskItem);
+    v.model.addItem(QStringLiteral("c"), ActivityMonitorItem::TaskItem);
+    const QPair<int, int> three = darkColumns(v.paint(), band);
+    saveShot(&v.view, QStringLiteral("activity-three-tasks"));
+    QVERIFY(one.first >= 0 && three.first >= 0);
+    // Both end at the same place; "3 tasks" starts further left.
+    QVERIFY(qAbs(one.second - three.second) <= 1);
+    QVERIFY2(three.first < one.first, qPrintable(QStringLiteral("%1 %2").arg(three.first).arg(one.first)));
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::commandPressOnFailedRow()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    v.model.setState(tree.running, ActivityMonitorItem::Failed);
+    v.show();
+    v.paint();
+    Presses presses(&v.delegate);
+    QSignalSpy &command = presses.command;
+    QSignalSpy &cancel = presses.cancel;
+    QSignalSpy &clicked = presses.clicked;
+    const QRect area = tree.task->commandArea();
+    QVERIFY(!area.isEmpty());
+    QVERIFY(area.left() > v.rectOf(tree.task).center().x());
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, area.center());
+    QCOMPARE(command.count(), 1);
+    QCOMPARE(command.at(0).at(0).value<QModelIndex>(), v.indexOf(tree.task));
+    QCOMPARE(cancel.count(), 0);
+    QCOMPARE(clicked.count(), 0);
+    // The right edge of the row belongs to the button as well.
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, QPoint(v.rectOf(tree.task).right(), area.center().y()));
+    QCOMPARE(command.count(), 2);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::cancelLinkPress()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    v.show();
+    v.paint();
+    Presses presses(&v.delegate);
+    QSignalSpy &command = presses.command;
+    QSignalSpy &cancel = presses.cancel;
+    const QRect link = tree.task->cancelArea();
+    QVERIFY(!link.isEmpty());
+    const QRect t = v.rectOf(tree.task);
+    QVERIFY(link.top() >= t.top() + t.height() / 2 && link.bottom() <= t.bottom());
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, link.center());
+    QCOMPARE(cancel.count(), 1);
+    QCOMPARE(cancel.at(0).at(0).value<QModelIndex>(), v.indexOf(tree.task));
+    QCOMPARE(command.count(), 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::pressElsewhereIsAClick()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    v.show();
+    v.paint();
+    Presses presses(&v.delegate);
+    QSignalSpy &command = presses.command;
+    QSignalSpy &cancel = presses.cancel;
+    QSignalSpy &clicked = presses.clicked;
+    const QRect t = v.rectOf(tree.task);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, QPoint(t.left() + 12, t.top() + 5));
+    const QRect p = v.rectOf(tree.running);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, p.center());
+    QCOMPARE(clicked.count(), 2);
+    QCOMPARE(clicked.at(0).at(0).value<QModelIndex>(), v.indexOf(tree.task));
+    QCOMPARE(clicked.at(1).at(0).value<QModelIndex>(), v.indexOf(tree.running));
+    QCOMPARE(command.count() + cancel.count(), 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::rightPressEmitsNothing()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    v.model.setState(tree.task, ActivityMonitorItem::Paused);
+    v.show();
+    v.paint();
+    Presses presses(&v.delegate);
+    QSignalSpy &command = presses.command;
+    QSignalSpy &cancel = presses.cancel;
+    QSignalSpy &clicked = presses.clicked;
+    for (const QPoint &point : {tree.task->commandArea().center(), tree.task->cancelArea().center(),
+                                v.rectOf(tree.task).center(), v.model.getTasksItem()->commandArea().center()}) {
+        QTest::mouseClick(v.view.viewport(), Qt::RightButton, {}, point);
+        QTest::mouseClick(v.view.viewport(), Qt::MiddleButton, {}, point);
+    }
+    QCOMPARE(command.count(), 0);
+    QCOMPARE(cancel.count(), 0);
+    QCOMPARE(clicked.count(), 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::headerCommandAndArrowIcons()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    addTask(v.model, 1);
+    v.show();
+    const QImage open = v.paint();
+    ActivityMonitorItem *header = v.model.getTasksItem();
+    const QRect h = v.rectOf(header);
+    QSignalSpy command(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, header->commandArea().center());
+    QCOMPARE(command.count(), 1);
+    QCOMPARE(command.at(0).at(0).value<QModelIndex>(), v.indexOf(header));
+
+    v.view.collapseAll();
+    const QImage closed = v.view.viewport()->grab().toImage();
+    saveShot(&v.view, QStringLiteral("activity-collapsed"));
+    const QRect icon = commandIconRect(h);
+    QVERIFY(paintedPixels(open, icon) > 10);
+    QVERIFY(paintedPixels(closed, icon) > 10);
+    // expand.svg while the header is open, collapse.svg once it is closed.
+    QVERIFY(open.copy(icon) != closed.copy(icon));
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::rowRemovedWhileShown()
+{
+    ActivityView v;
+    ModelCheck check(&v.model);
+    const Tree tree = addTask(v.model, 1);
+    const Tree other = addTask(v.model, 2);
+    v.model.setState(tree.running, ActivityMonitorItem::Failed);
+    v.show();
+    v.paint();
+    // The panel removes a failed row when its button is pressed; the view
+    // must not keep the gone row.
+    connect(&v.delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked, &v.model,
+            [&v](const QModelIndex &index) { v.model.removeIndex(index); });
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, tree.task->commandArea().center());
+    QCOMPARE(v.model.getTasksItem()->childCount(), 1);
+    QCOMPARE(v.model.findTaskItem(-1), other.task);
+    const QImage image = v.paint();
+    saveShot(&v.view, QStringLiteral("activity-after-removal"));
+    QCOMPARE(v.view.indexAt(v.rectOf(other.task).center()), v.indexOf(other.task));
+    QCOMPARE(pixelAt(image, v.rectOf(other.task).topLeft() + QPoint(2, 2)),
+             rgb(ActivityMonitorViewDelegate::kBackgroundColor));
+    VERIFY_MODEL_CHECK();
+}
+
+QTEST_MAIN(tst_ActivityMonitorView)
+#include "tst_activitymonitorview.moc"
