@@ -1,0 +1,676 @@
+#include "mapbuilder.h"
+
+#include "comm.h"
+#include "datasupply.h"
+#include "devicedictionary.h"
+#include "light.h"
+#include "mapmodel.h"
+#include "networkactivity.h"
+#include "propertymapper.h"
+#include "propertynames.h"
+#include "systemconfiguration.h"
+#include "vyrexidentifier.h"
+
+#include <QDebug>
+#include <QScopedValueRollback>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+using Task = DeviceControlTask;
+
+const QString kUsbDeviceKey = DeviceControlTask::kUsbDeviceKey;
+
+// Supply properties the start-channel rules read.
+const QString kConnectedLedChemistry = QStringLiteral("Connected LED Chemistry");
+const QString kRgbw = QStringLiteral("RGBW");
+const QString kRgba = QStringLiteral("RGBA");
+const QString kDeviceModelDescription = QStringLiteral("Device Model Description");
+const QString kPhysicalPixelCount = QStringLiteral("Physical Pixel Count");
+
+// Keypad properties of the keypad's supply.
+const QString kVyrexUniverse = QStringLiteral("VYREX_UNIVERSE");
+const QString kLightsPerPort = QStringLiteral("Vyrex Output Lights per Port");
+const QString kPanelMode = QStringLiteral("Panel Mode");
+const QString kStartUpShow = QStringLiteral("Start Up Show");
+const QString kKalveraTonalockProfile = QStringLiteral("Kalvera Tonalock Profile");
+const QString kSoundOnKeypress = QStringLiteral("Sound on Keypress");
+const QString kNightMode = QStringLiteral("Night Mode");
+const QString kPanelLockout = QStringLiteral("Panel Lockout");
+const QString kProximitySensor = QStringLiteral("Proximity Sensor");
+const QString kNetworkMode = QStringLiteral("Network Mode");
+const QString kUnicastIpAddress = QStringLiteral("Unicast IP Address");
+const QString kUnicast = QStringLiteral("Unicast");
+const QString kBroadcast = QStringLiteral("Broadcast");
+// The panel mode whose buttons 5 and 6 are the brightness keys.
+constexpr quint32 kBrightnessPanelMode = 2;
+constexpr int kKeypadButtons = 6;
+
+// The categories a discovered USB fixture is read with.
+const QStringList kUsbFixtureCategories = {QStringLiteral("address"), QStringLiteral("output"),
+                                           QStringLiteral("settings"), QStringLiteral("information"),
+                                           QStringLiteral("statistics")};
+
+constexpr quint32 kChannelModulo = 65536;
+constexpr quint32 kChannelsPerPlaceholderLight = 3;
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// The supply's property read as an unsigned decimal; 0 when it is no number.
+quint32 unsignedValue(const QString &text)
+{
+    return text.toUInt();
+}
+
+// A keypad property of the supply as the device value the settings hold.
+quint32 keypadValue(DataSupply *supply, const QString &name)
+{
+    return PropertyMapper::instance()->toDeviceValue(name, supply->getProperty(name)).toUInt();
+}
+
+QString displayValue(const QString &name, int value)
+{
+    return PropertyMapper::instance()->toDisplayValue(name, QString::number(value));
+}
+
+// Splits (address, serial text) pairs into the USB device group and the rest.
+void splitPairs(const QList<QPair<QString, QString>> &devices, QHash<QString, QStringList> &usb,
+                QHash<QString, QStringList> &network)
+{
+    for (const auto &pair : devices)
+        (pair.first == kUsbDeviceKey ? usb : network)[pair.first].append(pair.second);
+}
+
+} // namespace
+
+MapBuilder::MapBuilder()
+    : MapBuilder(NetworkActivity::instance())
+{
+}
+
+MapBuilder::MapBuilder(NetworkActivity *bus)
+    : m_bus(bus)
+{
+    connectBus();
+    connect(SystemConfiguration::instance(), &SystemConfiguration::configurationChanged, this,
+            &MapBuilder::handleKalveraConfigurationChanged);
+}
+
+MapBuilder::~MapBuilder() = default;
+
+void MapBuilder::connectBus()
+{
+    if (!m_bus)
+        return;
+    connect(m_bus, &NetworkActivity::signalDiscoveredNVU, this, &MapBuilder::handleDiscoveredNVU);
+    connect(m_bus, &NetworkActivity::signalDiscoveredNVUPorts, this, &MapBuilder::handleDiscoveredNVUPorts);
+    connect(m_bus, &NetworkActivity::signalDiscoveredFixtures, this, &MapBuilder::handleDiscoveredFixtures);
+    connect(m_bus, &NetworkActivity::signalDiscoveredUSBFixtures, this, &MapBuilder::handleDiscoveredUSBFixtures);
+    connect(m_bus, &NetworkActivity::signalReadReply, this, &MapBuilder::handleQueryResult);
+    connect(m_bus, &NetworkActivity::signalUSBReadReply, this, &MapBuilder::handleUSBReadReply);
+}
+
+void MapBuilder::setMapModel(MapModel *model)
+{
+    m_mapModel = model;
+}
+
+void MapBuilder::setTaskStarter(TaskStarter starter)
+{
+    m_taskStarter = std::move(starter);
+}
+
+void MapBuilder::checkAdopted(QObject *object) const
+{
+    // The tasks move what they hand over to this thread before emitting; an
+    // object still living on a task thread would be touched across threads.
+    Q_ASSERT_X(object->thread() == thread(), "MapBuilder", "handed-over object lives on another thread");
+    Q_UNUSED(object);
+}
+
+// ------------------------------------------------------------------ supplies
+
+void MapBuilder::handleDiscoveredNVU(DataSupply *c)
+{
+    if (!c)
+        return;
+    checkAdopted(c);
+    if (!m_mapModel) {
+        delete c;
+        return;
+    }
+    c->setOrderKey(qint64(m_orderKey++));
+    if (!m_addSupplies) {
+        delete c;
+        return;
+    }
+    if (m_mapModel->addDataSupply(c)) {
+        if (DeviceDictionary::isKeypadSerialNumber(c->getSerialNumber())) {
+            Comm::instance()->setKeypadAddress(c->getIpAddress());
+            emit signalToggleLightOutput(false);
+        }
+        return;
+    }
+    // Rediscovered: the known supply takes the version string; every live
+    // task re-emits a supply it saw, so the copy is released here.
+    if (DataSupply *known = m_mapModel->getDataSupply(c->getUid()))
+        known->setVersionString(c->getVersionString());
+    delete c;
+    emit signalMapModelChange(QString());
+}
+
+void MapBuilder::handleDiscoveredNVUPorts(const QString &ipAddress, const QMap<quint8, quint8> &portTypes)
+{
+    if (!m_mapModel)
+        return;
+    DataSupply *supply = m_mapModel->findDataSupplyByIp(ipAddress);
+    if (!supply)
+        return;
+    const int count = int(portTypes.size());
+    if (count != supply->getPortCount())
+        supply->setPortCount(count);
+    int index = 0;
+    for (auto it = portTypes.constBegin(); it != portTypes.constEnd(); ++it, ++index) {
+        supply->setPortNumber(index, it.key());
+        supply->setPortType(index, it.value());
+    }
+    supply->buildPortIndexTable();
+}
+
+// ------------------------------------------------------------------ lights
+
+void MapBuilder::applyStartChannelRules(DataSupply *supply, Light *light) const
+{
+    using namespace PropertyNames;
+    const QStringList names = supply->getPropertyNames();
+    const auto has = [&names](const QString &name) { return names.contains(name); };
+    const auto channel = [light] { return quint32(light->getChannel()); };
+
+    if (has(kDidezoZovuMode)) {
+        const QString mode = supply->getProperty(kDidezoZovuMode);
+        light->setProperty(kDidezoZovuMode, mode);
+        const QString connected = supply->getProperty(kConnectedLedChemistry);
+        if (mode == kFourInOut && (!has(kConnectedLedChemistry) || connected == kRgbw || connected == kRgba))
+            light->setChannel(int(channel() / kChannelsPerPlaceholderLight * 4));
+    } else if (has(kLedChemistry)) {
+        const QString chemistry = supply->getProperty(kLedChemistry);
+        light->setProperty(kLedChemistry, chemistry);
+        light->setTonalockProfileId(
+            int(DeviceDictionary::instance()->getTonalockProfileId(supply->getSerialNumber(), chemistry)));
+        light->setChannel(int(channel() / kChannelsPerPlaceholderLight * quint32(light->getChannelCount())));
+    }
+    if (has(kResolution)) {
+        const QString resolution = supply->getProperty(kResolution);
+        light->setProperty(kResolution, resolution);
+        if (resolution == kSixteenBit)
+            light->setChannel(int(channel() * 2));
+    }
+    if (has(kDmxAddress)) {
+        // An address of 0 or no number adds 65535: the light lands beyond any
+        // output buffer, as the supply would place it.
+        const quint32 offset = (unsignedValue(supply->getProperty(kDmxAddress)) - 1) % kChannelModulo;
+        light->setChannel(int(channel() + offset));
+    }
+    if (has(kBaseLightNumber)) {
+        const quint32 offset = (unsignedValue(supply->getProperty(kBaseLightNumber)) * 3) % kChannelModulo;
+        light->setChannel(int(channel() + offset));
+    }
+    if (has(kConnectedLedChemistry))
+        light->setProperty(kLedChemistry, supply->getProperty(kConnectedLedChemistry));
+}
+
+void MapBuilder::adoptLight(DataSupply *supply, Light *light)
+{
+    const quint64 uid = light->getUid();
+    const bool listed = supply->getLightUids().contains(uid);
+    supply->addLight(uid);
+    if (m_addLights && m_mapModel->addLight(light))
+        return;
+    // Not loaded: a light discovered again, or one whose uid another light
+    // holds. The supply keeps only the lights it listed before, so that it
+    // never names a light of another supply.
+    if (m_addLights && !listed)
+        supply->removeLight(uid);
+    delete light;
+}
+
+void MapBuilder::handleDiscoveredFixtures(const QString &ipAddress, const QList<Light *> &lights)
+{
+    for (Light *light : lights) {
+        if (light)
+            checkAdopted(light);
+    }
+    DataSupply *supply = m_mapModel ? m_mapModel->findDataSupplyByIp(ipAddress) : nullptr;
+    if (!supply) {
+        qDeleteAll(lights);
+        return;
+    }
+    const quint64 supplyUid = supply->getUid();
+    for (Light *light : lights) {
+        if (!light)
+            continue;
+        bool renumbered = false;
+        if (light->getUid() < kPlaceholderUidLimit) {
+            const quint64 uid = (supplyUid << kPlaceholderShift) + light->getUid();
+            light->setUid(uid);
+            light->setSerialNumber(uid);
+            renumbered = true;
+            applyStartChannelRules(supply, light);
+        }
+        light->setPosition(nextLightPosition(supplyUid));
+        light->setDataSupplyUid(supplyUid);
+        const quint64 uid = light->getUid();
+        adoptLight(supply, light);
+        if (m_addLights && renumbered)
+            emit signalDeviceStateChanged(uid, kStateRenumbered);
+    }
+    // The supply rebuilds its light array before its next frame: adding a
+    // light marked it out of date.
+}
+
+void MapBuilder::handleDiscoveredUSBFixtures(quint64 uid, quint8 port, const QList<Light *> &lights)
+{
+    for (Light *light : lights) {
+        if (light)
+            checkAdopted(light);
+    }
+    DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(uid) : nullptr;
+    if (!supply) {
+        qDeleteAll(lights);
+        return;
+    }
+    QList<QPair<QString, QString>> pairs;
+    for (Light *light : lights) {
+        if (!light)
+            continue;
+        light->setPosition(nextLightPosition(uid));
+        light->setDataSupplyUid(uid);
+        light->setPortNumber(port);
+        pairs.append({QString::number(light->getUid()), light->getSerialNumberText()});
+        adoptLight(supply, light);
+    }
+    if (!pairs.isEmpty())
+        readUsbFixtures(pairs, kUsbFixtureCategories, 0);
+}
+
+// ------------------------------------------------------------------ replies
+
+void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &serialNumber,
+                                   const QString &propertyName, const QString &propertyValue)
+{
+    if (!m_mapModel)
+        return;
+    const quint64 uid = serialNumberFromString(serialNumber);
+    if (DataSupply *supply = m_mapModel->getDataSupply(uid)) {
+        supply->setProperty(propertyName, propertyValue);
+        emit signalDeviceStateChanged(uid, kStatePropertyStored);
+        emit signalMapModelChange(ipAddress);
+        return;
+    }
+    // The model keeps an index by serial number: one look-up per reply, also
+    // with 15,000 lights.
+    Light *first = m_mapModel->findLightBySerialNumber(uid);
+    if (!first)
+        return;
+    const bool rename = propertyName == kDeviceModelDescription;
+    if (first->hasProperty(PropertyNames::kPixelCellCount)) {
+        const bool address = PropertyNames::sameName(propertyName, PropertyNames::kDmxAddress);
+        const qint64 base = propertyValue.toLongLong();
+        const QList<Light *> nodes = m_mapModel->getLightNodes(first);
+        for (qsizetype k = 1; k <= nodes.size(); ++k) {
+            Light *node = nodes.at(k - 1);
+            const QString value =
+                address ? QString::number(base + qint64(first->getChannelCount()) * k) : propertyValue;
+            if (rename)
+                node->setName(value);
+            node->setProperty(propertyName, value);
+        }
+    }
+    if (rename)
+        first->setName(propertyValue);
+    first->setProperty(propertyName, propertyValue);
+    emit signalDeviceStateChanged(first->getUid(), kStatePropertyStored);
+    emit signalMapModelChange(ipAddress);
+}
+
+void MapBuilder::handleUSBReadReply(quint64 uid, const QString &name, const QString &value)
+{
+    qDebug().noquote() << "handleUSBReadReply -> " << name << value;
+    if (!m_mapModel)
+        return;
+    if (DataSupply *supply = m_mapModel->getDataSupply(uid)) {
+        supply->setProperty(name, value);
+        emit signalMapModelChange(QString::number(uid));
+    }
+}
+
+// ------------------------------------------------------------------ read and write ends
+
+void MapBuilder::handleDeviceReadEnd(const QString &serialNumber, int deviceState)
+{
+    if (!m_mapModel)
+        return;
+    const quint64 uid = serialNumberFromString(serialNumber);
+    if (DataSupply *supply = m_mapModel->getDataSupply(uid)) {
+        if (DeviceDictionary::isKeypadSerialNumber(uid)) {
+            readKeypadBack(supply);
+            emit signalDeviceStateChanged(supply->getSerialNumber(), kStateReadEnded);
+        } else {
+            emit signalDeviceStateChanged(uid, deviceState);
+        }
+        return;
+    }
+    handleLightEnd(uid, deviceState);
+}
+
+void MapBuilder::handleDeviceWriteEnd(const QString &serialNumber, int deviceState)
+{
+    if (!m_mapModel)
+        return;
+    const quint64 uid = serialNumberFromString(serialNumber);
+    if (DataSupply *supply = m_mapModel->getDataSupply(uid)) {
+        emit signalDeviceStateChanged(uid, deviceState);
+        if (DeviceDictionary::isKeypadSerialNumber(uid))
+            applyKeypadConfiguration(supply);
+        return;
+    }
+    handleLightEnd(uid, deviceState);
+}
+
+void MapBuilder::handleLightEnd(quint64 serial, int deviceState)
+{
+    Light *first = m_mapModel->findLightBySerialNumber(serial);
+    if (!first)
+        return;
+    if (first->hasProperty(PropertyNames::kPixelCellCount))
+        refreshNodes(first);
+    emit signalDeviceStateChanged(first->getUid(), deviceState);
+}
+
+// ------------------------------------------------------------------ multi-node fixtures
+
+void MapBuilder::refreshNodes(Light *first)
+{
+    const QList<Light *> nodes = m_mapModel->getLightNodes(first);
+    const int cells = first->getProperty(PropertyNames::kPixelCellCount).toInt();
+    const int pixels = first->hasProperty(kPhysicalPixelCount) ? first->getProperty(kPhysicalPixelCount).toInt() : 1;
+    const int wanted = cells >= 1 ? pixels / cells : 1;
+    if (wanted != nodes.size() + 1) {
+        rebuildNodes(first, nodes, wanted);
+        return;
+    }
+    for (qsizetype k = 1; k <= nodes.size(); ++k) {
+        Light *node = nodes.at(k - 1);
+        node->copyPropertiesFrom(first);
+        node->setProperty(PropertyNames::kDmxAddress,
+                          QString::number(first->getChannel() + first->getChannelCount() * k + 1));
+        emit signalDeviceStateChanged(node->getUid(), kStateRenumbered);
+    }
+}
+
+void MapBuilder::rebuildNodes(Light *first, const QList<Light *> &nodes, int wanted)
+{
+    const quint64 supplyUid = first->getDataSupplyUid();
+    for (Light *node : nodes) {
+        const LightPosition position = node->getPosition();
+        m_mapModel->deleteLight(node->getUid());
+        shiftLightsLeft(supplyUid, position);
+    }
+    DataSupply *supply = m_mapModel->getDataSupply(supplyUid);
+    LightPosition p = first->getPosition();
+    QList<quint64> created;
+    for (int i = 1; i < wanted; ++i) {
+        auto *node = new Light();
+        node->copyFrom(first);
+        node->setDataSupplyUid(supplyUid);
+        node->setUid(m_mapModel->generateUid());
+        node->assignNewNodeId();
+        node->setProperty(PropertyNames::kDmxAddress,
+                          QString::number(first->getChannel() + first->getChannelCount() * i + 1));
+        p.x += kLightSpacing;
+        node->setPosition(p);
+        shiftLightsRight(supplyUid, p);
+        if (supply)
+            supply->addLight(node->getUid());
+        const quint64 uid = node->getUid();
+        if (m_mapModel->addLight(node))
+            created.append(uid);
+        else
+            delete node;
+    }
+    for (const quint64 uid : std::as_const(created))
+        emit signalDeviceStateChanged(uid, kStateRenumbered);
+}
+
+// ------------------------------------------------------------------ placing lights
+
+LightPosition MapBuilder::findLightsEdgePosition(const QList<Light *> &lights, bool rightmost)
+{
+    LightPosition edge;
+    if (lights.isEmpty())
+        return edge;
+    edge.x = lights.first()->getPosition().x;
+    edge.y = lights.first()->getPosition().y;
+    for (const Light *light : lights) {
+        const LightPosition p = light->getPosition();
+        edge.x = rightmost ? std::max(edge.x, p.x) : std::min(edge.x, p.x);
+        edge.y = std::max(edge.y, p.y);
+    }
+    return edge;
+}
+
+LightPosition MapBuilder::nextLightPosition(quint64 supplyUid) const
+{
+    if (!m_mapModel)
+        return LightPosition();
+    if (DataSupply *supply = m_mapModel->getDataSupply(supplyUid)) {
+        const QList<Light *> lights = supply->getLights();
+        if (!lights.isEmpty()) {
+            LightPosition p = findLightsEdgePosition(lights, true);
+            p.x += kLightSpacing;
+            return p;
+        }
+    }
+    LightPosition p = findLightsEdgePosition(m_mapModel->getLights().values(), false);
+    p.y += kLightSpacing;
+    return p;
+}
+
+void MapBuilder::shiftLights(quint64 supplyUid, const LightPosition &position, double step)
+{
+    DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(supplyUid) : nullptr;
+    if (!supply)
+        return;
+    for (Light *light : supply->getLights()) {
+        LightPosition p = light->getPosition();
+        if (p.x >= position.x) {
+            p.x += step;
+            light->setPosition(p);
+        }
+    }
+}
+
+void MapBuilder::shiftLightsRight(quint64 supplyUid, const LightPosition &position)
+{
+    shiftLights(supplyUid, position, kLightSpacing);
+}
+
+void MapBuilder::shiftLightsLeft(quint64 supplyUid, const LightPosition &position)
+{
+    shiftLights(supplyUid, position, -kLightSpacing);
+}
+
+// ------------------------------------------------------------------ keypad
+
+void MapBuilder::readKeypadBack(DataSupply *supply)
+{
+    Comm *comm = Comm::instance();
+    comm->setKeypadAddress(supply->getIpAddress());
+    comm->requestIfconfig();
+    comm->requestStatus();
+    comm->requestAmbient();
+    comm->requestSupport();
+    comm->queueDelay(kKeypadReadDelayMs);
+    comm->queueSaveActiveScene();
+    comm->requestAllScenes();
+    comm->queueDelay(kKeypadReadDelayMs);
+    comm->queueRestoreActiveScene();
+}
+
+void MapBuilder::applyKeypadConfiguration(DataSupply *supply)
+{
+    if (!supply)
+        return;
+    // Setting the address below announces a change of the settings; the
+    // supply holds what was just written, and that must not be overwritten
+    // by the settings' old values before it is read here.
+    const QScopedValueRollback<bool> guard(m_applyingKeypadConfiguration, true);
+    SystemConfiguration *settings = SystemConfiguration::instance();
+    Comm *comm = Comm::instance();
+    const QString address = supply->getIpAddress();
+    comm->setKeypadAddress(address);
+    settings->setName(supply->getName(), false);
+    settings->setIpAddress(address);
+
+    settings->setUniverse(int(keypadValue(supply, kVyrexUniverse)), false);
+    settings->setVyrexMode(int(keypadValue(supply, PropertyNames::kProtocolVersion)), false);
+    settings->setLightsPerPort(int(keypadValue(supply, kLightsPerPort)), false);
+    const quint32 buttonMode = keypadValue(supply, kPanelMode);
+    const int startupButton = int(keypadValue(supply, kStartUpShow));
+    settings->setStartupButton(startupButton, false);
+    settings->setFixtureClass(int(keypadValue(supply, kKalveraTonalockProfile)), false);
+    const bool sound = keypadValue(supply, kSoundOnKeypress) != 0;
+    settings->setBuzzerState(sound, false);
+    const bool night = keypadValue(supply, kNightMode) != 0;
+    settings->setNightLightEnabled(night, false);
+    settings->setLockOutCheckBoxState(keypadValue(supply, kPanelLockout) != 0, false);
+    const bool proximity = keypadValue(supply, kProximitySensor) != 0;
+    settings->setProximitySensorState(proximity, false);
+
+    const bool wasUnicast = settings->dmxUnicast();
+    const QString oldUnicastAddress = settings->dmxUnicastIpAddress();
+    const QString mode = supply->getProperty(kNetworkMode);
+    settings->setDMXUnicast(mode == kUnicast, false);
+    const QString unicastAddress = supply->getProperty(kUnicastIpAddress);
+    settings->setDMXUnicastIpAddress(unicastAddress, false);
+    const bool wait = (!wasUnicast && mode == kUnicast) || unicastAddress != oldUnicastAddress;
+
+    if (buttonMode == kBrightnessPanelMode) {
+        if (!settings->scene1CheckBoxState() && !settings->scene2CheckBoxState() && !settings->scene3CheckBoxState()
+            && !settings->scene4CheckBoxState()) {
+            settings->setScene1CheckBoxState(true, false);
+            settings->setScene2CheckBoxState(true, false);
+            settings->setScene3CheckBoxState(true, false);
+            settings->setScene4CheckBoxState(true, false);
+        }
+        comm->setButtonEnabled(5, false);
+        comm->setButtonEnabled(6, false);
+        settings->setScene5CheckBoxState(true, false);
+        settings->setScene6CheckBoxState(true, false);
+    } else {
+        comm->setButtonEnabled(5, settings->scene5CheckBoxState());
+        comm->setButtonEnabled(6, settings->scene6CheckBoxState());
+    }
+    for (int button = 1; button <= kKeypadButtons - 2; ++button)
+        comm->setButtonEnabled(button, settings->isSceneEnabled(button - 1));
+    settings->setButtonMode(int(buttonMode), false);
+
+    comm->sendIfconfigDocuments(settings->ifconfigJsonText(false), QString());
+    comm->setSupportSettings(sound, proximity, startupButton);
+    comm->setNightLightEnabled(night);
+    if (wait)
+        emit signalWaitTimer(kKeypadNetworkWaitMs, QString());
+}
+
+void MapBuilder::handleKalveraConfigurationChanged()
+{
+    if (!m_mapModel || m_applyingKeypadConfiguration)
+        return;
+    SystemConfiguration *settings = SystemConfiguration::instance();
+    const QString address = settings->ipAddress();
+    DataSupply *supply = m_mapModel->findDataSupplyByIp(address);
+    if (!supply || !DeviceDictionary::isKeypadSerialNumber(supply->getSerialNumber()))
+        return;
+    supply->setUniverse(settings->universe());
+    supply->setProperty(PropertyNames::kProtocolVersion,
+                        displayValue(PropertyNames::kProtocolVersion, settings->vyrexMode()));
+    supply->setProperty(kLightsPerPort, QString::number(settings->lightsPerPort()));
+    supply->setProperty(kPanelMode, displayValue(kPanelMode, settings->buttonMode()));
+    supply->setProperty(kNetworkMode, settings->dmxUnicast() ? kUnicast : kBroadcast);
+    supply->setProperty(kUnicastIpAddress, settings->dmxUnicastIpAddress());
+    supply->setProperty(kStartUpShow, displayValue(kStartUpShow, settings->startupButton()));
+    supply->setProperty(kKalveraTonalockProfile, QString::number(settings->fixtureClass()));
+    supply->setProperty(kSoundOnKeypress, flagText(settings->buzzerState()));
+    supply->setProperty(kNightMode, flagText(settings->nightlightEnabled()));
+    supply->setProperty(kPanelLockout, flagText(settings->lockOutCheckBoxState()));
+    supply->setProperty(kProximitySensor, flagText(settings->proximitySensorState()));
+    emit signalMapModelChange(address);
+}
+
+// ------------------------------------------------------------------ task starters
+
+void MapBuilder::startTask(const QHash<QString, QStringList> &addresses, Task::DeviceType deviceType,
+                           Task::DeviceControlType controlType, const QStringList &categories, int propertyListId)
+{
+    if (m_taskStarter) {
+        m_taskStarter(addresses, deviceType, controlType, categories, propertyListId);
+        return;
+    }
+    if (m_bus)
+        m_bus->addDeviceControlTask(addresses, deviceType, controlType, categories, propertyListId, {}, QString());
+}
+
+void MapBuilder::discoverAndReadAll(const QStringList &categories, int propertyListId)
+{
+    startTask({}, Task::ALL, Task::DISCOVER_AND_READ, categories, propertyListId);
+}
+
+void MapBuilder::discoverAndReadDevices(const QStringList &addresses, const QStringList &categories, int kind,
+                                        int propertyListId)
+{
+    QHash<QString, QStringList> table;
+    for (const QString &address : addresses)
+        table.insert(address, {});
+    startTask(table, kind == kDiscoverSupplies ? Task::NVU : Task::CONTROLLER, Task::DISCOVER_AND_READ, categories,
+              propertyListId);
+}
+
+void MapBuilder::discoverAndReadFixtures(const QStringList &addresses, const QStringList &categories,
+                                         int propertyListId)
+{
+    QHash<QString, QStringList> usb;
+    QHash<QString, QStringList> network;
+    for (const QString &address : addresses)
+        (address == kUsbDeviceKey ? usb : network).insert(address, {});
+    if (!usb.isEmpty())
+        startTask(usb, Task::USB_FIXTURE, Task::DISCOVER_AND_READ, categories, propertyListId);
+    if (!network.isEmpty())
+        startTask(network, Task::FIXTURE, Task::DISCOVER_AND_READ, categories, propertyListId);
+}
+
+void MapBuilder::readDevices(const QList<QPair<QString, QString>> &devices, const QStringList &categories,
+                             int propertyListId)
+{
+    QHash<QString, QStringList> usb;
+    QHash<QString, QStringList> network;
+    splitPairs(devices, usb, network);
+    if (!usb.isEmpty())
+        startTask(usb, Task::CONTROLLER, Task::READ, categories, propertyListId);
+    if (!network.isEmpty())
+        startTask(network, Task::ALL, Task::READ, categories, propertyListId);
+}
+
+void MapBuilder::readUsbFixtures(const QList<QPair<QString, QString>> &devices, const QStringList &categories,
+                                 int propertyListId)
+{
+    QHash<QString, QStringList> table;
+    for (const auto &pair : devices)
+        table[pair.first].append(pair.second);
+    if (!table.isEmpty())
+        startTask(table, Task::USB_FIXTURE, Task::READ, categories, propertyListId);
+}
