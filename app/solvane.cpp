@@ -10,8 +10,11 @@
 #include "devicemanagementwidget.h"
 #include "effectspage.h"
 #include "logfile.h"
+#include "lightcontroltask.h"
 #include "logfilespreferencesdialog.h"
+#include "mapbuilder.h"
 #include "mapmodel.h"
+#include "networkactivity.h"
 #include "networkmanager.h"
 #include "prompter.h"
 #include "propertymapper.h"
@@ -21,7 +24,6 @@
 #include "sortingdefaultsdialog.h"
 #include "startupbehaviordialog.h"
 #include "swatchhelpers.h"
-#include "taskbusbridge.h"
 #include "testpage.h"
 #include "usbinterface.h"
 #include "usersettings.h"
@@ -53,7 +55,8 @@ Solvane::Solvane(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::SolvaneForm>())
 {
-    TaskBusBridge::registerMetaTypes();
+    qRegisterMetaType<QList<LightControlTask::OutputInterface>>("QList<LightControlTask::OutputInterface>");
+    qRegisterMetaType<QHash<QString, QList<quint64>>>("QHash<QString, QList<quint64>>");
     m_propertyCategories = {QStringLiteral("address"), QStringLiteral("output"), QStringLiteral("settings"),
                             QStringLiteral("information"), QStringLiteral("statistics")};
     ZVColorLibrary *library = ZVColorLibrary::instance();
@@ -67,7 +70,7 @@ Solvane::Solvane(QWidget *parent)
     DeviceDictionary::instance();
     PropertyMapper::instance();
     NetworkManager::instance();
-    m_activity = TaskBusBridge::activity();
+    m_activity = NetworkActivity::instance();
     Comm::instance();
 
     ui->menuFile->removeAction(ui->actionLoadMap);
@@ -95,7 +98,7 @@ Solvane::Solvane(QWidget *parent)
         widget->setContextMenuPolicy(Qt::PreventContextMenu);
     ui->actionToggleLightOutput->setText(kPauseLightOutput);
     ui->addressPage->clearDmxMap();
-    TaskBusBridge::startLightControl(m_activity);
+    m_activity->addLightControlTask();
     // The interface rows and the first selection come with the device tree.
     for (QPushButton *button : {ui->cancelButton, ui->addButton, ui->scanSelectedButton, ui->pushButtonUndo,
                                 ui->pushButtonApply})
@@ -168,14 +171,16 @@ void Solvane::setUpDock()
 void Solvane::createModelObjects()
 {
     m_mapModel = new MapModel();
-    m_mapBuilder = TaskBusBridge::createMapBuilder(m_mapModel);
+    m_mapBuilder = new MapBuilder();
     m_writeInterface = VyrexWriteInterface::instance();
     m_csvHandler = new CsvHandler(m_mapModel);
+    Q_CHECK_PTR(m_activity);
     Q_CHECK_PTR(m_writeInterface);
     ui->settingsPage->setMapModel(m_mapModel);
     ui->addressPage->setMapModel(m_mapModel);
     ui->testPage->setMapModel(m_mapModel);
     ui->effectsPage->setMapModel(m_mapModel);
+    m_mapBuilder->setMapModel(m_mapModel);
 }
 
 void Solvane::createShortcuts()
@@ -189,8 +194,8 @@ void Solvane::createShortcuts()
 
 void Solvane::wire()
 {
-    connect(this, &Solvane::signalActivePageIndex, this,
-            [this](int index) { TaskBusBridge::forwardActivePageIndex(m_activity, index); }, Qt::DirectConnection);
+    connect(this, &Solvane::signalActivePageIndex, m_activity, &NetworkActivity::forwardActivePageIndex,
+            Qt::DirectConnection);
     connect(ui->actionLimitedBroadcastMode, &QAction::triggered, this, &Solvane::handleLimitedModeChanged);
     connect(ui->actionDirectedBroadcastMode, &QAction::triggered, this, &Solvane::handleDirectedModeChanged);
     connect(ui->actionToggleLightOutput, &QAction::triggered, this, &Solvane::handleToggleLightOutput);
@@ -210,12 +215,12 @@ void Solvane::setActivePage(QAction *action)
     ui->effectsPage->stopEffectEngine(action != ui->actionEffects);
     if (action == ui->actionTest) {
         ui->testPage->initializeChannelGrouping();
-        TaskBusBridge::forwardActivePageIndex(m_activity, 2);
+        emit m_activity->forwardActivePageIndex(2);
     } else if (action == ui->actionEffects) {
         emit signalActivePageIndex(3);
     } else if (action == ui->actionSettings) {
         emit signalActivePageIndex(0);
-        TaskBusBridge::resumeDeviceControl(m_activity);
+        m_activity->resumeDeviceControl({});
     } else if (action == ui->actionAddress) {
         emit signalActivePageIndex(1);
     }
@@ -408,7 +413,7 @@ void Solvane::handleDirectedModeChanged(bool checked)
 void Solvane::handleToggleLightOutput(bool)
 {
     const bool on = ui->actionToggleLightOutput->text() == kResumeLightOutput;
-    TaskBusBridge::toggleLightOutput(m_activity, on);
+    m_activity->toggleLightOutput(on);
     ui->actionToggleLightOutput->setText(on ? kPauseLightOutput : kResumeLightOutput);
 }
 
@@ -422,9 +427,9 @@ void Solvane::handleScanNetworkForAllDevices()
     if (name == kOfflineMappingEntry)
         return;
     if (name == kUsbDevicesEntry)
-        TaskBusBridge::discoverAndReadUsbDevices(m_mapBuilder);
+        m_mapBuilder->discoverAndReadDevices({}, {}, 0, 0);
     else
-        TaskBusBridge::discoverAndReadAll(m_mapBuilder, m_propertyCategories);
+        m_mapBuilder->discoverAndReadAll(m_propertyCategories, 1);
     disablePages();
     emit signalDiscoveryOnSelectedActive(true);
 }
@@ -493,7 +498,7 @@ void Solvane::stopLightOutput()
     if (m_lightOutputStopped)
         return;
     m_lightOutputStopped = true;
-    TaskBusBridge::shutdownLightOutput(m_activity);
+    m_activity->shutdownLightOutput();
 }
 
 void Solvane::quit()
