@@ -114,6 +114,9 @@ Solvane::Solvane(QWidget *parent)
 
 Solvane::~Solvane()
 {
+    // The base class hides the dock while it goes; its signals must not reach
+    // this half-destroyed window.
+    disconnect(ui->dockWidgetDevices, nullptr, this, nullptr);
     // Light output first: its thread sends through the USB interface.
     stopLightOutput();
     delete m_navigationGroup;
@@ -170,10 +173,14 @@ void Solvane::setUpDock()
 
 void Solvane::createModelObjects()
 {
-    m_mapModel = new MapModel();
+    // Made after the pages, so that the window releases them after the
+    // pages that use them.
+    m_mapModel = new MapModel(this);
     m_mapBuilder = new MapBuilder();
+    m_mapBuilder->setParent(this);
     m_writeInterface = VyrexWriteInterface::instance();
     m_csvHandler = new CsvHandler(m_mapModel);
+    m_csvHandler->setParent(this);
     Q_CHECK_PTR(m_activity);
     Q_CHECK_PTR(m_writeInterface);
     ui->settingsPage->setMapModel(m_mapModel);
