@@ -1,3 +1,4 @@
+#include "appresources.h"
 #include "defaultfolderdialog.h"
 #include "logfile.h"
 #include "logfilespreferencesdialog.h"
@@ -82,6 +83,9 @@ private slots:
     {
         QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
         QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
+        // The program's look, so the screenshots show it.
+        loadApplicationFonts(AppResources::kFontFolder);
+        QVERIFY(applyStyleSheet(AppResources::kStyleSheet));
     }
 
     void cleanup() { LogFile::resetForTest(); }
@@ -196,7 +200,6 @@ private slots:
         QVERIFY(!started.splash->isVisible());
         started.window.reset();
         started.splash.reset();
-        qApp->setStyleSheet(QString());
     }
 
     void startupDialogFromTheMenu()
