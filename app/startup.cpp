@@ -87,6 +87,10 @@ SolvaneStartup startSolvane(QApplication &app, DeviceClock *clock)
     clock->singleShot(SplashScreen::kShowMilliseconds, splash, [splash] { splash->killSplash(); });
     started.window = std::make_unique<Solvane>();
     started.window->show();
+    // Stay-on-top needs a window manager; without one the window shown last
+    // would cover the splash.
+    if (started.splash->isVisible())
+        started.splash->raise();
     return started;
 }
 
