@@ -3,9 +3,10 @@
 # question off, its log header appears, it holds the keypad's UDP ports 6041
 # and 6045, SIGTERM ends it with 0 and the preferences hold the broadcast
 # mode it stored on quitting.
-#   smoke_solvane.sh <path to Solvane>
+#   smoke_solvane.sh <path to Solvane> [TERM|INT]
 set -uo pipefail
 program=$1
+signal=${2:-TERM}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen
@@ -32,10 +33,10 @@ for port in 6041 6045; do
     echo "$ports" | grep -q ":$port " || fail "UDP $port not bound by the program: $ports"
 done
 
-kill -TERM "$pid"
+kill -"$signal" "$pid"
 wait "$pid"
 status=$?
-[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM: $(tail -n 20 "$work/out.txt")"
+[ "$status" -eq 0 ] || fail "exit status $status after SIG$signal: $(tail -n 20 "$work/out.txt")"
 grep -qx 'limited_broadcast_mode=true' "$XDG_CONFIG_HOME/Kestrune/Solvane.conf" \
     || fail "preferences: $(cat "$XDG_CONFIG_HOME/Kestrune/Solvane.conf")"
-echo "PASS: started, logged, bound 6041 and 6045, ended with 0 on SIGTERM"
+echo "PASS: started, logged, bound 6041 and 6045, ended with 0 on SIG$signal"

@@ -248,6 +248,23 @@ private slots:
         QTest::mousePress(box, Qt::RightButton, {}, QPoint(300, 100));
         QVERIFY(!box->isVisible());
     }
+
+    // The box goes with its parent; a later request makes a new one instead
+    // of reaching the destroyed box.
+    void aboutBoxGoesWithItsParent()
+    {
+        {
+            QWidget parent;
+            AboutDialog::showAboutDialog(&parent);
+            QVERIFY(AboutDialog::existing());
+        }
+        QCOMPARE(AboutDialog::existing(), nullptr);
+        QWidget second;
+        AboutDialog::showAboutDialog(&second);
+        QVERIFY(AboutDialog::existing());
+        QCOMPARE(AboutDialog::existing()->parentWidget(), &second);
+        AboutDialog::existing()->close();
+    }
 };
 
 QTEST_MAIN(TestStartup)
