@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 bool LightControlTask::OutputInterface::operator==(const OutputInterface &other) const
 {
@@ -34,7 +35,7 @@ LightControlTask::~LightControlTask() = default;
 template<typename Call>
 void LightControlTask::withSender(Call call)
 {
-    const std::lock_guard<std::timed_mutex> lock(m_sendLock);
+    const std::lock_guard<std::mutex> lock(m_sendLock);
     if (m_sendingStopped.load() || !m_sender)
         return;
     call(*m_sender);
@@ -43,12 +44,17 @@ void LightControlTask::withSender(Call call)
 bool LightControlTask::stopSending(int timeoutMs)
 {
     // The flag first: a send that starts after it sees it; the lock then
-    // waits for one already under way.
+    // shows whether one is still under way, polled up to the time-out.
     m_sendingStopped.store(true);
-    const bool idle = m_sendLock.try_lock_for(std::chrono::milliseconds(std::max(0, timeoutMs)));
-    if (idle)
-        m_sendLock.unlock();
-    return idle;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    do {
+        if (m_sendLock.try_lock()) {
+            m_sendLock.unlock();
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 QStringList LightControlTask::pausedAddresses() const
@@ -132,7 +138,7 @@ void LightControlTask::resume()
 bool LightControlTask::isPaused(const QString &address) const
 {
     const QMutexLocker lock(&m_pausedLock);
-    return m_pausedAddresses.contains(address);
+    return std::find(m_pausedAddresses.cbegin(), m_pausedAddresses.cend(), address) != m_pausedAddresses.cend();
 }
 
 void LightControlTask::handleToggleLightOutput(bool onOff)
@@ -337,24 +343,39 @@ void LightControlTask::debounceSelectedDevicesForLightOutput()
 void LightControlTask::debounceSelectedInterfacesForLightOutput()
 {
     if (m_currentInterfaces.isEmpty()) {
-        for (const OutputInterface &outputInterface : std::as_const(m_pendingInterfaces)) {
+        for (const OutputInterface &outputInterface : std::as_const(m_pendingInterfaces))
             m_currentInterfaces.append(outputInterface);
-            m_selectedAddresses.append(outputInterface.address);
-        }
+        setSelectedAddresses();
         return;
     }
+    // The usual case on every frame tick: nothing changed since the last
+    // debounce (every field alike, so refilling would change nothing).
+    if (isSameInEveryField(m_currentInterfaces, m_pendingInterfaces))
+        return;
     for (const OutputInterface &outputInterface : std::as_const(m_currentInterfaces)) {
         if (!m_pendingInterfaces.contains(outputInterface))
             queueForBlackOut(outputInterface);
     }
     if (m_pendingInterfaces.isEmpty())
         return;
-    m_currentInterfaces.clear();
+    m_currentInterfaces = m_pendingInterfaces;
+    setSelectedAddresses();
+}
+
+void LightControlTask::setSelectedAddresses()
+{
     m_selectedAddresses.clear();
-    for (const OutputInterface &outputInterface : std::as_const(m_pendingInterfaces)) {
-        m_currentInterfaces.append(outputInterface);
+    for (const OutputInterface &outputInterface : std::as_const(m_currentInterfaces))
         m_selectedAddresses.append(outputInterface.address);
-    }
+    m_selectedAddressSet = QSet<QString>(m_selectedAddresses.cbegin(), m_selectedAddresses.cend());
+}
+
+bool LightControlTask::isSameInEveryField(const QList<OutputInterface> &a, const QList<OutputInterface> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const OutputInterface &x, const OutputInterface &y) {
+                          return x == y && x.universe == y.universe && x.rdm == y.rdm;
+                      });
 }
 
 void LightControlTask::debounceSelectedFixturesForLightOutput()
@@ -478,7 +499,7 @@ void LightControlTask::processDisableIdentifyLightOutput(
 bool LightControlTask::mayPassOnRequest(const QString &address) const
 {
     return m_outputOn && !isIdentifyOffTimerActive() && m_blackFrameCounter == 0
-           && m_selectedAddresses.contains(address) && !isPaused(address);
+           && m_selectedAddressSet.contains(address) && !isPaused(address);
 }
 
 void LightControlTask::handleSendDmxFrame(const QString &ip, ushort startCode, ushort timerVal,

@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,8 @@ public:
     static constexpr quint32 kAllUniverses = 0xFFFFFFFF;
     // No page handled yet.
     static constexpr int kNoPage = -1;
+    // How often stopSending looks whether a send is still under way.
+    static constexpr int kStopPollMs = 1;
 
     static inline const QString kEndedLog = QStringLiteral("[INTERNAL][APP-TASK] Send light data Ended");
     static inline const QString kEndedStatus = QStringLiteral("Ended");
@@ -160,6 +163,9 @@ private:
     void queueForBlackOut(const QList<OutputInterface> &interfaces);
     void connectPageTimers(int page, int previousPage);
     void identifyOnInterface(const OutputInterface &outputInterface);
+    // Selected addresses = the current interfaces' addresses, in order.
+    void setSelectedAddresses();
+    static bool isSameInEveryField(const QList<OutputInterface> &a, const QList<OutputInterface> &b);
     // Runs one sender call under the send lock, unless sending has stopped.
     template<typename Call>
     void withSender(Call call);
@@ -174,6 +180,7 @@ private:
     QList<OutputInterface> m_currentInterfaces;
     QList<OutputInterface> m_pendingInterfaces;
     QStringList m_selectedAddresses;
+    QSet<QString> m_selectedAddressSet;           // the same, for the per-request look-up
     mutable QMutex m_pausedLock;
     QStringList m_pausedAddresses;
     QList<OutputInterface> m_blackOutInterfaces;
@@ -185,7 +192,7 @@ private:
     QByteArray m_frameData;
     int m_activePage = kNoPage;
     bool m_outputOn = true;
-    std::timed_mutex m_sendLock;
+    std::mutex m_sendLock;
     std::atomic<bool> m_sendingStopped{false};
 };
 

@@ -78,12 +78,22 @@ QString displayValue(const QString &name, int value)
     return PropertyMapper::instance()->toDisplayValue(name, QString::number(value));
 }
 
-// Splits (address, serial text) pairs into the USB device group and the rest.
-void splitPairs(const QList<QPair<QString, QString>> &devices, QHash<QString, QStringList> &usb,
-                QHash<QString, QStringList> &network)
+// An address table of whole devices: every address with an empty serial list.
+QHash<QString, QStringList> tableOf(const QStringList &addresses)
 {
+    QHash<QString, QStringList> table;
+    for (const QString &address : addresses)
+        table.insert(address, {});
+    return table;
+}
+
+// An address table of (address, serial text) pairs, serials in pair order.
+QHash<QString, QStringList> tableOf(const QList<QPair<QString, QString>> &devices)
+{
+    QHash<QString, QStringList> table;
     for (const auto &pair : devices)
-        (pair.first == kUsbDeviceKey ? usb : network)[pair.first].append(pair.second);
+        table[pair.first].append(pair.second);
+    return table;
 }
 
 } // namespace
@@ -224,6 +234,18 @@ void MapBuilder::applyStartChannelRules(DataSupply *supply, Light *light) const
         light->setProperty(kLedChemistry, supply->getProperty(kConnectedLedChemistry));
 }
 
+bool MapBuilder::adoptLights(DataSupply *supply, const QList<Light *> &lights) const
+{
+    for (Light *light : lights) {
+        if (light)
+            checkAdopted(light);
+    }
+    if (supply)
+        return true;
+    qDeleteAll(lights);
+    return false;
+}
+
 void MapBuilder::adoptLight(DataSupply *supply, Light *light)
 {
     const quint64 uid = light->getUid();
@@ -241,15 +263,9 @@ void MapBuilder::adoptLight(DataSupply *supply, Light *light)
 
 void MapBuilder::handleDiscoveredFixtures(const QString &ipAddress, const QList<Light *> &lights)
 {
-    for (Light *light : lights) {
-        if (light)
-            checkAdopted(light);
-    }
     DataSupply *supply = m_mapModel ? m_mapModel->findDataSupplyByIp(ipAddress) : nullptr;
-    if (!supply) {
-        qDeleteAll(lights);
+    if (!adoptLights(supply, lights))
         return;
-    }
     const quint64 supplyUid = supply->getUid();
     for (Light *light : lights) {
         if (!light)
@@ -275,15 +291,9 @@ void MapBuilder::handleDiscoveredFixtures(const QString &ipAddress, const QList<
 
 void MapBuilder::handleDiscoveredUSBFixtures(quint64 uid, quint8 port, const QList<Light *> &lights)
 {
-    for (Light *light : lights) {
-        if (light)
-            checkAdopted(light);
-    }
     DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(uid) : nullptr;
-    if (!supply) {
-        qDeleteAll(lights);
+    if (!adoptLights(supply, lights))
         return;
-    }
     QList<QPair<QString, QString>> pairs;
     for (Light *light : lights) {
         if (!light)
@@ -633,44 +643,39 @@ void MapBuilder::discoverAndReadAll(const QStringList &categories, int propertyL
 void MapBuilder::discoverAndReadDevices(const QStringList &addresses, const QStringList &categories, int kind,
                                         int propertyListId)
 {
-    QHash<QString, QStringList> table;
-    for (const QString &address : addresses)
-        table.insert(address, {});
-    startTask(table, kind == kDiscoverSupplies ? Task::NVU : Task::CONTROLLER, Task::DISCOVER_AND_READ, categories,
+    startTask(tableOf(addresses), kind == kDiscoverSupplies ? Task::NVU : Task::CONTROLLER, Task::DISCOVER_AND_READ, categories,
               propertyListId);
+}
+
+void MapBuilder::startUsbThenNetwork(QHash<QString, QStringList> network, Task::DeviceType usbType,
+                                     Task::DeviceType networkType, Task::DeviceControlType controlType,
+                                     const QStringList &categories, int propertyListId)
+{
+    QHash<QString, QStringList> usb;
+    if (network.contains(kUsbDeviceKey))
+        usb.insert(kUsbDeviceKey, network.take(kUsbDeviceKey));
+    if (!usb.isEmpty())
+        startTask(usb, usbType, controlType, categories, propertyListId);
+    if (!network.isEmpty())
+        startTask(network, networkType, controlType, categories, propertyListId);
 }
 
 void MapBuilder::discoverAndReadFixtures(const QStringList &addresses, const QStringList &categories,
                                          int propertyListId)
 {
-    QHash<QString, QStringList> usb;
-    QHash<QString, QStringList> network;
-    for (const QString &address : addresses)
-        (address == kUsbDeviceKey ? usb : network).insert(address, {});
-    if (!usb.isEmpty())
-        startTask(usb, Task::USB_FIXTURE, Task::DISCOVER_AND_READ, categories, propertyListId);
-    if (!network.isEmpty())
-        startTask(network, Task::FIXTURE, Task::DISCOVER_AND_READ, categories, propertyListId);
+    startUsbThenNetwork(tableOf(addresses), Task::USB_FIXTURE, Task::FIXTURE, Task::DISCOVER_AND_READ, categories, propertyListId);
 }
 
 void MapBuilder::readDevices(const QList<QPair<QString, QString>> &devices, const QStringList &categories,
                              int propertyListId)
 {
-    QHash<QString, QStringList> usb;
-    QHash<QString, QStringList> network;
-    splitPairs(devices, usb, network);
-    if (!usb.isEmpty())
-        startTask(usb, Task::CONTROLLER, Task::READ, categories, propertyListId);
-    if (!network.isEmpty())
-        startTask(network, Task::ALL, Task::READ, categories, propertyListId);
+    startUsbThenNetwork(tableOf(devices), Task::CONTROLLER, Task::ALL, Task::READ, categories, propertyListId);
 }
 
 void MapBuilder::readUsbFixtures(const QList<QPair<QString, QString>> &devices, const QStringList &categories,
                                  int propertyListId)
 {
-    QHash<QString, QStringList> table;
-    for (const auto &pair : devices)
-        table[pair.first].append(pair.second);
+    const QHash<QString, QStringList> table = tableOf(devices);
     if (!table.isEmpty())
         startTask(table, Task::USB_FIXTURE, Task::READ, categories, propertyListId);
 }

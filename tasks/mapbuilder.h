@@ -130,9 +130,18 @@ private:
     void startTask(const QHash<QString, QStringList> &addresses, DeviceControlTask::DeviceType deviceType,
                    DeviceControlTask::DeviceControlType controlType, const QStringList &categories,
                    int propertyListId);
+    // Starts a task for the USB device group of the table first, then one
+    // for the other addresses; an empty part starts nothing.
+    void startUsbThenNetwork(QHash<QString, QStringList> network, DeviceControlTask::DeviceType usbType,
+                             DeviceControlTask::DeviceType networkType,
+                             DeviceControlTask::DeviceControlType controlType, const QStringList &categories,
+                             int propertyListId);
     // Adopts a handed-over object: it must already live on this thread.
     void checkAdopted(QObject *object) const;
     void applyStartChannelRules(DataSupply *supply, Light *light) const;
+    // Takes over handed-over lights; deletes them all (false) when their
+    // supply is not in the model.
+    bool adoptLights(DataSupply *supply, const QList<Light *> &lights) const;
     // Lists the light on its supply and loads it into the model; deletes it
     // when it is not loaded.
     void adoptLight(DataSupply *supply, Light *light);

@@ -4,6 +4,7 @@
 #include "light.h"
 
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QLoggingCategory>
 #include <QThread>
 
@@ -29,7 +30,7 @@ void connectByName(const QObject *sender, const char *signal, const QObject *rec
                    Qt::ConnectionType type = Qt::AutoConnection)
 {
     if (!QObject::connect(sender, signal, receiver, method, type))
-        qCCritical(lcTaskBus) << "NetworkActivity: cannot connect" << signal << "to" << method;
+        qCWarning(lcTaskBus) << "NetworkActivity: cannot connect" << signal << "to" << method;
 }
 
 } // namespace
@@ -77,8 +78,9 @@ NetworkActivity::~NetworkActivity()
         QThread *thread = m_deviceTaskThreads.take(id);
         disconnect(this, nullptr, task, nullptr);
         if (thread && m_startedThreads.contains(id)) {
+            // The thread deletes the task as it finishes.
             disconnect(thread, nullptr, thread, nullptr);
-            QMetaObject::invokeMethod(task, [task] { delete task; }, Qt::QueuedConnection);
+            task->deleteLater();
             thread->quit();
             if (thread->wait(kLightShutdownWaitMs))
                 delete thread;
@@ -87,9 +89,16 @@ NetworkActivity::~NetworkActivity()
             delete thread;
         }
     }
-    if (m_lightControlTask && lightControlThread() && lightControlThread()->isFinished()) {
+    // Threads of ended tasks are still finishing: wait for them, so that no
+    // task outlives the bus.
+    for (const QPointer<QThread> &thread : std::as_const(m_releasedThreads)) {
+        if (thread && thread->wait(kLightShutdownWaitMs))
+            delete thread.data();
+    }
+    QThread *lightThread = lightControlThread();
+    if (m_lightControlTask && lightThread && lightThread->isFinished()) {
         delete m_lightControlTask;
-        delete lightControlThread();
+        delete lightThread;
     }
 }
 
@@ -260,10 +269,13 @@ void NetworkActivity::releaseTask(int taskID)
     // No command may reach a task whose thread is going away (a blocking
     // cancel would wait for ever).
     disconnect(this, nullptr, task, nullptr);
-    if (thread)
-        thread->quit();
     if (task)
         task->deleteLater();
+    if (thread) {
+        thread->quit();
+        m_releasedThreads.removeAll(nullptr);
+        m_releasedThreads.append(thread);
+    }
 }
 
 void NetworkActivity::releaseUnstartedTask(int taskID)

@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -208,6 +210,7 @@ private:
     QHash<int, QObject *> m_immediateTasks;
     QHash<int, QThread *> m_deviceTaskThreads;
     QSet<int> m_startedThreads;
+    QList<QPointer<QThread>> m_releasedThreads;    // ended tasks' threads, finishing
     QHash<int, QThread *> m_lightTaskThreads;
     QHash<int, bool> m_discoveryFlags;
     QHash<int, QStringList> m_taskAddresses;

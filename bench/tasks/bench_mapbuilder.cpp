@@ -1,0 +1,182 @@
+// Property replies into a full installation through the map builder.
+//
+// 88 supplies and 15,000 lights are loaded into the model; then 150,000
+// property replies (10 per light, serials as the device-control task relays
+// them) go through MapBuilder::handleQueryResult. The peer in the same run is
+// the least any receiver must do per reply: a bare QHash look-up of the light
+// by serial plus Light::setProperty. Printed: median and p99 microseconds per
+// reply, wall time and main-thread CPU of each. Once, for the record, the
+// figure of a whole-table walk per reply (the first light in table order with
+// that serial), on a sample of the replies.
+//
+// No sockets: the builder runs without a task bus.
+#include "datasupply.h"
+#include "light.h"
+#include "mapbuilder.h"
+#include "mapmodel.h"
+#include "modelconstants.h"
+#include "vyrexidentifier.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kSupplies = 88;
+constexpr int kLights = 15000;
+constexpr int kRepliesPerLight = 10;
+constexpr int kWalkSample = 1500;   // replies timed with the whole-table walk
+constexpr quint64 kFirstSupplySerial = 0x00100001;
+constexpr quint64 kFirstLightSerial = 0x0A000001;
+
+struct Reply
+{
+    QString address;
+    QString serial;
+    QString name;
+    QString value;
+};
+
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Figures
+{
+    double medianUs = 0;
+    double p99Us = 0;
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+Figures run(const QList<Reply> &replies, const std::function<void(const Reply &)> &handle)
+{
+    std::vector<qint64> nanos;
+    nanos.reserve(size_t(replies.size()));
+    QElapsedTimer wall;
+    const double cpuStart = threadCpuMs();
+    wall.start();
+    QElapsedTimer one;
+    for (const Reply &reply : replies) {
+        one.start();
+        handle(reply);
+        nanos.push_back(one.nsecsElapsed());
+    }
+    Figures f;
+    f.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    f.cpuMs = threadCpuMs() - cpuStart;
+    std::sort(nanos.begin(), nanos.end());
+    f.medianUs = double(nanos[nanos.size() / 2]) / 1e3;
+    f.p99Us = double(nanos[std::min(nanos.size() - 1, nanos.size() * 99 / 100)]) / 1e3;
+    return f;
+}
+
+void print(const char *label, qsizetype count, const Figures &f)
+{
+    std::printf("%-34s %7lld replies  median %7.2f us  p99 %8.2f us  wall %9.1f ms  cpu %9.1f ms\n", label,
+                static_cast<long long>(count), f.medianUs, f.p99Us, f.wallMs, f.cpuMs);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    MapModel model;
+    MapBuilder builder(nullptr);
+    builder.setMapModel(&model);
+
+    // The installation, as discovery leaves it.
+    QStringList addresses;
+    for (int s = 0; s < kSupplies; ++s) {
+        auto *supply = new DataSupply(ModelConstants::kModeVyrexUnicast);
+        const quint64 serial = kFirstSupplySerial + quint64(s);
+        supply->setUid(serial);
+        supply->setSerialNumber(serial);
+        const QString address = QStringLiteral("198.18.%1.%2").arg(1 + s / 200).arg(2 + s % 200);
+        supply->setIpAddress(QHostAddress(address));
+        supply->setPortCount(4);
+        builder.handleDiscoveredNVU(supply);
+        addresses << address;
+    }
+    QList<QList<Light *>> perSupply(kSupplies);
+    for (int i = 0; i < kLights; ++i) {
+        auto *light = new Light();
+        const quint64 serial = kFirstLightSerial + quint64(i);
+        light->setUid(serial);
+        light->setSerialNumber(serial);
+        light->setLedChemistry(0);
+        light->setChannel(3 * (i / kSupplies % 170));
+        light->setPortNumber(quint8(i / kSupplies / 170 % 4));
+        perSupply[i % kSupplies].append(light);
+    }
+    for (int s = 0; s < kSupplies; ++s)
+        builder.handleDiscoveredFixtures(addresses.at(s), perSupply.at(s));
+    if (model.getLights().size() != kLights) {
+        std::fprintf(stderr, "model holds %lld lights, expected %d\n",
+                     static_cast<long long>(model.getLights().size()), kLights);
+        return 1;
+    }
+
+    // 10 replies per light, in the order a read of every device brings them.
+    const QStringList names = {"Device Model Description", "Dimming Curve", "Firmware Version", "Temperature",
+                               "Uptime Hours", "Device Info", "LED Chemistry", "Color Control Mode",
+                               "Watchdog Count", "Power On Count"};
+    const QStringList values = {"Linear RGB", "Linear", "1.0203", "41", "1200", "F.0001.3", "RGB", "RGB", "0", "17"};
+    QList<Reply> replies;
+    replies.reserve(qsizetype(kLights) * kRepliesPerLight);
+    for (int n = 0; n < kRepliesPerLight; ++n) {
+        for (int i = 0; i < kLights; ++i) {
+            replies.append({addresses.at(i % kSupplies), serialNumberToString(kFirstLightSerial + quint64(i)),
+                            names.at(n), values.at(n)});
+        }
+    }
+
+    // The peer: a bare hash look-up and the property store.
+    QHash<quint64, Light *> bySerial;
+    for (Light *light : model.getLights())
+        bySerial.insert(light->getSerialNumber(), light);
+    const Figures peer = run(replies, [&bySerial](const Reply &r) {
+        if (Light *light = bySerial.value(serialNumberFromString(r.serial)))
+            light->setProperty(r.name, r.value);
+    });
+
+    const Figures built = run(replies, [&builder](const Reply &r) {
+        builder.handleQueryResult(r.address, r.serial, r.name, r.value);
+    });
+
+    // The literal form: the whole light table walked per reply.
+    const QList<Reply> sample = replies.mid(0, kWalkSample);
+    const Figures walk = run(sample, [&model](const Reply &r) {
+        const quint64 serial = serialNumberFromString(r.serial);
+        const QHash<quint64, Light *> &lights = model.getLights();
+        for (Light *light : lights) {
+            if (light->getSerialNumber() == serial && light->getNodeId().isNull()) {
+                light->setProperty(r.name, r.value);
+                break;
+            }
+        }
+    });
+
+    std::printf("%d supplies, %d lights, %d property replies per light\n", kSupplies, kLights, kRepliesPerLight);
+    print("peer (QHash + Light::setProperty)", replies.size(), peer);
+    print("MapBuilder::handleQueryResult", replies.size(), built);
+    print("whole-table walk per reply", sample.size(), walk);
+    std::printf("builder / peer: median %.2fx, cpu %.2fx\n", built.medianUs / peer.medianUs,
+                built.cpuMs / peer.cpuMs);
+    return 0;
+}

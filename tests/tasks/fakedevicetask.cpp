@@ -1,0 +1,96 @@
+#include "fakedevicetask.h"
+
+#include <QMutexLocker>
+
+FakeDeviceTask::FakeDeviceTask(int taskId, DeviceControlTask::DeviceControlType type, const QStringList &addresses)
+    : m_taskId(taskId)
+    , m_type(type)
+    , m_addresses(addresses)
+{
+}
+
+bool FakeDeviceTask::isScanKind() const
+{
+    return m_type == DeviceControlTask::DISCOVER || m_type == DeviceControlTask::DISCOVER_AND_READ
+           || m_type == DeviceControlTask::READ;
+}
+
+QList<QStringList> FakeDeviceTask::pauses() const
+{
+    const QMutexLocker lock(&m_lock);
+    return m_pauses;
+}
+
+QList<QStringList> FakeDeviceTask::resumes() const
+{
+    const QMutexLocker lock(&m_lock);
+    return m_resumes;
+}
+
+QList<QThread *> FakeDeviceTask::cancelThreads() const
+{
+    const QMutexLocker lock(&m_lock);
+    return m_cancelThreads;
+}
+
+void FakeDeviceTask::start()
+{
+    m_startThread = QThread::currentThread();
+    m_started = true;
+    emit signalStart(m_taskId, m_type, DeviceControlTask::ALL);
+}
+
+void FakeDeviceTask::pause(const QStringList &ipAddressList)
+{
+    if (!isScanKind())
+        return;
+    {
+        const QMutexLocker lock(&m_lock);
+        m_pauses.append(ipAddressList);
+    }
+    emit signalPauseConfirmation(m_taskId);
+}
+
+void FakeDeviceTask::pauseTask(int taskID)
+{
+    if (taskID == m_taskId)
+        pause();
+}
+
+void FakeDeviceTask::resume(const QStringList &ipAddressList)
+{
+    if (!isScanKind())
+        return;
+    const QMutexLocker lock(&m_lock);
+    m_resumes.append(ipAddressList);
+}
+
+void FakeDeviceTask::resumeTask(int taskID)
+{
+    if (taskID == m_taskId)
+        resume();
+}
+
+void FakeDeviceTask::cancelTask(int taskID)
+{
+    Q_UNUSED(taskID)
+    const QMutexLocker lock(&m_lock);
+    m_cancelThreads.append(QThread::currentThread());
+}
+
+void FakeDeviceTask::handleCancelFirmwareUpdate()
+{
+    ++m_firmwareCancels;
+}
+
+NetworkActivity::DeviceControlTaskFactory FakeTaskFactory::factory()
+{
+    return [this](const QHash<QString, QStringList> &addresses, DeviceControlTask::DeviceType,
+                  DeviceControlTask::DeviceControlType controlType, const QStringList &, int,
+                  const QHash<QString, QString> &, const QString &) {
+        const int id = m_nextId++;
+        auto *task = new FakeDeviceTask(id, controlType, addresses.keys());
+        m_tasks.insert(id, task);
+        return NetworkActivity::CreatedTask{task, id};
+    };
+}

@@ -1,0 +1,206 @@
+// The light-control task on the wire: the task bus's light thread sends
+// through the process-wide light-data interface to simulated supplies in the
+// network lab (tests/peers/vyrexsim.py), whose record (kernel arrival time
+// stamps) shows what arrived and when.
+#include "labpeer.h"
+#include "lightcontroltask.h"
+#include "lightoutputsender.h"
+#include "networkactivity.h"
+#include "networkmanager.h"
+#include "vyrexsimpeer.h"
+
+#include "devicedictionary.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kHeaderHexChars = 24;          // 12-byte header
+constexpr int kPortOutDataHexOffset = kHeaderHexChars + 24; // universe, port, pad, flags, length, start code
+const QString kHighlightStart = QStringLiteral("de");
+
+// The program's sender, except that the simulated fixtures count as plain
+// fixtures (the lab has no device descriptions for their serials).
+class PlainFixtureSender : public DeviceLightOutputSender
+{
+public:
+    int fixtureDeviceType(quint64) override { return DeviceDictionary::FIXTURE; }
+};
+
+QJsonObject supply(const QString &serial, const QString &address, const QStringList &lights)
+{
+    QJsonArray lightArray;
+    for (const QString &light : lights)
+        lightArray.append(QJsonObject{{"serial", light}});
+    return QJsonObject{{"serial", serial},
+                       {"address", address},
+                       {"name", QStringLiteral("Supply ") + serial},
+                       {"protocol_version", 2},
+                       {"ports", QJsonArray{QJsonObject{{"number", 1}, {"type", "DMX Out"}, {"lights", lightArray}}}}};
+}
+
+LightControlTask::OutputInterface interfaceAt(const QString &address, bool rdm = false)
+{
+    LightControlTask::OutputInterface result;
+    result.address = address;
+    result.serialNumber = 0x2000;
+    result.interfaceType = LightControlTask::ETHERNET;
+    result.protocol = LightControlTask::Vyrex_v2;
+    result.port = 1;
+    result.rdm = rdm;
+    return result;
+}
+
+double medianGapMs(const QList<QJsonObject> &records)
+{
+    QList<double> gaps;
+    for (int i = 1; i < records.size(); ++i)
+        gaps << (records.at(i).value("time").toDouble() - records.at(i - 1).value("time").toDouble()) * 1000.0;
+    if (gaps.isEmpty())
+        return 0;
+    std::sort(gaps.begin(), gaps.end());
+    return gaps.at(gaps.size() / 2);
+}
+
+QString portOutData(const QJsonObject &record)
+{
+    return record.value("hex").toString().mid(kPortOutDataHexOffset);
+}
+
+} // namespace
+
+class TestLightControlTaskLab : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStringList m_addresses;
+    std::unique_ptr<VyrexSimPeer> m_simulator;
+    std::unique_ptr<NetworkActivity> m_bus;
+
+    QList<QJsonObject> recordsTo(const QString &address, const QString &typeName) const
+    {
+        QList<QJsonObject> result;
+        for (const QJsonObject &record : m_simulator->records()) {
+            if (record.value("dst").toString() == address && record.value("type_name").toString() == typeName)
+                result << record;
+        }
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
+        m_addresses = Lab::env(QStringLiteral("PEER1_ADDRS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QVERIFY(m_addresses.size() >= 2);
+        QCOMPARE(NetworkManager::instance()->getCurrentNetworkInterface(), Lab::env(QStringLiteral("PROG_ADDR")));
+    }
+
+    void init()
+    {
+        m_simulator = std::make_unique<VyrexSimPeer>();
+        const QJsonArray supplies{
+            supply(QStringLiteral("0B0001"), m_addresses.at(0), {QStringLiteral("0C000101"), QStringLiteral("0C000102")}),
+            supply(QStringLiteral("0B0002"), m_addresses.at(1), {QStringLiteral("0C000201")})};
+        QVERIFY2(m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), {{"supplies", supplies}}),
+                 qPrintable(m_simulator->errorText()));
+        m_bus = std::make_unique<NetworkActivity>();
+        m_bus->setLightOutputSender(std::make_shared<PlainFixtureSender>());
+        m_bus->addLightControlTask();
+    }
+
+    void cleanup()
+    {
+        m_bus.reset();
+        m_simulator.reset();
+    }
+
+    // Page 3 to 2: five zero-data port outputs to each supply about 25 ms
+    // apart, then the stored frame.
+    void pageThreeToTwoOnTheWire()
+    {
+        const QString first = m_addresses.at(0);
+        const QString second = m_addresses.at(1);
+        emit m_bus->forwardOutputInterfaceForLightOutput({interfaceAt(first), interfaceAt(second)});
+        const QByteArray frame(512, '\x7f');
+        emit m_bus->forwardFrameDataForLightOutput(frame);
+        emit m_bus->forwardActivePageIndex(3);
+        QVERIFY(QTest::qWaitFor([&] {
+            emit m_bus->forwardSendPortOut(first, 1, 1, 0, 0, QByteArray(4, '\1'));
+            QTest::qWait(25);
+            return !recordsTo(first, QStringLiteral("PortOut")).isEmpty();
+        }, 10000));
+        QTest::qWait(100);
+        m_simulator->clearRecords();
+
+        emit m_bus->forwardActivePageIndex(2);
+        for (const QString &address : {first, second}) {
+            QVERIFY2(m_simulator->waitForRecords(
+                         [&](const QJsonObject &r) {
+                             return r.value("dst").toString() == address
+                                    && r.value("type_name").toString() == QLatin1String("PortOut");
+                         },
+                         15, 10000),
+                     qPrintable(address));
+        }
+        m_bus->shutdownLightOutput();
+
+        const QString zeros = QString(1024, QLatin1Char('0'));
+        const QString frameHex = QString::fromLatin1(frame.toHex());
+        for (const QString &address : {first, second}) {
+            const QList<QJsonObject> records = recordsTo(address, QStringLiteral("PortOut"));
+            const QList<QJsonObject> black = records.mid(0, 5);
+            for (const QJsonObject &record : black)
+                QCOMPARE(portOutData(record), zeros);
+            const QList<QJsonObject> frames = records.mid(5);
+            QVERIFY(frames.size() >= 10);
+            for (const QJsonObject &record : frames)
+                QCOMPARE(portOutData(record), frameHex);
+            QVERIFY2(qAbs(medianGapMs(black) - 25) <= 5, qPrintable(QString::number(medianGapMs(black))));
+            QVERIFY2(qAbs(medianGapMs(frames) - 25) <= 5, qPrintable(QString::number(medianGapMs(frames))));
+        }
+    }
+
+    // Identify on page 1 with the RDM flag (highlight form): the fixtures get
+    // EEPROM highlight frames in turn, one per 250 ms tick.
+    void identifyReachesTheFixturesAsHighlightFrames()
+    {
+        const QString first = m_addresses.at(0);
+        emit m_bus->forwardOutputInterfaceForLightOutput({interfaceAt(first, true)});
+        emit m_bus->forwardSelectedFixturesForLightOutput({0x0C000101, 0x0C000102});
+        emit m_bus->forwardActivePageIndex(1);
+        QVERIFY(m_simulator->waitForRecords(
+            [&](const QJsonObject &r) {
+                return r.value("dst").toString() == first && r.value("type_name").toString() == QLatin1String("DMXOut");
+            },
+            4, 10000));
+        m_bus->shutdownLightOutput();
+
+        QList<QJsonObject> highlights;
+        QStringList serials;
+        for (const QJsonObject &record : recordsTo(first, QStringLiteral("DMXOut"))) {
+            const QString body = record.value("hex").toString().mid(kHeaderHexChars);
+            // temp IP, universe all ones, the highlight start code, the fixture serial.
+            if (body.mid(8, 8) != QLatin1String("ffffffff") || body.mid(16, 2) != kHighlightStart)
+                continue;
+            highlights << record;
+            serials << body.mid(18, 8).toUpper();
+        }
+        QVERIFY(highlights.size() >= 4);
+        // Two plain fixtures by the counter rules: A, B, A, then a tick without one, A.
+        QCOMPARE(serials.mid(0, 3), (QStringList{"0C000101", "0C000102", "0C000101"}));
+        QVERIFY2(qAbs(medianGapMs(highlights.mid(0, 3)) - 250) <= 50,
+                 qPrintable(QString::number(medianGapMs(highlights.mid(0, 3)))));
+        // Nothing went to the supply that is not selected.
+        QVERIFY(recordsTo(m_addresses.at(1), QStringLiteral("DMXOut")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestLightControlTaskLab)
+#include "tst_lightcontroltasklab.moc"
