@@ -29,6 +29,25 @@ LogState &state()
     return s;
 }
 
+// Set while this thread holds the log's lock: a message that the file code
+// raises meanwhile goes to the previous handler only, never back into the
+// lock.
+thread_local bool t_holdingLock = false;
+
+class LogLock
+{
+public:
+    explicit LogLock(LogState &s)
+        : m_locker(&s.lock)
+    {
+        t_holdingLock = true;
+    }
+    ~LogLock() { t_holdingLock = false; }
+
+private:
+    QMutexLocker<QMutex> m_locker;
+};
+
 // Opens the file for appending when it is not open; called with the lock.
 bool ensureOpen(LogState &s)
 {
@@ -113,7 +132,7 @@ QString LogFile::open(const QString &logDirectory, int maxLogFiles, bool keepAll
 {
     LogState &s = state();
     {
-        QMutexLocker locker(&s.lock);
+        LogLock locked(s);
         if (!s.path.isEmpty())
             return s.path;
         bool inLogFolder = false;
@@ -152,7 +171,7 @@ QString LogFile::open(const QString &logDirectory, int maxLogFiles, bool keepAll
 bool LogFile::moveTo(const QString &newDirectory)
 {
     LogState &s = state();
-    QMutexLocker locker(&s.lock);
+    LogLock locked(s);
     if (s.path.isEmpty())
         return false;
     bool inLogFolder = false;
@@ -172,9 +191,14 @@ bool LogFile::moveTo(const QString &newDirectory)
 void LogFile::logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     LogState &s = state();
+    if (t_holdingLock) {
+        if (s.previous)
+            s.previous(type, context, text);
+        return;
+    }
     QtMessageHandler previous = nullptr;
     {
-        QMutexLocker locker(&s.lock);
+        LogLock locked(s);
         previous = s.previous;
         if (type != QtDebugMsg)
             writeLine(s, text);
@@ -190,7 +214,7 @@ void LogFile::logMessageHandler(QtMsgType type, const QMessageLogContext &contex
 void LogFile::resetForTest()
 {
     LogState &s = state();
-    QMutexLocker locker(&s.lock);
+    LogLock locked(s);
     if (s.installed)
         qInstallMessageHandler(s.previous);
     s.installed = false;

@@ -426,6 +426,60 @@ private slots:
         QVERIFY(!box->isVisible());
     }
 
+    // The dock's show and dock actions are out of the menus; their slots
+    // still follow the dock.
+    void dockActionsFollowTheDock()
+    {
+        TestPreferences preferences;
+        auto window = makeWindow();
+        auto *dock = window->findChild<QDockWidget *>(QStringLiteral("dockWidgetDevices"));
+        auto *show = window->findChild<QAction *>(QStringLiteral("actionShowDeviceTree"));
+        auto *docking = window->findChild<QAction *>(QStringLiteral("actionDockDeviceTree"));
+        QVERIFY(!docking->isEnabled());
+        QCOMPARE(show->text(), QStringLiteral("Hide Device Tree"));
+        show->trigger();
+        QVERIFY(!dock->isVisible());
+        QCOMPARE(show->text(), QStringLiteral("Show Device Tree"));
+        show->trigger();
+        QVERIFY(dock->isVisible());
+        QCOMPARE(show->text(), QStringLiteral("Hide Device Tree"));
+    }
+
+    void buttonBarFollowsTheModification()
+    {
+        TestPreferences preferences;
+        auto window = makeWindow();
+        auto visible = [&](const char *name) {
+            return !window->findChild<QPushButton *>(QString::fromLatin1(name))->isHidden();
+        };
+        window->updateButtonBar(true);
+        QVERIFY(visible("pushButtonApply") && visible("pushButtonUndo"));
+        QVERIFY(!visible("cancelButton") && !visible("addButton") && !visible("scanSelectedButton"));
+        saveShot(window.get(), QStringLiteral("button-bar-modified"));
+        window->updateButtonBar(false);
+        // Nothing is selected: no button at all.
+        for (const char *name : {"cancelButton", "addButton", "scanSelectedButton", "pushButtonUndo", "pushButtonApply"})
+            QVERIFY2(!visible(name), name);
+    }
+
+    void factoryResetQuestion()
+    {
+        TestPreferences preferences;
+        auto window = makeWindow();
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Cancel);
+        window->confirmFactoryReset();
+        QCOMPARE(prompter.asked().size(), 1);
+        const ScriptedPrompter::Asked asked = prompter.asked().first();
+        QCOMPARE(asked.title, QStringLiteral("Reset  to Factory Default Settings?"));
+        QCOMPARE(asked.text, QStringLiteral("Are you sure you want to reset the  to its factory settings? This will erase "
+                                            "all current settings. This action cannot be undone.\n\nIf the IP Address "
+                                            "has been changed, then you will need to close and restart Solvane."));
+        QCOMPARE(asked.customButtons, QStringList{QStringLiteral("Restore to Factory Settings")});
+        QCOMPARE(asked.buttons, QMessageBox::Cancel);
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
     void lightOutputActionToggles()
     {
         TestPreferences preferences;
