@@ -10,10 +10,16 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSOLVANE_BUILD_TESTS=OFF
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 
-if [ -x "$BUILD_DIR/app/Solvane" ]; then
-    exec "$BUILD_DIR/app/Solvane" "$@"
-elif [ -x "$BUILD_DIR/cli/VyrexCli" ]; then
-    exec "$BUILD_DIR/cli/VyrexCli" "$@"
-else
+# Solvane reads no arguments: any argument is a VyrexCli command line.
+if [ $# -gt 0 ] || [ ! -x "$BUILD_DIR/app/Solvane" ]; then
+    if [ -x "$BUILD_DIR/cli/VyrexCli" ]; then
+        exec "$BUILD_DIR/cli/VyrexCli" "$@"
+    fi
     echo "Built the device library ($BUILD_DIR/devicelib/libdevicelib.a); no program exists yet."
+    exit 0
 fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "No display: run Solvane under Xvfb (xvfb-run -a -s '-screen 0 1280x800x24' $BUILD_DIR/app/Solvane) or use VyrexCli (./run.sh <command> ...)."
+    exit 0
+fi
+exec "$BUILD_DIR/app/Solvane"

@@ -10,7 +10,8 @@ PACKAGES=(
     libftdi1-dev
     clang libclang-rt-14-dev
     python3 iproute2 tshark openssl libxml2-utils
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-open-sans fonts-league-spartan fonts-liberation2
+    xvfb
     srecord
 )
 

@@ -1,0 +1,517 @@
+#include "solvane.h"
+
+#include "aboutdialog.h"
+#include "addresspage.h"
+#include "comm.h"
+#include "csvhandler.h"
+#include "defaultfolderdialog.h"
+#include "devicedictionary.h"
+#include "deviceinformation.h"
+#include "devicemanagementwidget.h"
+#include "effectspage.h"
+#include "logfile.h"
+#include "lightcontroltask.h"
+#include "logfilespreferencesdialog.h"
+#include "mapbuilder.h"
+#include "mapmodel.h"
+#include "networkactivity.h"
+#include "networkmanager.h"
+#include "prompter.h"
+#include "propertymapper.h"
+#include "settingspage.h"
+#include "solvaneform.h"
+#include "solvaneversion.h"
+#include "sortingdefaultsdialog.h"
+#include "startupbehaviordialog.h"
+#include "swatchhelpers.h"
+#include "testpage.h"
+#include "usbinterface.h"
+#include "usersettings.h"
+#include "vyrexreadinterface.h"
+#include "vyrexwriteinterface.h"
+#include "zvcolorlibrary.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolBar>
+
+namespace {
+
+constexpr int kFactoryResetButtonWidth = 228;
+const QString kPauseLightOutput = QStringLiteral("Pause Light Output");
+const QString kResumeLightOutput = QStringLiteral("Resume Light Output");
+
+} // namespace
+
+Solvane::Solvane(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::SolvaneForm>())
+{
+    qRegisterMetaType<QList<LightControlTask::OutputInterface>>("QList<LightControlTask::OutputInterface>");
+    qRegisterMetaType<QHash<QString, QList<quint64>>>("QHash<QString, QList<quint64>>");
+    m_propertyCategories = {QStringLiteral("address"), QStringLiteral("output"), QStringLiteral("settings"),
+                            QStringLiteral("information"), QStringLiteral("statistics")};
+    ZVColorLibrary *library = ZVColorLibrary::instance();
+    library->setSwatchIconFunction(&swatchIcon);
+    installColorReferenceResolver(library);
+
+    ui->setupUi(this);
+    // The pages' process-wide services, created on first use (the keypad
+    // client binds its UDP ports here and ends the process when it cannot).
+    VyrexReadInterface::instance();
+    DeviceDictionary::instance();
+    PropertyMapper::instance();
+    NetworkManager::instance();
+    m_activity = NetworkActivity::instance();
+    Comm::instance();
+
+    ui->menuFile->removeAction(ui->actionLoadMap);
+    ui->menuView->removeAction(ui->actionShowDeviceTree);
+    ui->menuView->removeAction(ui->actionDockDeviceTree);
+    ui->dockWidgetDevices->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    ui->dockWidgetDevices->setAllowedAreas(Qt::NoDockWidgetArea);
+    for (QMenu *menu : {ui->menuFile, ui->menuView, ui->menuNetwork, ui->menuPreferences, ui->menuHelp})
+        menu->setWindowFlag(Qt::NoDropShadowWindowHint);
+    updateWindowTitle();
+    setWindowIcon(QIcon(QStringLiteral(":/Resources/") + QStringLiteral("/Solvane.ico")));
+    show();
+
+    connectMenuActions();
+    setUpNavigation();
+    setUpDock();
+    createModelObjects();
+    ui->effectsPage->setFrameRate(m_frameRate);
+    createShortcuts();
+    connect(this, &Solvane::signalDiscoveryOnSelectedActive, ui->effectsPage,
+            &EffectsPage::handleDiscoveryOnSelectedEnd);
+    wire();
+    m_currentInterfaceName.clear();
+    for (QWidget *widget : std::initializer_list<QWidget *>{ui->dockWidgetDevices, ui->mainToolBar, ui->menuBar})
+        widget->setContextMenuPolicy(Qt::PreventContextMenu);
+    ui->actionToggleLightOutput->setText(kPauseLightOutput);
+    ui->addressPage->clearDmxMap();
+    m_activity->addLightControlTask();
+    // The interface rows and the first selection come with the device tree.
+    for (QPushButton *button : {ui->cancelButton, ui->addButton, ui->scanSelectedButton, ui->pushButtonUndo,
+                                ui->pushButtonApply})
+        button->hide();
+    updateButtonBar(false);
+    initLogFileAndPreferences();
+
+    if (UserSettings().getQueryStartupBehavior())
+        showStartupBehaviorDialog(true);
+    if (UserSettings().getDiscoverReadAtStartup())
+        handleScanNetworkForAllDevices();
+}
+
+Solvane::~Solvane()
+{
+    // The base class hides the dock while it goes; its signals must not reach
+    // this half-destroyed window.
+    disconnect(ui->dockWidgetDevices, nullptr, this, nullptr);
+    // Light output first: its thread sends through the USB interface.
+    stopLightOutput();
+    delete m_navigationGroup;
+    m_navigationGroup = nullptr;
+    delete m_devicePanel;
+    m_devicePanel = nullptr;
+    delete m_progressDialog;
+    m_progressDialog = nullptr;
+    delete m_informationPanel;
+    m_informationPanel = nullptr;
+    delete USBInterface::instance();
+}
+
+void Solvane::connectMenuActions()
+{
+    connect(ui->actionAbout, &QAction::triggered, this, &Solvane::handleAboutActionTriggered);
+    connect(ui->actionExit, &QAction::triggered, this, &Solvane::handleExitButtonClicked);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Solvane::quit);
+    connect(ui->actionStartupBehavior, &QAction::triggered, this, &Solvane::handleStartupBehaviorDialog);
+    connect(ui->actionLogFiles, &QAction::triggered, this, &Solvane::handleLogFilesPreferencesDialog);
+    connect(ui->actionSortingDefaults, &QAction::triggered, this, &Solvane::handleSortingDefaultsDialog);
+    connect(ui->actionDefaultFolder, &QAction::triggered, this, &Solvane::handleDefaultFolderDialog);
+}
+
+void Solvane::setUpNavigation()
+{
+    removeToolBar(ui->mainToolBar);
+    addToolBar(Qt::LeftToolBarArea, ui->mainToolBar);
+    ui->mainToolBar->setAllowedAreas(Qt::LeftToolBarArea | Qt::RightToolBarArea | Qt::TopToolBarArea);
+    ui->mainToolBar->show();
+    m_navigationGroup = new QActionGroup(this);
+    m_navigationGroup->setExclusive(true);
+    for (QAction *action : {ui->actionSettings, ui->actionAddress, ui->actionTest, ui->actionEffects})
+        m_navigationGroup->addAction(action);
+    ui->actionSettings->setChecked(true);
+    ui->stackedWidgetPages->setCurrentIndex(0);
+    ui->settingsPage->setActive(true);
+    connect(m_navigationGroup, &QActionGroup::triggered, this, &Solvane::onToolbarAction);
+}
+
+void Solvane::setUpDock()
+{
+    ui->dockWidgetDevices->setTitleBarWidget(new QWidget(ui->dockWidgetDevices));
+    m_devicePanel = new DeviceManagementWidget();
+    ui->dockWidgetDevices->setWidget(m_devicePanel);
+    connect(ui->dockWidgetDevices, &QDockWidget::visibilityChanged, this, &Solvane::onDockWidgetVisible);
+    connect(ui->dockWidgetDevices, &QDockWidget::topLevelChanged, this, &Solvane::onDockWidgetFloating);
+    connect(ui->actionShowDeviceTree, &QAction::triggered, this, &Solvane::handleShowDeviceTree);
+    connect(ui->actionDockDeviceTree, &QAction::triggered, this, &Solvane::handleDockDeviceTree);
+    m_informationPanel = new DeviceInformation(this);
+    ui->horizontalLayoutDevicInformation->addWidget(m_informationPanel);
+    m_informationPanel->hide();
+}
+
+void Solvane::createModelObjects()
+{
+    // Made after the pages, so that the window releases them after the
+    // pages that use them.
+    m_mapModel = new MapModel(this);
+    m_mapBuilder = new MapBuilder();
+    m_mapBuilder->setParent(this);
+    m_writeInterface = VyrexWriteInterface::instance();
+    m_csvHandler = new CsvHandler(m_mapModel);
+    m_csvHandler->setParent(this);
+    Q_CHECK_PTR(m_activity);
+    Q_CHECK_PTR(m_writeInterface);
+    ui->settingsPage->setMapModel(m_mapModel);
+    ui->addressPage->setMapModel(m_mapModel);
+    ui->testPage->setMapModel(m_mapModel);
+    ui->effectsPage->setMapModel(m_mapModel);
+    m_mapBuilder->setMapModel(m_mapModel);
+}
+
+void Solvane::createShortcuts()
+{
+    m_altD = new QShortcut(QKeySequence(QStringLiteral("Alt+D")), this, this, &Solvane::altDslot);
+    m_altL = new QShortcut(QKeySequence(QStringLiteral("Alt+L")), this, this, &Solvane::altLslot);
+    m_altE = new QShortcut(QKeySequence(QStringLiteral("Alt+E")), this, this, &Solvane::altEslot);
+    m_altP = new QShortcut(QKeySequence(QStringLiteral("Alt+P")), this, m_devicePanel,
+                           &DeviceManagementWidget::handleSetTreeFocus);
+}
+
+void Solvane::wire()
+{
+    connect(this, &Solvane::signalActivePageIndex, m_activity, &NetworkActivity::forwardActivePageIndex,
+            Qt::DirectConnection);
+    connect(ui->actionLimitedBroadcastMode, &QAction::triggered, this, &Solvane::handleLimitedModeChanged);
+    connect(ui->actionDirectedBroadcastMode, &QAction::triggered, this, &Solvane::handleDirectedModeChanged);
+    connect(ui->actionToggleLightOutput, &QAction::triggered, this, &Solvane::handleToggleLightOutput);
+}
+
+void Solvane::updateWindowTitle()
+{
+    setWindowTitle(SolvaneVersion::windowTitle());
+}
+
+void Solvane::setActivePage(QAction *action)
+{
+    ui->settingsPage->setActive(action == ui->actionSettings);
+    ui->addressPage->setActive(action == ui->actionAddress);
+    ui->testPage->setActive(action == ui->actionTest);
+    ui->effectsPage->setActive(action == ui->actionEffects);
+    ui->effectsPage->stopEffectEngine(action != ui->actionEffects);
+    if (action == ui->actionTest) {
+        ui->testPage->initializeChannelGrouping();
+        emit m_activity->forwardActivePageIndex(2);
+    } else if (action == ui->actionEffects) {
+        emit signalActivePageIndex(3);
+    } else if (action == ui->actionSettings) {
+        emit signalActivePageIndex(0);
+        m_activity->resumeDeviceControl({});
+    } else if (action == ui->actionAddress) {
+        emit signalActivePageIndex(1);
+    }
+}
+
+void Solvane::onToolbarAction(QAction *action)
+{
+    if (!action)
+        return;
+    setActivePage(action);
+    showPage(action->data().toInt());
+}
+
+void Solvane::showPage(int index)
+{
+    ui->stackedWidgetPages->setCurrentIndex(index);
+    if (QWidget *page = ui->stackedWidgetPages->currentWidget())
+        page->setFocus(Qt::OtherFocusReason);
+    const QStringList networks = m_selectedNetworkInterfaces.keys();
+    switch (index) {
+    case 0:
+        ui->frameButtonBar->show();
+        break;
+    case 1:
+        ui->frameButtonBar->hide();
+        emit currentDataSupplysChanged(0, -1);
+        if (!m_selectedLights.isEmpty())
+            emit selectedLightsChanged(m_selectedLights);
+        break;
+    default:
+        ui->frameButtonBar->hide();
+        break;
+    }
+    emit selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, networks);
+}
+
+void Solvane::updateButtonBar(bool modified)
+{
+    ui->cancelButton->hide();
+    ui->addButton->hide();
+    ui->scanSelectedButton->hide();
+    if (modified) {
+        ui->pushButtonApply->show();
+        ui->pushButtonUndo->show();
+        return;
+    }
+    ui->pushButtonApply->hide();
+    ui->pushButtonUndo->hide();
+    const bool devicesSelected = !m_selectedLights.isEmpty() || !m_selectedDataSupplyPorts.isEmpty();
+    ui->scanSelectedButton->setVisible(m_selectedNetworkInterfaces.isEmpty() && devicesSelected);
+}
+
+void Solvane::disablePages()
+{
+    ui->settingsPage->setEnabled(false);
+    ui->addressPage->setEnabled(false);
+    ui->testPage->setEnabled(false);
+    ui->effectsPage->setEnabled(false);
+}
+
+void Solvane::confirmFactoryReset()
+{
+    const QString deviceName = m_informationPanel->getDeviceName();
+    PromptMessage message;
+    message.icon = QMessageBox::Question;
+    message.title = tr("Reset %1 to Factory Default Settings?").arg(deviceName);
+    message.text = tr("Are you sure you want to reset the %1 to its factory settings? This will erase all current "
+                      "settings. This action cannot be undone.\n\nIf the IP Address has been changed, then you will "
+                      "need to close and restart %2.")
+                       .arg(deviceName, SolvaneVersion::kProductName);
+    message.customButtons = {{tr("Restore to Factory Settings"), QMessageBox::ActionRole, kFactoryResetButtonWidth}};
+    message.buttons = QMessageBox::Cancel;
+    if (Prompter::current()->message(nullptr, message).customIndex != 0)
+        return;
+    Comm::instance()->resetAll();
+    handleReadDevicesActionTriggered(true);
+}
+
+void Solvane::showStartupBehaviorDialog(bool atStartup)
+{
+    UserSettings settings;
+    StartupBehaviorDialog dialog(this);
+    dialog.setDiscoverAutomatically(settings.getDiscoverReadAtStartup());
+    dialog.setQueryAtStartup(settings.getQueryStartupBehavior());
+    dialog.setQueryOptionVisible(atStartup);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    settings.setDiscoverReadAtStartup(dialog.isDiscoverAutomatically());
+    if (atStartup)
+        settings.setQueryStartupBehavior(dialog.getQueryAtStartup());
+}
+
+void Solvane::handleStartupBehaviorDialog(bool)
+{
+    showStartupBehaviorDialog(false);
+}
+
+void Solvane::handleLogFilesPreferencesDialog()
+{
+    UserSettings settings;
+    LogFilesPreferencesDialog dialog(this);
+    dialog.setLogDirectory(settings.getLogDirectoryPath());
+    dialog.setMaxLogFiles(settings.getMaxLogFiles());
+    dialog.setKeepAllLogFiles(settings.getKeepAllLogFiles());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString previousFolder = settings.getLogDirectoryPath();
+    const QString folder = dialog.getLogDirectory();
+    settings.setLogDirectoryPath(folder);
+    settings.setMaxLogFiles(dialog.getMaxLogFiles());
+    settings.setKeepAllLogFiles(dialog.getKeepAllLogFiles());
+    if (folder == previousFolder || LogFile::moveTo(folder))
+        return;
+    Prompt::warning(this, tr("Log Files"),
+                    tr("The running log could not be copied to %1.\nThis run keeps writing to %2.")
+                        .arg(folder, LogFile::currentLogFilePath()));
+}
+
+void Solvane::handleSortingDefaultsDialog()
+{
+    UserSettings settings;
+    SortingDefaultsDialog dialog(this);
+    dialog.setEthernetRole(settings.getEthernetSortRole());
+    dialog.setFixtureRole(settings.getFixtureSortRole());
+    dialog.setAscending(settings.getSortAscending());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    settings.setEthernetSortRole(dialog.getEthernetRole());
+    settings.setFixtureSortRole(dialog.getFixtureRole());
+    settings.setSortAscending(dialog.isAscending());
+}
+
+void Solvane::handleDefaultFolderDialog()
+{
+    UserSettings settings;
+    DefaultFolderDialog dialog(this);
+    dialog.setDefaultFolder(settings.getDefaultFolder());
+    if (dialog.exec() == QDialog::Accepted)
+        settings.setDefaultFolder(dialog.getDefaultFolder());
+}
+
+void Solvane::handleAboutActionTriggered(bool)
+{
+    AboutDialog::showAboutDialog(this);
+}
+
+void Solvane::handleExitButtonClicked(bool)
+{
+    QApplication::closeAllWindows();
+}
+
+void Solvane::handleShowDeviceTree(bool)
+{
+    ui->dockWidgetDevices->setVisible(!ui->dockWidgetDevices->isVisible());
+}
+
+void Solvane::handleDockDeviceTree(bool dock)
+{
+    ui->dockWidgetDevices->setFloating(dock);
+}
+
+void Solvane::onDockWidgetVisible(bool visible)
+{
+    ui->actionShowDeviceTree->setText(visible ? tr("Hide Device Tree") : tr("Show Device Tree"));
+}
+
+void Solvane::onDockWidgetFloating(bool floating)
+{
+    ui->actionDockDeviceTree->setEnabled(floating);
+}
+
+void Solvane::applyBroadcastMode(bool limited)
+{
+    UserSettings().setLimitedBroadcastMode(limited);
+    NetworkManager::instance()->setLimitedBroadcast(limited);
+    ui->actionLimitedBroadcastMode->setChecked(limited);
+    ui->actionDirectedBroadcastMode->setChecked(!limited);
+}
+
+void Solvane::handleLimitedModeChanged(bool checked)
+{
+    applyBroadcastMode(checked);
+}
+
+void Solvane::handleDirectedModeChanged(bool checked)
+{
+    applyBroadcastMode(!checked);
+}
+
+void Solvane::handleToggleLightOutput(bool)
+{
+    const bool on = ui->actionToggleLightOutput->text() == kResumeLightOutput;
+    m_activity->toggleLightOutput(on);
+    ui->actionToggleLightOutput->setText(on ? kPauseLightOutput : kResumeLightOutput);
+}
+
+void Solvane::handleScanNetworkForAllDevices()
+{
+    // The first selected interface names what is discovered; with nothing
+    // selected there is nothing to discover.
+    if (m_selectedNetworkInterfaces.isEmpty())
+        return;
+    const QString name = m_selectedNetworkInterfaces.cbegin().value().first;
+    if (name == kOfflineMappingEntry)
+        return;
+    if (name == kUsbDevicesEntry)
+        m_mapBuilder->discoverAndReadDevices({}, {}, 0, 0);
+    else
+        m_mapBuilder->discoverAndReadAll(m_propertyCategories, 1);
+    disablePages();
+    emit signalDiscoveryOnSelectedActive(true);
+}
+
+// The device commands on the selection arrive with the selection handling;
+// until then no devices can be selected and these have nothing to act on.
+void Solvane::handleReadDevicesActionTriggered(bool) {}
+void Solvane::handleScanEthernetDevicesActionTriggered(bool) {}
+void Solvane::handleScanLightsActionTriggered(bool) {}
+
+void Solvane::on_scanSelectedButton_clicked()
+{
+    handleReadDevicesActionTriggered(true);
+}
+
+void Solvane::altDslot()
+{
+    handleReadDevicesActionTriggered(true);
+}
+
+void Solvane::altEslot()
+{
+    handleScanEthernetDevicesActionTriggered(true);
+}
+
+void Solvane::altLslot()
+{
+    handleScanLightsActionTriggered(true);
+}
+
+void Solvane::initLogFileAndPreferences()
+{
+    UserSettings settings;
+    const bool limited = settings.getLimitedBroadcastMode();
+    NetworkManager::instance()->setLimitedBroadcast(limited);
+    ui->actionLimitedBroadcastMode->setChecked(limited);
+    ui->actionDirectedBroadcastMode->setChecked(!limited);
+    LogFile::open(settings.getLogDirectoryPath(), settings.getMaxLogFiles(), settings.getKeepAllLogFiles());
+    m_devicePanel->setSortRoles(settings.getEthernetSortRole(), settings.getFixtureSortRole());
+    m_devicePanel->setSortAscending(settings.getSortAscending());
+}
+
+bool Solvane::lightOutputMayBeRunning() const
+{
+    const int page = ui->stackedWidgetPages->currentIndex();
+    return page == 3 || (page == 1 && !m_selectedLights.isEmpty());
+}
+
+void Solvane::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (lightOutputMayBeRunning()) {
+        const auto answer = Prompt::question(
+            this, tr("Light are 'On'"),
+            QStringLiteral("Currently light data is being sent to fixtures.\nYou can navigate to 'Settings' page to "
+                           "stop light data before exit.\nDo you want to exit ?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void Solvane::stopLightOutput()
+{
+    if (m_lightOutputStopped)
+        return;
+    m_lightOutputStopped = true;
+    m_activity->shutdownLightOutput();
+}
+
+void Solvane::quit()
+{
+    UserSettings settings;
+    settings.setLimitedBroadcastMode(ui->actionLimitedBroadcastMode->isChecked());
+    settings.sync();
+    stopLightOutput();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPair>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+class CsvHandler;
+class DeviceInformation;
+class DeviceManagementWidget;
+class MapBuilder;
+class MapModel;
+class NetworkActivity;
+class QActionGroup;
+class QProgressDialog;
+class QShortcut;
+class VyrexWriteInterface;
+
+namespace Ui {
+class SolvaneForm;
+}
+
+// The program's main window: menus, the vertical navigation tool bar, the
+// device dock, the information row, the stack of four pages (0 settings,
+// 1 address, 2 test, 3 effects) and the button bar below them. It creates
+// the installation model and the objects that fill it, keeps the user's
+// preferences and the run's log, and on quitting stops the light output
+// before anything it uses goes away.
+class Solvane : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(Solvane)
+
+public:
+    static constexpr quint8 kFrameRate = 40;
+    static inline const QString kUsbDevicesEntry = QStringLiteral("USB Devices");
+    static inline const QString kOfflineMappingEntry = QStringLiteral("Offline mapping");
+
+    explicit Solvane(QWidget *parent = nullptr);
+    ~Solvane() override;
+
+    void setActivePage(QAction *action);
+    void updateButtonBar(bool modified);
+    void showStartupBehaviorDialog(bool atStartup);
+    void confirmFactoryReset();
+    void disablePages();
+    void updateWindowTitle();
+
+signals:
+    void selectedLightsChanged(QList<quint64> lights);
+    void selectedDataSupplysChanged(QList<std::pair<quint64, int>> supplies);
+    void selectedDevicesChanged(QList<quint64> lights, QList<std::pair<quint64, int>> supplies,
+                                QStringList networks);
+    void currentDataSupplysChanged(quint64 uid, int port);
+    void signalTaskStatus(int taskId, QString status);
+    void signalProgramFixtureAddressesCompleted(bool success);
+    void updateSimLights();
+    void signalActivePageIndex(int index);
+    void signalDiscoveryOnSelectedActive(bool active);
+
+public slots:
+    void altDslot();
+    void altEslot();
+    void altLslot();
+    void handleStartupBehaviorDialog(bool checked = false);
+    void handleLogFilesPreferencesDialog();
+    void handleSortingDefaultsDialog();
+    void handleDefaultFolderDialog();
+    void handleAboutActionTriggered(bool checked = false);
+    void handleExitButtonClicked(bool checked = false);
+    void handleShowDeviceTree(bool visible);
+    void handleDockDeviceTree(bool dock);
+    void onDockWidgetVisible(bool visible);
+    void onDockWidgetFloating(bool floating);
+    void onToolbarAction(QAction *action);
+    void handleLimitedModeChanged(bool checked);
+    void handleDirectedModeChanged(bool checked);
+    void handleToggleLightOutput(bool onOff);
+    void handleScanNetworkForAllDevices();
+    void handleReadDevicesActionTriggered(bool checked);
+    void handleScanEthernetDevicesActionTriggered(bool checked);
+    void handleScanLightsActionTriggered(bool checked);
+    void quit();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void on_scanSelectedButton_clicked();
+
+private:
+    void initLogFileAndPreferences();
+    void connectMenuActions();
+    void setUpNavigation();
+    void setUpDock();
+    void createModelObjects();
+    void createShortcuts();
+    void wire();
+    void applyBroadcastMode(bool limited);
+    void showPage(int index);
+    // Whether closing now could cut light data that is being sent.
+    bool lightOutputMayBeRunning() const;
+    void stopLightOutput();
+
+    std::unique_ptr<Ui::SolvaneForm> ui;
+    QActionGroup *m_navigationGroup = nullptr;
+    QList<quint64> m_selectedLights;
+    QList<std::pair<quint64, int>> m_selectedDataSupplyPorts;
+    QHash<QString, QPair<QString, QString>> m_selectedNetworkInterfaces;
+    QShortcut *m_altD = nullptr;
+    QShortcut *m_altL = nullptr;
+    QShortcut *m_altE = nullptr;
+    QShortcut *m_altP = nullptr;
+    DeviceManagementWidget *m_devicePanel = nullptr;
+    DeviceInformation *m_informationPanel = nullptr;
+    QProgressDialog *m_progressDialog = nullptr;
+    QStringList m_propertyCategories;
+    quint8 m_frameRate = kFrameRate;
+    QString m_currentInterfaceName;
+    MapModel *m_mapModel = nullptr;
+    NetworkActivity *m_activity = nullptr;
+    QMap<QString, QMap<QString, QString>> m_interfaceTable;
+    MapBuilder *m_mapBuilder = nullptr;
+    CsvHandler *m_csvHandler = nullptr;
+    VyrexWriteInterface *m_writeInterface = nullptr;
+    bool m_lightOutputStopped = false;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class DeviceClock;
+class QApplication;
+class Solvane;
+class SplashScreen;
+
+// What the program's start leaves running: the splash screen (closed by its
+// timer) and the main window. Destroy the window first, then the splash.
+struct SolvaneStartup
+{
+    std::unique_ptr<SplashScreen> splash;
+    std::unique_ptr<Solvane> window;
+};
+
+// Adds every font of the built-in font folder; a refused one gives the
+// debug message "Failed to add font <name>". Returns how many were added.
+int loadApplicationFonts(const QString &folder);
+
+// Reads a style sheet as Latin-1 and applies it to the application when it
+// is not empty. Returns whether it was applied; nothing is reported.
+bool applyStyleSheet(const QString &path);
+
+// The start of Solvane on an existing application object, in order: quit
+// when the last window closes, the colour-profile database, the identity
+// and version, the fonts, the resource trees, the style sheet, the splash
+// (closed after 2000 ms on `clock`) and the shown main window. SIGTERM and
+// SIGINT then quit the event loop as closing the window does.
+SolvaneStartup startSolvane(QApplication &app, DeviceClock *clock);
+
+// The whole program: environment, application object, start, event loop,
+// ordered tear-down. Returns the event loop's value.
+int runSolvane(int argc, char **argv);

@@ -1,0 +1,167 @@
+#include "logfile.h"
+#include "networkactivity.h"
+#include "solvane.h"
+#include "solvaneversion.h"
+#include "splashscreen.h"
+#include "startup.h"
+
+#include "apptestsupport.h"
+#include "manualclock.h"
+#include "screenshot.h"
+#include "scriptedprompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+const QString kCloseTitle = QStringLiteral("Light are 'On'");
+const QString kCloseText = QStringLiteral("Currently light data is being sent to fixtures.\nYou can navigate to "
+                                          "'Settings' page to stop light data before exit.\nDo you want to exit ?");
+
+void goToPage(Solvane *window, Qt::Key key)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, key, Qt::AltModifier);
+}
+
+int currentPage(Solvane *window)
+{
+    return window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"))->currentIndex();
+}
+
+} // namespace
+
+// Closing the main window and quitting the program.
+class TestClose : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
+        QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
+    }
+
+    void cleanup() { LogFile::resetForTest(); }
+
+    void closesWithoutAQuestion_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("page");
+        QTest::newRow("settings page") << int(Qt::Key_S) << 0;
+        QTest::newRow("test page") << int(Qt::Key_T) << 2;
+        QTest::newRow("address page, no fixture selected") << int(Qt::Key_A) << 1;
+    }
+    void closesWithoutAQuestion()
+    {
+        QFETCH(int, key);
+        QFETCH(int, page);
+        TestPreferences preferences;
+        ScriptedPrompter prompter;
+        Solvane window;
+        window.show();
+        goToPage(&window, Qt::Key(key));
+        QCOMPARE(currentPage(&window), page);
+        QVERIFY(window.close());
+        QVERIFY(!window.isVisible());
+        QVERIFY(prompter.asked().isEmpty());
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    void effectsPageAsks()
+    {
+        TestPreferences preferences;
+        ScriptedPrompter prompter;
+        Solvane window;
+        window.show();
+        goToPage(&window, Qt::Key_X);
+        QCOMPARE(currentPage(&window), 3);
+        saveShot(&window, QStringLiteral("effects-page-before-close"));
+
+        prompter.answerMessage(QMessageBox::No);
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(prompter.asked().size(), 1);
+        const ScriptedPrompter::Asked asked = prompter.asked().first();
+        QCOMPARE(asked.title, kCloseTitle);
+        QCOMPARE(asked.text, kCloseText);
+        QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(asked.defaultButton, QMessageBox::Yes);
+        QCOMPARE(currentPage(&window), 3);
+
+        // The File menu's Exit asks the same question; Yes closes.
+        prompter.answerMessage(QMessageBox::Yes);
+        clickMenuEntry(window.findChild<QMenu *>(QStringLiteral("menuFile")),
+                       window.findChild<QAction *>(QStringLiteral("actionExit")));
+        QCOMPARE(prompter.asked().size(), 2);
+        QCOMPARE(prompter.asked().at(1).title, kCloseTitle);
+        QVERIFY(!window.isVisible());
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    // The question as the user sees it (the real box, shown and shot; the
+    // test's answer comes from the prompter, so this only draws it).
+    void closeQuestionShot()
+    {
+        QMessageBox box(QMessageBox::Question, kCloseTitle, kCloseText, QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        saveShot(&box, QStringLiteral("close-question"));
+    }
+
+    // The whole ending: Exit on the effects page, Yes, the event loop
+    // returns 0, the broadcast choice is stored and the light-control
+    // thread has stopped.
+    void quitEndsTheLoopWithZero_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("limited");
+        QTest::newRow("directed") << "actionDirectedBroadcastMode" << false;
+        QTest::newRow("limited") << "actionLimitedBroadcastMode" << true;
+    }
+    void quitEndsTheLoopWithZero()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, limited);
+        TestPreferences preferences({{QStringLiteral("network/limited_broadcast_mode"), !limited}});
+        ScriptedPrompter prompter;
+        ManualClock clock;
+        SolvaneStartup started = startSolvane(*qApp, &clock);
+        Solvane *window = started.window.get();
+        QThread *lightThread = NetworkActivity::instance()->lightControlThread();
+        QVERIFY(lightThread);
+        clickMenuEntry(window->findChild<QMenu *>(QStringLiteral("menuBroadcastMode")),
+                       window->findChild<QAction *>(mode));
+        // Stored at once, then overwritten by quit from the check state.
+        QCOMPARE(preferences.stored(QStringLiteral("network/limited_broadcast_mode")).toBool(), limited);
+        goToPage(window, Qt::Key_X);
+        prompter.answerMessage(QMessageBox::Yes);
+        QMetaObject::invokeMethod(
+            window,
+            [window] {
+                clickMenuEntry(window->findChild<QMenu *>(QStringLiteral("menuFile")),
+                               window->findChild<QAction *>(QStringLiteral("actionExit")));
+            },
+            Qt::QueuedConnection);
+        const int result = qApp->exec();
+        QCOMPARE(result, 0);
+        QCOMPARE(prompter.asked().size(), 1);
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(preferences.stored(QStringLiteral("network/limited_broadcast_mode")).toBool(), limited);
+        QVERIFY(lightThread->isFinished());
+        started.window.reset();
+        started.splash.reset();
+        qApp->setStyleSheet(QString());
+    }
+};
+
+QTEST_MAIN(TestClose)
+#include "tst_close.moc"

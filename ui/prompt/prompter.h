@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// A push button of a message box that is not one of the standard buttons.
+struct PromptButton
+{
+    QString text;
+    QMessageBox::ButtonRole role = QMessageBox::ActionRole;
+    int fixedWidth = 0; // 0: the button's own width
+};
+
+// What a message box shows: icon, title, text and buttons. Custom buttons come
+// before the standard ones.
+struct PromptMessage
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QList<PromptButton> customButtons;
+};
+
+// The user's answer: the standard button clicked, or the index of the custom
+// button clicked (button is then NoButton). Closing the box without a click
+// gives the escape button's answer, as QMessageBox does.
+struct PromptAnswer
+{
+    QMessageBox::StandardButton button = QMessageBox::NoButton;
+    int customIndex = -1;
+};
+
+// Every message box and file dialog of the desktop program goes through the
+// current prompter. The default one shows the real dialogs; a test installs
+// a scripted one that answers in order and records what was asked.
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+
+    virtual PromptAnswer message(QWidget *parent, const PromptMessage &message) = 0;
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                                 const QString &filter) = 0;
+    virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &directory) = 0;
+
+    // The installed prompter, or the one that shows the real dialogs.
+    static Prompter *current();
+    // Installs a prompter (not owned); nullptr goes back to the real dialogs.
+    static void install(Prompter *prompter);
+};
+
+// Shorthands for the common boxes.
+namespace Prompt {
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
+void warning(QWidget *parent, const QString &title, const QString &text);
+void critical(QWidget *parent, const QString &title, const QString &text);
+void information(QWidget *parent, const QString &title, const QString &text);
+} // namespace Prompt
