@@ -2,6 +2,7 @@
 #include "firmwarerun.h"
 #include "intelhexwriter.h"
 #include "labpeer.h"
+#include "labsimulator.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
 #include "tftpfirmwareupdateinterface.h"
@@ -143,7 +144,7 @@ private:
     std::unique_ptr<DeviceDictionary> m_dictionary;
     std::unique_ptr<PropertyMapper> m_mapper;
     std::unique_ptr<VyrexReadInterface> m_reader;
-    std::unique_ptr<QProcess> m_simulator;
+    LabSimulator m_simulator;
     QString m_goodHex;
 };
 
@@ -190,32 +191,13 @@ bool tst_TFTPFirmwareUpdateInterface::startSimulator(const QJsonObject &configur
     const QString configPath = m_dir.filePath(QStringLiteral("devices.json"));
     if (!writeFile(configPath, QJsonDocument(configuration).toJson()))
         return false;
-    m_simulator = std::make_unique<QProcess>();
-    m_simulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_simulator->setWorkingDirectory(QStringLiteral(VYREXSIM_DIR));
-    m_simulator->start(QStringLiteral("ip"),
-                       {QStringLiteral("netns"), QStringLiteral("exec"), Lab::env(QStringLiteral("PEER1_NS")),
-                        QStringLiteral("python3"), QStringLiteral(VYREXSIM_DIR "/vyrexsim.py"),
-                        QStringLiteral("--config"), configPath});
-    QDeadlineTimer deadline(Lab::kWaitMs);
-    QByteArray output;
-    while (!output.contains("ready") && !deadline.hasExpired()
-           && m_simulator->state() != QProcess::NotRunning) {
-        m_simulator->waitForReadyRead(100);
-        output += m_simulator->readAllStandardOutput();
-    }
-    return output.contains("ready");
+    m_simulator.setForwardErrors(true);
+    return m_simulator.start(QStringLiteral(VYREXSIM_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")), configPath);
 }
 
 void tst_TFTPFirmwareUpdateInterface::stopSimulator()
 {
-    if (!m_simulator)
-        return;
-    m_simulator->terminate();
-    if (!m_simulator->waitForFinished(5000))
-        m_simulator->kill();
-    m_simulator->waitForFinished(5000);
-    m_simulator.reset();
+    m_simulator.stop();
 }
 
 // The chosen fields of every TFTP packet of a capture, as tshark decodes them.

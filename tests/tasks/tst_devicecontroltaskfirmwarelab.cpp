@@ -3,6 +3,7 @@
 // receiver (tests/peers/vyrexsim) from the task's own thread.
 #include "intelhexwriter.h"
 #include "labpeer.h"
+#include "labsimulator.h"
 #include "tasktestsupport.h"
 
 #include "devicedictionary.h"
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<DeviceDictionary> m_dictionary;
     std::unique_ptr<PropertyMapper> m_mapper;
     std::unique_ptr<VyrexReadInterface> m_reader;
-    std::unique_ptr<QProcess> m_simulator;
+    LabSimulator m_simulator;
 
     bool startSimulator(const QString &address, bool silent)
     {
@@ -72,19 +73,8 @@ private:
         if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(configuration).toJson()) < 0)
             return false;
         file.close();
-        m_simulator = std::make_unique<QProcess>();
-        m_simulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_simulator->start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
-                                                  Lab::env(QStringLiteral("PEER1_NS")), QStringLiteral("python3"),
-                                                  QStringLiteral(VYREXSIM_DIR "/vyrexsim.py"), QStringLiteral("--config"),
-                                                  configPath});
-        QDeadlineTimer deadline(Lab::kWaitMs);
-        QByteArray output;
-        while (!output.contains("ready") && !deadline.hasExpired() && m_simulator->state() != QProcess::NotRunning) {
-            m_simulator->waitForReadyRead(100);
-            output += m_simulator->readAllStandardOutput();
-        }
-        return output.contains("ready");
+        m_simulator.setForwardErrors(true);
+        return m_simulator.start(QStringLiteral(VYREXSIM_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")), configPath);
     }
 
     DeviceControlServices services()
@@ -129,13 +119,7 @@ private slots:
 
     void cleanup()
     {
-        if (m_simulator) {
-            m_simulator->terminate();
-            if (!m_simulator->waitForFinished(5000))
-                m_simulator->kill();
-            m_simulator->waitForFinished(5000);
-            m_simulator.reset();
-        }
+        m_simulator.stop();
     }
 
     void cleanupTestCase() { m_reader.reset(); }

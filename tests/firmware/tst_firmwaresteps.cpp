@@ -1,0 +1,367 @@
+#include "devicedictionary.h"
+#include "lightdiscoveryscan.h"
+#include "manualclock.h"
+#include "propertymapper.h"
+#include "recordingtransport.h"
+#include "tremikfirmwareupdateinterface.h"
+#include "vyrexblinkscan2replyentry.h"
+#include "vyrexidentifier.h"
+#include "vyrexreadinterface.h"
+#include "vyrexreplies.h"
+#include "wvkfirmwareupdateinterface.h"
+#include "zvdmxsecurefirmwareupdateinterface.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// The firmware engines' steps in-process: the engines send through the
+// recording transport, the replies of the simulated node are injected from
+// the wire tables, and every wait runs on the manual clock, so the exact
+// schedule of each step is read from the clock (no sockets, no real waits).
+namespace {
+
+const QString kNode = QStringLiteral("198.18.5.10");
+const QString kForeign = QStringLiteral("198.18.5.99");
+constexpr quint32 kTremikSupply = 0x00500001;   // NVU in the Tremik test dictionary
+constexpr quint32 kSecureNode = 0x00600001;     // NVU in the secure DMX test dictionary
+constexpr quint64 kLightA = 0x4D5400000011ull;
+constexpr quint64 kLightB = 0x4D5400000012ull;
+// Read-interface waits (the sync broadcasts before a discovery) shortened;
+// they are not on the engine's clock.
+constexpr double kReadTimeScale = 0.01;
+constexpr int kEventWaitMs = 5000;
+
+// The serial text the read interface reports for an RDM light.
+QString lightText(quint64 serial)
+{
+    return VyrexBlinkScan2ReplyEntry(1, VyrexReplies::kRdmItem, VyrexReplies::kRdmItemLength, 0, serial, 1)
+        .getSerialNumber();
+}
+
+QStringList linesOf(const QSignalSpy &spy)
+{
+    QStringList lines;
+    for (const QList<QVariant> &arguments : spy)
+        lines << arguments.at(0).toString();
+    return lines;
+}
+
+} // namespace
+
+class tst_FirmwareSteps : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // The shared light discovery.
+    void scanAcceptsAReplyThatBeatsTheSend();
+    void scanTimesOutAfterTheExactSilence();
+    void scanIgnoresForeignReplies_data();
+    void scanIgnoresForeignReplies();
+    void scanThatCannotLeaveReportsFalse();
+
+    // Each engine's light-discovery step on the manual clock.
+    void wvkCollectsLightsAndStarts();
+    void wvkDiscoveryTimesOutOnSchedule();
+    void tremikDiscoveryTimesOutOnSchedule();
+    void tremikTakesOnlyItsOwnLights();
+    void secureDmxDiscoveryTimesOutOnSchedule();
+
+private:
+    // Answers every Discovery to kNode with a reply of `serial`.
+    void answerDiscoveries(quint32 serial);
+    // The sequence number of the latest blink scan sent; 0 when none was.
+    quint32 lastBlinkScanSequence() const;
+    qint64 lastBlinkScanAt() const;
+
+    std::unique_ptr<DeviceDictionary> m_tremikDictionary;
+    std::unique_ptr<DeviceDictionary> m_secureDictionary;
+    std::unique_ptr<DeviceDictionary> m_methodDictionary;
+    std::unique_ptr<PropertyMapper> m_mapper;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<RecordingTransport> m_transport;
+    std::unique_ptr<VyrexReadInterface> m_reader;
+    DeviceDictionary *m_readerDictionary = nullptr;
+};
+
+void tst_FirmwareSteps::initTestCase()
+{
+    m_tremikDictionary = std::make_unique<DeviceDictionary>(QStringLiteral(FIRMWARE_TEST_DATA "/tremikdictionary"));
+    QCOMPARE(m_tremikDictionary->getDeviceType(kTremikSupply), DeviceDictionary::NVU);
+    m_secureDictionary = std::make_unique<DeviceDictionary>(QStringLiteral(FIRMWARE_TEST_DATA "/securedictionary"));
+    QCOMPARE(m_secureDictionary->getDeviceType(kSecureNode), DeviceDictionary::NVU);
+    m_methodDictionary = std::make_unique<DeviceDictionary>(QStringLiteral(DICTIONARY_TEST_DATA "/methods"));
+    m_mapper = std::make_unique<PropertyMapper>(QStringLiteral(DICTIONARY_TEST_DATA "/propertymaps/main.json"),
+                                                QStringLiteral(DICTIONARY_TEST_DATA "/propertymaps/rdm.json"));
+}
+
+void tst_FirmwareSteps::init()
+{
+    m_clock = std::make_unique<ManualClock>(1000);
+    m_transport = std::make_unique<RecordingTransport>(m_clock.get());
+    m_readerDictionary = m_tremikDictionary.get();
+    m_reader = std::make_unique<VyrexReadInterface>(m_readerDictionary, m_mapper.get(), m_transport.get());
+    m_reader->setTimeScale(kReadTimeScale);
+}
+
+void tst_FirmwareSteps::cleanup()
+{
+    m_reader.reset();
+    m_transport.reset();
+    m_clock.reset();
+}
+
+void tst_FirmwareSteps::answerDiscoveries(quint32 serial)
+{
+    RecordingTransport *transport = m_transport.get();
+    m_transport->setResponder([transport, serial](const SentDatagrams::Entry &sent) {
+        if (SentDatagrams::typeOf(sent.datagram) == VyrexReplies::kDiscoveryType && sent.address == kNode) {
+            transport->injectLater(DeviceTransport::VYREX,
+                                   VyrexReplies::discoveryReply(SentDatagrams::sequenceOf(sent.datagram), kNode,
+                                                                serial, QStringLiteral("V1"),
+                                                                QStringLiteral("node")),
+                                   kNode);
+        }
+    });
+}
+
+quint32 tst_FirmwareSteps::lastBlinkScanSequence() const
+{
+    const QList<SentDatagrams::Entry> sent = m_transport->sentWith(DeviceTransport::VYREX);
+    for (auto it = sent.crbegin(); it != sent.crend(); ++it) {
+        if (SentDatagrams::typeOf(it->datagram) == VyrexReplies::kBlinkScan2Type)
+            return SentDatagrams::sequenceOf(it->datagram);
+    }
+    return 0;
+}
+
+qint64 tst_FirmwareSteps::lastBlinkScanAt() const
+{
+    const QList<SentDatagrams::Entry> sent = m_transport->sentWith(DeviceTransport::VYREX);
+    for (auto it = sent.crbegin(); it != sent.crend(); ++it) {
+        if (SentDatagrams::typeOf(it->datagram) == VyrexReplies::kBlinkScan2Type)
+            return it->atMs;
+    }
+    return -1;
+}
+
+// ---- The shared light discovery ----------------------------------------------
+
+// The node answers inside the send itself: the scan already knows its
+// sequence number and its time-out is already armed.
+void tst_FirmwareSteps::scanAcceptsAReplyThatBeatsTheSend()
+{
+    RecordingTransport *transport = m_transport.get();
+    m_transport->setResponder([transport](const SentDatagrams::Entry &sent) {
+        if (SentDatagrams::typeOf(sent.datagram) != VyrexReplies::kBlinkScan2Type)
+            return;
+        const quint32 sequence = SentDatagrams::sequenceOf(sent.datagram);
+        transport->inject(DeviceTransport::VYREX, VyrexReplies::blinkScan2Reply(sequence, true, 1, {kLightA}), kNode);
+        transport->inject(DeviceTransport::VYREX, VyrexReplies::blinkScan2Reply(sequence, false, 2, {kLightB}), kNode);
+    });
+    LightDiscoveryScan scan;
+    QSignalSpy lights(&scan, &LightDiscoveryScan::lightDiscovered);
+    QSignalSpy finished(&scan, &LightDiscoveryScan::finished);
+    QSignalSpy timedOut(&scan, &LightDiscoveryScan::timedOut);
+    QVERIFY(scan.start(m_reader.get(), m_clock.get(), kNode, 3, 30000, {}));
+    QCOMPARE(lights.size(), 2);
+    QCOMPARE(lights.at(0).at(0).toString(), lightText(kLightA));
+    QCOMPARE(lights.at(0).at(1).toInt(), 0);   // ports count from 0 here
+    QCOMPARE(lights.at(1).at(0).toString(), lightText(kLightB));
+    QCOMPARE(lights.at(1).at(1).toInt(), 1);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!scan.isRunning());
+    // The ended scan's time-out never fires.
+    m_clock->advance(60000);
+    QCOMPARE(timedOut.size(), 0);
+}
+
+// Each light restarts the silence time-out; it fires exactly when the node
+// has said nothing for the whole time.
+void tst_FirmwareSteps::scanTimesOutAfterTheExactSilence()
+{
+    constexpr int kSilenceMs = 30000;
+    LightDiscoveryScan scan;
+    QSignalSpy timedOut(&scan, &LightDiscoveryScan::timedOut);
+    QSignalSpy lights(&scan, &LightDiscoveryScan::lightDiscovered);
+    QVERIFY(scan.start(m_reader.get(), m_clock.get(), kNode, 3, kSilenceMs, {}));
+    const quint32 sequence = lastBlinkScanSequence();
+    QVERIFY(sequence != 0);
+    QCOMPARE(lastBlinkScanAt(), 1000);
+
+    m_clock->advance(10000);
+    m_transport->inject(DeviceTransport::VYREX, VyrexReplies::blinkScan2Reply(sequence, true, 1, {kLightA}), kNode);
+    QCOMPARE(lights.size(), 1);
+    m_clock->advance(kSilenceMs - 1);
+    QCOMPARE(timedOut.size(), 0);
+    m_clock->advance(1);
+    QCOMPARE(timedOut.size(), 1);
+    QCOMPARE(m_clock->now(), 1000 + 10000 + kSilenceMs);
+    QVERIFY(!scan.isRunning());
+    // Late lights of the ended scan are dropped.
+    m_transport->inject(DeviceTransport::VYREX, VyrexReplies::blinkScan2Reply(sequence, false, 1, {kLightB}), kNode);
+    QCOMPARE(lights.size(), 1);
+}
+
+void tst_FirmwareSteps::scanIgnoresForeignReplies_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<int>("sequenceOffset");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("the node, own scan") << kNode << 0 << true;
+    QTest::newRow("another sender") << kForeign << 0 << false;
+    QTest::newRow("another scan") << kNode << 1 << false;
+}
+
+void tst_FirmwareSteps::scanIgnoresForeignReplies()
+{
+    QFETCH(QString, sender);
+    QFETCH(int, sequenceOffset);
+    QFETCH(bool, accepted);
+    LightDiscoveryScan scan;
+    QSignalSpy lights(&scan, &LightDiscoveryScan::lightDiscovered);
+    QSignalSpy finished(&scan, &LightDiscoveryScan::finished);
+    QVERIFY(scan.start(m_reader.get(), m_clock.get(), kNode, 3, 30000,
+                       [](const QString &address) { return address == kNode; }));
+    const quint32 sequence = lastBlinkScanSequence() + quint32(sequenceOffset);
+    m_transport->inject(DeviceTransport::VYREX, VyrexReplies::blinkScan2Reply(sequence, false, 1, {kLightA}), sender);
+    QCOMPARE(lights.size(), accepted ? 1 : 0);
+    QCOMPARE(finished.size(), accepted ? 1 : 0);
+    QCOMPARE(scan.isRunning(), !accepted);
+}
+
+void tst_FirmwareSteps::scanThatCannotLeaveReportsFalse()
+{
+    m_transport->accept = [](const QByteArray &) { return false; };
+    LightDiscoveryScan scan;
+    QSignalSpy timedOut(&scan, &LightDiscoveryScan::timedOut);
+    QVERIFY(!scan.start(m_reader.get(), m_clock.get(), kNode, 3, 30000, {}));
+    QVERIFY(!scan.isRunning());
+    QVERIFY(!scan.start(nullptr, m_clock.get(), kNode, 3, 30000, {}));
+    m_clock->advance(60000);
+    QCOMPARE(timedOut.size(), 0);
+}
+
+// ---- Engines --------------------------------------------------------------------
+
+void tst_FirmwareSteps::wvkCollectsLightsAndStarts()
+{
+    WvkFirmwareUpdateInterface engine(m_reader.get(), m_transport.get(), m_methodDictionary.get());
+    engine.setClock(m_clock.get());
+    QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    engine.startFirmwareUpdate(kNode, true, QStringLiteral("missing.hex"));
+    const quint32 sequence = lastBlinkScanSequence();
+    QVERIFY(sequence != 0);
+    m_clock->advance(5000);
+    m_transport->inject(DeviceTransport::VYREX, VyrexReplies::blinkScan2Reply(sequence, true, 1, {kLightA}), kNode);
+    m_transport->inject(DeviceTransport::VYREX, VyrexReplies::blinkScan2Reply(sequence, true, 1, {kLightB}),
+                        kForeign);
+    m_transport->inject(DeviceTransport::VYREX, VyrexReplies::blinkScan2Reply(sequence, false, 2, {kLightB}), kNode);
+    const QStringList expected{
+        QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for firmware "
+                       "update at IP:%1").arg(kNode),
+        QStringLiteral("Status: In Progress, State: Discover Devices, Details - Lights discovered at IP:%1 %2")
+            .arg(kNode, lightText(kLightA)),
+        QStringLiteral("Status: In Progress, State: Discover Devices, Details - Lights discovered at IP:%1 %2")
+            .arg(kNode, lightText(kLightB)),
+        QStringLiteral("Status: Complete, State: Discover Devices, Details - Lights discovery complete"),
+    };
+    QCOMPARE(linesOf(lines).mid(0, expected.size()), expected);
+}
+
+void tst_FirmwareSteps::wvkDiscoveryTimesOutOnSchedule()
+{
+    WvkFirmwareUpdateInterface engine(m_reader.get(), m_transport.get(), m_methodDictionary.get());
+    engine.setClock(m_clock.get());
+    QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+    engine.startFirmwareUpdate(kNode, true, QStringLiteral("missing.hex"));
+    const qint64 sentAt = lastBlinkScanAt();
+    QCOMPARE(sentAt, m_clock->now());
+    const QString timeout =
+        QStringLiteral("Status: Timeout, State: Discover Devices, Details - Lights discovery timed out at IP:%1")
+            .arg(kNode);
+    m_clock->advance(WvkFirmwareUpdateInterface::kBlinkScanTimeoutMs - 1);
+    QVERIFY(!linesOf(lines).contains(timeout));
+    m_clock->advance(1);
+    QCOMPARE(linesOf(lines).last(), timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, kEventWaitMs);
+    QCOMPARE(completions.at(0).at(0).toBool(), false);
+}
+
+void tst_FirmwareSteps::tremikDiscoveryTimesOutOnSchedule()
+{
+    answerDiscoveries(kTremikSupply);
+    TremikFirmwareUpdateInterface engine(m_reader.get(), m_transport.get(), m_tremikDictionary.get());
+    engine.setClock(m_clock.get());
+    QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+    engine.startFirmwareUpdate(kNode, true, QStringLiteral(FIRMWARE_TEST_DATA "/good-128.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(lastBlinkScanSequence() != 0, kEventWaitMs);
+    QCOMPARE(lastBlinkScanAt(), m_clock->now());
+    const QString timeout = QStringLiteral("Status: Timeout, State: Device Discovery, Details - No complete light "
+                                           "discovery reply from IP:%1").arg(kNode);
+    m_clock->advance(TremikFirmwareUpdateInterface::kLightDiscoveryTimeoutMs - 1);
+    QVERIFY(!linesOf(lines).contains(timeout));
+    m_clock->advance(1);
+    QVERIFY2(linesOf(lines).contains(timeout), qPrintable(linesOf(lines).join(QLatin1Char('\n'))));
+    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, kEventWaitMs);
+    QCOMPARE(completions.at(0).at(0).toBool(), false);
+}
+
+// Lights from another sender or for another scan never become targets; the
+// supply's own ones are listed in the order they came.
+void tst_FirmwareSteps::tremikTakesOnlyItsOwnLights()
+{
+    answerDiscoveries(kTremikSupply);
+    TremikFirmwareUpdateInterface engine(m_reader.get(), m_transport.get(), m_tremikDictionary.get());
+    engine.setClock(m_clock.get());
+    QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    engine.startFirmwareUpdate(kNode, true, QStringLiteral(FIRMWARE_TEST_DATA "/good-128.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(lastBlinkScanSequence() != 0, kEventWaitMs);
+    const quint32 sequence = lastBlinkScanSequence();
+    m_transport->inject(DeviceTransport::VYREX, VyrexReplies::blinkScan2Reply(sequence, true, 1, {kLightB}),
+                        kForeign);
+    m_transport->inject(DeviceTransport::VYREX, VyrexReplies::blinkScan2Reply(sequence + 1, true, 1, {kLightB}),
+                        kNode);
+    m_transport->inject(DeviceTransport::VYREX, VyrexReplies::blinkScan2Reply(sequence, false, 1, {kLightA}), kNode);
+    const QString found = QStringLiteral("Status: In Progress, State: Device Discovery, Details - Lights discovered "
+                                         "at IP:%1 Serial:%2 Port:%3");
+    const QStringList all = linesOf(lines);
+    QVERIFY2(all.contains(found.arg(kNode, lightText(kLightA)).arg(0)), qPrintable(all.join(QLatin1Char('\n'))));
+    QVERIFY(!all.contains(found.arg(kNode, lightText(kLightB)).arg(0)));
+    QVERIFY(all.contains(
+        QStringLiteral("Status: Complete, State: Device Discovery, Details - Lights discovery complete")));
+}
+
+void tst_FirmwareSteps::secureDmxDiscoveryTimesOutOnSchedule()
+{
+    m_reader = std::make_unique<VyrexReadInterface>(m_secureDictionary.get(), m_mapper.get(), m_transport.get());
+    m_reader->setTimeScale(kReadTimeScale);
+    answerDiscoveries(kSecureNode);
+    ZVDMXSecureFirmwareUpdateInterface engine(m_reader.get(), m_transport.get(), m_secureDictionary.get());
+    engine.setClock(m_clock.get());
+    QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+    engine.startFirmwareUpdate(kNode, true, QStringLiteral(FIRMWARE_TEST_DATA "/good-1000.uu"));
+    QTRY_VERIFY2_WITH_TIMEOUT(lastBlinkScanSequence() != 0, qPrintable(linesOf(lines).join(QLatin1Char('\n'))),
+                              kEventWaitMs);
+    QCOMPARE(lastBlinkScanAt(), m_clock->now());
+    const QString timeout = QStringLiteral("Status: Timeout, State: Device Discovery, Details - Light discovery at "
+                                           "IP: %1 did not finish").arg(kNode);
+    m_clock->advance(ZVDMXSecureFirmwareUpdateInterface::kLightDiscoveryTimeoutMs - 1);
+    QVERIFY(!linesOf(lines).contains(timeout));
+    m_clock->advance(1);
+    QVERIFY2(linesOf(lines).contains(timeout), qPrintable(linesOf(lines).join(QLatin1Char('\n'))));
+    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, kEventWaitMs);
+    QCOMPARE(completions.at(0).at(0).toBool(), false);
+}
+
+QTEST_GUILESS_MAIN(tst_FirmwareSteps)
+#include "tst_firmwaresteps.moc"
