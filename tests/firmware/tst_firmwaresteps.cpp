@@ -3,6 +3,8 @@
 #include "manualclock.h"
 #include "propertymapper.h"
 #include "recordingtransport.h"
+#include "tftpfirmwareupdateinterface.h"
+#include "tftptestimage.h"
 #include "tremikfirmwareupdateinterface.h"
 #include "vyrexblinkscan2replyentry.h"
 #include "vyrexidentifier.h"
@@ -11,7 +13,9 @@
 #include "wvkfirmwareupdateinterface.h"
 #include "zvdmxsecurefirmwareupdateinterface.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -26,6 +30,7 @@ const QString kNode = QStringLiteral("198.18.5.10");
 const QString kForeign = QStringLiteral("198.18.5.99");
 constexpr quint32 kTremikSupply = 0x00500001;   // NVU in the Tremik test dictionary
 constexpr quint32 kSecureNode = 0x00600001;     // NVU in the secure DMX test dictionary
+constexpr quint32 kTftpSupply = 0x00500001;     // NVU, major version 3, in the TFTP test dictionary
 constexpr quint64 kLightA = 0x4D5400000011ull;
 constexpr quint64 kLightB = 0x4D5400000012ull;
 // Read-interface waits (the sync broadcasts before a discovery) shortened;
@@ -72,17 +77,26 @@ private Q_SLOTS:
     void tremikDiscoveryTimesOutOnSchedule();
     void tremikTakesOnlyItsOwnLights();
     void secureDmxDiscoveryTimesOutOnSchedule();
+    void tftpWaitsTheRestartPauseBeforeTheVersionCheck();
 
 private:
-    // Answers every Discovery to kNode with a reply of `serial`.
-    void answerDiscoveries(quint32 serial);
+    // Answers every Discovery to kNode with a reply of `serial` and
+    // `versionText`, and (with `tftp`) every TFTP request and block to kNode
+    // with its ACK.
+    void answerDiscoveries(quint32 serial, const QString &versionText = QStringLiteral("V1"), bool tftp = false);
     // The sequence number of the latest blink scan sent; 0 when none was.
     quint32 lastBlinkScanSequence() const;
     qint64 lastBlinkScanAt() const;
+    // With the engine's blink scan just sent: nothing times out one
+    // millisecond before `timeoutMs` of silence, and at `timeoutMs` the
+    // engine says `line` and completes with false.
+    void expectTimeoutOnSchedule(const QSignalSpy &lines, const QSignalSpy &completions, int timeoutMs,
+                                 const QString &line);
 
     std::unique_ptr<DeviceDictionary> m_tremikDictionary;
     std::unique_ptr<DeviceDictionary> m_secureDictionary;
     std::unique_ptr<DeviceDictionary> m_methodDictionary;
+    std::unique_ptr<DeviceDictionary> m_tftpDictionary;
     std::unique_ptr<PropertyMapper> m_mapper;
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<RecordingTransport> m_transport;
@@ -97,6 +111,8 @@ void tst_FirmwareSteps::initTestCase()
     m_secureDictionary = std::make_unique<DeviceDictionary>(QStringLiteral(FIRMWARE_TEST_DATA "/securedictionary"));
     QCOMPARE(m_secureDictionary->getDeviceType(kSecureNode), DeviceDictionary::NVU);
     m_methodDictionary = std::make_unique<DeviceDictionary>(QStringLiteral(DICTIONARY_TEST_DATA "/methods"));
+    m_tftpDictionary = std::make_unique<DeviceDictionary>(QStringLiteral(FIRMWARE_TEST_DATA "/tftpdictionary"));
+    QCOMPARE(m_tftpDictionary->getDeviceType(kTftpSupply), DeviceDictionary::NVU);
     m_mapper = std::make_unique<PropertyMapper>(QStringLiteral(DICTIONARY_TEST_DATA "/propertymaps/main.json"),
                                                 QStringLiteral(DICTIONARY_TEST_DATA "/propertymaps/rdm.json"));
 }
@@ -117,15 +133,25 @@ void tst_FirmwareSteps::cleanup()
     m_clock.reset();
 }
 
-void tst_FirmwareSteps::answerDiscoveries(quint32 serial)
+void tst_FirmwareSteps::answerDiscoveries(quint32 serial, const QString &versionText, bool tftp)
 {
+    constexpr quint16 kWriteRequest = 2;
+    constexpr quint16 kData = 3;
     RecordingTransport *transport = m_transport.get();
-    m_transport->setResponder([transport, serial](const SentDatagrams::Entry &sent) {
-        if (SentDatagrams::typeOf(sent.datagram) == VyrexReplies::kDiscoveryType && sent.address == kNode) {
+    m_transport->setResponder([transport, serial, versionText, tftp](const SentDatagrams::Entry &sent) {
+        if (sent.address != kNode)
+            return;
+        if (sent.protocol == DeviceTransport::TFTP && tftp && sent.datagram.size() >= 4) {
+            const quint16 opcode = SentDatagrams::be16(sent.datagram, 0);
+            if (opcode == kWriteRequest || opcode == kData) {
+                const quint16 block = opcode == kData ? TftpTestImage::blockOf(sent.datagram) : 0;
+                transport->injectLater(DeviceTransport::TFTP, TftpTestImage::ack(block), kNode);
+            }
+        } else if (sent.protocol == DeviceTransport::VYREX
+                   && SentDatagrams::typeOf(sent.datagram) == VyrexReplies::kDiscoveryType) {
             transport->injectLater(DeviceTransport::VYREX,
                                    VyrexReplies::discoveryReply(SentDatagrams::sequenceOf(sent.datagram), kNode,
-                                                                serial, QStringLiteral("V1"),
-                                                                QStringLiteral("node")),
+                                                                serial, versionText, QStringLiteral("node")),
                                    kNode);
         }
     });
@@ -149,6 +175,21 @@ qint64 tst_FirmwareSteps::lastBlinkScanAt() const
             return it->atMs;
     }
     return -1;
+}
+
+void tst_FirmwareSteps::expectTimeoutOnSchedule(const QSignalSpy &lines, const QSignalSpy &completions,
+                                                int timeoutMs, const QString &line)
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(lastBlinkScanSequence() != 0, qPrintable(linesOf(lines).join(QLatin1Char('\n'))),
+                              kEventWaitMs);
+    QCOMPARE(lastBlinkScanAt(), m_clock->now());
+    m_clock->advance(timeoutMs - 1);
+    QVERIFY(!linesOf(lines).contains(line));
+    QCOMPARE(completions.size(), 0);
+    m_clock->advance(1);
+    QVERIFY2(linesOf(lines).contains(line), qPrintable(linesOf(lines).join(QLatin1Char('\n'))));
+    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, kEventWaitMs);
+    QCOMPARE(completions.at(0).at(0).toBool(), false);
 }
 
 // ---- The shared light discovery ----------------------------------------------
@@ -282,17 +323,10 @@ void tst_FirmwareSteps::wvkDiscoveryTimesOutOnSchedule()
     QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
     QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
     engine.startFirmwareUpdate(kNode, true, QStringLiteral("missing.hex"));
-    const qint64 sentAt = lastBlinkScanAt();
-    QCOMPARE(sentAt, m_clock->now());
-    const QString timeout =
+    expectTimeoutOnSchedule(
+        lines, completions, WvkFirmwareUpdateInterface::kBlinkScanTimeoutMs,
         QStringLiteral("Status: Timeout, State: Discover Devices, Details - Lights discovery timed out at IP:%1")
-            .arg(kNode);
-    m_clock->advance(WvkFirmwareUpdateInterface::kBlinkScanTimeoutMs - 1);
-    QVERIFY(!linesOf(lines).contains(timeout));
-    m_clock->advance(1);
-    QCOMPARE(linesOf(lines).last(), timeout);
-    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, kEventWaitMs);
-    QCOMPARE(completions.at(0).at(0).toBool(), false);
+            .arg(kNode));
 }
 
 void tst_FirmwareSteps::tremikDiscoveryTimesOutOnSchedule()
@@ -303,16 +337,9 @@ void tst_FirmwareSteps::tremikDiscoveryTimesOutOnSchedule()
     QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
     QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
     engine.startFirmwareUpdate(kNode, true, QStringLiteral(FIRMWARE_TEST_DATA "/good-128.bin"));
-    QTRY_VERIFY_WITH_TIMEOUT(lastBlinkScanSequence() != 0, kEventWaitMs);
-    QCOMPARE(lastBlinkScanAt(), m_clock->now());
-    const QString timeout = QStringLiteral("Status: Timeout, State: Device Discovery, Details - No complete light "
-                                           "discovery reply from IP:%1").arg(kNode);
-    m_clock->advance(TremikFirmwareUpdateInterface::kLightDiscoveryTimeoutMs - 1);
-    QVERIFY(!linesOf(lines).contains(timeout));
-    m_clock->advance(1);
-    QVERIFY2(linesOf(lines).contains(timeout), qPrintable(linesOf(lines).join(QLatin1Char('\n'))));
-    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, kEventWaitMs);
-    QCOMPARE(completions.at(0).at(0).toBool(), false);
+    expectTimeoutOnSchedule(lines, completions, TremikFirmwareUpdateInterface::kLightDiscoveryTimeoutMs,
+                            QStringLiteral("Status: Timeout, State: Device Discovery, Details - No complete light "
+                                           "discovery reply from IP:%1").arg(kNode));
 }
 
 // Lights from another sender or for another scan never become targets; the
@@ -350,17 +377,61 @@ void tst_FirmwareSteps::secureDmxDiscoveryTimesOutOnSchedule()
     QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
     QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
     engine.startFirmwareUpdate(kNode, true, QStringLiteral(FIRMWARE_TEST_DATA "/good-1000.uu"));
-    QTRY_VERIFY2_WITH_TIMEOUT(lastBlinkScanSequence() != 0, qPrintable(linesOf(lines).join(QLatin1Char('\n'))),
+    expectTimeoutOnSchedule(lines, completions, ZVDMXSecureFirmwareUpdateInterface::kLightDiscoveryTimeoutMs,
+                            QStringLiteral("Status: Timeout, State: Device Discovery, Details - Light discovery at "
+                                           "IP: %1 did not finish").arg(kNode));
+}
+
+// A whole TFTP update in-process: every block is acknowledged, the engine
+// waits exactly its restart pause after the last block before it asks the
+// device for its version, and the new version completes the run.
+void tst_FirmwareSteps::tftpWaitsTheRestartPauseBeforeTheVersionCheck()
+{
+    constexpr int kRestartPauseMs = 10000;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("image.hex"));
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray hex = TftpTestImage::blockAlignedHex();
+    QCOMPARE(file.write(hex), hex.size());
+    file.close();
+    m_reader = std::make_unique<VyrexReadInterface>(m_tftpDictionary.get(), m_mapper.get(), m_transport.get());
+    m_reader->setTimeScale(kReadTimeScale);
+    answerDiscoveries(kTftpSupply, TftpTestImage::kNewVersionText, true);
+    TFTPFirmwareUpdateInterface engine(m_reader.get(), m_transport.get(), m_tftpDictionary.get());
+    engine.setClock(m_clock.get());
+    engine.setRestartPause(kRestartPauseMs);
+    QSignalSpy lines(&engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    QSignalSpy completions(&engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+    const QString serial = QStringLiteral("00500001");
+    engine.startFirmwareUpdate(QList<QPair<QString, QString>>{{kNode, serial}}, image);
+
+    const QString discovering =
+        QStringLiteral("Status: Success, State: Discover device, Details - Discovering device %1").arg(serial);
+    QTRY_VERIFY2_WITH_TIMEOUT(linesOf(lines).contains(discovering), qPrintable(linesOf(lines).join(QLatin1Char('\n'))),
                               kEventWaitMs);
-    QCOMPARE(lastBlinkScanAt(), m_clock->now());
-    const QString timeout = QStringLiteral("Status: Timeout, State: Device Discovery, Details - Light discovery at "
-                                           "IP: %1 did not finish").arg(kNode);
-    m_clock->advance(ZVDMXSecureFirmwareUpdateInterface::kLightDiscoveryTimeoutMs - 1);
-    QVERIFY(!linesOf(lines).contains(timeout));
+    const QList<SentDatagrams::Entry> blocks = m_transport->sentWith(DeviceTransport::TFTP);
+    // The request, then the file in 512-byte blocks numbered from 1.
+    QCOMPARE(hex.size() % TFTPFirmwareUpdateInterface::kBlockSize, 0);
+    QCOMPARE(blocks.size(), 1 + hex.size() / TFTPFirmwareUpdateInterface::kBlockSize);
+    for (qsizetype k = 1; k < blocks.size(); ++k)
+        QCOMPARE(TftpTestImage::blockOf(blocks.at(k).datagram), quint16(k));
+    const qint64 lastBlockAt = blocks.last().atMs;
+    const auto discoveriesSince = [this](qint64 from) {
+        int count = 0;
+        for (const SentDatagrams::Entry &sent : m_transport->sentWith(DeviceTransport::VYREX)) {
+            if (SentDatagrams::typeOf(sent.datagram) == VyrexReplies::kDiscoveryType && sent.atMs >= from)
+                ++count;
+        }
+        return count;
+    };
+    m_clock->advance(kRestartPauseMs - 1);
+    QCOMPARE(discoveriesSince(lastBlockAt), 0);
     m_clock->advance(1);
-    QVERIFY2(linesOf(lines).contains(timeout), qPrintable(linesOf(lines).join(QLatin1Char('\n'))));
+    QCOMPARE(discoveriesSince(lastBlockAt + kRestartPauseMs), 1);
     QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, kEventWaitMs);
-    QCOMPARE(completions.at(0).at(0).toBool(), false);
+    QVERIFY2(completions.at(0).at(0).toBool(), qPrintable(linesOf(lines).join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(tst_FirmwareSteps)
