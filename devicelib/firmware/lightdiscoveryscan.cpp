@@ -1,10 +1,15 @@
 #include "lightdiscoveryscan.h"
 
-#include "deviceclock.h"
-#include "sequencenumbergenerator.h"
+#include "requeststep.h"
 #include "vyrexreadinterface.h"
 
-LightDiscoveryScan::LightDiscoveryScan(QObject *parent) : QObject(parent) {}
+LightDiscoveryScan::LightDiscoveryScan(QObject *parent) : QObject(parent), m_request(new RequestStep(this))
+{
+    connect(m_request, &RequestStep::timedOut, this, [this] {
+        cancel();
+        Q_EMIT timedOut();
+    });
+}
 
 LightDiscoveryScan::~LightDiscoveryScan()
 {
@@ -12,14 +17,12 @@ LightDiscoveryScan::~LightDiscoveryScan()
 }
 
 bool LightDiscoveryScan::start(VyrexReadInterface *readInterface, DeviceClock *clock, const QString &address,
-                           quint16 protocolVersion, int silenceTimeoutMs, AcceptSender accept)
+                               quint16 protocolVersion, int silenceTimeoutMs, AcceptSender accept)
 {
     cancel();
     if (!readInterface)
         return false;
-    m_clock = clock ? clock : DeviceClock::system();
     m_accept = std::move(accept);
-    m_silenceTimeoutMs = silenceTimeoutMs;
     m_replyConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverLightsReply, this,
                                 [this](quint32 sequence, const QString &sender, quint8 port, quint32,
                                        const QString &serial, const QString &name, quint32) {
@@ -27,52 +30,48 @@ bool LightDiscoveryScan::start(VyrexReadInterface *readInterface, DeviceClock *c
                                 });
     m_completeConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverLightsComplete, this,
                                    &LightDiscoveryScan::handleComplete);
-    // The scan's number and time-out are in place before it leaves.
-    m_sequence = SequenceNumberGenerator::instance().next();
-    armTimeout();
-    if (readInterface->blinkScan(address, protocolVersion, m_sequence) == 0) {
+    m_request->setClock(clock);
+    m_request->resetTries();
+    const bool sent = m_request->send(address, QString(), silenceTimeoutMs, [&](quint32 sequence) {
+        return readInterface->blinkScan(address, protocolVersion, sequence) != 0;
+    });
+    if (!sent)
         cancel();
-        return false;
-    }
-    return true;
+    return sent;
+}
+
+bool LightDiscoveryScan::isRunning() const
+{
+    return m_request->isWaiting();
 }
 
 void LightDiscoveryScan::cancel()
 {
-    ++m_timerGeneration;
-    m_sequence = 0;
+    m_request->finish();
     disconnect(m_replyConnection);
     disconnect(m_completeConnection);
     m_replyConnection = {};
     m_completeConnection = {};
 }
 
-void LightDiscoveryScan::armTimeout()
+bool LightDiscoveryScan::belongs(quint32 sequenceNumber, const QString &address) const
 {
-    const quint64 generation = ++m_timerGeneration;
-    m_clock->singleShot(m_silenceTimeoutMs, this, [this, generation] {
-        if (generation != m_timerGeneration || !isRunning())
-            return;
-        cancel();
-        Q_EMIT timedOut();
-    });
+    return m_request->matches(sequenceNumber, address) && (!m_accept || m_accept(address));
 }
 
 void LightDiscoveryScan::handleReply(quint32 sequenceNumber, const QString &address, quint8 port,
-                                 const QString &serialNumber, const QString &deviceName)
+                                     const QString &serialNumber, const QString &deviceName)
 {
-    if (!isRunning() || sequenceNumber != m_sequence || (m_accept && !m_accept(address)))
+    if (!belongs(sequenceNumber, address))
         return;
-    ++m_timerGeneration;
+    // Every light starts the silence again; the receiver may end the scan.
+    m_request->restartTimeout();
     Q_EMIT lightDiscovered(serialNumber, port, deviceName);
-    // The receiver may have ended the scan.
-    if (isRunning() && sequenceNumber == m_sequence)
-        armTimeout();
 }
 
 void LightDiscoveryScan::handleComplete(quint32 sequenceNumber, const QString &address)
 {
-    if (!isRunning() || sequenceNumber != m_sequence || (m_accept && !m_accept(address)))
+    if (!belongs(sequenceNumber, address))
         return;
     cancel();
     Q_EMIT finished();

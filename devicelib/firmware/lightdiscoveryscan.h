@@ -7,14 +7,16 @@
 #include <functional>
 
 class DeviceClock;
+class RequestStep;
 class VyrexReadInterface;
 
 // The light discovery every engine that updates lights behind a node runs
 // first: one blink scan of the node, whose silence time-out is armed before
 // the scan leaves (so no reply can come before the scan is known), restarted
 // by every light reported, and ended by the node's "scan complete". Only
-// replies to this scan's sequence number from an accepted sender count; the
-// engine decides what a light, the completion and the time-out mean.
+// replies to this scan's sequence number from the node and an accepted
+// sender count (one RequestStep); the engine decides what a light, the
+// completion and the time-out mean.
 class LightDiscoveryScan : public QObject
 {
     Q_OBJECT
@@ -36,7 +38,7 @@ public:
                quint16 protocolVersion, int silenceTimeoutMs, AcceptSender accept);
     // Ends the scan: later replies and the time-out are ignored.
     void cancel();
-    bool isRunning() const { return m_sequence != 0; }
+    bool isRunning() const;
 
 Q_SIGNALS:
     // A light the node reported for this scan (the scan keeps running).
@@ -47,17 +49,14 @@ Q_SIGNALS:
     void timedOut();
 
 private:
-    void armTimeout();
+    bool belongs(quint32 sequenceNumber, const QString &address) const;
     void handleReply(quint32 sequenceNumber, const QString &address, quint8 port, const QString &serialNumber,
                      const QString &deviceName);
     void handleComplete(quint32 sequenceNumber, const QString &address);
 
-    DeviceClock *m_clock = nullptr;
+    // The scan as one request: its number, sender and silence time-out.
+    RequestStep *m_request;
     AcceptSender m_accept;
-    int m_silenceTimeoutMs = 0;
-    quint32 m_sequence = 0;
-    // Bumped by every re-arm and by the end, so that an older time-out is void.
-    quint64 m_timerGeneration = 0;
     QMetaObject::Connection m_replyConnection;
     QMetaObject::Connection m_completeConnection;
 };

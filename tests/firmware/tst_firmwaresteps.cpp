@@ -3,6 +3,7 @@
 #include "manualclock.h"
 #include "propertymapper.h"
 #include "recordingtransport.h"
+#include "requeststep.h"
 #include "tftpfirmwareupdateinterface.h"
 #include "tftptestimage.h"
 #include "tremikfirmwareupdateinterface.h"
@@ -63,6 +64,12 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+
+    // The shared request step.
+    void requestMatchesOnlyItsAnswer_data();
+    void requestMatchesOnlyItsAnswer();
+    void requestArmsBeforeItLeavesAndCountsTries();
+    void requestThatCannotLeaveIsNotPending();
 
     // The shared light discovery.
     void scanAcceptsAReplyThatBeatsTheSend();
@@ -190,6 +197,95 @@ void tst_FirmwareSteps::expectTimeoutOnSchedule(const QSignalSpy &lines, const Q
     QVERIFY2(linesOf(lines).contains(line), qPrintable(linesOf(lines).join(QLatin1Char('\n'))));
     QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, kEventWaitMs);
     QCOMPARE(completions.at(0).at(0).toBool(), false);
+}
+
+// ---- The shared request step ---------------------------------------------------
+
+void tst_FirmwareSteps::requestMatchesOnlyItsAnswer_data()
+{
+    QTest::addColumn<QString>("requestUid");
+    QTest::addColumn<int>("sequenceOffset");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("replyUid");
+    QTest::addColumn<bool>("matches");
+    const QString uid = QStringLiteral("4D5400000011");
+    QTest::newRow("its answer") << uid << 0 << kNode << uid << true;
+    QTest::newRow("UID written otherwise") << uid << 0 << kNode << QStringLiteral("4d:54:00:00:00:11") << true;
+    QTest::newRow("IPv4-mapped sender") << uid << 0 << QStringLiteral("::ffff:%1").arg(kNode) << uid << true;
+    QTest::newRow("older sequence number") << uid << -1 << kNode << uid << false;
+    QTest::newRow("another sender") << uid << 0 << kForeign << uid << false;
+    QTest::newRow("another device") << uid << 0 << kNode << QStringLiteral("4D5400000012") << false;
+    QTest::newRow("no device named") << QString() << 0 << kNode << QStringLiteral("4D5400000012") << true;
+}
+
+void tst_FirmwareSteps::requestMatchesOnlyItsAnswer()
+{
+    QFETCH(QString, requestUid);
+    QFETCH(int, sequenceOffset);
+    QFETCH(QString, sender);
+    QFETCH(QString, replyUid);
+    QFETCH(bool, matches);
+    RequestStep request;
+    request.setClock(m_clock.get());
+    QVERIFY(request.send(kNode, requestUid, 1000, [](quint32) { return true; }));
+    const quint32 sequence = request.sequenceNumber() + quint32(sequenceOffset);
+    QCOMPARE(request.matches(sequence, sender, replyUid), matches);
+    request.finish();
+    QVERIFY(!request.matches(request.sequenceNumber(), kNode, requestUid));
+}
+
+// The sequence number and the time-out exist inside the send; every try is
+// counted and times out after exactly its time-out; a restart counts from
+// the restart.
+void tst_FirmwareSteps::requestArmsBeforeItLeavesAndCountsTries()
+{
+    constexpr int kTimeoutMs = 250;
+    RequestStep request;
+    request.setClock(m_clock.get());
+    QSignalSpy timedOut(&request, &RequestStep::timedOut);
+    quint32 sentWith = 0;
+    bool waitingInsideTheSend = false;
+    QVERIFY(request.send(kNode, QString(), kTimeoutMs, [&](quint32 sequence) {
+        sentWith = sequence;
+        waitingInsideTheSend = request.isWaiting() && request.matches(sequence, kNode);
+        return true;
+    }));
+    QVERIFY(sentWith != 0);
+    QCOMPARE(request.sequenceNumber(), sentWith);
+    QVERIFY(waitingInsideTheSend);
+    QCOMPARE(request.tries(), 1);
+    m_clock->advance(kTimeoutMs - 1);
+    QCOMPARE(timedOut.size(), 0);
+    m_clock->advance(1);
+    QCOMPARE(timedOut.size(), 1);
+    QCOMPARE(timedOut.at(0).at(0).toUInt(), sentWith);
+    QCOMPARE(timedOut.at(0).at(1).toInt(), 1);
+    QVERIFY(!request.isWaiting());
+
+    QVERIFY(request.send(kNode, QString(), kTimeoutMs, [](quint32) { return true; }));
+    QCOMPARE(request.tries(), 2);
+    QVERIFY(request.sequenceNumber() != sentWith);
+    m_clock->advance(100);
+    request.restartTimeout();
+    m_clock->advance(kTimeoutMs - 1);
+    QCOMPARE(timedOut.size(), 1);
+    m_clock->advance(1);
+    QCOMPARE(timedOut.size(), 2);
+    QCOMPARE(timedOut.at(1).at(1).toInt(), 2);
+    request.resetTries();
+    QCOMPARE(request.tries(), 0);
+}
+
+void tst_FirmwareSteps::requestThatCannotLeaveIsNotPending()
+{
+    RequestStep request;
+    request.setClock(m_clock.get());
+    QSignalSpy timedOut(&request, &RequestStep::timedOut);
+    QVERIFY(!request.send(kNode, QString(), 100, [](quint32) { return false; }));
+    QVERIFY(!request.isWaiting());
+    QCOMPARE(request.tries(), 1);
+    m_clock->advance(1000);
+    QCOMPARE(timedOut.size(), 0);
 }
 
 // ---- The shared light discovery ----------------------------------------------
