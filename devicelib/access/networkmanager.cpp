@@ -67,7 +67,29 @@ void NetworkManager::destroyInstance()
     g_instance = nullptr;
 }
 
-NetworkManager::NetworkManager() = default;
+NetworkManager::NetworkManager()
+{
+    // Every protocol signal is relayed once more through the transport's
+    // signal, in the manager's thread, with its protocol.
+    const auto relay = [this](void (NetworkManager::*signal)(const QByteArray &, const QString &, quint16),
+                              Protocol protocol) {
+        connect(this, signal, this, [this, protocol](const QByteArray &datagram, const QString &address, quint16 port) {
+            Q_EMIT datagramReceived(protocol, datagram, address, port);
+        });
+    };
+    relay(&NetworkManager::messageReceived, VYREX);
+    relay(&NetworkManager::artNetMessageReceived, ARTNET);
+    relay(&NetworkManager::pharosMessageReceived, PHAROS);
+    relay(&NetworkManager::sacnMessageReceived, SACN);
+    relay(&NetworkManager::qmtMessageReceived, QMT);
+    relay(&NetworkManager::tftpMessageReceived, TFTP);
+    relay(&NetworkManager::dnsMessageReceived, MDNS);
+}
+
+bool NetworkManager::sendDatagram(Protocol protocol, const QString &address, const QByteArray &datagram)
+{
+    return send(address, datagram, protocol);
+}
 
 NetworkManager::~NetworkManager()
 {

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include "devicetransport.h"
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -32,16 +34,18 @@ class mDNSSocket;
 // The interface table, the socket tables, the current interface and the
 // subnet cache are guarded by one lock; sends look their socket up under the
 // lock and write outside it (each socket serialises its own writes).
-class NetworkManager : public QObject
+//
+// It is the real device transport: sendDatagram is send, and every datagram
+// relayed through the protocol signals is also relayed through
+// datagramReceived with its protocol.
+class NetworkManager : public DeviceTransport
 {
     Q_OBJECT
     Q_DISABLE_COPY(NetworkManager)
 
 public:
-    // Selects the sockets of a send. 6 has no socket; QMT is sent only through
-    // broadcastOnInterface.
-    enum Protocol { VYREX = 0, SACN = 1, ARTNET = 2, PHAROS = 3, QMT = 4, TFTP = 5, MDNS = 7 };
-    Q_ENUM(Protocol)
+    // Protocol (the sockets of a send) comes from DeviceTransport: 6 has no
+    // socket; QMT is sent only through broadcastOnInterface.
 
     // Local address text -> {"name", "hw_addr", "sub_mask"}.
     using InterfaceTable = QMap<QString, QMap<QString, QString>>;
@@ -56,6 +60,7 @@ public:
     QString getCurrentNetworkInterface() const;
 
     bool send(const QString &address, const QByteArray &datagram, Protocol protocol);
+    bool sendDatagram(Protocol protocol, const QString &address, const QByteArray &datagram) override;
     bool broadcastOnInterface(const QString &localAddress, const QByteArray &datagram, Protocol protocol);
     void setLimitedBroadcast(bool limited);
     bool isAddressOnCurrentNetwork(const QString &address);

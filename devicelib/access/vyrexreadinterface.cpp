@@ -27,12 +27,13 @@ VyrexReadInterface *VyrexReadInterface::instance()
 }
 
 VyrexReadInterface::VyrexReadInterface(DeviceDictionary *dictionary, PropertyMapper *mapper,
-                                       NetworkManager *manager, QObject *parent)
+                                       DeviceTransport *transport, QObject *parent)
     : QObject(parent)
     , messageProcessor(std::make_unique<VyrexMessageProcessor>())
     , deviceDictionary(dictionary)
     , propertyMapper(mapper)
-    , networkManager(manager)
+    , transport(transport)
+    , networkManager(qobject_cast<NetworkManager *>(transport))
 {
     qRegisterMetaType<IntToStringMap>("IntToStringMap");
     qRegisterMetaType<QMap<quint8, quint8>>();
@@ -56,9 +57,11 @@ VyrexReadInterface::VyrexReadInterface(DeviceDictionary *dictionary, PropertyMap
             &VyrexReadInterface::handleKRdmGetReply);
     connect(processor, &VyrexMessageProcessor::signalKGetReply, this,
             &VyrexReadInterface::handleKGetReply);
-    if (networkManager) {
-        connect(networkManager, &NetworkManager::messageReceived, processor,
-                &VyrexMessageProcessor::messageReceived);
+    if (transport) {
+        transport->onDatagram(DeviceTransport::VYREX, processor,
+                              [processor](const QByteArray &datagram, const QString &senderIp, quint16 senderPort) {
+                                  processor->messageReceived(datagram, senderIp, senderPort);
+                              });
     }
 }
 
@@ -86,7 +89,7 @@ int VyrexReadInterface::scaled(int milliseconds) const
 
 bool VyrexReadInterface::send(const QString &address, const QByteArray &datagram)
 {
-    const bool sent = networkManager && networkManager->send(address, datagram, NetworkManager::VYREX);
+    const bool sent = transport && transport->sendDatagram(DeviceTransport::VYREX, address, datagram);
     if (!sent)
         Q_EMIT signalErrorNetwork(address);
     return sent;

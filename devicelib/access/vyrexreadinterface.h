@@ -17,6 +17,7 @@
 #include <memory>
 
 class DeviceDictionary;
+class DeviceTransport;
 class NetworkManager;
 class PropertyMapper;
 class VyrexTimer;
@@ -81,7 +82,7 @@ public:
     // An object over the given services (tests use their own dictionary and
     // property map). It lives in the calling thread.
     VyrexReadInterface(DeviceDictionary *dictionary, PropertyMapper *propertyMapper,
-                       NetworkManager *networkManager, QObject *parent = nullptr);
+                       DeviceTransport *transport, QObject *parent = nullptr);
     ~VyrexReadInterface() override;
 
     // Discovery family: each returns the request's sequence number, 0 when
@@ -265,6 +266,9 @@ private:
     std::unique_ptr<VyrexMessageProcessor> messageProcessor;
     DeviceDictionary *deviceDictionary;
     PropertyMapper *propertyMapper;
+    DeviceTransport *transport;
+    // The transport when it is the network manager (limited broadcast and
+    // the current subnet); null for another transport.
     NetworkManager *networkManager;
     QHash<quint32, MultiByteRead> multiByteReads;
     QHash<quint32, PingRequest> pingRequests;

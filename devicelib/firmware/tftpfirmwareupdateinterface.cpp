@@ -67,13 +67,16 @@ TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface()
 }
 
 TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface(VyrexReadInterface *readInterface,
-                                                         NetworkManager *networkManager,
+                                                         DeviceTransport *transport,
                                                          DeviceDictionary *deviceDictionary)
-    : VyrexFirmwareUpdateInterface(readInterface, networkManager, deviceDictionary)
+    : VyrexFirmwareUpdateInterface(readInterface, transport, deviceDictionary)
 {
-    if (networkManager)
-        connect(networkManager, &NetworkManager::tftpMessageReceived, this,
-                &TFTPFirmwareUpdateInterface::handleMessageReceived);
+    if (transport) {
+        transport->onDatagram(DeviceTransport::TFTP, this,
+                              [this](const QByteArray &datagram, const QString &senderIp, quint16 senderPort) {
+                                  handleMessageReceived(datagram, senderIp, senderPort);
+                              });
+    }
     buildStateMachine();
     registerMetaTypes();
 }
@@ -307,7 +310,7 @@ void TFTPFirmwareUpdateInterface::startWriteReqState()
              + ipSerial());
     const QByteArray request = TFTPWriteRequest().toByteArray();
     stateTimer.start(stateTimeoutMs);
-    if (!networkManager || !networkManager->send(currentDevice.ipAddress, request, NetworkManager::TFTP))
+    if (!transport || !transport->sendDatagram(DeviceTransport::TFTP, currentDevice.ipAddress, request))
         emitLine(QStringLiteral("Status: Failed, State: Start Write Request State, Details - Send packet to device ")
                  + ipSerial());
 }
@@ -383,7 +386,7 @@ void TFTPFirmwareUpdateInterface::sendNextDataPacket()
         nextDevice(failedDevices);
         return;
     }
-    if (networkManager && networkManager->send(currentDevice.ipAddress, packet, NetworkManager::TFTP)) {
+    if (transport && transport->sendDatagram(DeviceTransport::TFTP, currentDevice.ipAddress, packet)) {
         emitLine(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
                      .arg(acknowledgedPackets + 1)
                      .arg(packetCount)

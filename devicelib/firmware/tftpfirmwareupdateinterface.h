@@ -14,7 +14,7 @@
 
 class DeviceDictionary;
 class IntelHex;
-class NetworkManager;
+class DeviceTransport;
 class QAbstractState;
 class QFinalState;
 class QState;
@@ -69,7 +69,7 @@ public:
     // device dictionary.
     TFTPFirmwareUpdateInterface();
     // An engine over the given services (tests use their own); none owned.
-    TFTPFirmwareUpdateInterface(VyrexReadInterface *readInterface, NetworkManager *networkManager,
+    TFTPFirmwareUpdateInterface(VyrexReadInterface *readInterface, DeviceTransport *transport,
                                 DeviceDictionary *deviceDictionary);
     ~TFTPFirmwareUpdateInterface() override;
 

@@ -3,6 +3,7 @@
 #include "abstractfileparser.h"
 #include "binfile.h"
 #include "devicedictionary.h"
+#include "lightdiscoveryscan.h"
 #include "networkmanager.h"
 #include "rdmconstants.h"
 #include "sequencenumbergenerator.h"
@@ -12,7 +13,6 @@
 #include "vyrexmessageprocessor.h"
 #include "vyrexreadinterface.h"
 #include "vyrexrequestbuilders.h"
-#include "vyrextimer.h"
 
 #include <QFileInfo>
 #include <QFinalState>
@@ -75,28 +75,37 @@ TremikFirmwareUpdateInterface::TremikFirmwareUpdateInterface()
 }
 
 TremikFirmwareUpdateInterface::TremikFirmwareUpdateInterface(VyrexReadInterface *readInterface,
-                                                             NetworkManager *networkManager,
+                                                             DeviceTransport *transport,
                                                              DeviceDictionary *deviceDictionary)
-    : VyrexFirmwareUpdateInterface(readInterface, networkManager, deviceDictionary),
+    : VyrexFirmwareUpdateInterface(readInterface, transport, deviceDictionary),
       messageProcessor(std::make_unique<VyrexMessageProcessor>())
 {
-    if (networkManager)
-        connect(networkManager, &NetworkManager::messageReceived, messageProcessor.get(),
-                &VyrexMessageProcessor::messageReceived);
+    if (transport) {
+        VyrexMessageProcessor *processor = messageProcessor.get();
+        transport->onDatagram(DeviceTransport::VYREX, processor,
+                              [processor](const QByteArray &datagram, const QString &senderIp, quint16 senderPort) {
+                                  processor->messageReceived(datagram, senderIp, senderPort);
+                              });
+    }
     connect(messageProcessor.get(), &VyrexMessageProcessor::signalKRdmGetReply, this,
             &TremikFirmwareUpdateInterface::handleFirmwareUpdateGetResponse);
     connect(messageProcessor.get(), &VyrexMessageProcessor::signalKRdmSetReply, this,
             &TremikFirmwareUpdateInterface::handleFirmwareUpdateSetResponse);
     stateTimer.setSingleShot(true);
     connect(&stateTimer, &QTimer::timeout, this, &TremikFirmwareUpdateInterface::handleStateTimeout);
+    lightDiscovery = new LightDiscoveryScan(this);
+    connect(lightDiscovery, &LightDiscoveryScan::lightDiscovered, this,
+            [this](const QString &serial, quint8 port) { handleDiscoverLightsReply(serial, port); });
+    connect(lightDiscovery, &LightDiscoveryScan::finished, this,
+            &TremikFirmwareUpdateInterface::handleDiscoverLightsComplete);
+    connect(lightDiscovery, &LightDiscoveryScan::timedOut, this,
+            &TremikFirmwareUpdateInterface::handleDiscoverLightsTimeout);
     buildStateMachine();
 }
 
 TremikFirmwareUpdateInterface::~TremikFirmwareUpdateInterface()
 {
     disconnectDiscovery();
-    disconnectLightDiscovery();
-    qDeleteAll(discoverLightsTimers);
 }
 
 // ---- State machine ---------------------------------------------------------
@@ -296,8 +305,8 @@ bool TremikFirmwareUpdateInterface::sendFixtureRequest(const std::function<QByte
     qCDebug(lcTremik).noquote() << QStringLiteral("[Tremik] request seq %1 to %2 for %3")
                                        .arg(expectedSequenceNumber)
                                        .arg(ipAddress, currentSerialNumber);
-    if (!datagram.isEmpty() && networkManager
-        && networkManager->send(ipAddress, datagram, NetworkManager::VYREX))
+    if (!datagram.isEmpty() && transport
+        && transport->sendDatagram(DeviceTransport::VYREX, ipAddress, datagram))
         return true;
     fail(sendFailureLine);
     return false;
@@ -620,82 +629,29 @@ void TremikFirmwareUpdateInterface::startLightDiscovery()
     emitLine(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
                             "firmware update at IP:%1")
                  .arg(ipAddress));
-    lightsReplyConnection = connect(
-        readInterface,
-        qOverload<quint32, const QString &, quint8, quint32, const QString &, const QString &, quint32>(
-            &VyrexReadInterface::signalDiscoverLightsReply),
-        this, [this](quint32 sequence, const QString &address, quint8 port, quint32 count, const QString &serial,
-                     const QString &name, quint32) {
-            handleDiscoverLightsReply(sequence, address, port, count, serial, name);
-        });
-    lightsCompleteConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverLightsComplete, this,
-                                       &TremikFirmwareUpdateInterface::handleDiscoverLightsComplete);
-    // The timer is in place before the scan leaves, so that no reply can
-    // come before the engine knows its sequence number.
-    const quint32 sequence = SequenceNumberGenerator::instance().next();
-    auto *timer = new VyrexTimer(ipAddress, sequence, QByteArray(), QStringLiteral("00000000"), 0,
-                                 kLightDiscoveryTimerIntervalMs, 0, false, this);
-    timer->setInterval(scaled(kLightDiscoveryTimeoutMs));
-    discoverLightsTimers.insert(sequence, timer);
-    connect(timer, &VyrexTimer::timeout, this, &TremikFirmwareUpdateInterface::handleDiscoverLightsTimeout);
-    timer->start();
-    if (readInterface->blinkScan(ipAddress, kBlinkScanVersion, sequence) == 0) {
-        dropLightDiscoveryTimer(sequence);
-        disconnectLightDiscovery();
+    // Only lights reported to this engine's own scan, by the supply itself.
+    const bool sent = lightDiscovery->start(readInterface, clock(), ipAddress, kBlinkScanVersion,
+                                            kLightDiscoveryTimeoutMs, [this](const QString &address) {
+                                                return activeStep() == LightDiscovery && isSupplyAddress(address);
+                                            });
+    if (!sent) {
         fail(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices specified for firmware "
                             "update at IP:%1")
                  .arg(ipAddress));
     }
 }
 
-void TremikFirmwareUpdateInterface::disconnectLightDiscovery()
+void TremikFirmwareUpdateInterface::handleDiscoverLightsReply(const QString &serialNumber, quint8 port)
 {
-    if (lightsReplyConnection)
-        disconnect(lightsReplyConnection);
-    if (lightsCompleteConnection)
-        disconnect(lightsCompleteConnection);
-    lightsReplyConnection = {};
-    lightsCompleteConnection = {};
-}
-
-void TremikFirmwareUpdateInterface::dropLightDiscoveryTimer(quint32 sequence)
-{
-    VyrexTimer *timer = discoverLightsTimers.take(sequence);
-    if (!timer)
-        return;
-    timer->stop();
-    timer->disconnect(this);
-    timer->deleteLater();
-}
-
-void TremikFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 sequenceNumber, const QString &address,
-                                                              quint8 port, quint32 count,
-                                                              const QString &serialNumber, const QString &deviceName)
-{
-    Q_UNUSED(count)
-    Q_UNUSED(deviceName)
-    // Only lights reported to this engine's own scan, by the supply itself.
-    VyrexTimer *timer = discoverLightsTimers.value(sequenceNumber);
-    if (!timer || activeStep() != LightDiscovery || !isSupplyAddress(address))
-        return;
-    timer->stop();
     discoveredLights.insert(serialNumber, port);
     emitLine(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Lights discovered at IP:%1 "
                             "Serial:%2 Port:%3")
                  .arg(ipAddress, serialNumber)
                  .arg(port));
-    timer->start();
 }
 
-void TremikFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 sequenceNumber, const QString &address)
+void TremikFirmwareUpdateInterface::handleDiscoverLightsComplete()
 {
-    if (!discoverLightsTimers.contains(sequenceNumber) || activeStep() != LightDiscovery
-        || !isSupplyAddress(address))
-        return;
-    dropLightDiscoveryTimer(sequenceNumber);
-    if (!discoverLightsTimers.isEmpty())
-        return;
-    disconnectLightDiscovery();
     evaluateLightDiscovery();
 }
 
@@ -738,14 +694,8 @@ void TremikFirmwareUpdateInterface::evaluateLightDiscovery()
     Q_EMIT signalLightDiscoveryComplete();
 }
 
-void TremikFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequence)
+void TremikFirmwareUpdateInterface::handleDiscoverLightsTimeout()
 {
-    if (!discoverLightsTimers.contains(sequence))
-        return;
-    dropLightDiscoveryTimer(sequence);
-    if (!discoverLightsTimers.isEmpty())
-        return;
-    disconnectLightDiscovery();
     // Said in a line of its own, so that the run does not end unexplained.
     fail(QStringLiteral("Status: Timeout, State: Device Discovery, Details - No complete light discovery reply from "
                         "IP:%1").arg(ipAddress));
@@ -1019,7 +969,7 @@ void TremikFirmwareUpdateInterface::startDeviceReset()
     expectedSequenceNumber = SequenceNumberGenerator::instance().next();
     const QByteArray datagram = buildRdmSetManufacturerUploadParamDatagram(
         expectedSequenceNumber, currentSerialNumber, Tremik::kResetParameter, 0);
-    if (!networkManager || !networkManager->send(ipAddress, datagram, NetworkManager::VYREX)) {
+    if (!transport || !transport->sendDatagram(DeviceTransport::VYREX, ipAddress, datagram)) {
         fail(QStringLiteral("Status: Failed, State: Device Reset, Details - Unable to send Device Reset command to %1")
                  .arg(ipSerial()));
         return;
@@ -1214,9 +1164,7 @@ void TremikFirmwareUpdateInterface::startFirmwareUpdateSummary()
     cancelPause();
     stateTimer.stop();
     disconnectDiscovery();
-    disconnectLightDiscovery();
-    for (const quint32 sequence : discoverLightsTimers.keys())
-        dropLightDiscoveryTimer(sequence);
+    lightDiscovery->cancel();
     const bool success = allDevicesDone && !updatedDevices.isEmpty();
     if (!updatedDevices.isEmpty()) {
         // After a failure the devices updated before it are still listed,

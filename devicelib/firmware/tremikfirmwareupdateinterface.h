@@ -21,14 +21,14 @@
 
 class AbstractFileParser;
 class DeviceDictionary;
-class NetworkManager;
+class DeviceTransport;
 class QAbstractState;
 class QFinalState;
 class QState;
 class QStateMachine;
 class VyrexMessageProcessor;
 class VyrexReadInterface;
-class VyrexTimer;
+class LightDiscoveryScan;
 
 // Updates the firmware of RDM fixtures behind the DMX ports of one NVU
 // supply. Every request is an RDM GET or SET sent to the supply's address
@@ -93,7 +93,7 @@ public:
     // device dictionary.
     TremikFirmwareUpdateInterface();
     // An engine over the given services (tests use their own); none owned.
-    TremikFirmwareUpdateInterface(VyrexReadInterface *readInterface, NetworkManager *networkManager,
+    TremikFirmwareUpdateInterface(VyrexReadInterface *readInterface, DeviceTransport *transport,
                                   DeviceDictionary *deviceDictionary);
     ~TremikFirmwareUpdateInterface() override;
 
@@ -120,10 +120,9 @@ public Q_SLOTS:
     void handleDiscoverReply(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
                              const QString &macAddress, const QString &vyrexVersion, const QString &universe,
                              const QString &versionString, const QString &idString);
-    void handleDiscoverLightsReply(quint32 sequenceNumber, const QString &ipAddress, quint8 port, quint32 count,
-                                   const QString &serialNumber, const QString &deviceName);
-    void handleDiscoverLightsComplete(quint32 sequenceNumber, const QString &ipAddress);
-    void handleDiscoverLightsTimeout(quint32 sequence);
+    void handleDiscoverLightsReply(const QString &serialNumber, quint8 port);
+    void handleDiscoverLightsComplete();
+    void handleDiscoverLightsTimeout();
     void handleFirmwareUpdateGetResponse(const QSharedPointer<const VyrexRdmGetReply> &reply,
                                          const QString &address, quint16 port);
     void handleFirmwareUpdateSetResponse(const QSharedPointer<const VyrexRdmSetReply> &reply,
@@ -252,8 +251,6 @@ private:
     bool sanitizeTargets();
     bool openFirmwareFile();
     void disconnectDiscovery();
-    void disconnectLightDiscovery();
-    void dropLightDiscoveryTimer(quint32 sequence);
     void evaluateLightDiscovery();
     QString discoveredLightFor(const QString &target) const;
     void reportPortIssue(quint8 port, const QStringList &serials);
@@ -269,7 +266,7 @@ private:
     quint8 firmwarePageSize = kDefaultPageSize;
     quint16 numberOfFirmwarePages = 0;
     quint16 currentFirmwarePage = 0;
-    QHash<quint32, VyrexTimer *> discoverLightsTimers;
+    LightDiscoveryScan *lightDiscovery = nullptr;
     QTimer stateTimer;
     quint32 expectedSequenceNumber = 0;
     std::unique_ptr<AbstractFileParser> firmwareFile;
@@ -281,8 +278,6 @@ private:
     std::array<QState *, StepCount> states {};
     QFinalState *finalState = nullptr;
     QMetaObject::Connection discoverConnection;
-    QMetaObject::Connection lightsReplyConnection;
-    QMetaObject::Connection lightsCompleteConnection;
     quint32 discoverSequence = 0;
     int ackTimerRounds = 0;
     bool started = false;

@@ -19,9 +19,9 @@ VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface() : m_clock(DeviceClo
 }
 
 VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface(VyrexReadInterface *readInterface,
-                                                           NetworkManager *networkManager,
+                                                           DeviceTransport *transport,
                                                            DeviceDictionary *deviceDictionary)
-    : readInterface(readInterface), networkManager(networkManager), deviceDictionary(deviceDictionary),
+    : readInterface(readInterface), transport(transport), deviceDictionary(deviceDictionary),
       m_clock(DeviceClock::system())
 {
     registerMetaTypes();

@@ -12,7 +12,7 @@
 
 class DeviceClock;
 class DeviceDictionary;
-class NetworkManager;
+class DeviceTransport;
 class VyrexReadInterface;
 
 // Base of every firmware-update engine. A caller creates one engine per run in
@@ -82,7 +82,7 @@ Q_SIGNALS:
 
 protected:
     // An engine over the given services (tests use their own); none owned.
-    VyrexFirmwareUpdateInterface(VyrexReadInterface *readInterface, NetworkManager *networkManager,
+    VyrexFirmwareUpdateInterface(VyrexReadInterface *readInterface, DeviceTransport *transport,
                                  DeviceDictionary *deviceDictionary);
 
     // Gives the engine a real clock of its own at this time scale (1.0: the
@@ -122,7 +122,8 @@ protected:
     bool completeRun(int targetCount, int verifiedCount);
 
     VyrexReadInterface *readInterface = nullptr;
-    NetworkManager *networkManager = nullptr;
+    // Every datagram the engine sends itself, and the replies it hears.
+    DeviceTransport *transport = nullptr;
     DeviceDictionary *deviceDictionary = nullptr;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "bigendianreader.h"
 #include "devicedictionary.h"
+#include "lightdiscoveryscan.h"
 #include "intelhex.h"
 #include "networkmanager.h"
 #include "rdmconstants.h"
@@ -11,7 +12,6 @@
 #include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
 #include "vyrexrequestbuilders.h"
-#include "vyrextimer.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -101,28 +101,36 @@ WvkFirmwareUpdateInterface::WvkFirmwareUpdateInterface()
 }
 
 WvkFirmwareUpdateInterface::WvkFirmwareUpdateInterface(VyrexReadInterface *readInterface,
-                                                       NetworkManager *networkManager,
+                                                       DeviceTransport *transport,
                                                        DeviceDictionary *deviceDictionary)
-    : VyrexFirmwareUpdateInterface(readInterface, networkManager, deviceDictionary),
+    : VyrexFirmwareUpdateInterface(readInterface, transport, deviceDictionary),
       messageProcessor(std::make_unique<VyrexMessageProcessor>()),
       currentStatus(QStringLiteral("Not Started"))
 {
-    if (networkManager)
-        connect(networkManager, &NetworkManager::messageReceived, messageProcessor.get(),
-                &VyrexMessageProcessor::messageReceived);
+    if (transport) {
+        VyrexMessageProcessor *processor = messageProcessor.get();
+        transport->onDatagram(DeviceTransport::VYREX, processor,
+                              [processor](const QByteArray &datagram, const QString &senderIp, quint16 senderPort) {
+                                  processor->messageReceived(datagram, senderIp, senderPort);
+                              });
+    }
     connect(messageProcessor.get(), &VyrexMessageProcessor::signalKRdmSetReply, this,
             &WvkFirmwareUpdateInterface::handleBootloadResponse);
     replyTimer.setSingleShot(true);
     connect(&replyTimer, &QTimer::timeout, this, &WvkFirmwareUpdateInterface::handleReplyTimeout);
     summaryTimer.setSingleShot(true);
     connect(&summaryTimer, &QTimer::timeout, this, &WvkFirmwareUpdateInterface::finishSummary);
+    lightDiscovery = new LightDiscoveryScan(this);
+    connect(lightDiscovery, &LightDiscoveryScan::lightDiscovered, this,
+            [this](const QString &serial) { handleDiscoverLightsReply(serial); });
+    connect(lightDiscovery, &LightDiscoveryScan::finished, this, &Engine::handleDiscoverLightsComplete);
+    connect(lightDiscovery, &LightDiscoveryScan::timedOut, this, &Engine::handleDiscoverLightsTimeout);
     buildStateMachine();
     registerMetaTypes();
 }
 
 WvkFirmwareUpdateInterface::~WvkFirmwareUpdateInterface()
 {
-    disconnectBlinkScan();
     if (discoverConnection)
         disconnect(discoverConnection);
 }
@@ -279,22 +287,12 @@ void WvkFirmwareUpdateInterface::startFirmwareUpdate(const QString &address, boo
     emitLine(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
                             "firmware update at IP:%1")
                  .arg(ipAddress));
-    lightsReplyConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverLightsReply, this,
-                                    &Engine::handleDiscoverLightsReply);
-    lightsCompleteConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverLightsComplete, this,
-                                       &Engine::handleDiscoverLightsComplete);
-    const quint32 sequence = readInterface->blinkScan(address, kBlinkScanProtocolVersion, 0);
-    if (sequence == 0) {
+    // Only lights behind the node, answering this engine's own blink scan.
+    if (!lightDiscovery->start(readInterface, clock(), address, kBlinkScanProtocolVersion, kBlinkScanTimeoutMs,
+                               [this](const QString &sender) { return isNodeAddress(sender); })) {
         emitLine(noDevices);
-        disconnectBlinkScan();
         failBeforeStart();
-        return;
     }
-    auto *timer = new VyrexTimer(address, sequence, QByteArray(), QString(), 0, scaled(kBlinkScanTimeoutMs), 0,
-                                 false, this);
-    discoverLightsTimers.insert(sequence, timer);
-    connect(timer, &VyrexTimer::timeout, this, &Engine::handleDiscoverLightsTimeout);
-    timer->start();
 }
 
 void WvkFirmwareUpdateInterface::startFirmwareUpdate(const QString &address, const QStringList &serialNumbers,
@@ -345,8 +343,8 @@ void WvkFirmwareUpdateInterface::abortFirmwareUpdate()
         QMetaObject::invokeMethod(this, &Engine::abortFirmwareUpdate, Qt::QueuedConnection);
         return;
     }
-    if (!discoverLightsTimers.isEmpty()) {
-        endBlinkScan();
+    if (lightDiscovery->isRunning()) {
+        lightDiscovery->cancel();
         failBeforeStart();
         return;
     }
@@ -368,18 +366,8 @@ void WvkFirmwareUpdateInterface::failBeforeStart()
 
 // ---- Target discovery by blink scan -------------------------------------------
 
-void WvkFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 sequenceNumber, const QString &address,
-                                                           quint8 port, quint32 count,
-                                                           const QString &serialNumber, const QString &deviceName)
+void WvkFirmwareUpdateInterface::handleDiscoverLightsReply(const QString &serialNumber)
 {
-    Q_UNUSED(port)
-    Q_UNUSED(count)
-    Q_UNUSED(deviceName)
-    // Only lights behind the node, answering this engine's own blink scan.
-    VyrexTimer *timer = discoverLightsTimers.value(sequenceNumber);
-    if (!timer || !isNodeAddress(address))
-        return;
-    timer->stop();
     // Nodes without a serial (counted groups) cannot be named to the node.
     const bool named = serialNumberFromString(serialNumber) != 0;
     if (named && !targetSerialNumbers.contains(serialNumber, Qt::CaseInsensitive)) {
@@ -388,61 +376,20 @@ void WvkFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 sequenceNumbe
                                 "IP:%1 %2")
                      .arg(ipAddress, serialNumber));
     }
-    timer->start();
 }
 
-void WvkFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 sequenceNumber, const QString &address)
+void WvkFirmwareUpdateInterface::handleDiscoverLightsComplete()
 {
-    VyrexTimer *timer = discoverLightsTimers.value(sequenceNumber);
-    if (!timer || !isNodeAddress(address))
-        return;
-    discoverLightsTimers.remove(sequenceNumber);
-    timer->stop();
-    timer->disconnect(this);
-    timer->deleteLater();
     emitLine(QStringLiteral("Status: Complete, State: Discover Devices, Details - Lights discovery complete"));
-    if (!discoverLightsTimers.isEmpty())
-        return;
-    disconnectBlinkScan();
     beginRun(ipAddress, targetSerialNumbers, firmwareFileName);
 }
 
-void WvkFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNumber)
+void WvkFirmwareUpdateInterface::handleDiscoverLightsTimeout()
 {
-    VyrexTimer *timer = discoverLightsTimers.take(sequenceNumber);
-    if (!timer)
-        return;
-    timer->stop();
-    timer->disconnect(this);
-    timer->deleteLater();
-    if (!discoverLightsTimers.isEmpty())
-        return;
-    disconnectBlinkScan();
     emitLine(QStringLiteral("Status: Timeout, State: Discover Devices, Details - Lights discovery timed out at "
                             "IP:%1")
                  .arg(ipAddress));
     failBeforeStart();
-}
-
-void WvkFirmwareUpdateInterface::endBlinkScan()
-{
-    for (VyrexTimer *timer : std::as_const(discoverLightsTimers)) {
-        timer->stop();
-        timer->disconnect(this);
-        timer->deleteLater();
-    }
-    discoverLightsTimers.clear();
-    disconnectBlinkScan();
-}
-
-void WvkFirmwareUpdateInterface::disconnectBlinkScan()
-{
-    if (lightsReplyConnection)
-        disconnect(lightsReplyConnection);
-    if (lightsCompleteConnection)
-        disconnect(lightsCompleteConnection);
-    lightsReplyConnection = {};
-    lightsCompleteConnection = {};
 }
 
 // ---- Input sanitation ----------------------------------------------------------
@@ -597,7 +544,7 @@ void WvkFirmwareUpdateInterface::inputSanitationTimeout()
 // Sends one request of the dialogue to the node under a new sequence number.
 bool WvkFirmwareUpdateInterface::sendRequest(const QByteArray &datagram)
 {
-    return networkManager && !datagram.isEmpty() && networkManager->send(ipAddress, datagram, NetworkManager::VYREX);
+    return transport && !datagram.isEmpty() && transport->sendDatagram(DeviceTransport::VYREX, ipAddress, datagram);
 }
 
 // Sends a boot-load set and waits for its reply; a failed send fails the run

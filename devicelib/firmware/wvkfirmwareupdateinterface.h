@@ -14,13 +14,13 @@
 
 class AbstractUUandHexParser;
 class DeviceDictionary;
-class NetworkManager;
+class DeviceTransport;
+class LightDiscoveryScan;
 class QAbstractState;
 class QFinalState;
 class QState;
 class QStateMachine;
 class VyrexReadInterface;
-class VyrexTimer;
 
 // Updates the devices behind a node with an RDM boot loader (a Wvk device or
 // an NVU that speaks RDM). The engine talks only to the node, over the device
@@ -104,7 +104,7 @@ public:
     // device dictionary.
     WvkFirmwareUpdateInterface();
     // An engine over the given services (tests use their own); none owned.
-    WvkFirmwareUpdateInterface(VyrexReadInterface *readInterface, NetworkManager *networkManager,
+    WvkFirmwareUpdateInterface(VyrexReadInterface *readInterface, DeviceTransport *transport,
                                DeviceDictionary *deviceDictionary);
     ~WvkFirmwareUpdateInterface() override;
 
@@ -140,10 +140,9 @@ public Q_SLOTS:
     void handleDiscoverReply(quint32 sequenceNumber, const QString &address, const QString &serialNumber,
                              const QString &macAddress, const QString &protocolVersion, const QString &universe,
                              const QString &versionText, const QString &idText);
-    void handleDiscoverLightsReply(quint32 sequenceNumber, const QString &address, quint8 port, quint32 count,
-                                   const QString &serialNumber, const QString &deviceName);
-    void handleDiscoverLightsComplete(quint32 sequenceNumber, const QString &address);
-    void handleDiscoverLightsTimeout(quint32 sequenceNumber);
+    void handleDiscoverLightsReply(const QString &serialNumber);
+    void handleDiscoverLightsComplete();
+    void handleDiscoverLightsTimeout();
     void handleBootloadResponse(const QSharedPointer<const VyrexRdmSetReply> &reply, const QString &address,
                                 quint16 port);
     void handleDeviceFirmwareUpdateStatusReply(const QSharedPointer<const VyrexRdmGetReply> &reply,
@@ -192,8 +191,6 @@ private:
     void stopStateTimer();
 
     // Blink-scan parts.
-    void endBlinkScan();
-    void disconnectBlinkScan();
     void failBeforeStart();
 
     // Boot-load requests and replies.
@@ -231,7 +228,7 @@ private:
     quint16 flashBlockRemaining = 0;
     quint64 bytesTransferred = 0;
     quint32 holdTime = 0;
-    QHash<quint32, VyrexTimer *> discoverLightsTimers;
+    LightDiscoveryScan *lightDiscovery = nullptr;
     QTimer stateTimer;
     quint8 deviceModeQueries = 0;
     quint32 expectedSequenceNumber = 0;
@@ -256,8 +253,6 @@ private:
     QTimer replyTimer;
     QTimer summaryTimer;
     QMetaObject::Connection discoverConnection;
-    QMetaObject::Connection lightsReplyConnection;
-    QMetaObject::Connection lightsCompleteConnection;
     // Summary requests not yet answered, by sequence number (send order).
     QMap<quint32, QString> pendingSummaryReplies;
     quint32 discoverSequence = 0;

@@ -1,12 +1,12 @@
 #include "zvdmxsecurefirmwareupdateinterface.h"
 
 #include "devicedictionary.h"
+#include "lightdiscoveryscan.h"
 #include "intelhex.h"
 #include "networkmanager.h"
 #include "uufile.h"
 #include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
-#include "vyrextimer.h"
 
 #include <QFileInfo>
 #include <QFinalState>
@@ -53,23 +53,26 @@ ZVDMXSecureFirmwareUpdateInterface::ZVDMXSecureFirmwareUpdateInterface()
 }
 
 ZVDMXSecureFirmwareUpdateInterface::ZVDMXSecureFirmwareUpdateInterface(VyrexReadInterface *readInterface,
-                                                                       NetworkManager *networkManager,
+                                                                       DeviceTransport *transport,
                                                                        DeviceDictionary *deviceDictionary)
-    : VyrexFirmwareUpdateInterface(readInterface, networkManager, deviceDictionary),
+    : VyrexFirmwareUpdateInterface(readInterface, transport, deviceDictionary),
       statusText(QStringLiteral("Not Started"))
 {
     registerMetaTypes();
     stateTimer.setSingleShot(true);
     connect(&stateTimer, &QTimer::timeout, this, &ZVDMXSecureFirmwareUpdateInterface::handleStateTimeout);
+    using Engine = ZVDMXSecureFirmwareUpdateInterface;
+    lightDiscovery = new LightDiscoveryScan(this);
+    connect(lightDiscovery, &LightDiscoveryScan::lightDiscovered, this, &Engine::handleDiscoverLightsReply);
+    connect(lightDiscovery, &LightDiscoveryScan::finished, this, &Engine::handleDiscoverLightsComplete);
+    connect(lightDiscovery, &LightDiscoveryScan::timedOut, this, &Engine::handleDiscoverLightsTimeout);
     buildStateMachine();
 }
 
 ZVDMXSecureFirmwareUpdateInterface::~ZVDMXSecureFirmwareUpdateInterface()
 {
     disconnect(discoverConnection);
-    disconnectLightDiscovery();
     disconnectReadReply();
-    qDeleteAll(discoveryTimers);
 }
 
 // ---- State machine ---------------------------------------------------------
@@ -428,96 +431,39 @@ void ZVDMXSecureFirmwareUpdateInterface::startLightDiscovery()
 {
     emitLine(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
                             "firmware update at IP: %1").arg(nodeAddress));
-    using Engine = ZVDMXSecureFirmwareUpdateInterface;
-    if (!readInterface) {
+    // Lights of a foreign node or of another scan never become targets.
+    const bool sent = lightDiscovery->start(readInterface, clock(), nodeAddress, kBlinkScanProtocol,
+                                            kLightDiscoveryTimeoutMs, [this](const QString &sender) {
+                                                return isNode(sender) && isActive(states.lightDiscovery);
+                                            });
+    if (!sent) {
         emitLine(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices specified for "
                                 "firmware update at IP: %1").arg(nodeAddress));
         Q_EMIT terminateFirmwareUpdate();
-        return;
     }
-    lightsReplyConnection = connect(
-        readInterface, &VyrexReadInterface::signalDiscoverLightsReply, this,
-        [this](quint32 sequence, const QString &ip, quint8 port, quint32 count, const QString &serial,
-               const QString &name, quint32) { handleDiscoverLightsReply(sequence, ip, port, count, serial, name); });
-    lightsCompleteConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverLightsComplete, this,
-                                       &Engine::handleDiscoverLightsComplete);
-    const quint32 sequence = readInterface->blinkScan(nodeAddress, kBlinkScanProtocol, 0);
-    if (sequence == 0) {
-        disconnectLightDiscovery();
-        emitLine(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices specified for "
-                                "firmware update at IP: %1").arg(nodeAddress));
-        Q_EMIT terminateFirmwareUpdate();
-        return;
-    }
-    auto *timer = new VyrexTimer(nodeAddress, sequence, QByteArray(), QStringLiteral("00000000"), 0,
-                                 kLightDiscoveryTimerBaseMs, 0, false, this);
-    discoveryTimers.insert(sequence, timer);
-    connect(timer, &VyrexTimer::timeout, this, &Engine::handleDiscoverLightsTimeout);
-    timer->setInterval(scaled(kLightDiscoveryTimeoutMs));
-    timer->start();
 }
 
-void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 sequenceNumber, const QString &ipAddress,
-                                                                   quint8 port, quint32 count,
-                                                                   const QString &serialNumber,
+void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply(const QString &serialNumber, quint8 port,
                                                                    const QString &deviceName)
 {
-    Q_UNUSED(count)
-    // Lights of a foreign node or of another scan never become targets.
-    VyrexTimer *timer = discoveryTimers.value(sequenceNumber);
-    if (!timer || !isNode(ipAddress) || !isActive(states.lightDiscovery))
-        return;
-    timer->stop();
     discoveredLights.insert(canonicalSerial(serialNumber), port);
     emitLine(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Lights discovered at IP: %1 "
                             "Serial: %2 Port: %3 DeviceName: %4")
                  .arg(nodeAddress, serialNumber)
                  .arg(port)
                  .arg(deviceName));
-    timer->start();
-}
-
-void ZVDMXSecureFirmwareUpdateInterface::takeDiscoveryTimer(quint32 sequenceNumber)
-{
-    VyrexTimer *timer = discoveryTimers.take(sequenceNumber);
-    if (!timer)
-        return;
-    timer->stop();
-    timer->disconnect(this);
-    timer->deleteLater();
-}
-
-void ZVDMXSecureFirmwareUpdateInterface::disconnectLightDiscovery()
-{
-    disconnect(lightsReplyConnection);
-    disconnect(lightsCompleteConnection);
-    lightsReplyConnection = {};
-    lightsCompleteConnection = {};
 }
 
 // The scan went silent for the whole time-out: the run ends.
-void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNumber)
+void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsTimeout()
 {
-    if (!discoveryTimers.contains(sequenceNumber))
-        return;
-    takeDiscoveryTimer(sequenceNumber);
-    if (!discoveryTimers.isEmpty())
-        return;
     emitLine(QStringLiteral("Status: Timeout, State: Device Discovery, Details - Light discovery at IP: %1 "
                             "did not finish").arg(nodeAddress));
     Q_EMIT terminateFirmwareUpdate();
-    disconnectLightDiscovery();
 }
 
-void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 sequenceNumber,
-                                                                      const QString &ipAddress)
+void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete()
 {
-    if (!discoveryTimers.contains(sequenceNumber) || !isNode(ipAddress) || !isActive(states.lightDiscovery))
-        return;
-    takeDiscoveryTimer(sequenceNumber);
-    if (!discoveryTimers.isEmpty())
-        return;
-    disconnectLightDiscovery();
     if (discoveredLights.isEmpty()) {
         emitLine(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices discovered"));
         Q_EMIT terminateFirmwareUpdate();
@@ -736,10 +682,8 @@ void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
     cancelPause();
     stateTimer.stop();
     disconnect(discoverConnection);
-    disconnectLightDiscovery();
     disconnectReadReply();
-    for (const quint32 sequence : discoveryTimers.keys())
-        takeDiscoveryTimer(sequence);
+    lightDiscovery->cancel();
     discoveredLights.clear();
     targetSerials.clear();
     validatedSerials.clear();

@@ -13,13 +13,13 @@
 
 class AbstractUUandHexParser;
 class DeviceDictionary;
-class NetworkManager;
+class DeviceTransport;
+class LightDiscoveryScan;
 class QAbstractState;
 class QFinalState;
 class QState;
 class QStateMachine;
 class VyrexReadInterface;
-class VyrexTimer;
 
 // Updates the fixtures behind the DMX outputs of an NVU node. The fixtures
 // have no address of their own: every command reaches them as a DMX command
@@ -107,7 +107,7 @@ public:
     // device dictionary.
     ZVDMXSecureFirmwareUpdateInterface();
     // An engine over the given services (tests use their own); none owned.
-    ZVDMXSecureFirmwareUpdateInterface(VyrexReadInterface *readInterface, NetworkManager *networkManager,
+    ZVDMXSecureFirmwareUpdateInterface(VyrexReadInterface *readInterface, DeviceTransport *transport,
                                        DeviceDictionary *deviceDictionary);
     ~ZVDMXSecureFirmwareUpdateInterface() override;
 
@@ -141,10 +141,9 @@ public Q_SLOTS:
     void handleDiscoverReply(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
                              const QString &macAddress, const QString &vyrexVersion, const QString &universe,
                              const QString &versionString, const QString &idString);
-    void handleDiscoverLightsReply(quint32 sequenceNumber, const QString &ipAddress, quint8 port, quint32 count,
-                                   const QString &serialNumber, const QString &deviceName);
-    void handleDiscoverLightsComplete(quint32 sequenceNumber, const QString &ipAddress);
-    void handleDiscoverLightsTimeout(quint32 sequenceNumber);
+    void handleDiscoverLightsReply(const QString &serialNumber, quint8 port, const QString &deviceName);
+    void handleDiscoverLightsComplete();
+    void handleDiscoverLightsTimeout();
 
     void startInputSanitization();
     void startLightDiscovery();
@@ -232,8 +231,6 @@ private:
     quint32 currentSerial32() const;
     int pageSize() const;
 
-    void takeDiscoveryTimer(quint32 sequenceNumber);
-    void disconnectLightDiscovery();
     void disconnectReadReply();
     void connectReadReply();
     bool checkTargetsDiscovered();
@@ -254,7 +251,7 @@ private:
     QString statusText;
     QString imageFileName;
     QTimer stateTimer;
-    QHash<quint32, VyrexTimer *> discoveryTimers;
+    LightDiscoveryScan *lightDiscovery = nullptr;
     QMap<QString, quint8> discoveredLights;
     QStringList validatedSerials;
     QStringList preparingSerials;
@@ -268,8 +265,6 @@ private:
     States states;
 
     QMetaObject::Connection discoverConnection;
-    QMetaObject::Connection lightsReplyConnection;
-    QMetaObject::Connection lightsCompleteConnection;
     QMetaObject::Connection readReplyConnection;
     quint32 nodeDiscoverySequence = 0;
     quint32 sftReadSequence = 0;

@@ -14,7 +14,7 @@
 
 bool ZVDMXSecureFirmwareUpdateInterface::sendToNode(const QByteArray &datagram) const
 {
-    return networkManager && !datagram.isEmpty() && networkManager->send(nodeAddress, datagram, NetworkManager::VYREX);
+    return transport && !datagram.isEmpty() && transport->sendDatagram(DeviceTransport::VYREX, nodeAddress, datagram);
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::startUpdate()

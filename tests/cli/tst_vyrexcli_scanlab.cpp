@@ -35,7 +35,7 @@ private:
 
     QTemporaryDir m_dir;
     LabSimulator m_simulator;
-    QProcess m_corvoPeer;
+    LabSimulator m_corvoPeer;
     QString m_programAddress;
     QString m_supplyAddress;
     QString m_corvoAddress;
@@ -43,7 +43,6 @@ private:
 
 namespace {
 
-constexpr int kPeerStartMs = 60000;
 // Discovery listens 6 s, the Corvo phases 2 s each; a loaded machine gets
 // plenty more.
 constexpr int kScanRunMs = 120000;
@@ -75,27 +74,6 @@ QByteArray simulatorConfig(const QString &supplyAddress)
 ]})")
         .arg(supplyAddress)
         .toUtf8();
-}
-
-bool waitForReady(QProcess &process)
-{
-    QByteArray output;
-    QDeadlineTimer deadline(kPeerStartMs);
-    while (!output.contains("ready") && !deadline.hasExpired()) {
-        process.waitForReadyRead(100);
-        output += process.readAllStandardOutput();
-    }
-    return output.contains("ready");
-}
-
-void stopProcess(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000))
-        process.kill();
-    process.waitForFinished(5000);
 }
 
 QStringList serialsOf(const QList<QJsonObject> &records)
@@ -146,18 +124,13 @@ void TestVyrexCliScanLab::cleanupTestCase()
 
 bool TestVyrexCliScanLab::startCorvoPeer(const QStringList &extraArguments)
 {
-    m_corvoPeer.start(QStringLiteral("ip"),
-                      QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
-                                  Lab::env(QStringLiteral("PEER1_NS")), QStringLiteral("python3"),
-                                  QStringLiteral(CORVO_PEER_SCRIPT), QStringLiteral("--address"),
-                                  m_corvoAddress}
-                          + kDrivers + extraArguments);
-    return m_corvoPeer.waitForStarted() && waitForReady(m_corvoPeer);
+    return m_corvoPeer.start(QStringLiteral(CORVO_PEER_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")), QString(),
+                             QStringList{QStringLiteral("--address"), m_corvoAddress} + kDrivers + extraArguments);
 }
 
 void TestVyrexCliScanLab::stopCorvoPeer()
 {
-    stopProcess(m_corvoPeer);
+    m_corvoPeer.stop();
 }
 
 QProcessEnvironment TestVyrexCliScanLab::environment() const

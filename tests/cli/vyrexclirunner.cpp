@@ -82,37 +82,3 @@ QString propertyValue(const QJsonObject &record, const QString &name)
     }
     return QString();
 }
-
-bool LabSimulator::start(const QString &script, const QString &ns, const QString &configPath,
-                         const QStringList &extraArguments)
-{
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), ns,
-                                                      QStringLiteral("python3"), script,
-                                                      QStringLiteral("--config"), configPath}
-                                              + extraArguments);
-    if (!m_process.waitForStarted())
-        return false;
-    QDeadlineTimer deadline(kStartWaitMs);
-    QByteArray output;
-    while (!output.contains("ready") && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
-        m_process.waitForReadyRead(100);
-        output += m_process.readAllStandardOutput();
-    }
-    return output.contains("ready");
-}
-
-void LabSimulator::stop()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        m_process.kill();
-    m_process.waitForFinished(5000);
-}
-
-QString LabSimulator::errorText()
-{
-    return QString::fromUtf8(m_process.readAllStandardError());
-}

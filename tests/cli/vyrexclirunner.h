@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "labsimulator.h"
+
 // Runs the built VyrexCli as a user would, with a bounded wait, and splits its
 // standard output into the printed JSON records.
 struct VyrexCliRun
@@ -36,31 +38,3 @@ QString loggedLine(const QString &text);
 // Whether every entry of `lines` occurs in `text` in this order, each after
 // the one before; the first that does not is put into `missing`.
 bool containsInOrder(const QString &text, const QStringList &lines, QString *missing);
-
-// A simulated device network (tests/peers/vyrexsim.py) running in a network
-// namespace of the lab for the length of a test program; stopped when
-// destroyed. Every wait is bounded.
-class LabSimulator
-{
-public:
-    // Starting Python can take long on a loaded machine; a simulator that
-    // comes up ends the wait at once.
-    static constexpr int kStartWaitMs = 60000;
-
-    LabSimulator() = default;
-    ~LabSimulator() { stop(); }
-    LabSimulator(const LabSimulator &) = delete;
-    LabSimulator &operator=(const LabSimulator &) = delete;
-
-    // Runs script in namespace ns with the configuration file and any extra
-    // arguments, and waits for its "ready" line.
-    bool start(const QString &script, const QString &ns, const QString &configPath,
-               const QStringList &extraArguments = {});
-    void stop();
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
-    // What the simulator wrote on its standard error so far.
-    QString errorText();
-
-private:
-    QProcess m_process;
-};

@@ -2,10 +2,12 @@
 #include "firmwarerun.h"
 #include "intelhexwriter.h"
 #include "labpeer.h"
+#include "labsimulator.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
 #include "tftpfirmwareupdateinterface.h"
 #include "tftpmessage.h"
+#include "tftptestimage.h"
 #include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
 
@@ -29,6 +31,8 @@ using FirmwareRun::run;
 // The TFTP firmware engine inside the network lab: against the simulated
 // supplies' TFTP receivers (tests/peers/vyrexsim, port 69 of each supply),
 // against a scripted UDP peer for the lock-step rules, and its input checks.
+using namespace TftpTestImage;
+
 namespace {
 
 constexpr int kRealStateTimeoutMs = TFTPFirmwareUpdateInterface::kStateTimeoutMs;
@@ -39,14 +43,6 @@ constexpr int kRunTimeoutMs = 90000;
 constexpr int kSettleMs = 100;
 constexpr FirmwareRun::Limits kRunLimits{kRunTimeoutMs, kSettleMs};
 
-// Description values of the test dictionary (data/tftpdictionary).
-constexpr quint32 kMagicOffset = 0x100;         // word size 1: bytes
-constexpr quint32 kMagicValue = 0x5A5AA5A5;
-constexpr quint32 kVersionOffset = 0x104;
-constexpr quint32 kImageVersion = 0x00030103;   // major version 3 = 196867
-const QString kNewVersionText = QStringLiteral("Build 12\nV196867");
-const QString kOldVersionText = QStringLiteral("Build 11\nV196866");
-
 const QString kSupplySerial = QStringLiteral("00500001");        // NVU, major 3
 const QString kSilentSerial = QStringLiteral("00500002");        // NVU, major 3
 const QString kBridgeSerial = QStringLiteral("00510001");        // ETHERNET, major 4
@@ -54,37 +50,6 @@ const QString kExemptSerial = QStringLiteral("00520001");        // exempt model
 const QString kFixtureSerial = QStringLiteral("00530001");       // FIXTURE
 const QString kNoGeometrySerial = QStringLiteral("00540001");    // no word size or count
 const QString kUnusedAddress = QStringLiteral("198.18.0.250");
-
-// Image data of `size` bytes with the magic and version words in place.
-QByteArray imageData(int size, quint32 magic = kMagicValue)
-{
-    QByteArray data = IntelHexWriter::randomBytes(size, 7);
-    qToLittleEndian(magic, data.data() + kMagicOffset);
-    qToLittleEndian(kImageVersion, data.data() + kVersionOffset);
-    return data;
-}
-
-// Intel HEX text whose length is a whole number of 512-byte blocks: some
-// lines end in "\r\n" to make up the difference.
-QByteArray blockAlignedHex()
-{
-    for (int size = 0x200;; size += 16) {
-        QByteArray text = IntelHexWriter::write(imageData(size), 0, 16);
-        const qsizetype missing = (TFTPFirmwareUpdateInterface::kBlockSize
-                                   - text.size() % TFTPFirmwareUpdateInterface::kBlockSize)
-                                  % TFTPFirmwareUpdateInterface::kBlockSize;
-        if (missing > text.count('\n') - 1)
-            continue;
-        QByteArray aligned;
-        qsizetype widened = 0;
-        for (const char c : std::as_const(text)) {
-            if (c == '\n' && widened++ < missing)
-                aligned += '\r';
-            aligned += c;
-        }
-        return aligned;
-    }
-}
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -96,19 +61,6 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-quint16 blockOf(const QByteArray &datagram)
-{
-    return datagram.size() >= 4 ? qFromBigEndian<quint16>(datagram.constData() + 2) : 0;
-}
-
-QByteArray ack(quint16 block)
-{
-    QByteArray packet(4, '\0');
-    qToBigEndian<quint16>(4, packet.data());
-    qToBigEndian<quint16>(block, packet.data() + 2);
-    return packet;
 }
 
 } // namespace
@@ -143,7 +95,7 @@ private:
     std::unique_ptr<DeviceDictionary> m_dictionary;
     std::unique_ptr<PropertyMapper> m_mapper;
     std::unique_ptr<VyrexReadInterface> m_reader;
-    std::unique_ptr<QProcess> m_simulator;
+    LabSimulator m_simulator;
     QString m_goodHex;
 };
 
@@ -190,32 +142,13 @@ bool tst_TFTPFirmwareUpdateInterface::startSimulator(const QJsonObject &configur
     const QString configPath = m_dir.filePath(QStringLiteral("devices.json"));
     if (!writeFile(configPath, QJsonDocument(configuration).toJson()))
         return false;
-    m_simulator = std::make_unique<QProcess>();
-    m_simulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_simulator->setWorkingDirectory(QStringLiteral(VYREXSIM_DIR));
-    m_simulator->start(QStringLiteral("ip"),
-                       {QStringLiteral("netns"), QStringLiteral("exec"), Lab::env(QStringLiteral("PEER1_NS")),
-                        QStringLiteral("python3"), QStringLiteral(VYREXSIM_DIR "/vyrexsim.py"),
-                        QStringLiteral("--config"), configPath});
-    QDeadlineTimer deadline(Lab::kWaitMs);
-    QByteArray output;
-    while (!output.contains("ready") && !deadline.hasExpired()
-           && m_simulator->state() != QProcess::NotRunning) {
-        m_simulator->waitForReadyRead(100);
-        output += m_simulator->readAllStandardOutput();
-    }
-    return output.contains("ready");
+    m_simulator.setForwardErrors(true);
+    return m_simulator.start(QStringLiteral(VYREXSIM_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")), configPath);
 }
 
 void tst_TFTPFirmwareUpdateInterface::stopSimulator()
 {
-    if (!m_simulator)
-        return;
-    m_simulator->terminate();
-    if (!m_simulator->waitForFinished(5000))
-        m_simulator->kill();
-    m_simulator->waitForFinished(5000);
-    m_simulator.reset();
+    m_simulator.stop();
 }
 
 // The chosen fields of every TFTP packet of a capture, as tshark decodes them.

@@ -3,6 +3,7 @@
 #include "intelhex.h"
 #include "intelhexwriter.h"
 #include "labpeer.h"
+#include "labsimulator.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
 #include "vyrexidentifier.h"
@@ -152,7 +153,7 @@ private:
     std::unique_ptr<DeviceDictionary> m_dictionary;
     std::unique_ptr<PropertyMapper> m_mapper;
     std::unique_ptr<VyrexReadInterface> m_reader;
-    std::unique_ptr<QProcess> m_simulator;
+    LabSimulator m_simulator;
     QString m_hexFile;
     QString m_reportFile;
     QByteArray m_image;
@@ -223,31 +224,14 @@ bool tst_WvkFirmwareUpdateInterface::startSimulator(const QJsonObject &configura
     const QString configPath = m_dir.filePath(QStringLiteral("devices.json"));
     if (!writeFile(configPath, QJsonDocument(configuration).toJson()))
         return false;
-    m_simulator = std::make_unique<QProcess>();
-    m_simulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_simulator->setWorkingDirectory(QStringLiteral(VYREXSIM_DIR));
-    m_simulator->start(QStringLiteral("ip"),
-                       {QStringLiteral("netns"), QStringLiteral("exec"), Lab::env(QStringLiteral("PEER1_NS")),
-                        QStringLiteral("python3"), QStringLiteral(VYREXSIM_DIR "/vyrexsim.py"),
-                        QStringLiteral("--config"), configPath, QStringLiteral("--bind"), m_peerAddresses.at(1)});
-    QDeadlineTimer deadline(Lab::kWaitMs);
-    QByteArray output;
-    while (!output.contains("ready") && !deadline.hasExpired() && m_simulator->state() != QProcess::NotRunning) {
-        m_simulator->waitForReadyRead(100);
-        output += m_simulator->readAllStandardOutput();
-    }
-    return output.contains("ready");
+    m_simulator.setForwardErrors(true);
+    return m_simulator.start(QStringLiteral(VYREXSIM_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")), configPath,
+                             {QStringLiteral("--bind"), m_peerAddresses.at(1)});
 }
 
 void tst_WvkFirmwareUpdateInterface::stopSimulator()
 {
-    if (!m_simulator)
-        return;
-    m_simulator->terminate();
-    if (!m_simulator->waitForFinished(5000))
-        m_simulator->kill();
-    m_simulator->waitForFinished(5000);
-    m_simulator.reset();
+    m_simulator.stop();
 }
 
 QStringList tst_WvkFirmwareUpdateInterface::expectedBlockLines(const QList<int> &blocks, int hold) const

@@ -6,7 +6,9 @@
 // TFTP method, with the engine's waits shortened. Shared by the lab tests
 // that run a firmware task against it.
 #include "intelhexwriter.h"
+#include "tftptestimage.h"
 #include "labpeer.h"
+#include "labsimulator.h"
 
 #include "devicecontrolservices.h"
 #include "devicedictionary.h"
@@ -16,12 +18,10 @@
 #include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -33,9 +33,6 @@
 #ifndef DICTIONARY_TEST_DATA
 #error "DICTIONARY_TEST_DATA must name tests/dictionary/data"
 #endif
-#ifndef VYREXSIM_DIR
-#error "VYREXSIM_DIR must name tests/peers"
-#endif
 
 class FirmwareLabSupply
 {
@@ -45,12 +42,8 @@ public:
     static constexpr int kRestartPauseMs = 1500;
     static constexpr double kReadTimeScale = 0.2;
     static constexpr int kRunTimeoutMs = 90000;
-    static constexpr quint32 kMagicOffset = 0x100;
-    static constexpr quint32 kMagicValue = 0x5A5AA5A5;
-    static constexpr quint32 kVersionOffset = 0x104;
-    static constexpr quint32 kImageVersion = 0x00030103;
-    static inline const QString kNewVersionText = QStringLiteral("Build 12\nV196867");
-    static inline const QString kOldVersionText = QStringLiteral("Build 11\nV196866");
+    static inline const QString kNewVersionText = TftpTestImage::kNewVersionText;
+    static inline const QString kOldVersionText = TftpTestImage::kOldVersionText;
     static inline const QString kSupplySerial = QStringLiteral("00500001");
 
     FirmwareLabSupply() = default;
@@ -103,29 +96,15 @@ public:
         if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(configuration).toJson()) < 0)
             return false;
         file.close();
-        m_simulator = std::make_unique<QProcess>();
-        m_simulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_simulator->start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
-                                                  Lab::env(QStringLiteral("PEER1_NS")), QStringLiteral("python3"),
-                                                  QStringLiteral(VYREXSIM_DIR "/vyrexsim.py"), QStringLiteral("--config"),
-                                                  configPath});
-        QDeadlineTimer deadline(Lab::kWaitMs);
-        QByteArray output;
-        while (!output.contains("ready") && !deadline.hasExpired() && m_simulator->state() != QProcess::NotRunning) {
-            m_simulator->waitForReadyRead(100);
-            output += m_simulator->readAllStandardOutput();
-        }
-        return output.contains("ready");
+        m_simulator = std::make_unique<LabSimulator>();
+        m_simulator->setForwardErrors(true);
+        return m_simulator->start(QStringLiteral(VYREXSIM_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")), configPath);
     }
 
     void stopSimulator()
     {
         if (!m_simulator)
             return;
-        m_simulator->terminate();
-        if (!m_simulator->waitForFinished(5000))
-            m_simulator->kill();
-        m_simulator->waitForFinished(5000);
         m_simulator.reset();
     }
 
@@ -154,10 +133,7 @@ public:
 private:
     static QByteArray imageHex()
     {
-        QByteArray data = IntelHexWriter::randomBytes(0x400, 7);
-        qToLittleEndian(kMagicValue, data.data() + kMagicOffset);
-        qToLittleEndian(kImageVersion, data.data() + kVersionOffset);
-        return IntelHexWriter::write(data, 0, 16);
+        return IntelHexWriter::write(TftpTestImage::imageData(0x400), 0, 16);
     }
 
     QTemporaryDir m_dir;
@@ -165,5 +141,5 @@ private:
     std::unique_ptr<DeviceDictionary> m_dictionary;
     std::unique_ptr<PropertyMapper> m_mapper;
     std::unique_ptr<VyrexReadInterface> m_reader;
-    std::unique_ptr<QProcess> m_simulator;
+    std::unique_ptr<LabSimulator> m_simulator;
 };

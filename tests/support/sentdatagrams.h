@@ -21,6 +21,8 @@ public:
         QString address;
         QByteArray datagram; // empty for a pause
         int pauseMs = -1;
+        int protocol = 0;  // DeviceTransport::Protocol; 0 is the device protocol
+        qint64 atMs = -1;  // the clock's time of the send, when one is kept
     };
 
     // Whether the next send succeeds; by default every send does.
@@ -28,9 +30,15 @@ public:
 
     bool send(const QString &address, const QByteArray &datagram)
     {
+        return record({address, datagram, -1});
+    }
+    // Records one entry as it is (a datagram, with its protocol and time);
+    // returns whether the send succeeds.
+    bool record(const Entry &entry)
+    {
         QMutexLocker locker(&m_lock);
-        m_entries.append({address, datagram, -1});
-        return accept(datagram);
+        m_entries.append(entry);
+        return accept(entry.datagram);
     }
     void pause(int milliseconds)
     {

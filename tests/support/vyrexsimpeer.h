@@ -2,13 +2,13 @@
 
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "labsimulator.h"
+
 #include <functional>
-#include <memory>
 
 // The simulated devices (tests/peers/vyrexsim.py) started in a peer
 // namespace of the network lab, with a configuration written for one test
@@ -41,7 +41,7 @@ public:
 
 private:
     QTemporaryDir m_directory;
-    std::unique_ptr<QProcess> m_process;
+    LabSimulator m_simulator;
     QString m_recordPath;
     QString m_error;
 };

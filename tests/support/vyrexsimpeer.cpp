@@ -9,9 +9,6 @@
 #include <algorithm>
 
 namespace {
-// Python start-up under a fully loaded test run can take well over 10 s.
-constexpr int kStartTimeoutMs = 30000;
-constexpr int kStopTimeoutMs = 3000;
 constexpr int kPollMs = 20;
 } // namespace
 
@@ -37,22 +34,9 @@ bool VyrexSimPeer::start(const QString &ns, const QJsonObject &configuration,
     }
     config.close();
 
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(QStringLiteral("ip"),
-                     QStringList{QStringLiteral("netns"), QStringLiteral("exec"), ns,
-                                 QStringLiteral("python3"), QStringLiteral(VYREXSIM_SCRIPT),
-                                 QStringLiteral("--config"), configPath,
-                                 QStringLiteral("--record"), m_recordPath}
-                         + extraArguments);
-    QByteArray output;
-    QDeadlineTimer deadline(kStartTimeoutMs);
-    while (!output.contains("ready") && !deadline.hasExpired()
-           && m_process->state() != QProcess::NotRunning) {
-        m_process->waitForReadyRead(100);
-        output += m_process->readAllStandardOutput();
-    }
-    if (!output.contains("ready")) {
+    m_simulator.setForwardErrors(true);
+    if (!m_simulator.start(QStringLiteral(VYREXSIM_SCRIPT), ns, configPath,
+                           QStringList{QStringLiteral("--record"), m_recordPath} + extraArguments)) {
         m_error = QStringLiteral("the simulator did not start in ") + ns;
         stop();
         return false;
@@ -62,19 +46,12 @@ bool VyrexSimPeer::start(const QString &ns, const QJsonObject &configuration,
 
 void VyrexSimPeer::stop()
 {
-    if (!m_process)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(kStopTimeoutMs)) {
-        m_process->kill();
-        m_process->waitForFinished();
-    }
-    m_process.reset();
+    m_simulator.stop();
 }
 
 bool VyrexSimPeer::isRunning() const
 {
-    return m_process && m_process->state() == QProcess::Running;
+    return m_simulator.isRunning();
 }
 
 // The simulator appends to its record, so after truncation its next line

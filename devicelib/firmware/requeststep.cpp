@@ -1,0 +1,80 @@
+#include "requeststep.h"
+
+#include "deviceclock.h"
+#include "sequencenumbergenerator.h"
+#include "vyrexidentifier.h"
+
+#include <QHostAddress>
+
+RequestStep::RequestStep(QObject *parent) : QObject(parent), m_clock(DeviceClock::system()) {}
+
+RequestStep::~RequestStep() = default;
+
+void RequestStep::setClock(DeviceClock *clock)
+{
+    m_clock = clock ? clock : DeviceClock::system();
+}
+
+bool RequestStep::send(const QString &address, const QString &uid, int timeoutMs, const Send &send)
+{
+    finish();
+    m_address = address;
+    m_uid = uid;
+    m_timeoutMs = timeoutMs;
+    m_sequence = SequenceNumberGenerator::instance().next();
+    ++m_tries;
+    arm();
+    if (send && send(m_sequence))
+        return true;
+    finish();
+    return false;
+}
+
+bool RequestStep::matches(quint32 sequenceNumber, const QString &sender, const QString &uid) const
+{
+    if (!isWaiting() || sequenceNumber != m_sequence)
+        return false;
+    if (!m_address.isEmpty() && !sameAddress(sender, m_address))
+        return false;
+    return m_uid.isEmpty() || sameDevice(uid, m_uid);
+}
+
+void RequestStep::restartTimeout()
+{
+    if (isWaiting())
+        arm();
+}
+
+void RequestStep::finish()
+{
+    ++m_generation;
+    m_sequence = 0;
+}
+
+void RequestStep::arm()
+{
+    const quint64 generation = ++m_generation;
+    m_clock->singleShot(m_timeoutMs, this, [this, generation] {
+        if (generation != m_generation || !isWaiting())
+            return;
+        const quint32 sequence = m_sequence;
+        finish();
+        Q_EMIT timedOut(sequence, m_tries);
+    });
+}
+
+bool RequestStep::sameDevice(const QString &first, const QString &second)
+{
+    if (normalizeSerialNumberText(first).compare(normalizeSerialNumberText(second), Qt::CaseInsensitive) == 0)
+        return true;
+    const quint64 value = serialNumberFromString(first);
+    return value != 0 && value == serialNumberFromString(second);
+}
+
+bool RequestStep::sameAddress(const QString &first, const QString &second)
+{
+    if (first.compare(second, Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(first);
+    return !address.isNull() && address.isEqual(QHostAddress(second), QHostAddress::ConvertV4MappedToIPv4);
+}
