@@ -11,7 +11,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -73,6 +76,41 @@ bool invoke(QObject *object, const char *slot)
 {
     return QMetaObject::invokeMethod(object, slot, Qt::DirectConnection);
 }
+
+// A sender whose port frames block until released (a USB device that does not
+// take its data), recording each call before it blocks.
+class BlockingSender : public LightOutputRecorder
+{
+public:
+    bool sendPortOutFrame(const QString &address, quint8 port, const QByteArray &data, quint8 flagsHigh,
+                          quint8 flagBit2, bool alternateStartCode, quint8 flagBit1) override
+    {
+        LightOutputRecorder::sendPortOutFrame(address, port, data, flagsHigh, flagBit2, alternateStartCode, flagBit1);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_blocked = true;
+        m_released.wait_for(lock, std::chrono::seconds(20), [this] { return m_release; });
+        return true;
+    }
+    bool isBlocked()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_blocked;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_release = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_blocked = false;
+    bool m_release = false;
+};
 
 } // namespace
 
@@ -542,6 +580,31 @@ private Q_SLOTS:
         QCOMPARE(frameTimer->interval(), LightControlTask::kFrameIntervalMs);
         QVERIFY(QMetaObject::invokeMethod(frameTimer, "timeout", Qt::DirectConnection));
         QCOMPARE(recorder->count(), 1);
+    }
+
+    // A send that blocks (a stuck device) holds the shutdown for at most its
+    // bound, and nothing more is sent once the blocked call returns.
+    void shutdownWaitsAtMostItsBound()
+    {
+        auto blocking = std::make_shared<BlockingSender>();
+        NetworkActivity bus;
+        bus.setLightOutputSender(blocking);
+        bus.addLightControlTask();
+        emit bus.forwardOutputInterfaceForLightOutput({ethernet(kFirst, LightControlTask::Vyrex_v2)});
+        emit bus.forwardFrameDataForLightOutput(QByteArray(8, '\1'));
+        emit bus.forwardActivePageIndex(2);
+        QTRY_VERIFY_WITH_TIMEOUT(blocking->isBlocked(), 10000);
+        QElapsedTimer clock;
+        clock.start();
+        bus.shutdownLightOutput();
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(waited >= NetworkActivity::kLightShutdownWaitMs - 100, qPrintable(QString::number(waited)));
+        QVERIFY2(waited < NetworkActivity::kLightShutdownWaitMs + 1000, qPrintable(QString::number(waited)));
+        const int calls = blocking->count();
+        blocking->release();
+        QTRY_VERIFY_WITH_TIMEOUT(bus.lightControlThread()->isFinished(), 10000);
+        QTest::qWait(100);
+        QCOMPARE(blocking->count(), calls);
     }
 
     // After the shutdown nothing is sent, and the thread has finished.
