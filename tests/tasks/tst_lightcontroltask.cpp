@@ -504,6 +504,32 @@ private Q_SLOTS:
         QVERIFY2(qAbs(medianGapMs(calls) - 250) <= 50, qPrintable(QString::number(medianGapMs(calls))));
     }
 
+    // On the real timers, leaving page 1 switches the identified fixtures off
+    // one per 250 ms.
+    void identifyOffRunsOnTheTimer()
+    {
+        task->handleOutputInterfaceForLightOutput({ethernet(kFirst, LightControlTask::Vyrex_v2)});
+        task->handleSelectedFixturesForLightOutput({0x7101, 0x7102, 0x7103});
+        task->handleActivePageIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->count() >= 3, 10000);
+        task->handleActivePageIndex(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!task->isIdentifyOffTimerActive(), 10000);
+        const QList<Call> off = [&] {
+            QList<Call> result;
+            for (const Call &call : recorder->calls()) {
+                if (call.kind == LightOutputRecorder::Identify && !call.on)
+                    result << call;
+            }
+            return result;
+        }();
+        QList<quint64> fixtures;
+        for (const Call &call : off)
+            fixtures << call.fixture;
+        std::sort(fixtures.begin(), fixtures.end());
+        QCOMPARE(fixtures, (QList<quint64>{0x7101, 0x7102, 0x7103}));
+        QVERIFY2(qAbs(medianGapMs(off) - 250) <= 50, qPrintable(QString::number(medianGapMs(off))));
+    }
+
     // A deselected fixture is queued under the first selected address at the
     // next debounce and switched off one per identify-off tick.
     void deselectedFixturesSwitchOffOnePerTick()
