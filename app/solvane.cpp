@@ -237,6 +237,15 @@ void Solvane::onToolbarAction(QAction *action)
 {
     if (!action)
         return;
+    // Unapplied edits on the settings page: the page asks, and a closed
+    // question keeps the user there.
+    if (ui->settingsPage->isActive() && action != ui->actionSettings && ui->settingsPage->hasModifiedProperties()
+        && !ui->settingsPage->checkForUnsavedChanges()) {
+        const QSignalBlocker blocker(this);
+        onToolbarAction(ui->actionSettings);
+        ui->actionSettings->setChecked(true);
+        return;
+    }
     setActivePage(action);
     showPage(action->data().toInt());
 }

@@ -17,6 +17,8 @@ SplashScreen::SplashScreen()
     : QSplashScreen(QPixmap(AppResources::kSplashImage))
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    // Closing the main window while the splash still shows ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void SplashScreen::killSplash()

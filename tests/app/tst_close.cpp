@@ -117,6 +117,30 @@ private slots:
         saveShot(&box, QStringLiteral("close-question"));
     }
 
+    // Closing the window while the splash still shows ends the program at
+    // once; the splash's timer never fires.
+    void closingDuringTheSplashEndsTheProgram()
+    {
+        TestPreferences preferences;
+        ScriptedPrompter prompter;
+        ManualClock clock;
+        SolvaneStartup started = startSolvane(*qApp, &clock);
+        QVERIFY(started.splash->isVisible());
+        QCOMPARE(clock.armed(), 1);
+        Solvane *window = started.window.get();
+        QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
+        // With the manual clock the splash's timer never fires by itself: the
+        // loop ends only because the window's close ends it.
+        QCOMPARE(qApp->exec(), 0);
+        QCOMPARE(clock.armed(), 1);
+        started.window.reset();
+        started.splash.reset();
+        // The timer's splash is gone: advancing past it calls nothing.
+        clock.advance(SplashScreen::kShowMilliseconds);
+        QCOMPARE(clock.armed(), 0);
+        QVERIFY(prompter.asked().isEmpty());
+    }
+
     // The whole ending: Exit on the effects page, Yes, the event loop
     // returns 0, the broadcast choice is stored and the light-control
     // thread has stopped.
