@@ -179,6 +179,22 @@ private slots:
         QVERIFY(buttonBar->isVisible());
     }
 
+    // Alt+P moves the keyboard focus to the device tree.
+    void altPFocusesTheDeviceTree()
+    {
+        TestPreferences preferences;
+        auto window = makeWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto *tree = window->findChild<QWidget *>(QStringLiteral("treeViewDevices"));
+        QVERIFY(tree);
+        window->findChild<QWidget *>(QStringLiteral("settingsPage"))->setFocus();
+        QVERIFY(!tree->hasFocus());
+        QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QVERIFY(tree->hasFocus());
+    }
+
     // The splash closes on its 2000 ms timer; the start builds the titled
     // window.
     void startShowsTheSplashForTwoSeconds()
