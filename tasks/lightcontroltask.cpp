@@ -368,6 +368,7 @@ void LightControlTask::setSelectedAddresses()
     for (const OutputInterface &outputInterface : std::as_const(m_currentInterfaces))
         m_selectedAddresses.append(outputInterface.address);
     m_selectedAddressSet = QSet<QString>(m_selectedAddresses.cbegin(), m_selectedAddresses.cend());
+    ++m_selectedGeneration;
 }
 
 bool LightControlTask::isSameInEveryField(const QList<OutputInterface> &a, const QList<OutputInterface> &b)
@@ -496,6 +497,21 @@ void LightControlTask::processDisableIdentifyLightOutput(
         switchIdentify(*found, fixture, false);
 }
 
+// A page-3 request reports the running output like every other send, but at
+// most once a frame period while nothing changes: the requests come by the
+// hundred per frame, and one queued signal each would cost the GUI thread and
+// this one more than the sending itself.
+void LightControlTask::emitRequestStart()
+{
+    if (m_lastRequestStart.isValid() && m_lastRequestStart.elapsed() < kRequestStartIntervalMs
+        && m_lastRequestStartType == m_controlType && m_lastRequestStartGeneration == m_selectedGeneration)
+        return;
+    m_lastRequestStart.start();
+    m_lastRequestStartType = m_controlType;
+    m_lastRequestStartGeneration = m_selectedGeneration;
+    emit signalStart(m_controlType, m_selectedAddresses);
+}
+
 bool LightControlTask::mayPassOnRequest(const QString &address) const
 {
     return m_outputOn && !isIdentifyOffTimerActive() && m_blackFrameCounter == 0
@@ -510,7 +526,7 @@ void LightControlTask::handleSendDmxFrame(const QString &ip, ushort startCode, u
     if (!mayPassOnRequest(ip))
         return;
     withSender([&](LightOutputSender &sender) { sender.sendDmxFrame(ip, dmxData, 0, 0, 0, kAllUniverses); });
-    emit signalStart(m_controlType, m_selectedAddresses);
+    emitRequestStart();
 }
 
 void LightControlTask::handleSendBroadcastDmxFrame(uint universe, uchar startCode, ushort timerVal,
@@ -535,7 +551,7 @@ void LightControlTask::handleSendPortOut(const QString &ip, uint universe, uchar
     withSender([&](LightOutputSender &sender) {
         sender.sendPortOut(ip, universe, port, quint8(flags), startCode, dmxData);
     });
-    emit signalStart(m_controlType, m_selectedAddresses);
+    emitRequestStart();
 }
 
 void LightControlTask::handleSendBroadcastPortOut(uint universe, uchar port, ushort flags, ushort startCode,
@@ -563,5 +579,5 @@ void LightControlTask::handleSendBufferByUSBPortIndex(qulonglong serialNumber, i
     withSender([&](LightOutputSender &sender) {
         sender.usbSendPortData(serialNumber, quint8(port), dmxData, int(dmxData.size()));
     });
-    emit signalStart(m_controlType, m_selectedAddresses);
+    emitRequestStart();
 }

@@ -3,6 +3,7 @@
 #include "lightoutputsender.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMetaType>
@@ -78,6 +79,8 @@ public:
     static constexpr quint32 kAllUniverses = 0xFFFFFFFF;
     // No page handled yet.
     static constexpr int kNoPage = -1;
+    // Page-3 requests report signalStart at most this often while nothing changes.
+    static constexpr int kRequestStartIntervalMs = 25;
     // How often stopSending looks whether a send is still under way.
     static constexpr int kStopPollMs = 1;
 
@@ -159,6 +162,7 @@ private:
     void switchIdentify(const OutputInterface &outputInterface, quint64 fixture, bool on);
     bool isPaused(const QString &address) const;
     bool mayPassOnRequest(const QString &address) const;
+    void emitRequestStart();
     void queueForBlackOut(const OutputInterface &outputInterface);
     void queueForBlackOut(const QList<OutputInterface> &interfaces);
     void connectPageTimers(int page, int previousPage);
@@ -181,6 +185,10 @@ private:
     QList<OutputInterface> m_pendingInterfaces;
     QStringList m_selectedAddresses;
     QSet<QString> m_selectedAddressSet;           // the same, for the per-request look-up
+    quint64 m_selectedGeneration = 0;             // counts changes of the selected addresses
+    QElapsedTimer m_lastRequestStart;
+    LightControlType m_lastRequestStartType = SEND_LIGHT_DATA;
+    quint64 m_lastRequestStartGeneration = 0;
     mutable QMutex m_pausedLock;
     QStringList m_pausedAddresses;
     QList<OutputInterface> m_blackOutInterfaces;

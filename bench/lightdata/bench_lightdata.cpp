@@ -15,6 +15,8 @@
 #include "vyrexlightdatainterface.h"
 #include "vyrexrequestbuilders.h"
 
+#include "../benchsupport.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
@@ -45,13 +47,8 @@ constexpr int kStartTimeoutMs = 10000;
 constexpr int kDrainMs = 500;
 
 using Clock = std::chrono::steady_clock;
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+using bench::percentile;
+using bench::threadCpuSeconds;
 
 struct RunResult
 {
@@ -87,15 +84,6 @@ RunResult runSchedule(int cycles, const std::function<void()> &setUp,
     });
     worker.join();
     return result;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
 }
 
 // The simulator in the peer namespace, counting what one supply receives.

@@ -24,6 +24,8 @@
 #include "vyrexlightdatainterface.h"
 #include "vyrexrequestbuilders.h"
 
+#include "../benchsupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -55,26 +57,12 @@ constexpr int kPageSettleMs = 800;
 constexpr double kFrameDeadlineMs = 10.0;
 
 using Clock = std::chrono::steady_clock;
+using bench::percentile;
+using bench::threadCpuSeconds;
 
 qint64 nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
 }
 
 // The program's sender, noting when each port output left.

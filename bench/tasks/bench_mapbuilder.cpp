@@ -17,6 +17,8 @@
 #include "modelconstants.h"
 #include "vyrexidentifier.h"
 
+#include "../benchsupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
@@ -25,9 +27,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -48,13 +48,6 @@ struct Reply
     QString value;
 };
 
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 struct Figures
 {
     double medianUs = 0;
@@ -65,23 +58,22 @@ struct Figures
 
 Figures run(const QList<Reply> &replies, const std::function<void(const Reply &)> &handle)
 {
-    std::vector<qint64> nanos;
-    nanos.reserve(size_t(replies.size()));
+    std::vector<double> micros;
+    micros.reserve(size_t(replies.size()));
     QElapsedTimer wall;
-    const double cpuStart = threadCpuMs();
+    const double cpuStart = bench::threadCpuSeconds();
     wall.start();
     QElapsedTimer one;
     for (const Reply &reply : replies) {
         one.start();
         handle(reply);
-        nanos.push_back(one.nsecsElapsed());
+        micros.push_back(double(one.nsecsElapsed()) / 1e3);
     }
     Figures f;
     f.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    f.cpuMs = threadCpuMs() - cpuStart;
-    std::sort(nanos.begin(), nanos.end());
-    f.medianUs = double(nanos[nanos.size() / 2]) / 1e3;
-    f.p99Us = double(nanos[std::min(nanos.size() - 1, nanos.size() * 99 / 100)]) / 1e3;
+    f.cpuMs = (bench::threadCpuSeconds() - cpuStart) * 1e3;
+    f.medianUs = bench::percentile(micros, 0.5);
+    f.p99Us = bench::percentile(micros, 0.99);
     return f;
 }
 

@@ -329,6 +329,25 @@ private Q_SLOTS:
         }
     }
 
+    // Page-3 requests report the running output at most once a frame period
+    // while the selection stays the same.
+    void requestsReportStartOncePerFramePeriod()
+    {
+        QVERIFY(readyOnPageThree({ethernet(kFirst, LightControlTask::Vyrex_v2)}));
+        QTest::qWait(LightControlTask::kRequestStartIntervalMs + 5);
+        QSignalSpy started(task.get(), &LightControlTask::signalStart);
+        for (int i = 0; i < 50; ++i)
+            task->handleSendPortOut(kFirst, 1, 1, 0, 0, QByteArray(4, '\1'));
+        QCOMPARE(recorder->count() >= 50, true);
+        QVERIFY(started.count() >= 1);
+        QVERIFY(started.count() < 50);
+        QCOMPARE(started.at(0).at(1).toStringList(), QStringList{kFirst});
+        const int before = int(started.count());
+        QTest::qWait(LightControlTask::kRequestStartIntervalMs + 5);
+        task->handleSendPortOut(kFirst, 1, 1, 0, 0, QByteArray(4, '\1'));
+        QCOMPARE(int(started.count()), before + 1);
+    }
+
     // A port output whose flags do not fit the one-byte field is refused, not cut.
     void wideFlagsAreRefused()
     {

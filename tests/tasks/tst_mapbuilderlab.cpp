@@ -318,8 +318,12 @@ private Q_SLOTS:
 
     void keypadNetworkModeWriteWaits()
     {
-        // Let the keypad's read-back settle first: its documents update the settings.
-        QTest::qWait(1500);
+        // Let both read-backs (one per discovery) finish first: their documents
+        // update the settings, which the builder writes into the keypad's supply.
+        QVERIFY2(QTest::qWaitFor([this] { return keypadRequests().size() >= 20 && m_comm->queuedRequests().isEmpty(); },
+                                 kWaitMs),
+                 qPrintable(keypadRequests().join(", ")));
+        QTest::qWait(1000);
         DataSupply *keypad = m_model->getDataSupply(kKeypadSerial);
         QVERIFY(keypad);
         SystemConfiguration::instance()->setDMXUnicast(false, false);
