@@ -310,6 +310,8 @@ int main(int argc, char **argv)
     qint64 bareSent = 0;
     qint64 bareFailed = 0;
     double bareCpu = 0;
+    std::vector<double> bareLastAfterTickMs;
+    bareLastAfterTickMs.reserve(size_t(frames));
     std::thread worker([&] {
         QUdpSocket socket;
         socket.bind(QHostAddress(local), 0);
@@ -319,12 +321,14 @@ int main(int argc, char **argv)
         const double cpuStart = threadCpuSeconds();
         auto due = Clock::now();
         for (int f = 0; f < frames; ++f) {
+            const auto tick = Clock::now();
             for (size_t i = 0; i < datagrams.size(); ++i) {
                 if (socket.writeDatagram(datagrams[i], hosts[i], kDevicePort) == datagrams[i].size())
                     ++bareSent;
                 else
                     ++bareFailed;
             }
+            bareLastAfterTickMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - tick).count());
             due += kFramePeriod;
             std::this_thread::sleep_until(due);
         }
@@ -345,6 +349,9 @@ int main(int argc, char **argv)
     std::printf("last datagram after its tick: median %.2f ms, p99 %.2f ms, max %.2f ms; frames over %.0f ms: %d of %zu\n",
                 percentile(lastAfterTickMs, 0.5), percentile(lastAfterTickMs, 0.99), percentile(lastAfterTickMs, 1.0),
                 kFrameDeadlineMs, late, lastAfterTickMs.size());
+    std::printf("bare loop, last datagram after its tick: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                percentile(bareLastAfterTickMs, 0.5), percentile(bareLastAfterTickMs, 0.99),
+                percentile(bareLastAfterTickMs, 1.0));
     const bool none_lost = afterTask.inDatagrams - beforeTask.inDatagrams == qint64(sender->count())
                            && qint64(sender->count()) == total;
     return none_lost ? 0 : 2;

@@ -11,7 +11,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -73,6 +76,41 @@ bool invoke(QObject *object, const char *slot)
 {
     return QMetaObject::invokeMethod(object, slot, Qt::DirectConnection);
 }
+
+// A sender whose port frames block until released (a USB device that does not
+// take its data), recording each call before it blocks.
+class BlockingSender : public LightOutputRecorder
+{
+public:
+    bool sendPortOutFrame(const QString &address, quint8 port, const QByteArray &data, quint8 flagsHigh,
+                          quint8 flagBit2, bool alternateStartCode, quint8 flagBit1) override
+    {
+        LightOutputRecorder::sendPortOutFrame(address, port, data, flagsHigh, flagBit2, alternateStartCode, flagBit1);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_blocked = true;
+        m_released.wait_for(lock, std::chrono::seconds(20), [this] { return m_release; });
+        return true;
+    }
+    bool isBlocked()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_blocked;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_release = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_blocked = false;
+    bool m_release = false;
+};
 
 } // namespace
 
@@ -466,6 +504,32 @@ private Q_SLOTS:
         QVERIFY2(qAbs(medianGapMs(calls) - 250) <= 50, qPrintable(QString::number(medianGapMs(calls))));
     }
 
+    // On the real timers, leaving page 1 switches the identified fixtures off
+    // one per 250 ms.
+    void identifyOffRunsOnTheTimer()
+    {
+        task->handleOutputInterfaceForLightOutput({ethernet(kFirst, LightControlTask::Vyrex_v2)});
+        task->handleSelectedFixturesForLightOutput({0x7101, 0x7102, 0x7103});
+        task->handleActivePageIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->count() >= 3, 10000);
+        task->handleActivePageIndex(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!task->isIdentifyOffTimerActive(), 10000);
+        const QList<Call> off = [&] {
+            QList<Call> result;
+            for (const Call &call : recorder->calls()) {
+                if (call.kind == LightOutputRecorder::Identify && !call.on)
+                    result << call;
+            }
+            return result;
+        }();
+        QList<quint64> fixtures;
+        for (const Call &call : off)
+            fixtures << call.fixture;
+        std::sort(fixtures.begin(), fixtures.end());
+        QCOMPARE(fixtures, (QList<quint64>{0x7101, 0x7102, 0x7103}));
+        QVERIFY2(qAbs(medianGapMs(off) - 250) <= 50, qPrintable(QString::number(medianGapMs(off))));
+    }
+
     // A deselected fixture is queued under the first selected address at the
     // next debounce and switched off one per identify-off tick.
     void deselectedFixturesSwitchOffOnePerTick()
@@ -542,6 +606,31 @@ private Q_SLOTS:
         QCOMPARE(frameTimer->interval(), LightControlTask::kFrameIntervalMs);
         QVERIFY(QMetaObject::invokeMethod(frameTimer, "timeout", Qt::DirectConnection));
         QCOMPARE(recorder->count(), 1);
+    }
+
+    // A send that blocks (a stuck device) holds the shutdown for at most its
+    // bound, and nothing more is sent once the blocked call returns.
+    void shutdownWaitsAtMostItsBound()
+    {
+        auto blocking = std::make_shared<BlockingSender>();
+        NetworkActivity bus;
+        bus.setLightOutputSender(blocking);
+        bus.addLightControlTask();
+        emit bus.forwardOutputInterfaceForLightOutput({ethernet(kFirst, LightControlTask::Vyrex_v2)});
+        emit bus.forwardFrameDataForLightOutput(QByteArray(8, '\1'));
+        emit bus.forwardActivePageIndex(2);
+        QTRY_VERIFY_WITH_TIMEOUT(blocking->isBlocked(), 10000);
+        QElapsedTimer clock;
+        clock.start();
+        bus.shutdownLightOutput();
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(waited >= NetworkActivity::kLightShutdownWaitMs - 100, qPrintable(QString::number(waited)));
+        QVERIFY2(waited < NetworkActivity::kLightShutdownWaitMs + 1000, qPrintable(QString::number(waited)));
+        const int calls = blocking->count();
+        blocking->release();
+        QTRY_VERIFY_WITH_TIMEOUT(bus.lightControlThread()->isFinished(), 10000);
+        QTest::qWait(100);
+        QCOMPARE(blocking->count(), calls);
     }
 
     // After the shutdown nothing is sent, and the thread has finished.
