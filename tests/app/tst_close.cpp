@@ -5,7 +5,7 @@
 #include "splashscreen.h"
 #include "startup.h"
 
-#include "apptestsupport.h"
+#include "testpreferences.h"
 #include "manualclock.h"
 #include "screenshot.h"
 #include "scriptedprompter.h"

@@ -9,7 +9,7 @@
 #include "startup.h"
 #include "startupbehaviordialog.h"
 
-#include "apptestsupport.h"
+#include "testpreferences.h"
 #include "dialogdriver.h"
 #include "manualclock.h"
 #include "screenshot.h"
