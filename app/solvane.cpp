@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -197,6 +198,9 @@ void Solvane::createShortcuts()
     m_altE = new QShortcut(QKeySequence(QStringLiteral("Alt+E")), this, this, &Solvane::altEslot);
     m_altP = new QShortcut(QKeySequence(QStringLiteral("Alt+P")), this, m_devicePanel,
                            &DeviceManagementWidget::handleSetTreeFocus);
+    // Alt+P is also the mnemonic of "&Preferences", which the menu bar would
+    // take; the tree focus wins (see eventFilter).
+    qApp->installEventFilter(this);
 }
 
 void Solvane::wire()
@@ -206,6 +210,20 @@ void Solvane::wire()
     connect(ui->actionLimitedBroadcastMode, &QAction::triggered, this, &Solvane::handleLimitedModeChanged);
     connect(ui->actionDirectedBroadcastMode, &QAction::triggered, this, &Solvane::handleDirectedModeChanged);
     connect(ui->actionToggleLightOutput, &QAction::triggered, this, &Solvane::handleToggleLightOutput);
+}
+
+bool Solvane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (QKeySequence(key->keyCombination()) == m_altP->key()) {
+            m_devicePanel->handleSetTreeFocus();
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Solvane::updateWindowTitle()

@@ -5,13 +5,15 @@
 #include "splashscreen.h"
 #include "startup.h"
 
-#include "apptestsupport.h"
+#include "testpreferences.h"
 #include "manualclock.h"
 #include "screenshot.h"
 #include "scriptedprompter.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QProcess>
+#include <QUdpSocket>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
@@ -35,6 +37,32 @@ int currentPage(Solvane *window)
     return window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"))->currentIndex();
 }
 
+// Child mode: holds UDP 6041 itself, then starts the program, whose keypad
+// client cannot bind it. The box it shows is printed, answered with OK.
+class PrintingPrompter : public ScriptedPrompter
+{
+public:
+    PromptAnswer message(QWidget *parent, const PromptMessage &message) override
+    {
+        std::printf("PROMPT %s|%s\n", qPrintable(message.title), qPrintable(message.text));
+        std::fflush(stdout);
+        return ScriptedPrompter::message(parent, message);
+    }
+};
+
+int runBindFailureChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QUdpSocket holder;
+    if (!holder.bind(QHostAddress::Any, 6041))
+        return 3;
+    PrintingPrompter prompter;
+    prompter.answerMessage(QMessageBox::Ok);
+    ManualClock clock;
+    SolvaneStartup started = startSolvane(app, &clock);
+    return 4; // not reached: the program ends with 1 while the window is built
+}
+
 } // namespace
 
 // Closing the main window and quitting the program.
@@ -50,6 +78,26 @@ private slots:
     }
 
     void cleanup() { LogFile::resetForTest(); }
+
+    // The keypad client cannot bind its port: the user is told and the
+    // program ends with 1.
+    void keypadPortTakenEndsWithOne()
+    {
+        TestPreferences preferences;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TST_CLOSE_BIND_FAILURE_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 1);
+        QVERIFY2(child.readAllStandardOutput().contains(
+                     "PROMPT Solvane|Failed to bind to port 6041. Close any application that may be using this port "
+                     "and restart this program."),
+                 "no bind-failure box");
+    }
 
     void closesWithoutAQuestion_data()
     {
@@ -187,5 +235,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClose)
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("TST_CLOSE_BIND_FAILURE_CHILD"))
+        return runBindFailureChild(argc, argv);
+    QApplication app(argc, argv);
+    TestClose test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_close.moc"

@@ -9,7 +9,7 @@
 #include "startup.h"
 #include "startupbehaviordialog.h"
 
-#include "apptestsupport.h"
+#include "testpreferences.h"
 #include "dialogdriver.h"
 #include "manualclock.h"
 #include "screenshot.h"
@@ -179,6 +179,22 @@ private slots:
         QVERIFY(buttonBar->isVisible());
     }
 
+    // Alt+P moves the keyboard focus to the device tree.
+    void altPFocusesTheDeviceTree()
+    {
+        TestPreferences preferences;
+        auto window = makeWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto *tree = window->findChild<QWidget *>(QStringLiteral("treeViewDevices"));
+        QVERIFY(tree);
+        window->findChild<QWidget *>(QStringLiteral("settingsPage"))->setFocus();
+        QVERIFY(!tree->hasFocus());
+        QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QVERIFY(tree->hasFocus());
+    }
+
     // The splash closes on its 2000 ms timer; the start builds the titled
     // window.
     void startShowsTheSplashForTwoSeconds()
@@ -340,6 +356,37 @@ private slots:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QVERIFY(copy.readAll().contains("[INFO] written after the move"));
         QVERIFY(QFile::exists(before));
+    }
+
+    // A copy that fails keeps the log where it is and says so.
+    void failedLogCopyIsReported()
+    {
+        TestPreferences preferences;
+        auto window = makeWindow();
+        const QString before = LogFile::currentLogFilePath();
+        const QString newFolder = preferences.path(QStringLiteral("taken"));
+        QVERIFY(QDir().mkpath(newFolder + QStringLiteral("/Solvane_logs")));
+        QFile taken(newFolder + QStringLiteral("/Solvane_logs/") + LogFile::currentLogFileName());
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.close();
+        ScriptedPrompter prompter;
+        prompter.answerFile(QStringLiteral("folder"), newFolder);
+        prompter.answerMessage(QMessageBox::Ok);
+        DialogDriver driver("LogFilesPreferencesDialog", [&](QDialog *dialog) {
+            click(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonSelect")));
+            click(dialogButton(dialog, QDialogButtonBox::Save));
+        });
+        clickMenuEntry(window->findChild<QMenu *>(QStringLiteral("menuPreferences")),
+                       window->findChild<QAction *>(QStringLiteral("actionLogFiles")));
+        QCOMPARE(prompter.asked().size(), 2);
+        QCOMPARE(prompter.asked().at(1).title, QStringLiteral("Log Files"));
+        QVERIFY(prompter.asked().at(1).text.contains(before));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(LogFile::currentLogFilePath(), before);
+        qInfo("[INFO] still in the old log");
+        QFile old(before);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QVERIFY(old.readAll().contains("[INFO] still in the old log"));
     }
 
     void sortingDefaultsDialog_data()
