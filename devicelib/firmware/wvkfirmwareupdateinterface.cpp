@@ -9,6 +9,7 @@
 #include "sequencenumbergenerator.h"
 #include "uufile.h"
 #include "vyrexidentifier.h"
+#include "vyrexmessageprocessor.h"
 #include "vyrexreadinterface.h"
 #include "vyrexrequestbuilders.h"
 #include "vyrextimer.h"

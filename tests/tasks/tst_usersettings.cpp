@@ -11,7 +11,7 @@ class TestUserSettings : public QObject
 private:
     QTemporaryDir m_folder;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_folder.isValid());
