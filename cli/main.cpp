@@ -30,6 +30,10 @@ void writeTo(FILE *stream, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    // Diagnostics on standard error keep their plain texts, without the
+    // logging category in front: scripts and callers compare them. A set
+    // QT_MESSAGE_PATTERN still wins (for example "%{category}: %{message}").
+    qSetMessagePattern(QStringLiteral("%{message}"));
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VyrexCli"));
     QCoreApplication::setApplicationVersion(

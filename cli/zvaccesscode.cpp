@@ -1,5 +1,7 @@
 #include "zvaccesscode.h"
 
+#include "clilog.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -24,7 +26,7 @@ QString codeFromFile()
     if (!file.exists())
         return QString();
     if (file.permissions() & kForeignAccess) {
-        qWarning().noquote() << "[set-opcode] ignoring" << path << "because others can read it (chmod 600)";
+        qCWarning(lcCli).noquote() << "[set-opcode] ignoring" << path << "because others can read it (chmod 600)";
         return QString();
     }
     if (!file.open(QIODevice::ReadOnly))

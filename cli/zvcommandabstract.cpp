@@ -1,5 +1,6 @@
 #include "zvcommandabstract.h"
 
+#include "clilog.h"
 #include "devicedictionary.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
@@ -66,7 +67,7 @@ void ZvCommandAbstract::onExecuteTimer()
 {
     end();
     stopExecuteTimer();
-    emit finished();
+    Q_EMIT finished();
 }
 
 QString ZvCommandAbstract::deviceTypeName(const QString &serialText) const
@@ -157,18 +158,18 @@ void ZvCommandAbstract::publishRecord(ZvDeviceRecord record)
 void ZvCommandAbstract::publishRecordAs(ZvDeviceRecord record, const QString &format)
 {
     record.checkValidValues();
-    emit publish(record.toText(format));
-    emit publishRecordJson(record.toJson());
+    Q_EMIT publish(record.toText(format));
+    Q_EMIT publishRecordJson(record.toJson());
 }
 
 void ZvCommandAbstract::warnCommand(const QString &message) const
 {
-    qWarning().noquote() << "Command" << ('"' + m_options.command + '"') << message;
+    qCWarning(lcCli).noquote() << "Command" << ('"' + m_options.command + '"') << message;
 }
 
 void ZvCommandAbstract::infoCommand(const QString &message) const
 {
-    qInfo().noquote() << "Command" << ('"' + m_options.command + '"') << message;
+    qCInfo(lcCli).noquote() << "Command" << ('"' + m_options.command + '"') << message;
 }
 
 void ZvCommandAbstract::fillSerialNumbers()

@@ -1,5 +1,6 @@
 #include "zvcommanddiscovercontrollers.h"
 
+#include "clilog.h"
 #include "ipv4literal.h"
 #include "networkmanager.h"
 #include "pharosinterface.h"
@@ -134,7 +135,7 @@ void ZvCommandDiscoverControllers::handlePharosDiscoveredControllers(const QJson
     // The address comes from a datagram: only a plain IPv4 literal may
     // become the host of a URL.
     if (!isIpv4Literal(record.address)) {
-        qWarning().noquote() << "[WARNING] Pharos controller" << ('"' + record.serial + '"')
+        qCWarning(lcCli).noquote() << "[WARNING] Pharos controller" << ('"' + record.serial + '"')
                              << "reported no usable IPv4 address; it cannot be named";
         if (publishOfflineAt(record.address))
             --m_pendingRequests;

@@ -199,5 +199,5 @@ void ZvCommandDiscoverFixtures::endWhenDone()
     if (!m_scanComplete || !m_pendingLights.isEmpty() || !m_outstandingReads.isEmpty())
         return;
     stopExecuteTimer();
-    emit finished();
+    Q_EMIT finished();
 }

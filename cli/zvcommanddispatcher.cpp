@@ -1,5 +1,6 @@
 #include "zvcommanddispatcher.h"
 
+#include "clilog.h"
 #include "zvcommandexecutor.h"
 #include "zvcommandlineparser.h"
 
@@ -32,7 +33,7 @@ ZvCommandDispatcher::ZvCommandDispatcher(QObject *parent, const ZvCommandLine &c
     , m_machineId(QUuid::createUuid().toString(QUuid::WithBraces))
     , m_commandLine(commandLine)
 {
-    qInfo() << QString(m_logPrefix + QStringLiteral("Starting with machine id: ") + m_machineId);
+    qCInfo(lcCli) << QString(m_logPrefix + QStringLiteral("Starting with machine id: ") + m_machineId);
     // The library objects are created here, on the main thread, so their
     // replies reach the command's worker thread as queued calls.
     PharosInterface::instance();
@@ -51,12 +52,12 @@ ZvCommandDispatcher::~ZvCommandDispatcher()
 
 bool ZvCommandDispatcher::start()
 {
-    qInfo() << QDateTime::currentMSecsSinceEpoch() << QString(m_logPrefix + QStringLiteral("Started"));
+    qCInfo(lcCli) << QDateTime::currentMSecsSinceEpoch() << QString(m_logPrefix + QStringLiteral("Started"));
     if (!selectNetworkInterface()) {
-        qCritical() << "[ERROR] Network interface not selected";
+        qCCritical(lcCli) << "[ERROR] Network interface not selected";
         return false;
     }
-    qInfo() << "[INFO] Selected interface:" << m_networkManager->getCurrentNetworkInterface();
+    qCInfo(lcCli) << "[INFO] Selected interface:" << m_networkManager->getCurrentNetworkInterface();
     if (m_commandLine.restPublish) {
         m_restClient = new ZvRestClient(this, m_machineId);
         connect(m_restClient, &ZvRestClient::signalPublishEnd, this, &ZvCommandDispatcher::onRestPublishEnd);
@@ -95,7 +96,7 @@ bool ZvCommandDispatcher::selectNetworkInterface()
 void ZvCommandDispatcher::runCommand(ZvRunningCommand entry)
 {
     const QString key = entry.options.ipAddress.isEmpty() ? m_broadcastKey : entry.options.ipAddress;
-    qDebug() << QString(m_logPrefix + QStringLiteral("execute command in seperate thread id: '") + key
+    qCDebug(lcCli) << QString(m_logPrefix + QStringLiteral("execute command in seperate thread id: '") + key
                         + QStringLiteral("', name: '") + entry.name + QStringLiteral("'"));
 
     auto *executor = new ZvCommandExecutor(key, entry.options);
@@ -143,7 +144,7 @@ void ZvCommandDispatcher::commandFinished(const QString &id, bool succeeded)
             m_restClient->handleCommandFinished(id, stamp);
         }
         stopThread(it->second);
-        qInfo() << QDateTime::currentMSecsSinceEpoch() << finishLine(it->second.options);
+        qCInfo(lcCli) << QDateTime::currentMSecsSinceEpoch() << finishLine(it->second.options);
         if (m_restClient)
             published = waitForPublishing();
         m_running.erase(it);
@@ -154,10 +155,10 @@ void ZvCommandDispatcher::commandFinished(const QString &id, bool succeeded)
 bool ZvCommandDispatcher::waitForPublishing()
 {
     if (m_restClient->waitForPublishing(ZvRestClient::kDefaultPublishWaitMs)) {
-        qInfo() << QString(m_logPrefix + QStringLiteral("Publishing to the asset service ended."));
+        qCInfo(lcCli) << QString(m_logPrefix + QStringLiteral("Publishing to the asset service ended."));
         return true;
     }
-    qCritical() << QString(m_logPrefix + QStringLiteral("[ERROR] Publishing to the asset service failed."));
+    qCCritical(lcCli) << QString(m_logPrefix + QStringLiteral("[ERROR] Publishing to the asset service failed."));
     return false;
 }
 
@@ -183,7 +184,7 @@ void ZvCommandDispatcher::stopThread(ZvRunningCommand &entry)
     if (entry.thread->isRunning()) {
         entry.thread->quit();
         if (!entry.thread->wait(kThreadStopTimeoutMs)) {
-            qWarning() << QString(m_logPrefix + QStringLiteral("worker thread did not stop"));
+            qCWarning(lcCli) << QString(m_logPrefix + QStringLiteral("worker thread did not stop"));
             // Leave the thread object to the process exit rather than
             // deleting a running thread.
             (void)entry.thread.release();

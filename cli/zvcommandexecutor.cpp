@@ -1,5 +1,6 @@
 #include "zvcommandexecutor.h"
 
+#include "clilog.h"
 #include "zvcommandabstract.h"
 #include "zvcommandregistry.h"
 
@@ -19,7 +20,7 @@ void ZvCommandExecutor::run()
     if (ZvCommandRegistry::isCommandName(name))
         m_command = ZvCommandRegistry::create(name);
     if (!m_command) {
-        qWarning() << "Unknown command" << name;
+        qCWarning(lcCli) << "Unknown command" << name;
         finish(false);
         return;
     }
@@ -34,7 +35,7 @@ void ZvCommandExecutor::run()
     }
     if (m_command->execute())
         return;
-    qWarning().noquote() << "Command" << ('"' + name + '"') << "failed.";
+    qCWarning(lcCli).noquote() << "Command" << ('"' + name + '"') << "failed.";
     // A command that gave up inside execute may already have ended itself.
     m_command->stopExecuteTimer();
     finish(false);
@@ -43,13 +44,13 @@ void ZvCommandExecutor::run()
 void ZvCommandExecutor::commandPublish(const QString &output)
 {
     if (m_publishing)
-        emit publish(m_id, output);
+        Q_EMIT publish(m_id, output);
 }
 
 void ZvCommandExecutor::commandPublishRecord(const QString &recordJson)
 {
     if (m_publishing)
-        emit publishRecord(m_id, recordJson);
+        Q_EMIT publishRecord(m_id, recordJson);
 }
 
 void ZvCommandExecutor::end()
@@ -72,5 +73,5 @@ void ZvCommandExecutor::finish(bool succeeded)
     if (m_finished)
         return;
     m_finished = true;
-    emit finished(m_id, succeeded);
+    Q_EMIT finished(m_id, succeeded);
 }

@@ -1,5 +1,6 @@
 #include "zvcommandfirmwareupdate.h"
 
+#include "clilog.h"
 #include "tftpfirmwareupdateinterface.h"
 #include "tremikfirmwareupdateinterface.h"
 #include "vyrexfirmwareupdateinterface.h"
@@ -54,20 +55,20 @@ ZvCommandFirmwareUpdate::createEngine(DeviceDictionary::DeviceType type) const
 {
     switch (type) {
     case DeviceDictionary::RDM_FIXTURE:
-        qDebug() << "Detected RDM type, creating a TremikFirmwareUpdateInterface object.";
+        qCDebug(lcCli) << "Detected RDM type, creating a TremikFirmwareUpdateInterface object.";
         return std::make_unique<TremikFirmwareUpdateInterface>();
     case DeviceDictionary::FIXTURE:
-        qDebug() << "Detected Fixture type, using ZVDMXSecureFirmwareUpdateInterface";
+        qCDebug(lcCli) << "Detected Fixture type, using ZVDMXSecureFirmwareUpdateInterface";
         return std::make_unique<ZVDMXSecureFirmwareUpdateInterface>();
     case DeviceDictionary::WVK_DEVICE:
     case DeviceDictionary::RDM_NVU:
-        qDebug() << "Detected a Wvk type, creating a WvkFirmwareUpdateInterface object.";
+        qCDebug(lcCli) << "Detected a Wvk type, creating a WvkFirmwareUpdateInterface object.";
         return std::make_unique<WvkFirmwareUpdateInterface>();
     case DeviceDictionary::ETHERNET:
     case DeviceDictionary::ETHERNET_FIXTURE:
     case DeviceDictionary::KEYPAD:
     case DeviceDictionary::NVU:
-        qDebug() << "Detected a TFTP type, creating a TFTPFirmwareUpdate object.";
+        qCDebug(lcCli) << "Detected a TFTP type, creating a TFTPFirmwareUpdate object.";
         return std::make_unique<TFTPFirmwareUpdateInterface>();
     default:
         warnCommand(kUnsupportedType);
@@ -77,14 +78,14 @@ ZvCommandFirmwareUpdate::createEngine(DeviceDictionary::DeviceType type) const
 
 bool ZvCommandFirmwareUpdate::execute()
 {
-    qDebug() << "Running Firmware Update";
+    qCDebug(lcCli) << "Running Firmware Update";
     m_statusConnection = connect(m_engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus, this,
                                  &ZvCommandFirmwareUpdate::handleFirmwareUpdateStatus);
     m_completeConnection = connect(m_engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete,
                                    this, &ZvCommandFirmwareUpdate::handleFirmwareUpdateEnd);
     m_quietConnection = connect(m_engine.get(), &VyrexFirmwareUpdateInterface::signalQuietFor, this,
                                 &ZvCommandFirmwareUpdate::handleFirmwareUpdateQuiet);
-    qDebug() << "Sending a scan command";
+    qCDebug(lcCli) << "Sending a scan command";
     // Armed before the start: an engine may report (or even complete) from
     // inside its start operation.
     startExecuteTimer(m_startInterval);
@@ -96,7 +97,7 @@ void ZvCommandFirmwareUpdate::handleFirmwareUpdateStatus(const QString &message)
 {
     if (m_ended)
         return;
-    qInfo() << message;
+    qCInfo(lcCli) << message;
     startExecuteTimer(m_statusInterval);
 }
 
@@ -114,13 +115,13 @@ void ZvCommandFirmwareUpdate::handleFirmwareUpdateEnd(bool success)
     if (m_ended)
         return;
     m_ended = true;
-    qInfo() << "Firmware Update End";
+    qCInfo(lcCli) << "Firmware Update End";
     stopExecuteTimer();
     if (!success) {
         warnCommand(QStringLiteral("Firmware update did not succeed."));
         markFailed();
     }
-    emit finished();
+    Q_EMIT finished();
 }
 
 // The engine went silent: the update is not known to have succeeded. The

@@ -1,5 +1,6 @@
 #include "zvcommandget.h"
 
+#include "clilog.h"
 #include "vyrexreadinterface.h"
 
 bool ZvCommandGet::checkOptions()
@@ -34,7 +35,7 @@ void ZvCommandGet::disconnectSignals()
 
 void ZvCommandGet::end()
 {
-    qWarning().noquote() << "Command" << ('"' + options().command + '"') << "no answer to the read.";
+    qCWarning(lcCli).noquote() << "Command" << ('"' + options().command + '"') << "no answer to the read.";
     ZvDeviceRecord record;
     record.address = options().ipAddress;
     record.serial = options().serialNumber;
@@ -66,7 +67,7 @@ void ZvCommandGet::handleReadReply(quint32 sequenceNumber, const QString &ipAddr
     record.properties = {buildProperty(serialNumber, propertyName, propertyValue)};
     record.setOnline();
     publishRecord(record);
-    emit finished();
+    Q_EMIT finished();
 }
 
 void ZvCommandGet::handleReadFailed(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
@@ -89,5 +90,5 @@ void ZvCommandGet::finishWithOffline(const QString &ipAddress, const QString &se
     record.setOffline();
     publishRecord(record);
     markFailed();
-    emit finished();
+    Q_EMIT finished();
 }

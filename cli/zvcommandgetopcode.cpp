@@ -95,7 +95,7 @@ void ZvCommandGetOpcode::continueOrFinish()
     m_sequenceNumber = 0;
     if (requestNext())
         return;
-    emit finished();
+    Q_EMIT finished();
 }
 
 void ZvCommandGetOpcode::handleValue(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,

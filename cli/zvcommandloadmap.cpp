@@ -1,5 +1,6 @@
 #include "zvcommandloadmap.h"
 
+#include "clilog.h"
 #include "zvmapprocessor.h"
 
 #include <QDebug>
@@ -26,7 +27,7 @@ bool ZvCommandLoadMap::execute()
     connect(m_processor, &ZvMapProcessor::publish, this, &ZvCommandAbstract::publish);
     connect(m_processor, &ZvMapProcessor::publish, this, &ZvCommandAbstract::publishRecordJson);
     if (!m_processor->processMap(options().fileName)) {
-        qCritical().noquote() << QStringLiteral("[ERROR]") << m_processor->errorString();
+        qCCritical(lcCli).noquote() << QStringLiteral("[ERROR]") << m_processor->errorString();
         markFailed();
         return false;
     }

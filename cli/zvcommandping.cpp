@@ -53,5 +53,5 @@ void ZvCommandPing::handlePingReply(quint32 sequenceNumber, const QString &ipAdd
     m_record.type = deviceTypeName(serialNumber);
     publishRecord(m_record);
     stopExecuteTimer();
-    emit finished();
+    Q_EMIT finished();
 }

@@ -1,5 +1,6 @@
 #include "zvcommandreadcontrollers.h"
 
+#include "clilog.h"
 #include "zvassetservicerequests.h"
 #include "zvassetservicesettings.h"
 
@@ -44,7 +45,7 @@ bool ZvCommandReadControllers::execute()
     if (!m_requests->isUsable())
         return false;
     if (!m_requests->settings().hasClientSecret()) {
-        qWarning().noquote() << kTokenFailure << "(no client secret is configured:"
+        qCWarning(lcCli).noquote() << kTokenFailure << "(no client secret is configured:"
                              << ZvAssetServiceSettings::kClientSecretVariable << "or"
                              << ZvAssetServiceSettings::kClientSecretKey << "in"
                              << ZvAssetServiceSettings::configFilePath() + QLatin1Char(')');
@@ -78,20 +79,20 @@ void ZvCommandReadControllers::onBearerToken()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply) {
         markFailed();
-        emit finished();
+        Q_EMIT finished();
         return;
     }
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << kTokenFailure << ('(' + reply->errorString() + ')');
+        qCWarning(lcCli).noquote() << kTokenFailure << ('(' + reply->errorString() + ')');
         markFailed();
-        emit finished();
+        Q_EMIT finished();
         return;
     }
     m_bearerToken = ZvAssetServiceRequests::tokenFromReply(reply->readAll());
     if (m_bearerToken.isEmpty()) {
         markFailed();
-        emit finished();
+        Q_EMIT finished();
         return;
     }
     const QNetworkRequest request = m_requests->jsonRequest(
@@ -105,17 +106,17 @@ void ZvCommandReadControllers::onDeviceResponse()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply) {
         markFailed();
-        emit finished();
+        Q_EMIT finished();
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << kDeviceFailure << ('(' + reply->errorString() + ')');
+        qCWarning(lcCli).noquote() << kDeviceFailure << ('(' + reply->errorString() + ')');
         markFailed();
     } else {
         const QByteArray body = reply->readAll();
         if (!body.isEmpty())
-            emit publish(QString::fromUtf8(body));
+            Q_EMIT publish(QString::fromUtf8(body));
     }
     reply->deleteLater();
-    emit finished();
+    Q_EMIT finished();
 }

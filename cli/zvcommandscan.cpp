@@ -1,5 +1,6 @@
 #include "zvcommandscan.h"
 
+#include "clilog.h"
 #include "corvointerface.h"
 #include "scanenginev2.h"
 #include "vyrexidentifier.h"
@@ -75,7 +76,7 @@ bool ZvCommandScan::execute()
     const QList<ZvDeviceRecord> records = m_scanResults.values();
     for (ZvDeviceRecord record : records) {
         record.type = deviceTypeName(record.serial);
-        emit publish(record.toText(options().format));
+        Q_EMIT publish(record.toText(options().format));
     }
     m_scanResults.clear();
     markFailed();
@@ -155,7 +156,7 @@ void ZvCommandScan::disconnectSignals()
 // The execute timer ran out: the scan did not complete.
 void ZvCommandScan::end()
 {
-    qWarning().noquote() << "[ERROR] The scan did not complete: no progress for" << executeInterval() << "ms.";
+    qCWarning(lcCli).noquote() << "[ERROR] The scan did not complete: no progress for" << executeInterval() << "ms.";
     markFailed();
     publishAllResults();
 }
@@ -319,7 +320,7 @@ void ZvCommandScan::handlePropertyReadFailed(const QString &serialNumber, const 
     restartExecuteTimer();
     if (findResult(serialNumber) == m_scanResults.end())
         return;
-    qWarning().noquote() << "[ERROR] Property" << ('"' + propertyName + '"') << "of serial" << serialNumber
+    qCWarning(lcCli).noquote() << "[ERROR] Property" << ('"' + propertyName + '"') << "of serial" << serialNumber
                          << "could not be read.";
     markFailed();
 }
@@ -343,7 +344,7 @@ void ZvCommandScan::handleScanEnd(const QString &scanId)
     Q_UNUSED(scanId)
     restartExecuteTimer();
     publishAllResults();
-    qDebug() << "Discovering corvo....";
+    qCDebug(lcCli) << "Discovering corvo....";
     m_corvoInterface->start(true);
 }
 
@@ -359,12 +360,12 @@ void ZvCommandScan::handleScanFailed(const QString &scanId)
     markFailed();
     publishAllResults();
     stopExecuteTimer();
-    emit finished();
+    Q_EMIT finished();
 }
 
 void ZvCommandScan::handleLog(const QString &line)
 {
-    qDebug() << "Scan engine:" << line;
+    qCDebug(lcCli) << "Scan engine:" << line;
 }
 
 // ---------------------------------------------------------------------------
@@ -395,7 +396,7 @@ void ZvCommandScan::handleDiscoveredDaliDevice(const QString &ip, const QString 
     Q_UNUSED(port)
     if (!passesSerialFilter(serial))
         return;
-    qDebug() << "handleDiscoveredDaliDevice " << ip << serial;
+    qCDebug(lcCli) << "handleDiscoveredDaliDevice " << ip << serial;
     restartExecuteTimer();
     ZvDeviceRecord record;
     record.name = name;
@@ -415,7 +416,7 @@ void ZvCommandScan::handleDriverDiscovered(const QString &ip, const QString &nam
     Q_UNUSED(shortAddress)
     if (!passesSerialFilter(serial))
         return;
-    qDebug() << "handleDriverDiscovered " << ip << name << serial;
+    qCDebug(lcCli) << "handleDriverDiscovered " << ip << name << serial;
     restartExecuteTimer();
     ZvDeviceRecord record;
     record.name = name;
@@ -429,7 +430,7 @@ void ZvCommandScan::handleDriverDiscovered(const QString &ip, const QString &nam
 void ZvCommandScan::handleDriverStatus(const QString &ip, const QString &serial,
                                        const QHash<QString, QString> &properties)
 {
-    qDebug() << "handleDriverStatus " << ip << serial;
+    qCDebug(lcCli) << "handleDriverStatus " << ip << serial;
     restartExecuteTimer();
     const auto found = m_scanResults.find(serial);
     if (found != m_scanResults.end())
@@ -438,8 +439,8 @@ void ZvCommandScan::handleDriverStatus(const QString &ip, const QString &serial,
 
 void ZvCommandScan::handleCorvoFinished()
 {
-    qDebug() << "handleCorvoFinished....";
+    qCDebug(lcCli) << "handleCorvoFinished....";
     publishAllResults();
     stopExecuteTimer();
-    emit finished();
+    Q_EMIT finished();
 }

@@ -42,7 +42,7 @@ bool ZvCommandSendLightData::execute()
         infoCommand(QStringLiteral("finished successfully."));
     else
         markFailed();
-    emit finished();
+    Q_EMIT finished();
     return sent;
 }
 

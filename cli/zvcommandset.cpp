@@ -45,7 +45,7 @@ bool ZvCommandSet::execute()
     if (m_sequenceNumber == 0) {
         warnCommand(QStringLiteral("failed."));
         markFailed();
-        emit finished();
+        Q_EMIT finished();
         return true;
     }
     startExecuteTimer(kReadGuardInterval);
@@ -92,7 +92,7 @@ void ZvCommandSet::handleReadReply(quint32 sequenceNumber, const QString &ipAddr
     record.properties = {buildProperty(serialNumber, propertyName, propertyValue)};
     record.setOnline();
     publishRecordAs(record, kJsonFormat);
-    emit finished();
+    Q_EMIT finished();
 }
 
 void ZvCommandSet::handleReadFailed(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
@@ -114,5 +114,5 @@ void ZvCommandSet::fail()
 {
     warnCommand(QStringLiteral("failed."));
     markFailed();
-    emit finished();
+    Q_EMIT finished();
 }

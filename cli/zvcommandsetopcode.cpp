@@ -45,7 +45,7 @@ bool ZvCommandSetOpcode::execute()
             warnCommand(QStringLiteral("refuses the value \"%1\" for opcode %2 of serial %3: it accepts %4.")
                             .arg(options().value, options().opcode, serial, accepts));
             markFailed();
-            emit finished();
+            Q_EMIT finished();
             return false;
         }
     }
@@ -62,7 +62,7 @@ bool ZvCommandSetOpcode::execute()
     }
     if (!allWritten)
         markFailed();
-    emit finished();
+    Q_EMIT finished();
     return allWritten;
 }
 

@@ -150,13 +150,13 @@ QList<ZvDeviceProperty> ZvMapProcessor::versionProperties(const QString &version
 bool ZvMapProcessor::fail(const QString &reason)
 {
     m_errorString = reason;
-    emit finished(false);
+    Q_EMIT finished(false);
     return false;
 }
 
 bool ZvMapProcessor::processMap(const QString &fileName)
 {
-    emit started(true);
+    Q_EMIT started(true);
     m_errorString.clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -183,7 +183,7 @@ bool ZvMapProcessor::parseMap(const QDomDocument &document)
 {
     const QDomNodeList top = document.childNodes();
     if (top.count() != 1 || !top.at(0).isElement() || top.at(0).toElement().tagName() != kMapTag) {
-        emit finished(false);
+        Q_EMIT finished(false);
         return false;
     }
     const QDomElement map = top.at(0).toElement();
@@ -208,9 +208,9 @@ bool ZvMapProcessor::parseMap(const QDomDocument &document)
             continue;
         fillPropertyDetails(record);
         record.setOffline();
-        emit publish(record.toText(QString()));
+        Q_EMIT publish(record.toText(QString()));
     }
-    emit finished(true);
+    Q_EMIT finished(true);
     return true;
 }
 

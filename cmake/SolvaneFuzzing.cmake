@@ -16,6 +16,7 @@ set(SOLVANE_FUZZ_LIBRARY_FLAGS -fsanitize=fuzzer-no-link,address,undefined
 function(solvane_add_fuzz_target name)
     cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
     add_executable(${name} ${name}.cpp)
+    solvane_target_defaults(${name})
     target_compile_options(${name} PRIVATE ${SOLVANE_FUZZ_FLAGS})
     target_link_options(${name} PRIVATE ${SOLVANE_FUZZ_FLAGS})
     target_link_libraries(${name} PRIVATE devicelib ${F_LIBS})

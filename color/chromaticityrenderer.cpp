@@ -2,6 +2,7 @@
 
 #include "cctmath.h"
 #include "colorconstants.h"
+#include "colorlog.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -89,7 +90,7 @@ const QImage &gamutPicture()
         registerGamutResources();
         QImage image(QString::fromLatin1(kGamutPicture));
         if (image.isNull())
-            qWarning("ChromaticityRenderer: the diagram picture %s is missing", kGamutPicture);
+            qCWarning(lcColor, "ChromaticityRenderer: the diagram picture %s is missing", kGamutPicture);
         return image;
     }();
     return picture;

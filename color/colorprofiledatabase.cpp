@@ -1,5 +1,6 @@
 #include "colorprofiledatabase.h"
 
+#include "colorlog.h"
 #include "colorprofilecatalog.h"
 #include "profilehandler.h"
 
@@ -190,7 +191,7 @@ bool ColorProfileDatabase::readProfileFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug("could not open tonalock profile database");
+        qCDebug(lcColor, "could not open tonalock profile database");
         return false;
     }
     ProfileHandler handler(this);

@@ -1,5 +1,6 @@
 #include "profilehandler.h"
 
+#include "colorlog.h"
 #include "colorprofilecatalog.h"
 #include "colorprofiledatabase.h"
 
@@ -65,11 +66,11 @@ bool ProfileHandler::endElement(const QString &, const QString &, const QString 
 bool ProfileHandler::applyProfile()
 {
     if (m_profileIndex < kLowestIndex || m_profileIndex > kHighestIndex) {
-        qDebug("invalid profile definition");
+        qCDebug(lcColor, "invalid profile definition");
         return false;
     }
     if (m_channelTriples.size() < kGamutChannels) {
-        qDebug("profile %d has fewer than three channels; kept as built in", m_profileIndex);
+        qCDebug(lcColor, "profile %d has fewer than three channels; kept as built in", m_profileIndex);
         return true;
     }
     const int layout = ColorProfileCatalog::profileLayout(m_profileIndex);
@@ -81,7 +82,7 @@ bool ProfileHandler::applyProfile()
     if (!m_plainTriples.isEmpty() && m_plainChannels == m_channelTriples.size())
         applyTriples(ColorProfileDatabase::kPlainVariant, layout, m_plainTriples);
     else if (!m_plainTriples.isEmpty())
-        qDebug("profile %d has a plain set on only some channels; ignored", m_profileIndex);
+        qCDebug(lcColor, "profile %d has a plain set on only some channels; ignored", m_profileIndex);
     return true;
 }
 

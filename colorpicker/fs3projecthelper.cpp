@@ -85,7 +85,7 @@ bool FS3ProjectHelper::readDocument(const QDomDocument &document, QString *error
         const int isUser = list.attribute(QStringLiteral("isUserLibrary")).toInt(&numeric, 10);
         const QString name = m_uniqueListName ? m_uniqueListName(list.attribute(QStringLiteral("name")))
                                               : list.attribute(QStringLiteral("name"));
-        emit insertList(name, numeric && isUser != 0);
+        Q_EMIT insertList(name, numeric && isUser != 0);
         QDomElement color = list.firstChildElement(kColor);
         if (color.isNull()) {
             if (error)
@@ -93,7 +93,7 @@ bool FS3ProjectHelper::readDocument(const QDomDocument &document, QString *error
             continue;
         }
         for (; !color.isNull(); color = color.nextSiblingElement(kColor)) {
-            emit insertColor(color.attribute(QStringLiteral("uid")), color.attribute(QStringLiteral("name"), kMissing),
+            Q_EMIT insertColor(color.attribute(QStringLiteral("uid")), color.attribute(QStringLiteral("name"), kMissing),
                              color.attribute(QStringLiteral("value"), kMissing),
                              color.attribute(QStringLiteral("originatingPreset")),
                              name, color.attribute(QStringLiteral("colorId")));

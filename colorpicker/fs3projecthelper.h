@@ -50,7 +50,7 @@ public:
     // ZVColorLibrary element" for a list without colours; returns true.
     bool readDocument(const QDomDocument &document, QString *error);
 
-signals:
+Q_SIGNALS:
     void insertColor(QString uid, QString name, QString valueString, QString originatingPreset, QString listId,
                      QString vendorID);
     void insertList(QString name, bool isUserList);

@@ -210,7 +210,7 @@ QModelIndex ZVColorLibrary::findOrCreateList(const QString &name, bool hidden)
         setData(created, false, ShownRole);
     // Only the new row changed (a range from the root to a list would span
     // two parents).
-    emit dataChanged(created, created);
+    Q_EMIT dataChanged(created, created);
     return created;
 }
 
@@ -237,8 +237,8 @@ QString ZVColorLibrary::addColorToList(const ZVColor &color, const QString &uid,
     endInsertRows();
     if (isSavedList(list))
         requestSave();
-    emit dataChanged(list, list);
-    emit addedColorToList(list);
+    Q_EMIT dataChanged(list, list);
+    Q_EMIT addedColorToList(list);
     return item->uid();
 }
 
@@ -301,7 +301,7 @@ QString ZVColorLibrary::renameColor(const QString &uid, const QString &newName, 
         setData(color, preset, OriginatingPresetRole);
         setData(color, vendorId, VendorIdRole);
     }
-    emit dataChanged(color, color);
+    Q_EMIT dataChanged(color, color);
     if (save)
         requestSave();
     return newName;
@@ -344,7 +344,7 @@ void ZVColorLibrary::createColorList(QString colorListName, bool isUserList)
 
 void ZVColorLibrary::onColorLibraryListChanged(QString listId)
 {
-    emit changed(listId);
+    Q_EMIT changed(listId);
 }
 
 // ---------------------------------------------------------------- model
@@ -420,7 +420,7 @@ bool ZVColorLibrary::setData(const QModelIndex &index, const QVariant &value, in
         item->parentItem()->registerKey(value.toString(), item); // found by look-ups from now on
     if (role == ColorRole && item->itemType() == ZVColorLibraryItem::LIBRARY_COLOR && m_swatchIconFunction)
         item->setSwatchIcon(m_swatchIconFunction(item->color()));
-    emit dataChanged(index, index);
+    Q_EMIT dataChanged(index, index);
     if (!m_destroying && (isSavedList(parent(index)) || isSavedList(index)) && m_userFileLoaded)
         requestSave();
     return result;
@@ -455,7 +455,7 @@ bool ZVColorLibrary::insertRows(int row, int count, const QModelIndex &parent)
     for (int i = 0; i < count; ++i)
         parentItem->insertChild(row + i, new ZVColorLibraryItem(parentItem));
     endInsertRows();
-    emit dataChanged(parent, parent);
+    Q_EMIT dataChanged(parent, parent);
     return true;
 }
 
@@ -472,7 +472,7 @@ bool ZVColorLibrary::removeRows(int row, int count, const QModelIndex &parent)
             taken->deleteLater();
     }
     endRemoveRows();
-    emit dataChanged(parent, parent);
+    Q_EMIT dataChanged(parent, parent);
     if (save)
         requestSave();
     return true;

@@ -113,13 +113,13 @@ public:
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
-public slots:
+public Q_SLOTS:
     void createColorList(QString colorListName, bool isUserList);
     void handleInsertColor(QString uid, QString name, QString valueString, QString originatingPreset,
                            QString listId, QString vendorID);
     void onColorLibraryListChanged(QString listId);
 
-signals:
+Q_SIGNALS:
     void changed(QString listId);
     void addedColorToList(const QModelIndex &listId);
 

@@ -7,6 +7,7 @@
 // refused with a warning until a readable user file was loaded, so the
 // user's lists are never overwritten by the few colours of this session.
 
+#include "colorpickerlog.h"
 #include "fs3projecthelper.h"
 #include "zvcolorlibrary.h"
 
@@ -20,9 +21,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
-
-// Debug lines (paths, whole documents) only when enabled.
-Q_LOGGING_CATEGORY(lcColorLibrary, "solvane.colorlibrary", QtInfoMsg)
 
 namespace {
 const QString kUserFolderName = QStringLiteral("Oskarro Kestrune");
@@ -64,13 +62,13 @@ ReadResult readXml(const QString &path, QDomDocument *document)
     if (!file.exists())
         return ReadResult::Missing;
     const bool opened = file.open(QIODevice::ReadOnly);
-    qCDebug(lcColorLibrary) << "Filepath:" << path << "opened" << opened;
+    qCDebug(lcColorPicker) << "Filepath:" << path << "opened" << opened;
     if (!opened)
         return ReadResult::Unreadable;
     QString error;
     int line = 0, column = 0;
     if (!document->setContent(&file, true, &error, &line, &column)) {
-        qCWarning(lcColorLibrary).noquote()
+        qCWarning(lcColorPicker).noquote()
             << QStringLiteral("Colour library file %1 is not readable XML (line %2, column %3: %4)")
                    .arg(path)
                    .arg(line)
@@ -112,7 +110,7 @@ void ZVColorLibrary::readDocumentInto(const QDomDocument &document, FS3ProjectHe
     QString error;
     helper->readDocument(document, &error);
     if (!error.isEmpty())
-        qCDebug(lcColorLibrary).noquote() << error;
+        qCDebug(lcColorPicker).noquote() << error;
 }
 
 static FS3ProjectHelper *newHelper(ZVColorLibrary *library)
@@ -130,7 +128,7 @@ void ZVColorLibrary::loadFile(const QString &path)
     setHoldSaving(true);
     const bool userFile = path.isEmpty();
     const QString file = userFile ? userFilePath() : path;
-    qCDebug(lcColorLibrary).noquote() << file;
+    qCDebug(lcColorPicker).noquote() << file;
     QDomDocument document;
     const ReadResult result = readXml(file, &document);
     if (userFile) {
@@ -138,8 +136,8 @@ void ZVColorLibrary::loadFile(const QString &path)
         if (m_userFileRefused) {
             const QString backup = file + kBackupSuffix;
             if (!QFile::exists(backup) && !QFile::copy(file, backup))
-                qCWarning(lcColorLibrary).noquote() << "Could not keep a copy of" << file << "as" << backup;
-            qCWarning(lcColorLibrary).noquote()
+                qCWarning(lcColorPicker).noquote() << "Could not keep a copy of" << file << "as" << backup;
+            qCWarning(lcColorPicker).noquote()
                 << "The user colour file" << file
                 << "could not be read; it is kept and colour changes are not saved until it is repaired";
         }
@@ -181,15 +179,15 @@ void ZVColorLibrary::loadStartupLists(const std::function<void(ZVColorLibrary *)
 
 bool ZVColorLibrary::writeText(const QByteArray &text, const QString &path, const char *what) const
 {
-    qCDebug(lcColorLibrary).noquote() << text;
+    qCDebug(lcColorPicker).noquote() << text;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qCWarning(lcColorLibrary).noquote() << "Could not write the" << what << path << ":" << file.errorString();
+        qCWarning(lcColorPicker).noquote() << "Could not write the" << what << path << ":" << file.errorString();
         return false;
     }
     file.write(text);
     if (!file.commit()) {
-        qCWarning(lcColorLibrary).noquote() << "Could not write the" << what << path << ":" << file.errorString();
+        qCWarning(lcColorPicker).noquote() << "Could not write the" << what << path << ":" << file.errorString();
         return false;
     }
     return true;
@@ -200,7 +198,7 @@ bool ZVColorLibrary::saveUserFile()
     if (!m_userFileLoaded)
         return false;
     if (m_userFileRefused) {
-        qCWarning(lcColorLibrary).noquote() << "Colour changes not saved: the user colour file" << userFilePath()
+        qCWarning(lcColorPicker).noquote() << "Colour changes not saved: the user colour file" << userFilePath()
                                             << "could not be read and is kept as it is";
         return false;
     }
@@ -222,7 +220,7 @@ bool ZVColorLibrary::saveUserFile()
     if (text.startsWith('\n')) // the writer's line break before the first element
         text.remove(0, 1);
     if (!QDir().mkpath(userDataFolder())) {
-        qCWarning(lcColorLibrary).noquote() << "Could not create the folder" << userDataFolder();
+        qCWarning(lcColorPicker).noquote() << "Could not create the folder" << userDataFolder();
         return false;
     }
     ++m_userFileWrites;

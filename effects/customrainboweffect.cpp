@@ -45,7 +45,7 @@ bool CustomRainbowEffect::compile()
 {
     resolveGroup();
     refreshCycleTime();
-    emit cycleTimeChanged(m_cycleLength);
+    Q_EMIT cycleTimeChanged(m_cycleLength);
     return true;
 }
 
@@ -88,7 +88,7 @@ void CustomRainbowEffect::setPaletteDuration(int index, double seconds)
         announceCycleTime();
     }
     refreshCycleTime();
-    emit cycleTimeChanged(m_cycleLength);
+    Q_EMIT cycleTimeChanged(m_cycleLength);
 }
 
 void CustomRainbowEffect::setPaletteFade(int index, double seconds)
@@ -98,7 +98,7 @@ void CustomRainbowEffect::setPaletteFade(int index, double seconds)
         announceCycleTime();
     }
     refreshCycleTime();
-    emit cycleTimeChanged(m_cycleLength);
+    Q_EMIT cycleTimeChanged(m_cycleLength);
 }
 
 void CustomRainbowEffect::setPalette(const QList<colorEntry *> &palette)

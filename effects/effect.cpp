@@ -63,13 +63,13 @@ void Effect::restartAtLastTick()
 void Effect::setBegin(quint32 begin)
 {
     m_begin = begin;
-    emit beginChanged();
+    Q_EMIT beginChanged();
 }
 
 void Effect::setEnd(quint32 end)
 {
     m_end = end;
-    emit endChanged();
+    Q_EMIT endChanged();
 }
 
 void Effect::resolveGroup()
@@ -121,7 +121,7 @@ void Effect::announceCycleTime()
 {
     if (endType == EffectConstants::kEndCycles)
         updateEndTime();
-    emit cycleTimeChanged(getCycleTime());
+    Q_EMIT cycleTimeChanged(getCycleTime());
 }
 
 quint32 Effect::toMilliseconds(double value)

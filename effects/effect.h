@@ -114,10 +114,10 @@ public:
     // a + b, held at the largest value instead of wrapping.
     static quint32 addMilliseconds(quint32 a, quint32 b);
 
-public slots:
+public Q_SLOTS:
     virtual void updateEndTime();
 
-signals:
+Q_SIGNALS:
     void cycleTimeChanged(uint newTime);
     void beginChanged();
     void endChanged();

@@ -3,6 +3,7 @@
 #include "effect.h"
 #include "effectconstants.h"
 #include "effectorder.h"
+#include "effectslog.h"
 #include "mapmodel.h"
 
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@ using namespace EffectConstants;
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcEngine, "solvane.effects.engine")
 
 } // namespace
 
@@ -25,7 +25,7 @@ EffectEngine::EffectEngine(MapModel *map, QList<Effect *> *effects, int interval
     , m_interval(qBound(kMinNominalInterval, interval, kMaxNominalInterval))
 {
     if (interval != m_interval)
-        qCWarning(lcEngine) << "frame interval" << interval << "ms brought to" << m_interval << "ms";
+        qCWarning(lcEffects) << "frame interval" << interval << "ms brought to" << m_interval << "ms";
     m_shortestInterval = m_interval / kShortestIntervalDivisor;
     m_longestInterval = qint64(kLongestIntervalFactor) * m_interval;
     m_errorLimit = kErrorLimitFrames * m_interval;
@@ -45,7 +45,7 @@ EffectEngine::EffectEngine(MapModel *map, QList<Effect *> *effects, int interval
     m_previousFrameTime = QDateTime::currentDateTimeUtc();
     m_lastInterval = m_interval;
     if (!m_map) {
-        qCWarning(lcEngine) << "an effect engine needs a map model; it stays stopped";
+        qCWarning(lcEffects) << "an effect engine needs a map model; it stays stopped";
         m_stopped = true;
         return;
     }
@@ -119,13 +119,13 @@ void EffectEngine::tick(const QDateTime &t)
         if (!alive)
             return;
     }
-    emit propertiesCompiled();
+    Q_EMIT propertiesCompiled();
     if (!alive)
         return;
     m_map->updateLights();
     // The counter wraps instead of overflowing after 2^31 frames.
     m_frameCounter = qint32(quint32(m_frameCounter) + 1u);
-    emit EngineTick(t);
+    Q_EMIT EngineTick(t);
     if (!alive)
         return;
     const int next = nextInterval(t);

@@ -53,10 +53,10 @@ public:
     int getLongestInterval() const { return int(m_longestInterval); }
     QDateTime getPreviousFrameTime() const { return m_previousFrameTime; }
 
-public slots:
+public Q_SLOTS:
     void handleTimer();
 
-signals:
+Q_SIGNALS:
     void EngineTick(QDateTime t);
     void propertiesCompiled();
 

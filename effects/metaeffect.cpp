@@ -1,6 +1,7 @@
 #include "metaeffect.h"
 
 #include "effectorder.h"
+#include "effectslog.h"
 #include "light.h"
 #include "mapmodel.h"
 
@@ -11,7 +12,6 @@ using namespace EffectConstants;
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcMeta, "solvane.effects.meta")
 
 } // namespace
 
@@ -44,7 +44,7 @@ QList<quint64> MetaEffect::getChildGroupIds() const
 void MetaEffect::addEffect(Effect *effect)
 {
     if (!effect || effect == this) {
-        qCWarning(lcMeta) << "refused to add" << (effect ? "the meta effect to itself" : "a null effect");
+        qCWarning(lcEffects) << "refused to add" << (effect ? "the meta effect to itself" : "a null effect");
         return;
     }
     if (effect->getEffectId() == kNoEffectId) {
@@ -112,7 +112,7 @@ void MetaEffect::updateEffectTimes()
     for (Effect *child : children)
         resolve(child);
     updateEndTime();
-    emit updateEffectTimesComplete();
+    Q_EMIT updateEffectTimesComplete();
 }
 
 void MetaEffect::updateEffectTime(Effect *effect)
@@ -126,7 +126,7 @@ void MetaEffect::updateEndTime()
     if (latest == getEnd())
         return;
     setEnd(latest);
-    emit cycleTimeChanged(getCycleTime());
+    Q_EMIT cycleTimeChanged(getCycleTime());
 }
 
 void MetaEffect::resolve(Effect *child)
@@ -200,7 +200,7 @@ bool MetaEffect::linkedTime(Effect *child, Rule rule, double *value)
         return false;
     }
     if (m_inProgress.contains(target)) {
-        qCDebug(lcMeta) << "effect" << child->getEffectId() << "is linked in a cycle through effect"
+        qCDebug(lcEffects) << "effect" << child->getEffectId() << "is linked in a cycle through effect"
                         << target->getEffectId() << "; the link counts as 0";
         return false;
     }
@@ -268,7 +268,7 @@ void MetaEffect::render()
         for (Light *light : currentLights())
             light->scaleBrightness(m_brightness);
     }
-    emit internalUpdateLightsComplete();
+    Q_EMIT internalUpdateLightsComplete();
 }
 
 void MetaEffect::playChild(Effect *child, quint64 b, bool restarted)

@@ -50,12 +50,12 @@ public:
     double getBrightness() const { return m_brightness; }
     void setBrightness(double brightness) { m_brightness = brightness; }
 
-public slots:
+public Q_SLOTS:
     void updateEffectTimes();
     void updateEffectTime(Effect *effect);
     void updateEndTime() override;
 
-signals:
+Q_SIGNALS:
     void updateEffectTimesComplete();
     void internalUpdateLightsComplete();
 

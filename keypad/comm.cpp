@@ -3,6 +3,7 @@
 #include "keypadconstants.h"
 #include "keypaddatagram.h"
 #include "keypaddocumentreader.h"
+#include "keypadlog.h"
 #include "keypadseams.h"
 #include "scene.h"
 #include "scenemodel.h"
@@ -300,15 +301,15 @@ void Comm::sendQueueData()
     locker.unlock();   // receivers may queue more
     const QUrl url(keypadBaseUrl() + entry.path);
     if (entry.requestType > kLastRequestType) {
-        qDebug().nospace() << "Invalid msg type:" << entry.requestType;
+        qCDebug(lcKeypad).nospace() << "Invalid msg type:" << entry.requestType;
     } else if (entry.requestType >= GET_BUTTON && entry.requestType <= GET_SUPPORT) {
-        emit sendGet(makeRequest(url), entry.ignoreReply);
+        Q_EMIT sendGet(makeRequest(url), entry.ignoreReply);
     } else if (entry.requestType == SAVE) {
         m_savedActiveScene = SceneModel::instance()->activeSceneIndex;
     } else if (entry.requestType == RESTORE) {
-        emit sceneRestored(m_savedActiveScene);
+        Q_EMIT sceneRestored(m_savedActiveScene);
     } else if (entry.requestType >= 0 && entry.requestType <= kLastPostType) {
-        emit sendPost(makeRequest(url), entry.body.toLatin1(), entry.ignoreReply);
+        Q_EMIT sendPost(makeRequest(url), entry.body.toLatin1(), entry.ignoreReply);
     }
 }
 
@@ -316,7 +317,7 @@ void Comm::replyFinished(const QJsonDocument &document, const QString &path, boo
 {
     // A failed transaction is no sign of life and names no scene.
     if (path == QLatin1String(kFailedRequestPath)) {
-        emit networkError();
+        Q_EMIT networkError();
         return;
     }
     if (!ignoreReply) {
@@ -325,13 +326,13 @@ void Comm::replyFinished(const QJsonDocument &document, const QString &path, boo
         const int pending = reader.pendingActiveButton();
         const int fromPath = buttonNumberOfPath(path);
         if (pending >= 1 && pending <= kSceneButtons)
-            emit activeSceneIndexChanged(pending - 1);
+            Q_EMIT activeSceneIndexChanged(pending - 1);
         else if (fromPath >= 1 && fromPath <= kSceneButtons)
-            emit activeSceneIndexChanged(fromPath - 1);
+            Q_EMIT activeSceneIndexChanged(fromPath - 1);
         if (parsed)
             waitForEnabledScene();
     }
-    emit heartBeat(true);
+    Q_EMIT heartBeat(true);
 }
 
 // Gives a scene the keypad reports as active a moment to be enabled (its
@@ -348,7 +349,7 @@ void Comm::waitForEnabledScene()
     KeypadSeams::wait(kEnabledSceneWaitMs, enabled);
     if (!enabled()) {
         model->activeSceneIndex = -1;
-        emit activeSceneIndexChanged(-1);
+        Q_EMIT activeSceneIndexChanged(-1);
     }
 }
 
@@ -363,7 +364,7 @@ void Comm::processPendingKeyPadDatagrams()
             if (!handleQuery(message.scene))
                 return;   // the rest waits for the next readiness
         } else if (message.kind == KeypadDatagram::LightState) {
-            emit brightnessChangedExternal(message.brightness);
+            Q_EMIT brightnessChangedExternal(message.brightness);
             SystemConfiguration::instance()->setLockOutCheckBoxState(message.locked, true);
         }
     }
@@ -373,7 +374,7 @@ void Comm::processPendingKeyPadDatagrams()
 bool Comm::handleQuery(int scene)
 {
     if (scene > kMaxQueryScene) {
-        qDebug().nospace() << "Error processing Vyrex_Keypad_Query datagram for scene:" << scene;
+        qCDebug(lcKeypad).nospace() << "Error processing Vyrex_Keypad_Query datagram for scene:" << scene;
         return false;
     }
     const SceneModel *model = SceneModel::instance();
@@ -382,7 +383,7 @@ bool Comm::handleQuery(int scene)
     if (scene == 0)
         requestStatus();
     else
-        emit sendGet(makeRequest(QUrl(keypadBaseUrl() + buttonPath(scene))), false);
+        Q_EMIT sendGet(makeRequest(QUrl(keypadBaseUrl() + buttonPath(scene))), false);
     return true;
 }
 
@@ -391,8 +392,8 @@ void Comm::processPendingHeartBeatDatagrams()
     while (m_heartBeatSocket && m_heartBeatSocket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_heartBeatSocket->receiveDatagram();
         if (!datagram.isValid())
-            qDebug() << " Bad Packet!";
+            qCDebug(lcKeypad) << " Bad Packet!";
         else
-            emit heartBeat(true);
+            Q_EMIT heartBeat(true);
     }
 }

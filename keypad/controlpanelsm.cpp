@@ -36,7 +36,7 @@ ControlPanelSM *ControlPanelSM::instance()
 
 ControlPanelSM::ControlPanelSM() = default;
 
-ControlPanelSM::~ControlPanelSM() { emit finished(); }
+ControlPanelSM::~ControlPanelSM() { Q_EMIT finished(); }
 
 bool ControlPanelSM::handOver(const char *slot, int argument)
 {
@@ -103,8 +103,8 @@ void ControlPanelSM::handleButtonModeChanged(int mode)
         connect(m_dimTimer, &QTimer::timeout, this, &ControlPanelSM::sixShowsDim);
     }
     const int scene = m_activeScene;
-    emit buttonModeChanged(mode);
-    emit activateScene(scene);
+    Q_EMIT buttonModeChanged(mode);
+    Q_EMIT activateScene(scene);
 }
 
 void ControlPanelSM::handleScenePressed(int button)
@@ -149,13 +149,13 @@ void ControlPanelSM::pressInSixShows(int button)
     if (button == m_activeScene) {
         m_sceneJustSelected = false;
         m_dimUp = !m_dimUp;
-        emit forceButtonChecked(button);
+        Q_EMIT forceButtonChecked(button);
         return;
     }
     m_activeScene = button;
     m_dimUp = false;   // the first hold of a newly selected scene dims down
     m_sceneJustSelected = true;
-    emit activateScene(button);
+    Q_EMIT activateScene(button);
 }
 
 void ControlPanelSM::handleSceneReleased(int button)
@@ -168,7 +168,7 @@ void ControlPanelSM::handleSceneReleased(int button)
     switch (m_buttonMode) {
     case kSingleSceneMode:
         m_activeScene = button;
-        emit activateScene(button);
+        Q_EMIT activateScene(button);
         break;
     case kFourShowsMode:
         if (isDimButton(button)) {
@@ -176,7 +176,7 @@ void ControlPanelSM::handleSceneReleased(int button)
             stopRamp();
         } else {
             m_activeScene = button;
-            emit activateScene(button);
+            Q_EMIT activateScene(button);
         }
         break;
     case kSixShowsMode:
@@ -194,9 +194,9 @@ void ControlPanelSM::releaseInSixShows(int button)
     stopRamp();
     const bool rampRan = m_dimTimer->interval() != kRampFirstStepMs;
     if (rampRan || m_sceneJustSelected)
-        emit forceButtonChecked(button);
+        Q_EMIT forceButtonChecked(button);
     else
-        emit activateScene(button);   // a short press on the lit scene: off, or on again
+        Q_EMIT activateScene(button);   // a short press on the lit scene: off, or on again
 }
 
 void ControlPanelSM::fourShowsDim()
@@ -246,6 +246,6 @@ void ControlPanelSM::handleSceneRestored(int index)
             break;
         }
     }
-    emit activateScene(other);
-    emit activateScene(index);
+    Q_EMIT activateScene(other);
+    Q_EMIT activateScene(index);
 }

@@ -36,8 +36,8 @@ void CustomWashEffect::setColorList(const QStringList &colors)
     if (colors == m_colors)
         return;
     m_colors = colors;
-    emit colorListChanged();
-    emit effectParamsChanged();
+    Q_EMIT colorListChanged();
+    Q_EMIT effectParamsChanged();
 }
 
 void CustomWashEffect::fromJson(const QJsonObject &object)

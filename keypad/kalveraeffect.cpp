@@ -2,6 +2,7 @@
 
 #include "kalveracolor.h"
 #include "keypadconstants.h"
+#include "keypadlog.h"
 
 #include <QDebug>
 
@@ -23,7 +24,7 @@ QString KalveraEffect::effectTypeName(int type)
     case RandomColor:
         return tr("Random Color");
     default:
-        qDebug().nospace().noquote() << Q_FUNC_INFO << ": reached default case in switch. passed value is "
+        qCDebug(lcKeypad).nospace().noquote() << Q_FUNC_INFO << ": reached default case in switch. passed value is "
                                      << type;
         return tr("undefined");
     }

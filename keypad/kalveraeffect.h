@@ -39,8 +39,8 @@ protected:
         if (member == value)
             return;
         member = value;
-        emit(static_cast<Effect *>(this)->*changed)(value);
-        emit effectParamsChanged();
+        Q_EMIT(static_cast<Effect *>(this)->*changed)(value);
+        Q_EMIT effectParamsChanged();
     }
 
     // Reads "duration" (1..86399 into speed), "intensity" and "saturation"

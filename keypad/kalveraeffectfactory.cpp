@@ -4,6 +4,7 @@
 #include "customwasheffect.h"
 #include "kalverafixedcoloreffect.h"
 #include "kalverarandomcoloreffect.h"
+#include "keypadlog.h"
 
 #include <QDebug>
 
@@ -29,7 +30,7 @@ KalveraEffect *KalveraEffectFactory::createEffect(int type, QObject *parent) con
     case KalveraEffect::RandomColor:
         return new KalveraRandomColorEffect(parent);
     default:
-        qDebug().nospace().noquote()
+        qCDebug(lcKeypad).nospace().noquote()
             << Q_FUNC_INFO
             << ": REACHED DEFAULT CASE IN SWITCH. there is an effect somewhere that is not initialized. there will "
                "be a segfault eventually.";

@@ -22,7 +22,7 @@ void KalveraFixedColorEffect::setColor(const QString &color)
     if (color == m_color)
         return;
     m_color = color;
-    emit effectParamsChanged();
+    Q_EMIT effectParamsChanged();
 }
 
 void KalveraFixedColorEffect::fromJson(const QJsonObject &object)

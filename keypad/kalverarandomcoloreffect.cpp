@@ -27,8 +27,8 @@ void KalveraRandomColorEffect::setFade(bool fade)
     if (fade == m_fade)
         return;
     m_fade = fade;
-    emit fadeChanged();
-    emit effectParamsChanged();
+    Q_EMIT fadeChanged();
+    Q_EMIT effectParamsChanged();
 }
 
 void KalveraRandomColorEffect::fromJson(const QJsonObject &object)

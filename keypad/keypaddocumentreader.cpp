@@ -4,6 +4,7 @@
 #include "kalveraeffect.h"
 #include "kalveraeffectfactory.h"
 #include "keypadconstants.h"
+#include "keypadlog.h"
 #include "keypadseams.h"
 #include "scene.h"
 #include "scenemodel.h"
@@ -88,7 +89,7 @@ bool KeypadDocumentReader::parseMessage(const QJsonDocument &document, const QSt
         const int n = last.size() > 6 && last.at(6).isDigit() ? last.at(6).digitValue() : 0;
         return parseButton(object, n);
     }
-    qDebug() << "parseMessage was passed an invalid path";
+    qCDebug(lcKeypad) << "parseMessage was passed an invalid path";
     return false;
 }
 
@@ -176,7 +177,7 @@ bool KeypadDocumentReader::parseSupport(const QJsonObject &o)
 bool KeypadDocumentReader::parseButton(const QJsonObject &o, int buttonNumber)
 {
     if (buttonNumber < 1 || buttonNumber > kSceneButtons) {
-        qDebug().nospace() << "parseButton was passed an invalid button number: " << buttonNumber;
+        qCDebug(lcKeypad).nospace() << "parseButton was passed an invalid button number: " << buttonNumber;
         return false;
     }
     if (has(o, "button_enabled"))
@@ -186,7 +187,7 @@ bool KeypadDocumentReader::parseButton(const QJsonObject &o, int buttonNumber)
     const QString name = o.value(kEffectName).toString();
     const int type = effectType(name);
     if (type < 0) {
-        qDebug().nospace().noquote() << "Invalid Effect Name: " << name;
+        qCDebug(lcKeypad).nospace().noquote() << "Invalid Effect Name: " << name;
         return false;
     }
     Scene *scene = SceneModel::instance()->sceneAt(buttonNumber - 1);
@@ -227,7 +228,7 @@ bool KeypadDocumentReader::loadFile(const QString &fileName)
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    qDebug().noquote() << document.toJson(QJsonDocument::Compact);
+    qCDebug(lcKeypad).noquote() << document.toJson(QJsonDocument::Compact);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         // Nothing is applied or sent from a file that is no configuration.
         fileWarning(tr("Load Error"), fileName,

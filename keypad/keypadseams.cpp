@@ -1,6 +1,7 @@
 #include "keypadseams.h"
 
 #include "keypadconstants.h"
+#include "keypadlog.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -91,7 +92,7 @@ void reportBindFailure(const QString &text)
         handler(text);
         return;
     }
-    qCritical().noquote() << text;
+    qCCritical(lcKeypad).noquote() << text;
     std::exit(1);
 }
 
@@ -111,7 +112,7 @@ void warn(const QString &title, const QString &text)
     if (handler)
         handler(title, text);
     else
-        qWarning().noquote() << title << ":" << text;
+        qCWarning(lcKeypad).noquote() << title << ":" << text;
 }
 
 void reset()

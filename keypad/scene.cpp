@@ -23,10 +23,10 @@ void Scene::setEffect(KalveraEffect *effect, bool emitChanged)
         connect(effect, &KalveraEffect::effectParamsChanged, this, &Scene::handleEffectParamsChanged,
                 Qt::UniqueConnection);
     if (emitChanged)
-        emit effectChanged(this);
+        Q_EMIT effectChanged(this);
 }
 
-void Scene::handleEffectParamsChanged() { emit effectParamsChanged(this); }
+void Scene::handleEffectParamsChanged() { Q_EMIT effectParamsChanged(this); }
 
 QJsonObject Scene::toJson() const { return m_effect ? m_effect->toJson() : QJsonObject(); }
 

@@ -39,7 +39,7 @@ bool SceneModel::setData(const QModelIndex &index, const QVariant &value, int ro
     if (!index.isValid() || role != Qt::EditRole || index.row() >= m_scenes.size())
         return false;
     m_scenes[index.row()] = value.value<Scene *>();
-    emit dataChanged(index, index);
+    Q_EMIT dataChanged(index, index);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "systemconfiguration.h"
 
 #include "keypadconstants.h"
+#include "keypadlog.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -16,7 +17,7 @@ namespace {
 
 bool inRange(int value, int low, int high) { return value >= low && value <= high; }
 
-void refuse(const char *text, int value) { qDebug().nospace().noquote() << text << value; }
+void refuse(const char *text, int value) { qCDebug(lcKeypad).nospace().noquote() << text << value; }
 
 // a + 256 b + 65536 c + 16777216 d of the address a.b.c.d, as a signed
 // 32-bit number; 0 when the text is no IPv4 address.
@@ -54,7 +55,7 @@ SystemConfiguration::SystemConfiguration()
 void SystemConfiguration::announce(bool emitSignal)
 {
     if (emitSignal)
-        emit configurationChanged();
+        Q_EMIT configurationChanged();
 }
 
 void SystemConfiguration::setName(const QString &name, bool emitSignal)
@@ -63,8 +64,8 @@ void SystemConfiguration::setName(const QString &name, bool emitSignal)
         return;
     m_name = name;
     if (emitSignal) {
-        emit nameChanged(name);
-        emit configurationChanged();
+        Q_EMIT nameChanged(name);
+        Q_EMIT configurationChanged();
     }
 }
 
@@ -74,8 +75,8 @@ void SystemConfiguration::setIpAddress(const QString &address, bool emitSignal)
         return;
     m_ipAddress = address;
     if (emitSignal) {
-        emit ipAddressChanged(address);
-        emit configurationChanged();
+        Q_EMIT ipAddressChanged(address);
+        Q_EMIT configurationChanged();
     }
 }
 
@@ -97,23 +98,23 @@ void SystemConfiguration::setUniverse(int universe, bool emitSignal)
         return;
     m_universe = universe;
     if (emitSignal) {
-        emit universeChanged(universe);
-        emit configurationChanged();
+        Q_EMIT universeChanged(universe);
+        Q_EMIT configurationChanged();
     }
 }
 
 void SystemConfiguration::setVyrexMode(int mode, bool emitSignal)
 {
     if (!inRange(mode, kVyrexModeMin, kVyrexModeMax)) {
-        qDebug().nospace().noquote() << "in setVyrexMode: received " << mode << ", should get 1 or 2 only";
+        qCDebug(lcKeypad).nospace().noquote() << "in setVyrexMode: received " << mode << ", should get 1 or 2 only";
         return;
     }
     if (mode == m_vyrexMode)
         return;
     m_vyrexMode = mode;
     if (emitSignal) {
-        emit VyrexModeChanged(mode);
-        emit configurationChanged();
+        Q_EMIT VyrexModeChanged(mode);
+        Q_EMIT configurationChanged();
     }
 }
 
@@ -127,8 +128,8 @@ void SystemConfiguration::setLightsPerPort(int lights, bool emitSignal)
         return;
     m_lightsPerPort = lights;
     if (emitSignal) {
-        emit lightsPerPortChanged(lights);
-        emit configurationChanged();
+        Q_EMIT lightsPerPortChanged(lights);
+        Q_EMIT configurationChanged();
     }
 }
 
@@ -142,8 +143,8 @@ void SystemConfiguration::setNumberOfPorts(int ports, bool emitSignal)
         return;
     m_numberOfPorts = ports;
     if (emitSignal) {
-        emit numberOfPortsChanged(ports);
-        emit configurationChanged();
+        Q_EMIT numberOfPortsChanged(ports);
+        Q_EMIT configurationChanged();
     }
 }
 
@@ -168,7 +169,7 @@ void SystemConfiguration::setBrightness(int value, bool emitExternal, bool emitI
     QMetaObject::invokeMethod(this, "applyHandedOverBrightness", Qt::QueuedConnection);
     if (!m_handOverDone.wait_for(lock, std::chrono::milliseconds(kBrightnessHandOverMs),
                                  [this, ticket] { return m_handOverApplied >= ticket; }))
-        qWarning() << "setBrightness: the settings thread did not take the change in time; it stays queued";
+        qCWarning(lcKeypad) << "setBrightness: the settings thread did not take the change in time; it stays queued";
 }
 
 void SystemConfiguration::applyHandedOverBrightness()
@@ -196,21 +197,21 @@ void SystemConfiguration::applyBrightness(int value, bool emitExternal, bool emi
         return;
     m_brightness.store(value);
     if (emitExternal)
-        emit brightnessChangedExternal(value);
+        Q_EMIT brightnessChangedExternal(value);
     if (emitInternal)
-        emit brightnessChangedInternal(value);
+        Q_EMIT brightnessChangedInternal(value);
 }
 
 void SystemConfiguration::setButtonMode(int mode, bool emitSignal)
 {
     if (!inRange(mode, kButtonModeMin, kButtonModeMax)) {
-        qDebug() << "in setButtonMode: received bad value from caller.";
+        qCDebug(lcKeypad) << "in setButtonMode: received bad value from caller.";
         return;
     }
     if (mode == m_buttonMode)
         return;
     m_buttonMode = mode;
-    emit buttonModeChanged(mode);
+    Q_EMIT buttonModeChanged(mode);
     announce(emitSignal);
 }
 
@@ -244,8 +245,8 @@ void SystemConfiguration::setDMXUnicastIpAddress(const QString &address, bool em
         return;
     m_dmxUnicastIpAddress = address;
     if (emitSignal) {
-        emit DMXUnicastIpAddressChanged(address);
-        emit configurationChanged();
+        Q_EMIT DMXUnicastIpAddressChanged(address);
+        Q_EMIT configurationChanged();
     }
 }
 
@@ -254,7 +255,7 @@ void SystemConfiguration::setLockOutCheckBoxState(bool on, bool emitSignal)
     if (on == m_lockOut)
         return;
     m_lockOut = on;
-    emit lockOutCheckBoxStateChanged(on);
+    Q_EMIT lockOutCheckBoxStateChanged(on);
     announce(emitSignal);
 }
 
@@ -262,7 +263,7 @@ void SystemConfiguration::setEnabledFlag(std::atomic<bool> &flag, int index, boo
 {
     if (flag.load() != state) {
         flag.store(state);
-        emit sceneCheckBoxStateChanged(state, index);
+        Q_EMIT sceneCheckBoxStateChanged(state, index);
     }
     if (announceAlways)
         announce(emitSignal);
@@ -311,7 +312,7 @@ void SystemConfiguration::setUpCheckBoxState(bool state, bool emitSignal)
 void SystemConfiguration::setButtonEnabledState(int number, bool state, bool emitSignal)
 {
     if (!inRange(number, 1, kSceneButtons)) {
-        qDebug() << "in setButtonEnabledState: received bad buttonIndex from caller.";
+        qCDebug(lcKeypad) << "in setButtonEnabledState: received bad buttonIndex from caller.";
         return;
     }
     setEnabledFlag(m_sceneEnabled[size_t(number - 1)], number - 1, state, emitSignal, true);
@@ -388,7 +389,7 @@ void SystemConfiguration::setStartupButtonIndex(int index, bool emitSignal)
     if (!inRange(index, kStartupButtonMin - 1, kStartupButtonMax - 1) || index + 1 == m_startupButton)
         return;
     m_startupButton = index + 1;
-    emit configurationChanged();
+    Q_EMIT configurationChanged();
 }
 
 void SystemConfiguration::setFixtureClass(int fixtureClass, bool emitSignal)
@@ -417,7 +418,7 @@ void SystemConfiguration::handleDiscovering()
 bool SystemConfiguration::isSceneEnabled(int index) const
 {
     if (!inRange(index, 0, kSceneButtons - 1)) {
-        qDebug().nospace().noquote() << "warning: system config asked if scene " << index + 1 << " is enabled.";
+        qCDebug(lcKeypad).nospace().noquote() << "warning: system config asked if scene " << index + 1 << " is enabled.";
         return false;
     }
     return m_sceneEnabled[size_t(index)].load();
@@ -439,7 +440,7 @@ QJsonObject SystemConfiguration::ifconfigJson(bool includeIp) const
     object.insert(QStringLiteral("dmx_unicast"), m_dmxUnicast);
     if (m_dmxUnicast) {
         const qint32 number = unicastAddressNumber(m_dmxUnicastIpAddress);
-        qDebug().nospace() << "Saving Unicast address as: " << number;
+        qCDebug(lcKeypad).nospace() << "Saving Unicast address as: " << number;
         object.insert(QStringLiteral("dmx_unicast_ip"), number);
     }
     return object;

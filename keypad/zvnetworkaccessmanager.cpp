@@ -1,6 +1,7 @@
 #include "zvnetworkaccessmanager.h"
 
 #include "keypadconstants.h"
+#include "keypadlog.h"
 #include "keypadseams.h"
 
 #include <QDebug>
@@ -99,7 +100,7 @@ ZVNetworkAccessManager *ZVNetworkAccessManager::instance()
 
 ZVNetworkAccessManager::ZVNetworkAccessManager() = default;
 
-ZVNetworkAccessManager::~ZVNetworkAccessManager() { emit finished(); }
+ZVNetworkAccessManager::~ZVNetworkAccessManager() { Q_EMIT finished(); }
 
 bool ZVNetworkAccessManager::isInitialized() const
 {
@@ -126,7 +127,7 @@ QString ZVNetworkAccessManager::buildRequestHeader(int requestType, const QStrin
               << QStringLiteral("Content-Length:  %1").arg(contentLength);
         break;
     default:
-        qDebug().nospace() << "buildRequestHeader passed a bad value for requestType: " << requestType;
+        qCDebug(lcKeypad).nospace() << "buildRequestHeader passed a bad value for requestType: " << requestType;
         return {};
     }
     lines << QStringLiteral("Connection: Keep-Alive") << QStringLiteral("Accept-Encoding: gzip, deflate")
@@ -176,9 +177,9 @@ void ZVNetworkAccessManager::run(const QNetworkRequest &request, const QByteArra
     const Result result = exchange(url.host(QUrl::FullyDecoded), bytes);
     const QString path = url.path(QUrl::FullyDecoded);
     if (!result.ok) {
-        qDebug().nospace().noquote() << "keypad request " << path << " to " << url.host() << " failed";
-        emit replyFinished(QJsonDocument(), QString::fromLatin1(KeypadConstants::kFailedRequestPath), ignoreReply);
+        qCDebug(lcKeypad).nospace().noquote() << "keypad request " << path << " to " << url.host() << " failed";
+        Q_EMIT replyFinished(QJsonDocument(), QString::fromLatin1(KeypadConstants::kFailedRequestPath), ignoreReply);
         return;
     }
-    emit replyFinished(result.document, path, ignoreReply);
+    Q_EMIT replyFinished(result.document, path, ignoreReply);
 }

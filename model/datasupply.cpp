@@ -28,7 +28,7 @@ DataSupply::DataSupply(int mode, QDomNode *node)
     buildPortIndexTable();
     if (node && !node->isNull()) {
         readXml(*node);
-        emit updatedDataSupply(m_uid);
+        Q_EMIT updatedDataSupply(m_uid);
     }
 }
 
@@ -65,14 +65,14 @@ void DataSupply::addLight(qulonglong l)
     if (!m_lightUids.contains(l))
         m_lightUids.append(l);
     m_arrayValid = false;
-    emit updatedDataSupply(m_uid);
+    Q_EMIT updatedDataSupply(m_uid);
 }
 
 void DataSupply::removeLight(qulonglong l)
 {
     m_lightUids.removeOne(l);
     m_arrayValid = false;
-    emit updatedDataSupply(m_uid);
+    Q_EMIT updatedDataSupply(m_uid);
 }
 
 QList<Light *> DataSupply::getLights() const
@@ -258,7 +258,7 @@ void DataSupply::setDMXBufSize(int size)
 void DataSupply::setName(const QString &name)
 {
     m_name = name;
-    emit updatedDataSupply(m_uid);
+    Q_EMIT updatedDataSupply(m_uid);
 }
 
 QString DataSupply::getIpAddress() const
@@ -274,7 +274,7 @@ QString DataSupply::getIpAddress() const
 void DataSupply::setIpAddress(const QHostAddress &address)
 {
     m_ipAddress = address;
-    emit updatedDataSupply(m_uid);
+    Q_EMIT updatedDataSupply(m_uid);
 }
 
 QString DataSupply::getSerialNumberText() const

@@ -120,7 +120,7 @@ public:
     void readXml(const QDomNode &node);
     QDomElement writeXml(QDomDocument &document) const;
 
-public slots:
+public Q_SLOTS:
     void addLight(qulonglong l);
     void removeLight(qulonglong l);
     bool lightsOff();
@@ -128,7 +128,7 @@ public slots:
     void setDMXBufSize(int size);
     bool updateLights();
 
-signals:
+Q_SIGNALS:
     void updatedDataSupply(qulonglong uid);
     void updatedDataSupplyProperty(qulonglong uid, QString name, QString value);
     void updatedLightProperty(qulonglong uid, QString name, QString value);

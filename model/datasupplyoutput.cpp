@@ -55,11 +55,11 @@ void DataSupply::emitUsbOrStreamed()
     const QString ip = getIpAddress();
     for (int i = 0; i < m_portCount; ++i) {
         if (isUsb()) {
-            emit signalSendBufferByUSBPortIndex(m_serialNumber, i, portData(i, false));
+            Q_EMIT signalSendBufferByUSBPortIndex(m_serialNumber, i, portData(i, false));
         } else if (m_ports[size_t(i)].type == kPortTypeSacn) {
-            emit signalSendSACNData(ip, portData(i, false));
+            Q_EMIT signalSendSACNData(ip, portData(i, false));
         } else if (m_ports[size_t(i)].type == kPortTypeArtNet) {
-            emit signalSendArtNetData(ip, portData(i, false));
+            Q_EMIT signalSendArtNetData(ip, portData(i, false));
         }
     }
 }
@@ -74,9 +74,9 @@ void DataSupply::emitFrame()
         break;
     case 1:
         if (broadcast && !m_missing)
-            emit signalSendBroadcastDmxFrame(uint(m_universe), kDmxStartCode, kDmxTimerValue, portData(0, true));
+            Q_EMIT signalSendBroadcastDmxFrame(uint(m_universe), kDmxStartCode, kDmxTimerValue, portData(0, true));
         else if (!broadcast && m_ports[0].sendSize != 0 && !m_missing)
-            emit signalSendDmxFrame(ip, kDmxStartCode, kDmxTimerValue, portData(0, false));
+            Q_EMIT signalSendDmxFrame(ip, kDmxStartCode, kDmxTimerValue, portData(0, false));
         break;
     case 2:
     case 3:
@@ -84,10 +84,10 @@ void DataSupply::emitFrame()
             const Port &port = m_ports[size_t(i)];
             const ushort flags = ushort(port.flags & kFlagsMask);
             if (broadcast && !m_missing)
-                emit signalSendBroadcastPortOut(kFramePortOutUniverse, port.number, flags, port.startCode,
+                Q_EMIT signalSendBroadcastPortOut(kFramePortOutUniverse, port.number, flags, port.startCode,
                                                 portData(i, true));
             else if (!broadcast && port.sendSize != 0)
-                emit signalSendPortOut(ip, kFramePortOutUniverse, port.number, flags, port.startCode,
+                Q_EMIT signalSendPortOut(ip, kFramePortOutUniverse, port.number, flags, port.startCode,
                                        portData(i, false));
         }
         break;
@@ -102,12 +102,12 @@ bool DataSupply::sendFill(quint8 level)
     const QString ip = getIpAddress();
     switch (m_version) {
     case 1:
-        emit signalSendDmxFrame(ip, kDmxStartCode, kDmxTimerValue, data);
+        Q_EMIT signalSendDmxFrame(ip, kDmxStartCode, kDmxTimerValue, data);
         return true;
     case 2:
     case 3:
         for (const Port &port : m_ports)
-            emit signalSendPortOut(ip, kFillPortOutUniverse, port.number, ushort(port.flags & kFlagsMask),
+            Q_EMIT signalSendPortOut(ip, kFillPortOutUniverse, port.number, ushort(port.flags & kFlagsMask),
                                    port.startCode, data);
         return m_portCount > 0;
     default:

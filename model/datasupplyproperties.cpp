@@ -24,7 +24,7 @@ quint16 DataSupply::oldStart() const
 
 void DataSupply::announceChannel(Light *light)
 {
-    emit updatedLightProperty(light->getUid(), kDmxAddress, QString::number(light->getChannel() + 1));
+    Q_EMIT updatedLightProperty(light->getUid(), kDmxAddress, QString::number(light->getChannel() + 1));
 }
 
 void DataSupply::setProperty(const QString &name, const QString &value)
@@ -36,8 +36,8 @@ void DataSupply::setProperty(const QString &name, const QString &value)
         m_version = quint16(m_propertyMapper->toDeviceValue(kProtocolVersion, value).toUInt());
     m_properties.insert(name, value);
     if (sameName(name, kSftVersion))
-        emit updatedDataSupply(m_uid);
-    emit updatedDataSupplyProperty(m_uid, name, value);
+        Q_EMIT updatedDataSupply(m_uid);
+    Q_EMIT updatedDataSupplyProperty(m_uid, name, value);
 }
 
 void DataSupply::moveLights(const QString &name, const QString &value)

@@ -18,14 +18,14 @@ Group::Group(int type, quint64 uid, const QString &name)
     , m_uid(uid)
     , m_name(name)
 {
-    emit updatedGroup(m_uid);
+    Q_EMIT updatedGroup(m_uid);
 }
 
 Group::Group(QDomNode node)
 {
     if (!node.isNull())
         readXml(node);
-    emit updatedGroup(m_uid);
+    Q_EMIT updatedGroup(m_uid);
 }
 
 Group::~Group() = default;
@@ -60,7 +60,7 @@ QString Group::orderName(int code)
 void Group::childrenChanged()
 {
     m_rowGroupsValid = false;
-    emit updatedGroup(m_uid);
+    Q_EMIT updatedGroup(m_uid);
 }
 
 bool Group::addChild(quint64 uid)
@@ -118,7 +118,7 @@ void Group::handleUpdatedLight(quint64 uid)
         return;
     if (Light *light = m_mapModel->getLight(uid)) {
         m_name = light->getName();
-        emit updatedGroup(m_uid);
+        Q_EMIT updatedGroup(m_uid);
     }
 }
 

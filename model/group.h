@@ -66,10 +66,10 @@ public:
     void readXml(const QDomNode &node);
     QDomElement writeXml(QDomDocument &document) const;
 
-public slots:
+public Q_SLOTS:
     void handleUpdatedLight(quint64 uid);
 
-signals:
+Q_SIGNALS:
     void msg(QString s);
     void updatedGroup(quint64 uid);
 

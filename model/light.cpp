@@ -77,7 +77,7 @@ void Light::setPosition(const LightPosition &position)
     const bool moved = position.x != m_position.x || position.y != m_position.y;
     m_position = position;
     if (moved)
-        emit updatedLightPosition(m_uid);
+        Q_EMIT updatedLightPosition(m_uid);
 }
 
 void Light::setTonalockProfileId(int id)

@@ -136,7 +136,7 @@ public:
     // started (misses of the byte image and of the byte cache).
     static quint64 dmxConversionCount();
 
-signals:
+Q_SIGNALS:
     void updatedLight(quint64 UID);
     void updatedLightPosition(quint64 UID);
     void updatedLightProperty(quint64 UID, QString propertyName, QString propertyValue);
@@ -154,7 +154,7 @@ private:
     void computeBytes(int count);
     double *positionField(const QString &tag);
     void readProperties(const QDomNode &properties);
-    void emitUpdated() { emit updatedLight(m_uid); }
+    void emitUpdated() { Q_EMIT updatedLight(m_uid); }
 
     quint64 m_uid = 0;
     MapModel *m_mapModel = nullptr;

@@ -223,7 +223,7 @@ void Light::setProperty(const QString &name, const QString &value)
     applyProperty(name);
     if (changesLayout(name))
         updateChannelLayout();
-    emit updatedLightProperty(m_uid, name, value);
+    Q_EMIT updatedLightProperty(m_uid, name, value);
 }
 
 quint32 Light::deviceValue(const QString &knownName, const QString &text) const

@@ -70,7 +70,7 @@ bool MapModel::loadDataSupply(DataSupply *supply)
     if (!supply)
         return false;
     if (m_dataSupplies.value(supply->getUid())) {
-        emit msg(tr("loadDataSupply: uid already exists"));
+        Q_EMIT msg(tr("loadDataSupply: uid already exists"));
         return false;
     }
     supply->setMapModel(this);
@@ -85,14 +85,14 @@ bool MapModel::loadLight(Light *light)
     const quint64 uid = light->getUid();
     bool taken = false;
     if (m_lights.value(uid)) {
-        emit msg(tr("loadLight: uid already exists"));
+        Q_EMIT msg(tr("loadLight: uid already exists"));
     } else {
         light->setMapModel(this);
         m_lights.insert(uid, light);
         m_lightsBySerial[light->getSerialNumber()].append(light);
         taken = true;
     }
-    emit updatedLightProperty(uid, PropertyNames::kDmxAddress, QString::number(light->getChannel() + 1));
+    Q_EMIT updatedLightProperty(uid, PropertyNames::kDmxAddress, QString::number(light->getChannel() + 1));
     return taken;
 }
 
@@ -101,7 +101,7 @@ bool MapModel::loadGroup(Group *group)
     if (!group)
         return false;
     if (m_groups.value(group->getUid())) {
-        emit msg(tr("loadGroup: uid already exists"));
+        Q_EMIT msg(tr("loadGroup: uid already exists"));
         return false;
     }
     group->setMapModel(this);
@@ -114,7 +114,7 @@ bool MapModel::addDataSupply(DataSupply *supply)
 {
     if (!loadDataSupply(supply))
         return false;
-    emit newDataSupply(supply->getUid());
+    Q_EMIT newDataSupply(supply->getUid());
     return true;
 }
 
@@ -122,7 +122,7 @@ bool MapModel::addGroup(Group *group)
 {
     if (!loadGroup(group))
         return false;
-    emit newGroup(group->getUid());
+    Q_EMIT newGroup(group->getUid());
     return true;
 }
 
@@ -134,10 +134,10 @@ bool MapModel::addLight(Light *light)
     auto *own = new Group(kSingleLightGroupType, uid, light->getName());
     own->addChild(uid);
     if (loadGroup(own))
-        emit newGroup(uid);
+        Q_EMIT newGroup(uid);
     else
         delete own;
-    emit newLight(uid);
+    Q_EMIT newLight(uid);
     return true;
 }
 
@@ -155,7 +155,7 @@ QList<Group *> MapModel::removeChildEverywhere(quint64 uid)
 
 void MapModel::deleteLight(quint64 uid)
 {
-    emit deletedLight(uid);
+    Q_EMIT deletedLight(uid);
     Light *light = m_lights.value(uid);
     if (!light)
         return;
@@ -185,7 +185,7 @@ void MapModel::deleteGroup(quint64 uid)
     delete group;
     for (Group *listing : removeChildEverywhere(uid))
         m_touchedGroups.insert(listing);
-    emit deletedGroup(uid);
+    Q_EMIT deletedGroup(uid);
 }
 
 void MapModel::deleteDataSupply(quint64 uid, bool deleteLights)
@@ -196,15 +196,15 @@ void MapModel::deleteDataSupply(quint64 uid, bool deleteLights)
     if (deleteLights) {
         const QList<quint64> lightUids = supply->getLightUids();
         const int total = int(lightUids.size());
-        emit progressStarted(0, total, kDeletingSupplyText);
+        Q_EMIT progressStarted(0, total, kDeletingSupplyText);
         const int step = qMax(1, total / kProgressSteps);
         int done = 0;
         for (const quint64 lightUid : lightUids) {
             deleteLight(lightUid);
             if (++done % step == 0)
-                emit progressUpdated(done);
+                Q_EMIT progressUpdated(done);
         }
-        emit progressUpdated(total);
+        Q_EMIT progressUpdated(total);
     }
     rebuildTouchedGroups();
     m_dataSupplies.remove(uid);

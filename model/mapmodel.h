@@ -81,10 +81,10 @@ public:
 
     void rebuildTouchedGroups();
 
-public slots:
+public Q_SLOTS:
     void updateLights();
 
-signals:
+Q_SIGNALS:
     void msg(QString s);
     void newDataSupply(quint64 uid);
     void newGroup(quint64 uid);

@@ -14,6 +14,7 @@
 #include "group.h"
 #include "light.h"
 #include "modelconstants.h"
+#include "modellog.h"
 #include "xmlvalues.h"
 
 #include <QDebug>
@@ -44,11 +45,11 @@ int progressStep(int total)
 bool MapModel::openMap(const QString &fileName, NetworkInfo network)
 {
     QDomDocument document(QStringLiteral("mydocument"));
-    emit msg(QStringLiteral("Opening map file: ") + fileName);
+    Q_EMIT msg(QStringLiteral("Opening map file: ") + fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << kUnableToOpen;
-        emit msg(kUnableToOpen);
+        qCDebug(lcModel) << kUnableToOpen;
+        Q_EMIT msg(kUnableToOpen);
         return false;
     }
     QString error;
@@ -57,12 +58,12 @@ bool MapModel::openMap(const QString &fileName, NetworkInfo network)
     const bool parsed = document.setContent(&file, false, &error, &line, &column);
     file.close();
     if (!parsed) {
-        qDebug() << "Error:" << error << "in line " << line << "column" << column;
-        emit msg(QStringLiteral("Error in line: %1, column: %2").arg(line).arg(column));
+        qCDebug(lcModel) << "Error:" << error << "in line " << line << "column" << column;
+        Q_EMIT msg(QStringLiteral("Error in line: %1, column: %2").arg(line).arg(column));
         return false;
     }
     const int children = int(document.childNodes().count());
-    emit msg(QStringLiteral("Doc has ") + QString::number(children) + QStringLiteral(" children."));
+    Q_EMIT msg(QStringLiteral("Doc has ") + QString::number(children) + QStringLiteral(" children."));
     if (children != 1)
         return false;
     return parseMap(document.firstChild(), network);
@@ -74,26 +75,26 @@ bool MapModel::parseMap(const QDomNode &node, NetworkInfo network)
         return false;
     const QDomNodeList children = node.childNodes();
     const int count = int(children.count());
-    emit msg(QStringLiteral("Map has %1 children.").arg(count));
+    Q_EMIT msg(QStringLiteral("Map has %1 children.").arg(count));
     const int step = progressStep(count);
-    emit progressStarted(0, count, kLoadingText);
+    Q_EMIT progressStarted(0, count, kLoadingText);
     LoadedUids loaded;
     for (int i = 0; i < count; ++i) {
         const QDomNode child = children.at(i);
         if (child.isElement())
             readMapElement(child.toElement(), network, loaded);
         if (i % step == 0)
-            emit progressUpdated(i);
+            Q_EMIT progressUpdated(i);
     }
-    emit progressUpdated(count);
+    Q_EMIT progressUpdated(count);
     if (!m_imageFile.isEmpty())
-        emit newImageFile();
+        Q_EMIT newImageFile();
     for (const quint64 uid : std::as_const(loaded.supplies))
-        emit newDataSupply(uid);
+        Q_EMIT newDataSupply(uid);
     for (const quint64 uid : std::as_const(loaded.lights))
-        emit newLight(uid);
+        Q_EMIT newLight(uid);
     for (const quint64 uid : std::as_const(loaded.groups))
-        emit newGroup(uid);
+        Q_EMIT newGroup(uid);
     for (DataSupply *supply : std::as_const(m_dataSupplies)) {
         if (supply)
             supply->computePortSizes();
@@ -139,11 +140,11 @@ void MapModel::readMapSupply(const QDomElement &element, const NetworkInfo &netw
             continue;
         const int mode = int(XmlValues::signedDecimal(type.text(), 0));
         if (mode == kModeVyrexUnicast)
-            emit msg(tr("Loading a Vyrex IP DataSupply."));
+            Q_EMIT msg(tr("Loading a Vyrex IP DataSupply."));
         else if (mode == kModeVyrexBroadcast)
-            emit msg(tr("Loading a Vyrex Broadcast DataSupply."));
+            Q_EMIT msg(tr("Loading a Vyrex Broadcast DataSupply."));
         else if (mode == kModeSacn || mode == kModeArtNet)
-            emit msg(tr("Loading a SACN DataSupply."));
+            Q_EMIT msg(tr("Loading a SACN DataSupply."));
         else
             continue; // USB supplies and unknown modes are not loaded
         QDomNode node = element;
@@ -175,30 +176,30 @@ bool MapModel::saveMap(const QString &fileName, const QList<quint64> &dataSupply
     int written = 0;
     const auto counted = [&] {
         if (++written % step == 0)
-            emit progressUpdated(written);
+            Q_EMIT progressUpdated(written);
     };
-    emit progressStarted(0, total, kSavingSuppliesText);
+    Q_EMIT progressStarted(0, total, kSavingSuppliesText);
     for (const quint64 uid : dataSupplyUids) {
         if (DataSupply *supply = m_dataSupplies.value(uid)) {
             root.appendChild(supply->writeXml(document));
             counted();
         }
     }
-    emit progressTextChanged(kSavingLightsText);
+    Q_EMIT progressTextChanged(kSavingLightsText);
     for (const quint64 uid : lightUids) {
         if (Light *light = m_lights.value(uid)) {
             root.appendChild(light->writeXml(document));
             counted();
         }
     }
-    emit progressTextChanged(kSavingGroupsText);
+    Q_EMIT progressTextChanged(kSavingGroupsText);
     for (Group *group : std::as_const(m_groups)) {
         if (group && group->getName() != QLatin1String(kSelectionGroupName)) {
             root.appendChild(group->writeXml(document));
             counted();
         }
     }
-    emit progressUpdated(total);
+    Q_EMIT progressUpdated(total);
 
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))

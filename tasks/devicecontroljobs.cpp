@@ -2,6 +2,7 @@
 // writes and the firmware update.
 #include "devicecontroltask.h"
 
+#include "taskslog.h"
 #include "usbinterface.h"
 #include "usersettings.h"
 #include "vyrexidentifier.h"
@@ -51,18 +52,18 @@ void DeviceControlTask::writeProperties()
     if (success && networkWrite) {
         for (auto it = m_addresses.constBegin(); it != m_addresses.constEnd(); ++it) {
             for (const QString &serial : it.value())
-                emit signalWriteDeviceEnd(serial);
+                Q_EMIT signalWriteDeviceEnd(serial);
         }
     }
-    emit signalEnd(m_taskId);
-    emit signalTaskStatus(m_taskId, success ? kStatusEnded : kStatusEndedError);
+    Q_EMIT signalEnd(m_taskId);
+    Q_EMIT signalTaskStatus(m_taskId, success ? kStatusEnded : kStatusEndedError);
 }
 
 void DeviceControlTask::endWriteEntry(bool sent)
 {
     logLine(sent ? kEndedLine : kErrorEndedLine);
-    emit signalEnd(m_taskId);
-    emit signalTaskStatus(m_taskId, kStatusEnded);
+    Q_EMIT signalEnd(m_taskId);
+    Q_EMIT signalTaskStatus(m_taskId, kStatusEnded);
 }
 
 void DeviceControlTask::writeDataSupplyNames()
@@ -70,7 +71,7 @@ void DeviceControlTask::writeDataSupplyNames()
     for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
         const bool sent = m_services.setIdString && m_services.setIdString(it.key(), it.value()) != 0;
         if (sent)
-            emit signalDataSupplyNameChanged(it.key(), it.value());
+            Q_EMIT signalDataSupplyNameChanged(it.key(), it.value());
         endWriteEntry(sent);
     }
 }
@@ -85,7 +86,7 @@ void DeviceControlTask::writeDataSupplyIpAddresses()
         const QString target = limitedBroadcast ? kLimitedBroadcastAddress : it.key();
         const bool sent = m_services.setIpAddress && m_services.setIpAddress(target, newAddress, macAddress) != 0;
         if (sent)
-            emit signalDataSupplyIPChanged(it.key(), newAddress);
+            Q_EMIT signalDataSupplyIPChanged(it.key(), newAddress);
         endWriteEntry(sent);
     }
 }
@@ -95,7 +96,7 @@ void DeviceControlTask::writeDataSupplyUniverses()
     for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
         const bool sent = m_services.setUniverse && m_services.setUniverse(it.key(), it.value()) != 0;
         if (sent)
-            emit signalDataSupplyUniverseChanged(it.key(), it.value());
+            Q_EMIT signalDataSupplyUniverseChanged(it.key(), it.value());
         endWriteEntry(sent);
     }
 }
@@ -109,7 +110,7 @@ void DeviceControlTask::updateFirmware(const QString &address, const QStringList
     if (!m_firmwareEngine) {
         // No engine serves the device: report the failure at once so that
         // the firmware slot the task holds is given back.
-        qWarning().noquote() << kStatusUnsupported;
+        qCWarning(lcTasks).noquote() << kStatusUnsupported;
         failFirmwareUpdate(kStatusUnsupported);
         return;
     }
@@ -129,16 +130,16 @@ void DeviceControlTask::updateFirmware(const QString &address, const QStringList
 
 void DeviceControlTask::failFirmwareUpdate(const QString &reason)
 {
-    emit signalFirmwareUpdateStatus(reason);
+    Q_EMIT signalFirmwareUpdateStatus(reason);
     handleFirmwareUpdateCompleted(false);
 }
 
 void DeviceControlTask::handleFirmwareUpdateCompleted(bool success)
 {
     logLine(success ? kEndedLine : kErrorEndedLine);
-    emit signalFirmwareUpdateComplete();
-    emit signalUpdateEnd(m_taskId, success);
-    emit signalTaskStatus(m_taskId, kStatusEnded);
+    Q_EMIT signalFirmwareUpdateComplete();
+    Q_EMIT signalUpdateEnd(m_taskId, success);
+    Q_EMIT signalTaskStatus(m_taskId, kStatusEnded);
 }
 
 void DeviceControlTask::handleCancelFirmwareUpdate()

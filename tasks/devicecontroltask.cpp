@@ -5,6 +5,7 @@
 #include "light.h"
 #include "networkmanager.h"
 #include "scanenginev2.h"
+#include "taskslog.h"
 #include "usbinterface.h"
 #include "usersettings.h"
 #include "vyrexidentifier.h"
@@ -153,8 +154,8 @@ void DeviceControlTask::logLine(const QString &templateText, const QString &extr
 
 void DeviceControlTask::writeLog(const QString &line)
 {
-    qInfo().noquote() << line;
-    emit signalLog(m_taskId, line);
+    qCInfo(lcTasks).noquote() << line;
+    Q_EMIT signalLog(m_taskId, line);
 }
 
 template<typename T>
@@ -233,7 +234,7 @@ void DeviceControlTask::connectUsbInterface()
     connect(usb, &USBInterface::signalReadPropertiesStarted, this, own([this] { handleReadDevicesStart(); }),
             Qt::DirectConnection);
     connect(usb, &USBInterface::signalReadDeviceEnd, this,
-            own([this](const QString &serial) { emit signalReadDeviceEnd(serial); }), Qt::DirectConnection);
+            own([this](const QString &serial) { Q_EMIT signalReadDeviceEnd(serial); }), Qt::DirectConnection);
     connect(usb, &USBInterface::signalMetrics, this, own([this](int td, int rd, int tp, int rp) {
                 handleMetrics(td, rd, tp, rp);
             }),
@@ -244,7 +245,7 @@ void DeviceControlTask::connectUsbInterface()
             Qt::DirectConnection);
     connect(usb, &USBInterface::signalPropertyRead, this,
             own([this](quint64 sn, const QString &name, const QString &value) {
-                emit signalUSBReadReply(sn, name, value);
+                Q_EMIT signalUSBReadReply(sn, name, value);
             }),
             Qt::DirectConnection);
     connect(usb, &USBInterface::signalDiscoveredUSBFixtures, this,
@@ -272,7 +273,7 @@ void DeviceControlTask::start()
     }
     connectUsbInterface();
 
-    emit signalStart(m_taskId, m_controlType, m_deviceType);
+    Q_EMIT signalStart(m_taskId, m_controlType, m_deviceType);
     logLine(kStartedLine);
 
     switch (m_controlType) {
@@ -334,7 +335,7 @@ void DeviceControlTask::discoverDevices()
             usb->discoverFixtures();
         break;
     }
-    emit signalTaskStatus(m_taskId, kStatusDiscovering);
+    Q_EMIT signalTaskStatus(m_taskId, kStatusDiscovering);
 }
 
 void DeviceControlTask::readDevices()
@@ -405,14 +406,14 @@ void DeviceControlTask::handleDiscoverReply(quint32 seqNum, const QString &ipAdd
     supply->setInterfaceAddress(m_interfaceAddress);
     supply->setNetworkName(m_interfaceName);
     supply->setNetworkLabel(m_subnetMask);
-    emit signalDiscoveredNVU(handOver(supply));
+    Q_EMIT signalDiscoveredNVU(handOver(supply));
 }
 
 void DeviceControlTask::handleDiscoverPortsReply(quint32 seqNum, const QString &ipAddress,
                                                  const QMap<quint8, quint8> &portTypes)
 {
     Q_UNUSED(seqNum);
-    emit signalDiscoveredNVUPorts(ipAddress, portTypes);
+    Q_EMIT signalDiscoveredNVUPorts(ipAddress, portTypes);
 }
 
 void DeviceControlTask::handleDiscoverLightsReply(quint32 sequenceNumber, const QString &ipAddress, quint8 port,
@@ -421,7 +422,7 @@ void DeviceControlTask::handleDiscoverLightsReply(quint32 sequenceNumber, const 
 {
     Q_UNUSED(sequenceNumber);
     if (count > kMaxLightsPerReply) {
-        qWarning().noquote() << QStringLiteral("Discover-lights reply from %1 port %2 refused: %3 lights")
+        qCWarning(lcTasks).noquote() << QStringLiteral("Discover-lights reply from %1 port %2 refused: %3 lights")
                                     .arg(ipAddress)
                                     .arg(port)
                                     .arg(count);
@@ -443,8 +444,8 @@ void DeviceControlTask::handleDiscoverLightsReply(quint32 sequenceNumber, const 
         light->setLocationIndex(static_cast<int>(locationIndex));
         lights.append(handOver(light));
     }
-    emit signalTaskStatus(m_taskId, kStatusDiscoveredLights);
-    emit signalDiscoveredFixtures(ipAddress, lights);
+    Q_EMIT signalTaskStatus(m_taskId, kStatusDiscoveredLights);
+    Q_EMIT signalDiscoveredFixtures(ipAddress, lights);
 }
 
 void DeviceControlTask::handleUSBDiscoverReply(const QString &name, quint64 sn)
@@ -461,7 +462,7 @@ void DeviceControlTask::handleUSBDiscoverReply(const QString &name, quint64 sn)
     supply->setVersion(0);
     supply->setProperty(kUsbPortProperty, QStringLiteral("1"));
     supply->setNetworkName(kUsbNetworkName);
-    emit signalDiscoveredNVU(handOver(supply));
+    Q_EMIT signalDiscoveredNVU(handOver(supply));
 }
 
 void DeviceControlTask::handleUSBFixturesDiscovered(quint64 uid, quint8 port, const QList<quint64> &snList)
@@ -476,18 +477,18 @@ void DeviceControlTask::handleUSBFixturesDiscovered(quint64 uid, quint8 port, co
         light->setLedChemistry(0);
         lights.append(handOver(light));
     }
-    emit signalTaskStatus(m_taskId, kStatusDiscoveredLights);
-    emit signalDiscoveredUSBFixtures(uid, port, lights);
+    Q_EMIT signalTaskStatus(m_taskId, kStatusDiscoveredLights);
+    Q_EMIT signalDiscoveredUSBFixtures(uid, port, lights);
 }
 
 void DeviceControlTask::handleUSBDiscoveryComplete()
 {
-    emit signalTaskStatus(m_taskId, kStatusUsbScanEnded);
+    Q_EMIT signalTaskStatus(m_taskId, kStatusUsbScanEnded);
 }
 
 void DeviceControlTask::handleUSBFixturesDiscoveryComplete()
 {
-    emit signalTaskStatus(m_taskId, kStatusUsbScanEnded);
+    Q_EMIT signalTaskStatus(m_taskId, kStatusUsbScanEnded);
 }
 
 void DeviceControlTask::handleReadReply(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
@@ -495,7 +496,7 @@ void DeviceControlTask::handleReadReply(quint32 sequenceNumber, const QString &i
                                         const QString &propertyValue)
 {
     Q_UNUSED(sequenceNumber);
-    emit signalReadReply(ipAddress, serialNumber, propertyName.isEmpty() ? propertyAddress : propertyName,
+    Q_EMIT signalReadReply(ipAddress, serialNumber, propertyName.isEmpty() ? propertyAddress : propertyName,
                          propertyValue);
 }
 
@@ -509,19 +510,19 @@ void DeviceControlTask::handleReadFailed(quint32 sequenceNumber, const QString &
 
 void DeviceControlTask::handleLog(const QString &status)
 {
-    emit signalLog(m_taskId, status);
+    Q_EMIT signalLog(m_taskId, status);
 }
 
 void DeviceControlTask::handleMetrics(int totalDevices, int remainingDevices, int totalProperties,
                                       int remainingProperties)
 {
-    emit signalMetrics(m_taskId, totalDevices, remainingDevices, totalProperties, remainingProperties);
+    Q_EMIT signalMetrics(m_taskId, totalDevices, remainingDevices, totalProperties, remainingProperties);
 }
 
 void DeviceControlTask::handleReadDevicesStart()
 {
-    emit signalReadDevicesStart(m_taskId);
-    emit signalTaskStatus(m_taskId, kStatusRead);
+    Q_EMIT signalReadDevicesStart(m_taskId);
+    Q_EMIT signalTaskStatus(m_taskId, kStatusRead);
 }
 
 void DeviceControlTask::handleScanComplete(const QString &id)
@@ -549,8 +550,8 @@ void DeviceControlTask::endJob(bool success)
         return;
     m_jobEnded = true;
     logLine(success ? kEndedLine : kErrorEndedLine);
-    emit signalTaskStatus(m_taskId, success ? kStatusEnded : kStatusEndedError);
-    emit signalEnd(m_taskId);
+    Q_EMIT signalTaskStatus(m_taskId, success ? kStatusEnded : kStatusEndedError);
+    Q_EMIT signalEnd(m_taskId);
 }
 
 void DeviceControlTask::pause(const QStringList &ipAddressList)
@@ -560,7 +561,7 @@ void DeviceControlTask::pause(const QStringList &ipAddressList)
     if (ScanEngineV2 *engine = m_scanEngine)
         engine->pause(ipAddressList);
     logLine(kPausedForLine, addressListText(ipAddressList));
-    emit signalPauseConfirmation(m_taskId);
+    Q_EMIT signalPauseConfirmation(m_taskId);
 }
 
 void DeviceControlTask::resume(const QStringList &ipAddressList)
@@ -579,7 +580,7 @@ void DeviceControlTask::pauseTask(int taskID)
     if (ScanEngineV2 *engine = m_scanEngine)
         engine->pause(QStringList());
     logLine(kPausedLine);
-    emit signalPauseConfirmation(m_taskId);
+    Q_EMIT signalPauseConfirmation(m_taskId);
 }
 
 void DeviceControlTask::resumeTask(int taskID)

@@ -3,6 +3,7 @@
 #include "brpengine.h"
 #include "brpframe.h"
 #include "usbconstants.h"
+#include "usblog.h"
 #include "usbsleeper.h"
 
 #include <QDebug>
@@ -43,7 +44,7 @@ BrpDevice::BrpDevice(const QString &portName, BrpEngine *engine)
         readDescriptor();
         return;
     }
-    qDebug() << "******* BrpDevice::connect(): failed to connect";
+    qCDebug(lcUsb) << "******* BrpDevice::connect(): failed to connect";
     m_engine->closePort(m_serialPort.get());
     m_serialPort.reset();
 }
@@ -111,9 +112,9 @@ bool BrpDevice::waitForBytes(qint64 needed, const char *failureLine)
             || clock.elapsed() >= kBrpReadWindowMs)
             break;
         if (!m_serialPort->waitForReadyRead(kBrpReadStepMs))
-            qDebug() << "port timed out on read\n";
+            qCDebug(lcUsb) << "port timed out on read\n";
     }
-    qDebug() << failureLine;
+    qCDebug(lcUsb) << failureLine;
     m_serialPort->clearError();
     return false;
 }
@@ -125,7 +126,7 @@ bool BrpDevice::writeRequestFrame(const QByteArray &frame)
     if (!m_serialPort->waitForBytesWritten(kBrpWriteWaitMs))
         return false;
     if (taken < frame.size())
-        qDebug() << " error: could not write full packet ";
+        qCDebug(lcUsb) << " error: could not write full packet ";
     return true;
 }
 
@@ -133,7 +134,7 @@ bool BrpDevice::readFrameBody(const QByteArray &header, QByteArray *body, const 
 {
     const int bodyLength = BrpFrame::length(header) - kBrpHeaderLength;
     if (bodyLength < 0) {
-        qDebug() << "BrpDevice: frame length" << BrpFrame::length(header) << "shorter than its header";
+        qCDebug(lcUsb) << "BrpDevice: frame length" << BrpFrame::length(header) << "shorter than its header";
         return false;
     }
     if (!waitForBytes(bodyLength, timeoutLine))
@@ -151,15 +152,15 @@ bool BrpDevice::readAcknowledgement()
         return false;
     QByteArray body;
     if (!readFrameBody(header, &body, "timeout waiting to read ack")) {
-        qDebug() << "readBytes != bodyLength ack";
+        qCDebug(lcUsb) << "readBytes != bodyLength ack";
         return false;
     }
     if (!BrpFrame::checksumMatches(header + body)) {
-        qDebug() << "ack checksum mismatch";
+        qCDebug(lcUsb) << "ack checksum mismatch";
         return false;
     }
     if (body != m_okBody) {
-        qDebug() << "ackPacketBody != m_okArray, the body is " << body.toHex(' ');
+        qCDebug(lcUsb) << "ackPacketBody != m_okArray, the body is " << body.toHex(' ');
         return false;
     }
     return true;
@@ -172,7 +173,7 @@ bool BrpDevice::readReplyFrames(QByteArray *reply)
             return false;
         const QByteArray header = m_serialPort->read(kBrpHeaderLength);
         if (header.size() < kBrpHeaderLength) {
-            qDebug() << "did not read back header\n";
+            qCDebug(lcUsb) << "did not read back header\n";
             return false;
         }
         QByteArray body;
@@ -182,27 +183,27 @@ bool BrpDevice::readReplyFrames(QByteArray *reply)
             reply->append(body);
             // A reply with a damaged frame is not returned as if it were whole.
             if (!BrpFrame::checksumMatches(header + body)) {
-                qDebug() << "bad checksum\n";
+                qCDebug(lcUsb) << "bad checksum\n";
                 return false;
             }
         }
         if (reply->size() > kBrpMaxReplyBytes) {
-            qDebug() << "BrpDevice: reply longer than" << kBrpMaxReplyBytes << "bytes";
+            qCDebug(lcUsb) << "BrpDevice: reply longer than" << kBrpMaxReplyBytes << "bytes";
             return false;
         }
         const quint16 kind = BrpFrame::kind(header);
         if (kind == 0 || kind == 3) {
-            qDebug() << "readHTTP TRUE";
+            qCDebug(lcUsb) << "readHTTP TRUE";
             return true;
         }
     }
-    qDebug() << "BrpDevice: reply of more than" << kBrpMaxReplyFrames << "frames";
+    qCDebug(lcUsb) << "BrpDevice: reply of more than" << kBrpMaxReplyFrames << "frames";
     return false;
 }
 
 void BrpDevice::breakLine()
 {
-    qDebug() << "sending comm break\n";
+    qCDebug(lcUsb) << "sending comm break\n";
     m_serialPort->setBreakEnabled(true);
     UsbSleeper::sleep(kBrpBreakHoldMs);
     m_serialPort->setBreakEnabled(false);
@@ -217,7 +218,7 @@ QByteArray BrpDevice::transact(const QString &request)
     if (!m_serialPort) {
         clearReadDeviceProperty();
         m_engine->closePort(nullptr);
-        emit deviceFault(0, kFaultBrivoNoPort);
+        Q_EMIT deviceFault(0, kFaultBrivoNoPort);
         return QByteArray();
     }
     for (int attempt = 0; attempt < kBrpAttempts; ++attempt) {
@@ -280,12 +281,12 @@ void BrpDevice::setPlayback(const QStringList &entries)
         return;
     const QString request = playbackSetRequest(body);
     if (entries.size() == 2)
-        qDebug() << "setPlayback sending message: " << request;
+        qCDebug(lcUsb) << "setPlayback sending message: " << request;
     const QByteArray reply = transact(request);
     if (entries.size() == 2)
-        qDebug() << "setPlayback l_arrReply = " << reply;
+        qCDebug(lcUsb) << "setPlayback l_arrReply = " << reply;
     else
-        qDebug() << reply;
+        qCDebug(lcUsb) << reply;
 }
 
 QVariant BrpDevice::readPlayback()
@@ -295,12 +296,12 @@ QVariant BrpDevice::readPlayback()
     m_firstPlaybackRead = true;
     const QByteArray reply = transact(playbackReadRequest());
     if (!m_open) {
-        qDebug() << "Brivo Player cannot read properties - it's disconnected";
+        qCDebug(lcUsb) << "Brivo Player cannot read properties - it's disconnected";
         return m_playbackReading;
     }
     if (reply.isEmpty()) {
         // A failed read leaves the reading invalid and the show state as it was.
-        qDebug() << "BrpDevice::readPlayback empty reply";
+        qCDebug(lcUsb) << "BrpDevice::readPlayback empty reply";
         return m_playbackReading;
     }
     const QStringList list = {BrpFrame::jsonValue(kActiveEffect, reply), BrpFrame::jsonValue(QStringLiteral("output_stream"), reply)};
@@ -318,7 +319,7 @@ void BrpDevice::readDescriptor()
     const ExchangeLock lock(exchangeMutex());
     const QByteArray reply = transact(descriptorRequest());
     if (reply.isEmpty()) {
-        qDebug() << "BrpDevice::getProductData" << "empty Reply";
+        qCDebug(lcUsb) << "BrpDevice::getProductData" << "empty Reply";
         return;
     }
     m_serialText = BrpFrame::jsonValue(QStringLiteral("serial_number"), reply);
@@ -344,13 +345,13 @@ QString BrpDevice::activeShowText()
     if (!m_playbackReading.isValid())
         return m_activeShow;
     const QStringList list = m_playbackReading.toStringList();
-    qDebug() << "getActiveShow: Playback data" << list;
+    qCDebug(lcUsb) << "getActiveShow: Playback data" << list;
     const int index = list.isEmpty() ? -1 : int(showIds().indexOf(list.first()));
     if (index >= 0)
         m_activeShow = showNames().at(index);
     if (list.size() == 2)
         m_playingShow = list.at(1) == kActiveEffect;
-    qDebug() << "getActiveShow: Active effect" << m_activeShow << (m_playingShow ? "is" : "is NOT") << "playing";
+    qCDebug(lcUsb) << "getActiveShow: Active effect" << m_activeShow << (m_playingShow ? "is" : "is NOT") << "playing";
     return m_activeShow;
 }
 

@@ -4,6 +4,7 @@
 #include "propertymapper.h"
 #include "rdmhelper.h"
 #include "usbconstants.h"
+#include "usblog.h"
 #include "usbsleeper.h"
 
 #include <QDebug>
@@ -38,7 +39,7 @@ EnttecDevice::EnttecDevice(quint64 handle, FTDIEngine *engine)
         if (request(kWidgetLabelGetParams, 5, parameters)) {
             m_firmwareVersion = parameters[0] + 256u * parameters[1];
             m_rdmCapable = m_firmwareVersion >= kWidgetRdmFirmware;
-            qDebug() << "EnttecDevice::readFirmwareVersion" << "FW:" << Qt::hex << m_firmwareVersion;
+            qCDebug(lcUsb) << "EnttecDevice::readFirmwareVersion" << "FW:" << Qt::hex << m_firmwareVersion;
         } else {
             closeWidget();
         }
@@ -49,7 +50,7 @@ EnttecDevice::EnttecDevice(quint64 handle, FTDIEngine *engine)
         setUpWidgetParameters();
         return;
     }
-    emit deviceFault(0, kFaultWidget);
+    Q_EMIT deviceFault(0, kFaultWidget);
     closeWidget();
 }
 
@@ -82,7 +83,7 @@ void EnttecDevice::setUpWidgetParameters()
     if (!sendMessage(kWidgetLabelGetParams, kEmptyRequest, 2)) {
         m_engine->purge(m_handle);
         if (!sendMessage(kWidgetLabelGetParams, kEmptyRequest, 2)) {
-            qDebug() << "Enttec: GET_WIDGET_PARAMS failed, closing";
+            qCDebug(lcUsb) << "Enttec: GET_WIDGET_PARAMS failed, closing";
             closeWidget();
             return;
         }
@@ -90,7 +91,7 @@ void EnttecDevice::setUpWidgetParameters()
     uchar *parameters = m_widgetParameters.data();
     if (receiveMessage(kWidgetLabelGetParams, parameters, 5, false) == 0
         && receiveMessage(kWidgetLabelGetParams, parameters, 5, false) == 0) {
-        qDebug() << "Enttec: GET_WIDGET_PARAMS_REPLY failed, closing";
+        qCDebug(lcUsb) << "Enttec: GET_WIDGET_PARAMS_REPLY failed, closing";
         closeWidget();
         return;
     }
@@ -120,7 +121,7 @@ bool EnttecDevice::sendMessage(int label, const uchar *data, int length)
 {
     const ExchangeLock lock(exchangeMutex());
     if (length < 0 || length + 5 >= kWidgetMaxMessage) {
-        qDebug() << "EnttecEngine::SendData buffer too long!";
+        qCDebug(lcUsb) << "EnttecEngine::SendData buffer too long!";
         return false;
     }
     QByteArray message;
@@ -132,7 +133,7 @@ bool EnttecDevice::sendMessage(int label, const uchar *data, int length)
     message.append(reinterpret_cast<const char *>(data), length);
     message.append(char(kWidgetEnd));
     if (m_engine->write(m_handle, reinterpret_cast<const uchar *>(message.constData()), int(message.size())) != message.size()) {
-        qDebug() << "EnttecEngine::SendData underwrite!";
+        qCDebug(lcUsb) << "EnttecEngine::SendData underwrite!";
         return false;
     }
     return true;
@@ -203,8 +204,8 @@ bool EnttecDevice::sendBufferByPortIndex(int, uint startCode, const uchar *buffe
     if (bufferLength + 6 >= kWidgetMaxMessage
         || !sendMessage(label, reinterpret_cast<const uchar *>(data.constData()), int(data.size()))) {
         if (bufferLength + 6 >= kWidgetMaxMessage)
-            qDebug() << "EnttecEngine::SendData buffer too long!";
-        emit deviceFault(0, kFaultWidget);
+            qCDebug(lcUsb) << "EnttecEngine::SendData buffer too long!";
+        Q_EMIT deviceFault(0, kFaultWidget);
         return false;
     }
     return true;
@@ -250,7 +251,7 @@ void EnttecDevice::discoverFixtures()
     if (!m_rdmCapable)
         return;
     const QList<quint64> uids = m_rdmHelper->discover();
-    emit signalDiscoveredUSBFixtures(m_serial, 0, uids);
+    Q_EMIT signalDiscoveredUSBFixtures(m_serial, 0, uids);
 }
 
 bool EnttecDevice::writeDmxAddress(int port, quint64 fixture, int address)
@@ -404,6 +405,6 @@ bool EnttecDevice::writeFixtureProperties(quint64 fixture, QHash<QString, QStrin
 
 QString EnttecDevice::firmwareVersionText()
 {
-    qDebug() << "EnttecDevice::firmwareVersionString";
+    qCDebug(lcUsb) << "EnttecDevice::firmwareVersionString";
     return tr("%1.%2").arg((m_firmwareVersion >> 8) & 0xFF).arg(m_firmwareVersion & 0xFF);
 }

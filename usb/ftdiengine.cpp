@@ -2,6 +2,7 @@
 
 #include "ftdidriver.h"
 #include "usbconstants.h"
+#include "usblog.h"
 #ifdef SOLVANE_HAVE_LIBFTDI
 #include "libftdidriver.h"
 #endif
@@ -69,7 +70,7 @@ bool FTDIEngine::openListed(int index, QPair<quint64, int> *entry)
         && m_driver->setLatencyTimer(handle, kFtdiLatencyMs);
     const int kind = ready ? classify(description) : -1;
     if (ready && kind < 0)
-        qDebug().noquote() << "Found an unknown FTDI device with id: " + QString::fromLatin1(description);
+        qCDebug(lcUsb).noquote() << "Found an unknown FTDI device with id: " + QString::fromLatin1(description);
     if (kind < 0) {
         m_driver->close(handle);
         return false;

@@ -3,6 +3,7 @@
 #include "enttecdevice.h"
 #include "propertymapper.h"
 #include "usbconstants.h"
+#include "usblog.h"
 #include "usbsleeper.h"
 
 #include <QDebug>
@@ -46,7 +47,7 @@ public:
         : m_mutex(device->exchangeMutex())
     {
         if (!m_mutex.try_lock()) {
-            qDebug().noquote() << QStringLiteral("RDMHelper::%1(%2, %3) overlap!").arg(QLatin1String(what), uidText(uid), pidText(pid));
+            qCDebug(lcUsb).noquote() << QStringLiteral("RDMHelper::%1(%2, %3) overlap!").arg(QLatin1String(what), uidText(uid), pidText(pid));
             m_mutex.lock();
         }
     }
@@ -95,7 +96,7 @@ struct RDMHelper::Search
             return true;
         const qint64 elapsed = clock() - start;
         if (requests >= maxRequests || elapsed >= maxMs) {
-            qDebug() << "RDMHelper::discover stopped after" << requests << "requests," << elapsed << "ms";
+            qCDebug(lcUsb) << "RDMHelper::discover stopped after" << requests << "requests," << elapsed << "ms";
             stopped = true;
         }
         return stopped;
@@ -180,7 +181,7 @@ bool RDMHelper::transaction(const QString &where, quint64 uid, uchar commandClas
 {
     const QByteArray packet = buildPacket(uid, commandClass, pid, data, qMin(length, kRdmMaxParameterData));
     if (!m_device->sendRdmPacket(reinterpret_cast<const uchar *>(packet.constData()), int(packet.size()))) {
-        qDebug().noquote() << where + QStringLiteral(" sendRDMCommand FAILED");
+        qCDebug(lcUsb).noquote() << where + QStringLiteral(" sendRDMCommand FAILED");
         return false;
     }
     if (commandClass == kRdmSet && uid == kRdmBroadcast)
@@ -188,11 +189,11 @@ bool RDMHelper::transaction(const QString &where, quint64 uid, uchar commandClas
     UsbSleeper::sleep(commandClass == kRdmGet ? kRdmGetWaitMs : kRdmSetWaitMs);
     const int result = receive(reply);
     if (result != 0) {
-        qDebug().noquote() << where + QStringLiteral(" readReply FAILED -> %1").arg(result, 0, 16);
+        qCDebug(lcUsb).noquote() << where + QStringLiteral(" readReply FAILED -> %1").arg(result, 0, 16);
         return false;
     }
     if (!validateResponse(*reply, uid, commandClass + 1, pid)) {
-        qDebug().noquote() << where + QStringLiteral(" validatePacket FAILED");
+        qCDebug(lcUsb).noquote() << where + QStringLiteral(" validatePacket FAILED");
         return false;
     }
     return true;
@@ -224,7 +225,7 @@ bool RDMHelper::setTransaction(quint64 uid, quint16 pid, const uchar *data, quin
     if (type == kRdmAck)
         return true;
     if (type != kRdmNack)
-        qDebug().noquote() << where + QStringLiteral(" response type not ACK or NACK (%1)").arg(type, 0, 16);
+        qCDebug(lcUsb).noquote() << where + QStringLiteral(" response type not ACK or NACK (%1)").arg(type, 0, 16);
     return false;
 }
 
@@ -395,7 +396,7 @@ RDMHelper::Outcome RDMHelper::muteAndContinue(Search &search, quint64 uid, quint
 {
     for (int round = 0; round < kRdmMaxMuteRounds; ++round) {
         if (mute(search, uid)) {
-            emit progressHasBeenMade();
+            Q_EMIT progressHasBeenMade();
             if (!m_discovered.contains(uid))
                 m_discovered.append(uid);
         }
@@ -403,7 +404,7 @@ RDMHelper::Outcome RDMHelper::muteAndContinue(Search &search, quint64 uid, quint
         if (outcome != Outcome::OneUid)
             return outcome;
     }
-    qDebug().noquote() << QStringLiteral("RDMHelper::discover: responder %1 keeps answering in [%2, %3]; branch given up")
+    qCDebug(lcUsb).noquote() << QStringLiteral("RDMHelper::discover: responder %1 keeps answering in [%2, %3]; branch given up")
                               .arg(uidText(uid), uidText(lower), uidText(upper));
     return Outcome::NoAnswer;
 }
@@ -417,7 +418,7 @@ void RDMHelper::searchBranch(Search &search, quint64 lower, quint64 upper)
     if (outcome != Outcome::Collision || search.exhausted())
         return;
     if (lower >= upper) {
-        qDebug().noquote() << QStringLiteral("RDMHelper::discover: collision persists at %1; branch given up").arg(uidText(lower));
+        qCDebug(lcUsb).noquote() << QStringLiteral("RDMHelper::discover: collision persists at %1; branch given up").arg(uidText(lower));
         return;
     }
     const quint64 mid = lower + (upper - lower) / 2;

@@ -61,7 +61,7 @@ public:
     void setDiscoveryLimits(int maxRequests, qint64 maxMs);
     void setDiscoveryClock(std::function<qint64()> clock);
 
-signals:
+Q_SIGNALS:
     void progressHasBeenMade();
 
 private:

@@ -3,6 +3,7 @@
 #include "ftdiengine.h"
 #include "tsrpacket.h"
 #include "usbconstants.h"
+#include "usblog.h"
 #include "usbsleeper.h"
 
 #include <QDateTime>
@@ -40,8 +41,8 @@ TsrDevice::TsrDevice(quint64 handle, FTDIEngine *engine)
         readFirmwareVersion();
     }
     if (!m_connected || m_serial == 0 || m_firmwareVersion == 0) {
-        qDebug() << "TsrDevice: player did not open, handle" << handle;
-        emit deviceFault(0, kFaultTessorOpen);
+        qCDebug(lcUsb) << "TsrDevice: player did not open, handle" << handle;
+        Q_EMIT deviceFault(0, kFaultTessorOpen);
         closeLink();
         return;
     }
@@ -92,7 +93,7 @@ bool TsrDevice::readFrame(QByteArray *packet)
             *packet = reader.frame();
             return true;
         case TsrFrameReader::Overflow: {
-            qDebug() << "TsrDevice: frame longer than" << kTsrMaxFrameLength << "bytes dropped";
+            qCDebug(lcUsb) << "TsrDevice: frame longer than" << kTsrMaxFrameLength << "bytes dropped";
             // Skip the rest of the frame so the next exchange starts clean.
             TsrFrameReader rest(0);
             for (int skipped = 0; skipped < kTsrMaxDiscardBytes && m_engine->read(m_handle, &byte, 1) == 1; ++skipped) {
@@ -116,7 +117,7 @@ int TsrDevice::readAck(quint32 sequence)
             return kTsrNoAck;
         if (ack.sequence == sequence)
             return kTsrOk;
-        qDebug() << "TsrDevice: acknowledgement" << ack.sequence << "skipped, waiting for" << sequence;
+        qCDebug(lcUsb) << "TsrDevice: acknowledgement" << ack.sequence << "skipped, waiting for" << sequence;
     }
     return kTsrNoAck;
 }
@@ -156,7 +157,7 @@ void TsrDevice::readFirmwareVersion()
 bool TsrDevice::sendPortPacket(quint8 port, quint8 startCode, const uchar *data, int length)
 {
     if (length < 0 || length > kTsrMaxPortData || (length > 0 && !data)) {
-        qDebug() << "TsrDevice: port data of" << length << "bytes refused";
+        qCDebug(lcUsb) << "TsrDevice: port data of" << length << "bytes refused";
         return false;
     }
     QByteArray payload;
@@ -242,7 +243,7 @@ void TsrDevice::setDateTimeText(const QString &text)
 {
     const int code = setClock(text);
     if (code != kTsrOk)
-        qDebug() << "TsrDevice: setting the clock failed with" << code;
+        qCDebug(lcUsb) << "TsrDevice: setting the clock failed with" << code;
 }
 
 int TsrDevice::setParameter(int index, qint16 value)
@@ -311,7 +312,7 @@ void TsrDevice::setCoordinate(const QString &text, int wholeIndex, int hundredth
     const float value = text.toFloat(&ok);
     if (!ok || !std::isfinite(value) || std::fabs(value) > 32767) {
         // Not a coordinate: nothing is sent rather than a garbage value.
-        qDebug() << "TsrDevice: coordinate" << text << "refused";
+        qCDebug(lcUsb) << "TsrDevice: coordinate" << text << "refused";
         return;
     }
     *cache = value;
@@ -331,9 +332,9 @@ QString TsrDevice::coordinateText(int wholeIndex, int hundredthsIndex, double *c
     qint16 hundredths = 0;
     int code = getParameter(wholeIndex, &whole);
     if (code != kTsrOk) {
-        qDebug() << wholeError << code;
+        qCDebug(lcUsb) << wholeError << code;
     } else if ((code = getParameter(hundredthsIndex, &hundredths)) != kTsrOk) {
-        qDebug() << hundredthsError << code;
+        qCDebug(lcUsb) << hundredthsError << code;
     } else {
         *cache = joinCoordinate(whole, hundredths, signedLocation());
     }
@@ -370,7 +371,7 @@ QString TsrDevice::timeZoneText()
     if (code == kTsrOk)
         m_timeZone = value;
     else
-        qDebug() << "Error getting time zone:" << code;
+        qCDebug(lcUsb) << "Error getting time zone:" << code;
     return QStringLiteral("GMT ") + (m_timeZone > 0 ? QStringLiteral("+") : QString()) + QString::number(m_timeZone);
 }
 
@@ -382,12 +383,12 @@ void TsrDevice::setTimeZoneText(const QString &text)
     bool ok = false;
     const float hours = rest.toFloat(&ok);
     if (!ok || !std::isfinite(hours) || std::fabs(hours) > 24) {
-        qDebug() << "TsrDevice::setTimeZone" << text << "refused";
+        qCDebug(lcUsb) << "TsrDevice::setTimeZone" << text << "refused";
         return;
     }
     m_timeZone = qint16(hours);
     const bool done = setParameter(kTsrParamTimeZone, m_timeZone) == kTsrOk;
-    qDebug().noquote() << QStringLiteral("TsrDevice::setTimeZone") + (done ? QStringLiteral(" successful") : QStringLiteral(" unsuccessful"));
+    qCDebug(lcUsb).noquote() << QStringLiteral("TsrDevice::setTimeZone") + (done ? QStringLiteral(" successful") : QStringLiteral(" unsuccessful"));
 }
 
 QString TsrDevice::memoryInfo()

@@ -204,7 +204,7 @@ void USBDevice::readProperties()
         const QByteArray token = usbPropertyToken(displayName).toLatin1();
         if (metaObject()->indexOfProperty(token.constData()) < 0)
             continue;
-        emit signalPropertyRead(m_serial, displayName, property(token.constData()).toString());
+        Q_EMIT signalPropertyRead(m_serial, displayName, property(token.constData()).toString());
     }
 }
 

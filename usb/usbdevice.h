@@ -80,10 +80,10 @@ public:
     using ExchangeLock = std::lock_guard<std::recursive_mutex>;
     std::recursive_mutex &exchangeMutex() { return m_exchange; }
 
-public slots:
+public Q_SLOTS:
     virtual bool sendBufferByPortIndex(int portIndex, uint startCode, const uchar *buffer, int bufferLength) = 0;
 
-signals:
+Q_SIGNALS:
     void deviceFault(int uid, uint faultID);
     void signalPropertyRead(quint64 serialNumber, QString property, QString value);
     void signalDiscoveredUSBFixtures(quint64 serialNumber, quint8 port, QList<quint64> discoveredList);

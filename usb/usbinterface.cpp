@@ -7,6 +7,7 @@
 #include "tsrdevice.h"
 #include "usbconstants.h"
 #include "usbdevice.h"
+#include "usblog.h"
 #include "usbsleeper.h"
 #include "vyrexidentifier.h"
 
@@ -123,11 +124,11 @@ void USBInterface::discoverDevices()
         }
         if (first)
             connect(device, &USBDevice::signalDiscoveredUSBFixtures, this, &USBInterface::handleDiscoveredUSBFixtures, Qt::DirectConnection);
-        emit createdUsbDevice(device->name(), device->serialMember());
+        Q_EMIT createdUsbDevice(device->name(), device->serialMember());
     }
     readDeviceProperties(deviceKeys());
-    emit signalDiscoverEnd();
-    emit signalScanComplete();
+    Q_EMIT signalDiscoverEnd();
+    Q_EMIT signalScanComplete();
 }
 
 void USBInterface::discoverFixtures()
@@ -141,26 +142,26 @@ void USBInterface::discoverFixtures()
 
 void USBInterface::handleDiscoveredUSBFixtures(quint64 uid, quint8 port, QList<quint64> snList)
 {
-    emit signalDiscoverUSBFixturesEnd();
+    Q_EMIT signalDiscoverUSBFixturesEnd();
     if (snList.isEmpty())
-        emit signalScanComplete();
+        Q_EMIT signalScanComplete();
     else
-        emit signalDiscoveredUSBFixtures(uid, port, snList);
+        Q_EMIT signalDiscoveredUSBFixtures(uid, port, snList);
 }
 
 void USBInterface::readDeviceProperties(const QList<quint64> &serialNumbers)
 {
-    emit signalReadPropertiesStarted();
+    Q_EMIT signalReadPropertiesStarted();
     const int total = int(serialNumbers.size());
     const int properties = int(USBDevice::propertyNames().size());
     for (int i = 0; i < total; ++i) {
         if (USBDevice *device = findDevice(serialNumbers.at(i))) {
             device->readProperties();
-            emit signalReadDeviceEnd(serialNumberToString(serialNumbers.at(i)));
+            Q_EMIT signalReadDeviceEnd(serialNumberToString(serialNumbers.at(i)));
         }
-        emit signalMetrics(total, total - 1 - i, properties, 0);
+        Q_EMIT signalMetrics(total, total - 1 - i, properties, 0);
     }
-    emit signalScanComplete();
+    Q_EMIT signalScanComplete();
 }
 
 void USBInterface::readFixture(USBDevice *device, quint64 fixture)
@@ -170,23 +171,23 @@ void USBInterface::readFixture(USBDevice *device, quint64 fixture)
     for (const char *name : kFixturePropertyNames) {
         const QString value = device->readFixtureProperty(port, fixture, QLatin1String(name));
         if (value.toInt() != -1)
-            emit signalReadReply(0, QString(), serial, QLatin1String(name), QString(), value);
+            Q_EMIT signalReadReply(0, QString(), serial, QLatin1String(name), QString(), value);
     }
     const QByteArray startup = device->readFixtureStartupChannels(port, fixture);
     for (int k = 1; k <= startup.size(); ++k)
-        emit signalReadReply(0, QString(), serial, QStringLiteral("Startup Channel %1").arg(k), QString(),
+        Q_EMIT signalReadReply(0, QString(), serial, QStringLiteral("Startup Channel %1").arg(k), QString(),
                              QString::number(uchar(startup.at(k - 1))));
-    emit signalReadDeviceEnd(serial);
+    Q_EMIT signalReadDeviceEnd(serial);
 }
 
 void USBInterface::readFixtureProperties(const FixturePairs &pairs)
 {
-    emit signalReadPropertiesStarted();
+    Q_EMIT signalReadPropertiesStarted();
     for (const QPair<quint64, quint64> &pair : pairs) {
         if (USBDevice *device = findDevice(pair.first))
             readFixture(device, pair.second);
     }
-    emit signalScanComplete();
+    Q_EMIT signalScanComplete();
 }
 
 bool USBInterface::writeDeviceProperties(quint64 serialNumber, const QHash<QString, QString> &properties)
@@ -247,7 +248,7 @@ void USBInterface::sendPortData(quint64 serialNumber, quint8 port, const QByteAr
     if (!device)
         return;
     if (length < 0 || length > data.size()) {
-        qDebug() << "USBInterface::sendPortData: length" << length << "for" << data.size() << "bytes refused";
+        qCDebug(lcUsb) << "USBInterface::sendPortData: length" << length << "for" << data.size() << "bytes refused";
         return;
     }
     device->sendPortData(port, reinterpret_cast<const uchar *>(data.constData()), length);
@@ -259,7 +260,7 @@ void USBInterface::sendBufferByPortIndex(quint64 serialNumber, int port, uint st
     if (!device)
         return;
     if (length < 0 || length > data.size()) {
-        qDebug() << "USBInterface::sendBufferByPortIndex: length" << length << "for" << data.size() << "bytes refused";
+        qCDebug(lcUsb) << "USBInterface::sendBufferByPortIndex: length" << length << "for" << data.size() << "bytes refused";
         return;
     }
     device->sendBufferByPortIndex(port - 1, startCode, reinterpret_cast<const uchar *>(data.constData()), length);

@@ -49,10 +49,10 @@ public:
     void registerDevice(USBDevice *device);
     QList<quint64> deviceKeys();
 
-public slots:
+public Q_SLOTS:
     void handleDiscoveredUSBFixtures(quint64 uid, quint8 port, QList<quint64> snList);
 
-signals:
+Q_SIGNALS:
     void createdUsbDevice(QString name, quint64 serialNumber);
     void signalDiscoverEnd();
     void signalPropertyRead(quint64 serialNumber, QString property, QString value);

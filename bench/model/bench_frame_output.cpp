@@ -203,7 +203,7 @@ Timing runBareLoop(Installation &site, int frames)
                 std::memcpy(buffer.data() + light->getChannel(), image.constData(), size_t(light->getChannelCount()));
             }
             for (int port = 0; port < kPortsPerSupply; ++port)
-                emit supply->signalSendPortOut(supply->getIpAddress(), 0xFFFFFFFFu, quint8(port + 1), 0, 0,
+                Q_EMIT supply->signalSendPortOut(supply->getIpAddress(), 0xFFFFFFFFu, quint8(port + 1), 0, 0,
                                                buffers[size_t(s)][size_t(port)].left(supply->getPortSendSize(port)));
         }
         times.push_back(double(timer.nsecsElapsed()) / 1e6);

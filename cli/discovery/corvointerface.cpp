@@ -3,6 +3,7 @@
 #include "corvoconstants.h"
 #include "discoverdriverreply.h"
 #include "discoverdrivers.h"
+#include "discoverylog.h"
 #include "discoverytransport.h"
 #include "dnsconstants.h"
 #include "dnsheader.h"
@@ -110,7 +111,7 @@ void CorvoInterface::restartTimer()
 void CorvoInterface::leaveState(void (CorvoInterface::*transitionSignal)())
 {
     m_timer->stop();
-    emit(this->*transitionSignal)();
+    Q_EMIT(this->*transitionSignal)();
 }
 
 // ---- Device phase ----------------------------------------------------------
@@ -119,7 +120,7 @@ void CorvoInterface::handleEnterDiscoverDeviceState()
 {
     const bool sent = m_transport && m_transport->sendMdnsQuery(DnsQuery().toByteArray());
     if (!sent)
-        qDebug() << "[CorvoInterface] mDNS question not sent";
+        qCDebug(lcDiscovery) << "[CorvoInterface] mDNS question not sent";
     restartTimer();
 }
 
@@ -171,7 +172,7 @@ void CorvoInterface::handleDNSMessageReceived(const QByteArray &datagram, const 
         return;
     connectDevice(device);
     m_devices.insert(device.address, device);
-    emit signalDiscoveredDaliDevice(device.address, device.port, device.name, device.serialNumber,
+    Q_EMIT signalDiscoveredDaliDevice(device.address, device.port, device.name, device.serialNumber,
                                     device.properties);
 }
 
@@ -285,7 +286,7 @@ void CorvoInterface::handleSerialNumberReply(const QByteArray &datagram, const Q
         || serialNumbers.firstKey() != driver.channel)
         return;
     driver.serialNumber = serialNumberText(driver, serialNumbers.first());
-    emit signalDriverDiscovered(returnAddress, driver.name, driver.daliAddress, driver.serialNumber);
+    Q_EMIT signalDriverDiscovered(returnAddress, driver.name, driver.daliAddress, driver.serialNumber);
     moveOnToNextSerialNumber();
 }
 
@@ -344,8 +345,8 @@ void CorvoInterface::handleStatusReply(const QByteArray &datagram, const QString
     if (reply.command() != Corvo::kReadDriverCommand || reply.subcommand() != Corvo::kReadDriverSubcommand
         || returnAddress != driver.address || reply.channel() != driver.channel)
         return;
-    qDebug() << "Reading status for index " << driver.channel << "num " << m_currentIndex;
-    emit signalReadDriverStatus(returnAddress, driver.serialNumber, statusTable(driver, reply.driverStatus()));
+    qCDebug(lcDiscovery) << "Reading status for index " << driver.channel << "num " << m_currentIndex;
+    Q_EMIT signalReadDriverStatus(returnAddress, driver.serialNumber, statusTable(driver, reply.driverStatus()));
     moveOnToNextStatus();
 }
 
@@ -379,8 +380,8 @@ void CorvoInterface::handleTCPReceived(const QByteArray &datagram, const QString
 void CorvoInterface::reportFailedRead(const char *what)
 {
     const CorvoDriver &driver = m_drivers.at(m_currentIndex);
-    qDebug() << what << driver.channel << "on " << driver.address;
-    emit signalReadFailed(driver.address, driver.serialNumber, driver.daliAddress);
+    qCDebug(lcDiscovery) << what << driver.channel << "on " << driver.address;
+    Q_EMIT signalReadFailed(driver.address, driver.serialNumber, driver.daliAddress);
 }
 
 void CorvoInterface::handleTimeout()
@@ -408,5 +409,5 @@ void CorvoInterface::handleFinishState()
 {
     m_timer->stop();
     m_machine->stop();
-    emit finished();
+    Q_EMIT finished();
 }

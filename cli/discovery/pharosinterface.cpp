@@ -1,5 +1,6 @@
 #include "pharosinterface.h"
 
+#include "discoverylog.h"
 #include "discoverytransport.h"
 #include "ipv4literal.h"
 #include "networkmanagertransport.h"
@@ -59,7 +60,7 @@ bool PharosInterface::discover(const QString &address)
     if (address.isEmpty())
         return m_transport && m_transport->sendPharosMulticast(PharosDiscover().toByteArray());
     if (!isIpv4Literal(address)) {
-        qDebug() << "[PharosInterface::discover] Not an IPv4 address:" << address;
+        qCDebug(lcDiscovery) << "[PharosInterface::discover] Not an IPv4 address:" << address;
         return false;
     }
     if (QThread::currentThread() == thread())
@@ -82,11 +83,11 @@ bool PharosInterface::requestSystem(const QString &address)
     url.setScheme(QStringLiteral("http"));
     url.setHost(address);
     url.setPath(QLatin1String(Pharos::kSystemPath));
-    qDebug() << "[PharosInterface::discover] Sending GET request to:" << url;
+    qCDebug(lcDiscovery) << "[PharosInterface::discover] Sending GET request to:" << url;
     QNetworkRequest request(url);
     request.setTransferTimeout(m_httpTimeoutMs);
     QNetworkReply *reply = manager->get(request);
-    qDebug() << "reply is" << (reply ? "not null" : "null");
+    qCDebug(lcDiscovery) << "reply is" << (reply ? "not null" : "null");
     if (!reply)
         manager->deleteLater();
     return reply != nullptr;
@@ -114,14 +115,14 @@ void PharosInterface::handleNetworkReply(QNetworkReply *reply)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &error);
-    qDebug() << "[PharosInterface] handleNetworkReply - error:" << error.errorString()
+    qCDebug(lcDiscovery) << "[PharosInterface] handleNetworkReply - error:" << error.errorString()
              << "doc:" << document.toJson(QJsonDocument::Compact);
     // A failed request (refused, timed out, an HTTP error status) describes
     // no controller, whatever its body holds.
     if (reply->error() == QNetworkReply::NoError && error.error == QJsonParseError::NoError) {
         const QJsonObject controller = controllerFromSystem(document.object());
-        qDebug() << "discoveredController:" << QJsonDocument(controller).toJson(QJsonDocument::Compact);
-        emit signalDiscoveredController(controller);
+        qCDebug(lcDiscovery) << "discoveredController:" << QJsonDocument(controller).toJson(QJsonDocument::Compact);
+        Q_EMIT signalDiscoveredController(controller);
     }
     reply->deleteLater();
     if (reply->manager())
@@ -135,5 +136,5 @@ void PharosInterface::handleDiscoverReply(QSharedPointer<const PharosDiscoverRep
         return;
     QJsonObject controller = reply->properties();
     controller.insert(QStringLiteral("ip"), senderIp);
-    emit signalDiscoveredController(controller);
+    Q_EMIT signalDiscoveredController(controller);
 }

@@ -15,10 +15,10 @@ void PharosMessageProcessor::parseReceivedMessage(const QByteArray &datagram, co
         return;
     switch (PharosHeader(datagram).messageType()) {
     case Pharos::kDiscoverType:
-        emit signalDiscover(QSharedPointer<const PharosDiscover>::create(datagram), senderIp, senderPort);
+        Q_EMIT signalDiscover(QSharedPointer<const PharosDiscover>::create(datagram), senderIp, senderPort);
         break;
     case Pharos::kDiscoverReplyType:
-        emit signalDiscoverReply(QSharedPointer<const PharosDiscoverReply>::create(datagram), senderIp,
+        Q_EMIT signalDiscoverReply(QSharedPointer<const PharosDiscoverReply>::create(datagram), senderIp,
                                  senderPort);
         break;
     default:

@@ -38,5 +38,5 @@ bool QmtInterface::discover(const QString &localAddress)
 
 void QmtInterface::handleDiscoverReply(const QString &adrr, quint16, quint16 commPort)
 {
-    emit signalDiscoveredController(adrr, commPort);
+    Q_EMIT signalDiscoveredController(adrr, commPort);
 }

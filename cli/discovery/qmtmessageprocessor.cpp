@@ -1,5 +1,6 @@
 #include "qmtmessageprocessor.h"
 
+#include "discoverylog.h"
 #include "qmtdiscoverreply.h"
 
 #include <QDebug>
@@ -8,7 +9,7 @@ void QmtMessageProcessor::parseReceivedMessage(const QByteArray &datagram, const
                                                quint16 senderPort)
 {
     const QmtDiscoverReply reply(datagram);
-    qDebug("Recieved Qmt Message from: %s:%d; Qmt reported address and port: %s:%d", qUtf8Printable(senderIp),
+    qCDebug(lcDiscovery, "Recieved Qmt Message from: %s:%d; Qmt reported address and port: %s:%d", qUtf8Printable(senderIp),
            int(senderPort), qUtf8Printable(reply.address()), int(reply.port()));
-    emit signalDiscoverReply(reply.address(), senderPort, static_cast<quint16>(reply.port()));
+    Q_EMIT signalDiscoverReply(reply.address(), senderPort, static_cast<quint16>(reply.port()));
 }

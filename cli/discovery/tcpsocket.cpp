@@ -1,6 +1,7 @@
 #include "tcpsocket.h"
 
 #include "corvoconstants.h"
+#include "discoverylog.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -16,13 +17,13 @@ TCPSocket::TCPSocket(QObject *parent) : QObject(parent), m_connectTimeoutMs(Corv
 
 TCPSocket::~TCPSocket()
 {
-    qDebug() << "TCPSocket::~TCPSocket";
+    qCDebug(lcDiscovery) << "TCPSocket::~TCPSocket";
 }
 
 void TCPSocket::connectToHost(const QString &address, quint64 port)
 {
     if (m_socket) {
-        qDebug() << "Error: " << "already connecting to" << m_socket->peerName();
+        qCDebug(lcDiscovery) << "Error: " << "already connecting to" << m_socket->peerName();
         return;
     }
     m_socket = new QTcpSocket(this);
@@ -31,27 +32,27 @@ void TCPSocket::connectToHost(const QString &address, quint64 port)
     connect(m_socket, &QTcpSocket::bytesWritten, this, &TCPSocket::bytesWritten);
     connect(m_socket, &QTcpSocket::readyRead, this, &TCPSocket::readyRead);
 
-    qDebug() << "connecting to " << address << port;
+    qCDebug(lcDiscovery) << "connecting to " << address << port;
     const QHostAddress host(address);
     // A port outside 1..65535 is refused instead of being cut to another port.
     if (host.isNull() || port == 0 || port > kMaxPort) {
-        qDebug() << "Error: " << "not an address and port:" << address << port;
+        qCDebug(lcDiscovery) << "Error: " << "not an address and port:" << address << port;
         return;
     }
     m_socket->connectToHost(host, static_cast<quint16>(port), QIODevice::ReadWrite);
     if (!m_socket->waitForConnected(m_connectTimeoutMs))
-        qDebug() << "Error: " << m_socket->errorString();
+        qCDebug(lcDiscovery) << "Error: " << m_socket->errorString();
 }
 
 bool TCPSocket::send(const QByteArray &data)
 {
     if (!isConnected()) {
-        qDebug() << "TCPSocket write error: " << QAbstractSocket::UnconnectedState << "the socket is not connected";
+        qCDebug(lcDiscovery) << "TCPSocket write error: " << QAbstractSocket::UnconnectedState << "the socket is not connected";
         return false;
     }
     const qint64 written = m_socket->write(data);
     if (written != data.size()) {
-        qDebug() << "TCPSocket write error: " << m_socket->error() << m_socket->errorString();
+        qCDebug(lcDiscovery) << "TCPSocket write error: " << m_socket->error() << m_socket->errorString();
         return false;
     }
     return true;
@@ -64,12 +65,12 @@ bool TCPSocket::isConnected() const
 
 void TCPSocket::connected()
 {
-    qDebug() << m_socket->peerAddress().toString() << " connected...";
+    qCDebug(lcDiscovery) << m_socket->peerAddress().toString() << " connected...";
 }
 
 void TCPSocket::disconnected()
 {
-    qDebug() << m_socket->peerAddress().toString() << " disconnected...";
+    qCDebug(lcDiscovery) << m_socket->peerAddress().toString() << " disconnected...";
 }
 
 void TCPSocket::bytesWritten(qint64)
@@ -81,5 +82,5 @@ void TCPSocket::readyRead()
     const QByteArray data = m_socket->readAll();
     if (data.isEmpty())
         return;
-    emit messageReceived(data, m_socket->peerAddress().toString(), m_socket->peerPort());
+    Q_EMIT messageReceived(data, m_socket->peerAddress().toString(), m_socket->peerPort());
 }

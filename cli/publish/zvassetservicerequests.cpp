@@ -1,5 +1,7 @@
 #include "zvassetservicerequests.h"
 
+#include "publishlog.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,7 +31,7 @@ ZvAssetServiceRequests::ZvAssetServiceRequests(const ZvAssetServiceSettings &set
 {
     m_usable = m_settings.hasUsableBaseUrl();
     if (!m_usable)
-        qCritical().noquote() << kLogTag << "the asset service URL must be an https URL with a host; got"
+        qCCritical(lcPublish).noquote() << kLogTag << "the asset service URL must be an https URL with a host; got"
                               << m_settings.baseUrl.toString(QUrl::RemoveUserInfo);
     buildTlsConfiguration();
 }
@@ -46,7 +48,7 @@ void ZvAssetServiceRequests::buildTlsConfiguration()
     // ones on demand, so both sets are listed here.
     m_addedCas = QSslCertificate::fromPath(m_settings.caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
     if (m_addedCas.isEmpty()) {
-        qWarning().noquote() << kLogTag << "no PEM certificate could be read from" << m_settings.caFile;
+        qCWarning(lcPublish).noquote() << kLogTag << "no PEM certificate could be read from" << m_settings.caFile;
         return;
     }
     m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + m_addedCas);

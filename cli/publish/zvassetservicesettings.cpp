@@ -1,5 +1,7 @@
 #include "zvassetservicesettings.h"
 
+#include "publishlog.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -30,12 +32,12 @@ KeyValues readConfigFile(const QString &path)
     if (!file.exists())
         return values;
     if (file.permissions() & kForeignAccess) {
-        qWarning().noquote() << "[asset-service] ignoring" << path
+        qCWarning(lcPublish).noquote() << "[asset-service] ignoring" << path
                              << "because others can read or change it (chmod 600)";
         return values;
     }
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning().noquote() << "[asset-service] cannot read" << path;
+        qCWarning(lcPublish).noquote() << "[asset-service] cannot read" << path;
         return values;
     }
     while (!file.atEnd()) {

@@ -1,5 +1,6 @@
 #include "zvrestclient.h"
 
+#include "publishlog.h"
 #include "zvreplyoutcome.h"
 
 #include <QDebug>
@@ -71,7 +72,7 @@ void ZvRestClient::collectPublishedRecord(const QString &key, bool withRelations
 {
     const ZvPublishedRecord record = ZvPublishedRecord::fromJsonText(recordText);
     if (!record.isJsonObject) {
-        qWarning() << QString(m_logPrefix + QStringLiteral("[WARNING] A record of command '%1' is not a JSON object; "
+        qCWarning(lcPublish) << QString(m_logPrefix + QStringLiteral("[WARNING] A record of command '%1' is not a JSON object; "
                                                            "it is not published")
                                                 .arg(key));
         m_failed = true;
@@ -95,7 +96,7 @@ void ZvRestClient::collectPublishedRecord(const QString &key, bool withRelations
             entry.gatewayControllerRelations[m_machineId].append(child);
     } else {
         // Ports, properties and devices of unknown kind are no assets.
-        qDebug() << QString(m_logPrefix + QStringLiteral("Not an asset record, type: '%1'").arg(record.type));
+        qCDebug(lcPublish) << QString(m_logPrefix + QStringLiteral("Not an asset record, type: '%1'").arg(record.type));
     }
 }
 
@@ -222,11 +223,11 @@ void ZvRestClient::endPass()
     if (!idle)
         QMetaObject::invokeMethod(this, [this] { startPosting(); }, Qt::QueuedConnection);
     for (const QString &stamp : stamps) {
-        emit signalPublishEnd(stamp);
-        emit signalPublishResult(stamp, succeeded);
+        Q_EMIT signalPublishEnd(stamp);
+        Q_EMIT signalPublishResult(stamp, succeeded);
     }
     if (idle)
-        emit signalPublishingIdle(allSucceeded);
+        Q_EMIT signalPublishingIdle(allSucceeded);
 }
 
 void ZvRestClient::resetChains()
@@ -239,7 +240,7 @@ void ZvRestClient::resetChains()
 // logged, and the pass ends as failed.
 void ZvRestClient::abortPass(const QString &reason)
 {
-    qCritical() << QString(m_logPrefix + reason);
+    qCCritical(lcPublish) << QString(m_logPrefix + reason);
     logUnposted();
     m_passFailed = true;
     QList<QNetworkReply *> outstanding;
@@ -276,7 +277,7 @@ void ZvRestClient::logUnposted() const
                                     + m_pass.gatewayControllerRelations.size());
     if (!m_pass.hasRecords() && relationParents == 0)
         return;
-    qCritical() << QString(m_logPrefix
+    qCCritical(lcPublish) << QString(m_logPrefix
                            + QStringLiteral("[ERROR] Not published: %1 supplies, %2 fixtures, %3 controllers "
                                             "and the relations of %4 parent devices")
                                  .arg(m_pass.supplies.size())
@@ -312,7 +313,7 @@ void ZvRestClient::postSupplies()
 {
     if (m_pass.supplies.isEmpty())
         return;
-    qInfo() << QStringLiteral("Post next 50 supplies from: ") << m_pass.supplies.size() << QStringLiteral(" supplies");
+    qCInfo(lcPublish) << QStringLiteral("Post next 50 supplies from: ") << m_pass.supplies.size() << QStringLiteral(" supplies");
     postRecords(Supplies);
 }
 
@@ -438,7 +439,7 @@ void ZvRestClient::handlePostReply(Kind kind, QNetworkReply *reply)
         "Supplies request finished, status code: ", "Fixtures request finished, status code: ",
         "Controllers request finished, status code: ", "Relations request finished, status code: "};
     const int status = httpStatus(reply);
-    qInfo() << QString(m_logPrefix + QLatin1String(finishedTexts[kind])) << status;
+    qCInfo(lcPublish) << QString(m_logPrefix + QLatin1String(finishedTexts[kind])) << status;
 
     const int pass = m_passNumber;
     switch (classifyReply(status, reply->error())) {
@@ -500,7 +501,7 @@ void ZvRestClient::dropBatch(Kind kind)
 
 void ZvRestClient::refuseBatch(Kind kind, int status, const QString &reason)
 {
-    qCritical() << QString(m_logPrefix
+    qCCritical(lcPublish) << QString(m_logPrefix
                            + QStringLiteral("[ERROR] The asset service refused the %1 request (HTTP %2); "
                                             "its batch is not published: %3")
                                  .arg(QLatin1String(kindName(kind)))
@@ -522,7 +523,7 @@ void ZvRestClient::retryLater(Kind kind, const QString &reason)
                       .arg(reason));
         return;
     }
-    qWarning() << QString(m_logPrefix
+    qCWarning(lcPublish) << QString(m_logPrefix
                           + QStringLiteral("[WARNING] The %1 request failed (attempt %2 of %3), sending it again: %4")
                                 .arg(QLatin1String(kindName(kind)))
                                 .arg(chain.attempts)
@@ -587,7 +588,7 @@ void ZvRestClient::scheduleTokenRetry(const QString &reason)
                   + QStringLiteral(" after %1 attempts: %2").arg(m_tokenAttempts).arg(reason));
         return;
     }
-    qWarning() << QString(m_logPrefix
+    qCWarning(lcPublish) << QString(m_logPrefix
                           + QStringLiteral("[WARNING] The token request failed (attempt %1 of %2), sending it again: %3")
                                 .arg(m_tokenAttempts)
                                 .arg(maxAttempts)

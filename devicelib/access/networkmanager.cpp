@@ -1,5 +1,6 @@
 #include "networkmanager.h"
 
+#include "accesslog.h"
 #include "artnetsocket.h"
 #include "mdnssocket.h"
 #include "pharossocket.h"
@@ -220,7 +221,7 @@ void NetworkManager::setCurrentNetworkInterface(const QString &localAddress)
         QMutexLocker locker(&m_lock);
         const auto found = m_sockets.find(localAddress);
         if (m_addressEntries.find(localAddress) == m_addressEntries.end() || found == m_sockets.end()) {
-            qWarning() << "Error setting new NIC";
+            qCWarning(lcAccess) << "Error setting new NIC";
             return;
         }
         m_currentInterface = localAddress;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vyrexdiscoverportsreply.h"
+#include "porttypemap.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,5 +1,6 @@
 #include "vyrexethernettask.h"
 
+#include "accesslog.h"
 #include "propertymapper.h"
 #include "scanreadaccess.h"
 #include "vyrexidentifier.h"
@@ -252,7 +253,7 @@ void VyrexEthernetTask::extractAdditionalProperties(const QString &ipAddress,
                                                     const QString &serialNumber,
                                                     const QString &value)
 {
-    qInfo() << "[INTERNAL] Extract Additional Properties : " << ipAddress << ", " << serialNumber
+    qCInfo(lcAccess) << "[INTERNAL] Extract Additional Properties : " << ipAddress << ", " << serialNumber
             << ", " << value;
     appendExtraLists(serialNumber,
                      m_readAccess->getVariantPropertyNames(serialNumber, value, m_propertyListId));
@@ -262,7 +263,7 @@ void VyrexEthernetTask::extractAdditionalPropertiesByModelId(const QString &ipAd
                                                              const QString &serialNumber,
                                                              const QString &value)
 {
-    qInfo() << "[INTERNAL] Extract Additional Properties by ModelID: " << ipAddress << ", "
+    qCInfo(lcAccess) << "[INTERNAL] Extract Additional Properties by ModelID: " << ipAddress << ", "
             << serialNumber << ", " << value;
     appendExtraLists(serialNumber,
                      m_readAccess->getModelIdPropertyNames(serialNumber, value, m_propertyListId));

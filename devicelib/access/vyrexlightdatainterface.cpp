@@ -1,5 +1,6 @@
 #include "vyrexlightdatainterface.h"
 
+#include "accesslog.h"
 #include "devicedictionary.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
@@ -17,7 +18,7 @@ bool refuseOversized(const QString &address, const char *what, qsizetype size, q
 {
     if (size <= limit)
         return false;
-    qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, %2 of %3 bytes refused (at most %4)")
+    qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR][INTERNAL] %1, %2 of %3 bytes refused (at most %4)")
                                 .arg(address, QString::fromLatin1(what))
                                 .arg(size)
                                 .arg(limit);

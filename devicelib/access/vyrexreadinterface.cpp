@@ -1,9 +1,11 @@
 #include "vyrexreadinterface.h"
 
+#include "accesslog.h"
 #include "devicedictionary.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
 #include "sequencenumbergenerator.h"
+#include "vyrexmessageprocessor.h"
 #include "vyrexidentifier.h"
 #include "vyrexrequestbuilders.h"
 #include "vyrextimer.h"
@@ -215,7 +217,7 @@ quint32 VyrexReadInterface::blinkScan(const QString &address, quint16 protocolVe
         sendPreambleIfSet(address);
         datagram = buildBlinkScan2Datagram(sequenceNumber, 0);
     } else {
-        qWarning().noquote() << QStringLiteral("Invalid Vyrex version %1").arg(protocolVersion);
+        qCWarning(lcAccess).noquote() << QStringLiteral("Invalid Vyrex version %1").arg(protocolVersion);
         return 0;
     }
     return send(address, datagram) ? sequenceNumber : 0;
@@ -353,7 +355,7 @@ void VyrexReadInterface::handleDiscoveryAnswer(const DiscoveryAnswer &answer,
                                                const QString &senderIp)
 {
     if (serialNumberFromString(answer.serialNumber) == 0) {
-        qWarning().noquote() << QStringLiteral("Invalid serial number received in discovery reply");
+        qCWarning(lcAccess).noquote() << QStringLiteral("Invalid serial number received in discovery reply");
         return;
     }
     Q_EMIT signalDiscoverReply(answer.sequenceNumber, answer.ipAddress, answer.serialNumber,
@@ -382,7 +384,7 @@ void VyrexReadInterface::handleBlinkScanSNReply(
     const QString serialText = msg->getSerialNumber();
     const quint64 serial = serialNumberFromString(serialText);
     if (serial == 0) {
-        qWarning().noquote() << QStringLiteral("Invalid serial number received in blink scan reply");
+        qCWarning(lcAccess).noquote() << QStringLiteral("Invalid serial number received in blink scan reply");
         return;
     }
     Q_EMIT signalDiscoverLightsReply(msg->getSequenceNumber(), senderIp, 0, 1, serialText,
@@ -502,7 +504,7 @@ VyrexTimer *VyrexReadInterface::takeTimerFrom(quint32 sequenceNumber, const QStr
     if (!timer)
         return nullptr;
     if (!isExpectedSender(timer->getIpAddress(), senderIp)) {
-        qDebug().noquote() << QStringLiteral("[ERROR][NW-PKT] %1, Read, reply from %2 ignored, "
+        qCDebug(lcAccess).noquote() << QStringLiteral("[ERROR][NW-PKT] %1, Read, reply from %2 ignored, "
                                              "the request went to %3")
                                   .arg(sequenceNumber)
                                   .arg(senderIp, timer->getIpAddress());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vyrexmessageprocessor.h"
+#include "porttypemap.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QRecursiveMutex>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,16 @@ class DeviceDictionary;
 class DeviceTransport;
 class NetworkManager;
 class PropertyMapper;
+class VyrexBlinkScan2Reply;
+class VyrexBlinkScanCAReply;
+class VyrexBlinkScanSNReply;
+class VyrexDiscoverPortsReply;
+class VyrexDiscoveryReply;
+class VyrexDiscoveryReplyV3;
+class VyrexEEReadReply;
+class VyrexGetReply;
+class VyrexMessageProcessor;
+class VyrexRdmGetReply;
 class VyrexTimer;
 
 // The process-wide object through which the system asks devices about
@@ -54,6 +65,8 @@ class VyrexReadInterface : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(VyrexReadInterface)
+    // The reply slots name the message classes only; the meta-object needs them whole.
+    Q_MOC_INCLUDE("vyrexmessageprocessor.h")
 
 public:
     // Time-outs, retries and pauses of the exchanges.

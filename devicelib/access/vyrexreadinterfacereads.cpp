@@ -1,8 +1,10 @@
 #include "vyrexreadinterface.h"
 
+#include "accesslog.h"
 #include "devicedictionary.h"
 #include "propertymapper.h"
 #include "sequencenumbergenerator.h"
+#include "vyrexmessageprocessor.h"
 #include "vyrexidentifier.h"
 #include "vyrexrequestbuilders.h"
 #include "vyrextimer.h"
@@ -154,7 +156,7 @@ quint32 VyrexReadInterface::readByRequest(const QString &address, quint64 serial
     if (multiByte) {
         QMutexLocker lock(&mutex);
         if (multiByteReads.contains(sequence))
-            qWarning().noquote()
+            qCWarning(lcAccess).noquote()
                 << QStringLiteral("This sequence number already has a multi-byte token read entry");
         else
             multiByteReads.insert(sequence, {addresses, 0});
@@ -208,7 +210,7 @@ quint32 VyrexReadInterface::readStaticValue(const QString &address, quint64 seri
                                             const QString &serialText,
                                             const QString &propertyName, const QString &token)
 {
-    qWarning().noquote() << noMetaDataLine(token);
+    qCWarning(lcAccess).noquote() << noMetaDataLine(token);
     const quint32 sequence = SequenceNumberGenerator::instance().next();
     if (deviceDictionary->hasStaticValue(token, serial)) {
         const QString value = QString::number(deviceDictionary->getStaticValue(token, serial));
@@ -337,7 +339,7 @@ void VyrexReadInterface::handleKRdmGetReply(const QSharedPointer<const VyrexRdmG
         if (timer)
             pendingReadTimers.insert(sequence, timer);
         if (!msg->isChecksumValid())
-            qWarning().noquote()
+            qCWarning(lcAccess).noquote()
                 << QStringLiteral("[ERROR][NW-PKT] %1, Read, %2, RDM reply with a bad checksum ignored")
                        .arg(sequence)
                        .arg(senderIp);
@@ -365,7 +367,7 @@ void VyrexReadInterface::retryAfterAckTimer(VyrexTimer *timer, quint16 parameter
     const QString address = timer->getIpAddress();
     const QString serialText = timer->getSerialNumber();
     if (timer->hasRetriesLeft()) {
-        qInfo().noquote() << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2, %3, %4, Retries Left: %5")
+        qCInfo(lcAccess).noquote() << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2, %3, %4, Retries Left: %5")
                                  .arg(sequence)
                                  .arg(address, serialText)
                                  .arg(parameterId)
@@ -390,7 +392,7 @@ void VyrexReadInterface::handleReadTimeout(quint32 seqNum)
     if (!timer)
         return; // the reply came first
     if (timer->hasRetriesLeft()) {
-        qInfo().noquote() << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2 Retries Left: %3")
+        qCInfo(lcAccess).noquote() << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2 Retries Left: %3")
                                  .arg(seqNum)
                                  .arg(timer->getIpAddress())
                                  .arg(timer->getRetriesLeft());
@@ -624,7 +626,7 @@ QStringList VyrexReadInterface::displayNamesOf(const QStringList &tokens) const
     for (const QString &token : tokens) {
         const QString name = propertyMapper->getStringName(token);
         if (name.contains(kUnsupportedToken)) {
-            qWarning().noquote() << noMetaDataLine(token);
+            qCWarning(lcAccess).noquote() << noMetaDataLine(token);
             continue;
         }
         names.append(name);

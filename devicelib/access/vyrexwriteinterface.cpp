@@ -1,5 +1,6 @@
 #include "vyrexwriteinterface.h"
 
+#include "accesslog.h"
 #include "devicedictionary.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
@@ -84,7 +85,7 @@ bool parseByteList(const QString &text, QByteArray *bytes)
 
 void refuseRawValue(const QString &value, const QString &expected)
 {
-    qWarning().noquote() << "[writeRawValue] value" << ('"' + value + '"') << "refused: expected" << expected;
+    qCWarning(lcAccess).noquote() << "[writeRawValue] value" << ('"' + value + '"') << "refused: expected" << expected;
 }
 
 const QString kRawFixtureForm = QStringLiteral("a decimal byte value (0 to 255) for a fixture");
@@ -193,7 +194,7 @@ bool VyrexWriteInterface::send(const QString &address, const QByteArray &datagra
     // A builder that refused its input gives no bytes: nothing is sent, and
     // the write fails rather than reporting an empty datagram as sent.
     if (datagram.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, no request was built")
+        qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, no request was built")
                                     .arg(address);
         return false;
     }
@@ -202,7 +203,7 @@ bool VyrexWriteInterface::send(const QString &address, const QByteArray &datagra
                                          && networkManager->send(address, datagram,
                                                                  NetworkManager::VYREX);
     if (!sent)
-        qWarning().noquote() << QStringLiteral("[ERROR][NW-PKT] %1, Write, send failed").arg(address);
+        qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR][NW-PKT] %1, Write, send failed").arg(address);
     return sent;
 }
 
@@ -263,7 +264,7 @@ bool VyrexWriteInterface::writeProperty(const QString &address, const QString &s
     // range or list, is never converted (it would become 0) nor sent.
     QString accepts;
     if (!acceptsToken(write.token, propertyName, value, &accepts)) {
-        qWarning().noquote() << QStringLiteral("[ERROR] %1, Write, %2: value \"%3\" refused; %2 accepts %4")
+        qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR] %1, Write, %2: value \"%3\" refused; %2 accepts %4")
                                     .arg(address, propertyName, value, accepts);
         return false;
     }
@@ -273,7 +274,7 @@ bool VyrexWriteInterface::writeProperty(const QString &address, const QString &s
     write.deviceType = deviceDictionary->getDeviceType(write.serial);
     write.rdmToken = propertyMapper->isRdmToken(write.token);
 
-    qDebug().noquote() << QStringLiteral("[NW-PKT] %1, Write, %2, %3, %4: %5")
+    qCDebug(lcAccess).noquote() << QStringLiteral("[NW-PKT] %1, Write, %2, %3, %4: %5")
                               .arg(address, serialNumber)
                               .arg(write.sequence)
                               .arg(propertyName, value);
@@ -342,7 +343,7 @@ bool VyrexWriteInterface::writeFixture(const QString &address, const ResolvedWri
     // before advanced mode, so that no partial value reaches the fixture.
     const int bytes = int(std::min<qsizetype>(write.writeAddresses.size(), kEEWriteByteCycle));
     if (bytes == 0 || !fitsInBytes(write.deviceValue, bytes)) {
-        qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, %2 does not fit the "
+        qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, %2 does not fit the "
                                                "EEPROM bytes of %3")
                                     .arg(address)
                                     .arg(write.deviceValue)
@@ -401,7 +402,7 @@ bool VyrexWriteInterface::writeByRdmSet(const QString &address, const QString &s
     const quint32 value = adjustRdmValue(propertyName, write.token, write.deviceValue);
     const int payloadSize = propertyMapper->getPayloadSizeBytes(propertyName);
     if (!fitsInBytes(value, payloadSize)) {
-        qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, %2 does not fit the "
+        qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, %2 does not fit the "
                                                "%3-byte parameter of %4")
                                     .arg(address)
                                     .arg(value)
@@ -547,7 +548,7 @@ quint32 VyrexWriteInterface::setIpAddress(const QString &address, const QString 
 {
     const quint32 sequence = SequenceNumberGenerator::instance().next();
     if (isInKnownSubnet(newAddress)) {
-        qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, refused new address %2")
+        qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, refused new address %2")
                                     .arg(address, newAddress);
         return 0;
     }
@@ -629,11 +630,11 @@ void VyrexWriteInterface::triggerSetIPAddress(quint32 seqNum, const QString &ipA
         return;
     const quint32 sequence = SequenceNumberGenerator::instance().next();
     if (isInKnownSubnet(newAddress)) {
-        qWarning().noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, refused new address %2")
+        qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR][INTERNAL] %1, Write, refused new address %2")
                                     .arg(ipAddress, newAddress);
         return;
     }
-    qDebug().noquote() << QStringLiteral("[NW-PKT] %1, Write, %2, %3, SetIp after discovery %4: %5")
+    qCDebug(lcAccess).noquote() << QStringLiteral("[NW-PKT] %1, Write, %2, %3, SetIp after discovery %4: %5")
                               .arg(ipAddress, serialNumber)
                               .arg(sequence)
                               .arg(seqNum)

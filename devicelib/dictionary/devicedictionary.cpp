@@ -1,5 +1,6 @@
 #include "devicedictionary.h"
 
+#include "dictionarylog.h"
 #include "dictionaryresources.h"
 #include "vyrexidentifier.h"
 
@@ -94,7 +95,7 @@ void DeviceDictionary::addEntry(std::unique_ptr<DeviceEntry> entry)
         const auto existing = plainIndex.find(key);
         if (existing != plainIndex.end()) {
             const QString earlier = existing->second ? existing->second->getDeviceName() : QString();
-            qDebug() << "DeviceDictionary - Duplicated sn range" << key << earlier << "is duplicated by"
+            qCDebug(lcDictionary) << "DeviceDictionary - Duplicated sn range" << key << earlier << "is duplicated by"
                      << raw->getDeviceName();
         }
         plainIndex[key] = raw;

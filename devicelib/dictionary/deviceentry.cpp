@@ -1,6 +1,7 @@
 #include "deviceentry.h"
 
 #include "devicedictionary.h"
+#include "dictionarylog.h"
 #include "jsonvaluetable.h"
 
 #include <QDebug>
@@ -98,7 +99,7 @@ void DeviceEntry::loadFile()
         return;
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     if (root.isEmpty()) {
-        qDebug() << "File" << filePath << "is empty or improperly formatted";
+        qCDebug(lcDictionary) << "File" << filePath << "is empty or improperly formatted";
         return;
     }
     readObject(root);

@@ -1,5 +1,6 @@
 #include "memorymapentry.h"
 
+#include "dictionarylog.h"
 #include "jsonvaluetable.h"
 
 #include <QDebug>
@@ -51,7 +52,7 @@ void MemoryMapEntry::readAddressKeys(const QJsonObject &object)
         writeAddresses = readAddressValue(object.value(kWriteAddress));
         sameAddress = 0;
     } else {
-        qDebug() << "Json file missing read/write addresses or is invalid";
+        qCDebug(lcDictionary) << "Json file missing read/write addresses or is invalid";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "propertymapper.h"
 
+#include "dictionarylog.h"
 #include "dictionaryresources.h"
 
 #include <QDebug>
@@ -55,7 +56,7 @@ void PropertyMapper::loadPropertyMap(const QString &path, int source)
         return;
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     if (root.isEmpty()) {
-        qDebug() << "File" << path << "is empty or improperly formatted";
+        qCDebug(lcDictionary) << "File" << path << "is empty or improperly formatted";
         return;
     }
     const QJsonValue array = root.value(kPropertyMapKey);

@@ -1,6 +1,7 @@
 #include "abstractfileparser.h"
 
 #include "firmwareconstants.h"
+#include "firmwarelog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -20,11 +21,11 @@ AbstractFileParser::~AbstractFileParser() = default;
 bool AbstractFileParser::openImageFile(QFile &file)
 {
     if (file.fileName().isEmpty()) {
-        qWarning().noquote() << "No filename provided";
+        qCWarning(lcFirmware).noquote() << "No filename provided";
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Invalid File";
+        qCWarning(lcFirmware).noquote() << "Invalid File";
         return false;
     }
     if (file.size() > Firmware::kMaxImageFileSize) {
@@ -36,7 +37,7 @@ bool AbstractFileParser::openImageFile(QFile &file)
 
 void AbstractFileParser::warnFileTooLarge(qint64 size)
 {
-    qWarning().noquote() << QStringLiteral("Image file is %1 bytes, more than the %2 bytes any device takes")
+    qCWarning(lcFirmware).noquote() << QStringLiteral("Image file is %1 bytes, more than the %2 bytes any device takes")
                                 .arg(size)
                                 .arg(Firmware::kMaxImageFileSize);
 }
@@ -61,7 +62,7 @@ std::optional<QByteArray> AbstractFileParser::readWholeFile(const QString &fileN
             break;
     }
     if (data.size() > Firmware::kMaxImageFileSize || file.error() != QFileDevice::NoError) {
-        qWarning().noquote() << "Invalid File";
+        qCWarning(lcFirmware).noquote() << "Invalid File";
         return std::nullopt;
     }
     return data;
@@ -87,5 +88,5 @@ QByteArray AbstractFileParser::chunkOf(const QByteArray &data, int index, unsign
 
 void AbstractFileParser::warnZeroChunkSize()
 {
-    qWarning().noquote() << "Chunk size 0 refused: a chunk must hold at least one byte";
+    qCWarning(lcFirmware).noquote() << "Chunk size 0 refused: a chunk must hold at least one byte";
 }

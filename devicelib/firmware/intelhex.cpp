@@ -2,6 +2,7 @@
 
 #include "crc16xmodem.h"
 #include "firmwareconstants.h"
+#include "firmwarelog.h"
 
 #include <QDebug>
 #include <QtEndian>
@@ -101,7 +102,7 @@ bool IntelHex::checkGeometry()
         return false;
     }
     if (imageSize > kMaxImageSize) {
-        qWarning().noquote() << QStringLiteral("Target memory of %1 bytes (word size %2, word count %3) "
+        qCWarning(lcFirmware).noquote() << QStringLiteral("Target memory of %1 bytes (word size %2, word count %3) "
                                                "exceeds the %4-byte limit of an image")
                                     .arg(imageSize)
                                     .arg(wordSize)
@@ -126,7 +127,7 @@ bool IntelHex::parse(QFile &file)
     for (;;) {
         const qint64 got = file.read(window.data() + used, window.size() - used);
         if (got < 0) {
-            qWarning().noquote() << "Invalid File";
+            qCWarning(lcFirmware).noquote() << "Invalid File";
             return false;
         }
         total += got;
@@ -144,7 +145,7 @@ bool IntelHex::parse(QFile &file)
         if (atEnd)
             return true;
         if (used > kHexMaxLineLength) {
-            qWarning().noquote() << QStringLiteral("Image file line %1 is longer than %2 characters.")
+            qCWarning(lcFirmware).noquote() << QStringLiteral("Image file line %1 is longer than %2 characters.")
                                         .arg(state.lineIndex)
                                         .arg(kHexMaxLineLength);
             return false;
@@ -189,11 +190,11 @@ bool IntelHex::parseLine(QByteArrayView line, ParseState &state)
 bool IntelHex::decodeRecord(QByteArrayView line, int lineIndex, Record &record) const
 {
     if (line.isEmpty() || line.front() != kStartCode) {
-        qWarning().noquote() << "Invalid intelHex File - Invalid Start Code";
+        qCWarning(lcFirmware).noquote() << "Invalid intelHex File - Invalid Start Code";
         return false;
     }
     if (line.size() < kHexRecordOverhead) {
-        qWarning().noquote() << QStringLiteral("Image file line %1, record too short: %2 characters, "
+        qCWarning(lcFirmware).noquote() << QStringLiteral("Image file line %1, record too short: %2 characters, "
                                                "at least %3 needed.")
                                     .arg(lineIndex)
                                     .arg(line.size())
@@ -203,7 +204,7 @@ bool IntelHex::decodeRecord(QByteArrayView line, int lineIndex, Record &record) 
     record.length = hexByteAt(line, 1);
     const qsizetype expected = kHexRecordOverhead + 2 * qsizetype(record.length);
     if (line.size() != expected) {
-        qWarning().noquote() << QStringLiteral("Image file line %1, record length %2 needs %3 characters, "
+        qCWarning(lcFirmware).noquote() << QStringLiteral("Image file line %1, record length %2 needs %3 characters, "
                                                "the line has %4.")
                                     .arg(lineIndex)
                                     .arg(record.length)
@@ -227,12 +228,12 @@ bool IntelHex::checksumMatches(QByteArrayView line, int lineIndex, const Record 
     if (((sum + record.checksum) & 0xFF) == 0)
         return true;
     const quint8 expected = quint8(0x100 - (sum & 0xFF));
-    qDebug().noquote() << "Line:" << QString::fromLatin1(line) << "Record length:" << record.length
+    qCDebug(lcFirmware).noquote() << "Line:" << QString::fromLatin1(line) << "Record length:" << record.length
                        << "Address:" << QString::number(record.address, 16) << "Type:" << record.type
                        << "Data:" << hexBytes(record.data.data(), record.length)
                        << "Received checksum:" << QString::number(record.checksum, 16)
                        << "Expected checksum:" << QString::number(expected, 16);
-    qWarning().noquote() << QStringLiteral("Checksum mismatch on line%1").arg(lineIndex);
+    qCWarning(lcFirmware).noquote() << QStringLiteral("Checksum mismatch on line%1").arg(lineIndex);
     return false;
 }
 
@@ -244,7 +245,7 @@ bool IntelHex::applyRecord(const Record &record, ParseState &state)
         return true;
     case kHexExtendedLinearAddress:
         if (record.length < 2) {
-            qWarning().noquote()
+            qCWarning(lcFirmware).noquote()
                 << QStringLiteral("Image file line %1, extended address data too short.").arg(state.lineIndex);
             return false;
         }
@@ -254,7 +255,7 @@ bool IntelHex::applyRecord(const Record &record, ParseState &state)
     case kHexStartLinearAddress:
         return true;
     default:
-        qWarning().noquote() << QStringLiteral("Image file line %1, unrecognized record type %2")
+        qCWarning(lcFirmware).noquote() << QStringLiteral("Image file line %1, unrecognized record type %2")
                                     .arg(state.lineIndex)
                                     .arg(QString::number(record.type, 16));
         return false;
@@ -271,7 +272,7 @@ void IntelHex::storeData(const Record &record, ParseState &state)
     if (state.dataOffset < imageSize)
         imageData.append(reinterpret_cast<const char *>(record.data.data()), record.length);
     else
-        qWarning().noquote() << "Index of record is beyond the end of the image size";
+        qCWarning(lcFirmware).noquote() << "Index of record is beyond the end of the image size";
     state.dataOffset += record.length;
 }
 
@@ -283,7 +284,7 @@ void IntelHex::writeToBuffer(const Record &record, const ParseState &state)
     if (count > 0)
         std::memcpy(intelHexBootLoaderBuffer.data() + base, record.data.data(), size_t(count));
     if (count < record.length)
-        qWarning().noquote() << "Trying to write past end of intelHexBootLoaderBuffer";
+        qCWarning(lcFirmware).noquote() << "Trying to write past end of intelHexBootLoaderBuffer";
 }
 
 void IntelHex::trackContiguity(const Record &record, ParseState &state)
@@ -340,7 +341,7 @@ quint16 IntelHex::readImageValue(const std::optional<quint64> &offset, qsizetype
     if (!inside) {
         const QString where = offset ? QStringLiteral("offset %1").arg(*offset)
                                      : QStringLiteral("at image data length - %1").arg(trailerOffset);
-        qWarning().noquote() << QStringLiteral("%1 %2 lies outside the %3 bytes of image data")
+        qCWarning(lcFirmware).noquote() << QStringLiteral("%1 %2 lies outside the %3 bytes of image data")
                                     .arg(QLatin1String(what), where)
                                     .arg(size);
         return 0;

@@ -61,6 +61,8 @@ class TremikFirmwareUpdateInterface : public VyrexFirmwareUpdateInterface
 {
     Q_OBJECT
     Q_DISABLE_COPY(TremikFirmwareUpdateInterface)
+    // The reply slots' shared-pointer meta-types are declared there.
+    Q_MOC_INCLUDE("vyrexmessageprocessor.h")
 
 public:
     // Waits for a reply.

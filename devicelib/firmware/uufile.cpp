@@ -1,6 +1,7 @@
 #include "uufile.h"
 
 #include "crc16xmodem.h"
+#include "firmwarelog.h"
 
 #include <QDebug>
 
@@ -33,7 +34,7 @@ void UUFile::load()
     imageData = std::move(*data);
     fileSize = quint64(imageData.size());
     if (imageData.size() < kUuHeaderSize) {
-        qWarning().noquote() << QStringLiteral("UU file is %1 bytes, shorter than its %2-byte header")
+        qCWarning(lcFirmware).noquote() << QStringLiteral("UU file is %1 bytes, shorter than its %2-byte header")
                                     .arg(imageData.size())
                                     .arg(kUuHeaderSize);
         return;
@@ -54,22 +55,22 @@ bool UUFile::readHeader()
     const quint32 sftLength = readBigEndian(kUuSftTagOffset + 1, 4);
     sftVariant = quint16(readBigEndian(kUuSftTagOffset + kUuTagHeaderSize, 2));
     sftNumber = quint16(readBigEndian(kUuSftTagOffset + kUuTagHeaderSize + 2, 2));
-    qDebug().noquote() << "UU SFT tag length" << sftLength << "variant" << hex(sftVariant) << "number"
+    qCDebug(lcFirmware).noquote() << "UU SFT tag length" << sftLength << "variant" << hex(sftVariant) << "number"
                        << hex(sftNumber);
 
     if (!hasTag(kUuImageLengthTagOffset, kUuImageLengthTag)
         || !readLengthPrefixed(kUuImageLengthTagOffset, imageLength))
         return false;
-    qDebug().noquote() << "UU image length" << imageLength;
+    qCDebug(lcFirmware).noquote() << "UU image length" << imageLength;
 
     if (!hasTag(kUuVersionTagOffset, kUuVersionTag) || !readLengthPrefixed(kUuVersionTagOffset, softwareVersion))
         return false;
-    qDebug().noquote() << "UU software version" << hex(softwareVersion);
+    qCDebug(lcFirmware).noquote() << "UU software version" << hex(softwareVersion);
 
     if (!hasTag(kUuImageSizeTagOffset, kUuImageSizeTag))
         return false;
     firmwareImageSize = readBigEndian(kUuImageSizeTagOffset + 1, 4);
-    qDebug().noquote() << "UU firmware image size" << firmwareImageSize;
+    qCDebug(lcFirmware).noquote() << "UU firmware image size" << firmwareImageSize;
     return true;
 }
 
@@ -77,7 +78,7 @@ bool UUFile::hasTag(qsizetype offset, quint8 tag) const
 {
     if (quint8(imageData.at(offset)) == tag)
         return true;
-    qWarning().noquote() << QStringLiteral("UU file header lacks tag %1 at offset %2").arg(hex(tag)).arg(offset);
+    qCWarning(lcFirmware).noquote() << QStringLiteral("UU file header lacks tag %1 at offset %2").arg(hex(tag)).arg(offset);
     return false;
 }
 
@@ -94,7 +95,7 @@ bool UUFile::readLengthPrefixed(qsizetype tagOffset, quint32 &value) const
 {
     const quint32 length = readBigEndian(tagOffset + 1, 4);
     if (length > kUuMaxFieldLength) {
-        qWarning().noquote() << QStringLiteral("UU file header field at offset %1 is %2 bytes long, at most %3 fit")
+        qCWarning(lcFirmware).noquote() << QStringLiteral("UU file header field at offset %1 is %2 bytes long, at most %3 fit")
                                     .arg(tagOffset + kUuTagHeaderSize)
                                     .arg(length)
                                     .arg(kUuMaxFieldLength);

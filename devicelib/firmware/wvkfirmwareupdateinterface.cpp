@@ -10,6 +10,7 @@
 #include "sequencenumbergenerator.h"
 #include "uufile.h"
 #include "vyrexidentifier.h"
+#include "vyrexmessageprocessor.h"
 #include "vyrexreadinterface.h"
 #include "vyrexrequestbuilders.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "vyrexfirmwareupdateinterface.h"
-#include "vyrexmessageprocessor.h"
 
 #include <QHash>
 #include <QMap>
 #include <QMetaObject>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -20,6 +20,9 @@ class QAbstractState;
 class QFinalState;
 class QState;
 class QStateMachine;
+class VyrexMessageProcessor;
+class VyrexRdmGetReply;
+class VyrexRdmSetReply;
 class VyrexReadInterface;
 
 // Updates the devices behind a node with an RDM boot loader (a Wvk device or
@@ -53,6 +56,8 @@ class WvkFirmwareUpdateInterface : public VyrexFirmwareUpdateInterface
 {
     Q_OBJECT
     Q_DISABLE_COPY(WvkFirmwareUpdateInterface)
+    // The reply slots name the message classes only; the meta-object needs them whole.
+    Q_MOC_INCLUDE("vyrexmessageprocessor.h")
 
 public:
     // Protocol limits.

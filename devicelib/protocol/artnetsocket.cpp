@@ -1,5 +1,6 @@
 #include "artnetsocket.h"
 
+#include "protocollog.h"
 #include "protocolports.h"
 
 #include <QDebug>
@@ -19,7 +20,7 @@ void ArtNetSocket::initialize()
     QString error;
     QUdpSocket *socket = m_socket.recreate(m_entry->ip(), ProtocolPort::kArtNet, &bound, &error);
     if (!bound) {
-        qDebug().noquote() << "Art-Net socket failed to bind:" << error;
+        qCDebug(lcProtocol).noquote() << "Art-Net socket failed to bind:" << error;
         m_socket.reset();
         return;
     }
@@ -37,7 +38,7 @@ void ArtNetSocket::openBroadcastReader()
     QString error;
     QUdpSocket *reader = m_broadcastReader.recreate(broadcast, ProtocolPort::kArtNet, &bound, &error);
     if (!bound) {
-        qDebug().noquote() << "Art-Net socket failed to bind:" << error;
+        qCDebug(lcProtocol).noquote() << "Art-Net socket failed to bind:" << error;
         m_broadcastReader.reset();
         return;
     }
@@ -61,7 +62,7 @@ void ArtNetSocket::handleBroadcastReadReady()
 
 void ArtNetSocket::handleDisconnected()
 {
-    qDebug() << "Disconnected";
+    qCDebug(lcProtocol) << "Disconnected";
 }
 
 bool ArtNetSocket::sendTo(const QString &address, const QByteArray &datagram)
@@ -71,7 +72,7 @@ bool ArtNetSocket::sendTo(const QString &address, const QByteArray &datagram)
     if (written == datagram.size())
         return true;
     if (!error.isEmpty())
-        qDebug().noquote() << "ArtNet Socket write error: " + error;
+        qCDebug(lcProtocol).noquote() << "ArtNet Socket write error: " + error;
     return false;
 }
 

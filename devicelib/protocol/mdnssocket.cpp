@@ -1,5 +1,6 @@
 #include "mdnssocket.h"
 
+#include "protocollog.h"
 #include "protocolports.h"
 
 #include <QDebug>
@@ -35,12 +36,12 @@ void mDNSSocket::initializeSocket()
 
 bool mDNSSocket::initialize()
 {
-    qDebug().noquote() << "bind" << m_entry->ip().toString();
+    qCDebug(lcProtocol).noquote() << "bind" << m_entry->ip().toString();
     m_singleSocket = std::make_unique<QUdpSocket>();
     const bool ok = m_singleSocket->bind(m_entry->ip(), ProtocolPort::kMdns, SocketSupport::kSharedBindMode)
         && m_singleSocket->joinMulticastGroup(m_group);
     if (!ok)
-        qDebug() << "Something is wrong with the bind or join";
+        qCDebug(lcProtocol) << "Something is wrong with the bind or join";
     connect(m_singleSocket.get(), &QUdpSocket::readyRead, this, &mDNSSocket::processPendingDatagrams,
             Qt::DirectConnection);
     return ok;
@@ -52,7 +53,7 @@ void mDNSSocket::processPendingDatagrams()
         return;
     const auto datagrams = SocketSupport::drain(*m_singleSocket);
     for (const auto &datagram : datagrams) {
-        qDebug().noquote() << datagram.address << datagram.data.size();
+        qCDebug(lcProtocol).noquote() << datagram.address << datagram.data.size();
         Q_EMIT messageReceived(datagram.data, datagram.address, datagram.port);
     }
 }

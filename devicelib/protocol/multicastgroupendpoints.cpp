@@ -1,5 +1,7 @@
 #include "multicastgroupendpoints.h"
 
+#include "protocollog.h"
+
 #include <QDebug>
 #include <QMutexLocker>
 #include <QNetworkInterface>
@@ -47,12 +49,12 @@ void MulticastGroupEndpoints::open(const QHostAddress &ownAddress)
         endpoint.interface = interface;
         endpoint.writer = std::make_unique<QUdpSocket>();
         if (!endpoint.writer->bind(address, m_port, SocketSupport::kSharedBindMode))
-            qDebug().noquote() << m_texts.writeBindFailure << endpoint.writer->errorString();
+            qCDebug(lcProtocol).noquote() << m_texts.writeBindFailure << endpoint.writer->errorString();
         else
             endpoint.writer->setMulticastInterface(interface);
         endpoint.reader = std::make_unique<QUdpSocket>();
         if (!endpoint.reader->bind(QHostAddress::AnyIPv4, m_port, SocketSupport::kSharedBindMode))
-            qDebug().noquote() << m_texts.readBindFailure << endpoint.reader->errorString();
+            qCDebug(lcProtocol).noquote() << m_texts.readBindFailure << endpoint.reader->errorString();
         else
             SocketSupport::receiveOnlyOwnGroups(*endpoint.reader);
         if (address == ownAddress)
@@ -77,12 +79,12 @@ void MulticastGroupEndpoints::join(const std::function<void(QUdpSocket *)> &onJo
             continue;
         endpoint.reader->setMulticastInterface(endpoint.interface);
         if (!endpoint.reader->joinMulticastGroup(m_group, endpoint.interface)) {
-            qDebug().noquote() << m_texts.joinFailure;
+            qCDebug(lcProtocol).noquote() << m_texts.joinFailure;
             continue;
         }
         endpoint.joined = true;
         if (m_texts.logsJoinedAddress)
-            qDebug().noquote() << address;
+            qCDebug(lcProtocol).noquote() << address;
         onJoined(endpoint.reader.get());
     }
 }
@@ -124,7 +126,7 @@ bool MulticastGroupEndpoints::sendMulticast(const QByteArray &datagram)
         QString line = QString::fromLatin1(m_texts.multicastWriteError);
         if (m_texts.multicastErrorNamesLocalAddress)
             line += writer.localAddress().toString() + QLatin1Char(' ');
-        qDebug().noquote() << line + SocketSupport::errorText(writer);
+        qCDebug(lcProtocol).noquote() << line + SocketSupport::errorText(writer);
     }
     return anySent;
 }
@@ -136,6 +138,6 @@ bool MulticastGroupEndpoints::sendTo(const QString &address, const QByteArray &d
         return false;   // start-up has not run yet
     if (m_ownWriter->writeDatagram(datagram, QHostAddress(address), port) >= 0)
         return true;
-    qDebug().noquote() << m_texts.unicastWriteError + SocketSupport::errorText(*m_ownWriter);
+    qCDebug(lcProtocol).noquote() << m_texts.unicastWriteError + SocketSupport::errorText(*m_ownWriter);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "pharossocket.h"
 
+#include "protocollog.h"
 #include "protocolports.h"
 
 #include <QDebug>
@@ -54,7 +55,7 @@ void PharosSocket::handleReadReady()
 
 void PharosSocket::handleDisconnected()
 {
-    qDebug() << "Disconnected";
+    qCDebug(lcProtocol) << "Disconnected";
 }
 
 bool PharosSocket::sendTo(const QString &address, const QByteArray &datagram, quint16 port)

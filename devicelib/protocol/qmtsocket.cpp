@@ -1,5 +1,6 @@
 #include "qmtsocket.h"
 
+#include "protocollog.h"
 #include "protocolports.h"
 
 #include <QDebug>
@@ -18,7 +19,7 @@ void QmtSocket::initialize()
     QString error;
     QUdpSocket *socket = m_socket.recreate(m_entry->ip(), ProtocolPort::kQmtListen, &bound, &error);
     if (!bound) {
-        qDebug().noquote() << "Qmt socket failed to bind:" << error;
+        qCDebug(lcProtocol).noquote() << "Qmt socket failed to bind:" << error;
         m_socket.reset();
         return;
     }
@@ -34,7 +35,7 @@ void QmtSocket::handleReadReady()
 
 void QmtSocket::handleDisconnected()
 {
-    qDebug() << "Disconnected";
+    qCDebug(lcProtocol) << "Disconnected";
 }
 
 bool QmtSocket::sendBroadcast(const QByteArray &datagram)
@@ -45,6 +46,6 @@ bool QmtSocket::sendBroadcast(const QByteArray &datagram)
     if (written == datagram.size())
         return true;
     if (!error.isEmpty())
-        qDebug().noquote() << "Qmt Socket write error: " + error;
+        qCDebug(lcProtocol).noquote() << "Qmt Socket write error: " + error;
     return false;
 }

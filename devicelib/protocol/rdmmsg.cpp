@@ -1,6 +1,7 @@
 #include "rdmmsg.h"
 
 #include "bigendianreader.h"
+#include "protocollog.h"
 #include "rdmconstants.h"
 
 #include <QIODevice>
@@ -35,7 +36,7 @@ QString parseUid(const QString &text, const char *warning, quint16 &manufacturer
     manufacturerId = 0;
     deviceId = 0;
     if (cleaned.size() != kUidDigits) {
-        qWarning("%s", warning);
+        qCWarning(lcProtocol, "%s", warning);
         return cleaned;
     }
     const QString manufacturer = cleaned.left(kManufacturerDigits);
@@ -92,7 +93,7 @@ void RDMMsg::setNextTransactionNumber(quint8 value)
 bool RDMMsg::setParameterData(const QByteArray &parameterData)
 {
     if (parameterData.size() > Rdm::kMaxParameterDataLength) {
-        qWarning("[INTERNAL][WARNING] RDM parameter data of %lld bytes refused, at most %d allowed",
+        qCWarning(lcProtocol, "[INTERNAL][WARNING] RDM parameter data of %lld bytes refused, at most %d allowed",
                  static_cast<long long>(parameterData.size()), Rdm::kMaxParameterDataLength);
         return false;
     }
@@ -186,7 +187,7 @@ void RDMMsg::unpack(const QByteArray &bytes)
     m_valid = true;
     m_complete = bytes.size() >= Rdm::kFixedLength + m_parameterDataLength + Rdm::kChecksumLength;
     if (!isChecksumValid())
-        qCritical("Unpacked RDM Message with bad checksum");
+        qCCritical(lcProtocol, "Unpacked RDM Message with bad checksum");
 }
 
 qint64 RDMMsg::size() const

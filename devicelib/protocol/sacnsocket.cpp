@@ -1,5 +1,6 @@
 #include "sacnsocket.h"
 
+#include "protocollog.h"
 #include "protocolports.h"
 
 #include <QDebug>
@@ -18,7 +19,7 @@ void SACNSocket::initialize()
     QString error;
     QUdpSocket *socket = m_socket.recreate(m_entry->ip(), ProtocolPort::kSacn, &bound, &error);
     if (!bound) {
-        qDebug().noquote() << "SACNSocket failed to bind to port:" << error;
+        qCDebug(lcProtocol).noquote() << "SACNSocket failed to bind to port:" << error;
         return;
     }
     connect(socket, &QUdpSocket::readyRead, this, &SACNSocket::handleReadReady, Qt::DirectConnection);
@@ -34,7 +35,7 @@ void SACNSocket::handleReadReady()
 
 void SACNSocket::handleDisconnected()
 {
-    qDebug() << "Disconnected";
+    qCDebug(lcProtocol) << "Disconnected";
 }
 
 bool SACNSocket::sendTo(const QString &address, const QByteArray &datagram, quint16 port)
@@ -43,6 +44,6 @@ bool SACNSocket::sendTo(const QString &address, const QByteArray &datagram, quin
     if (m_socket.write(datagram, QHostAddress(address), port, &error) >= 0)
         return true;
     if (!error.isEmpty())   // empty: no socket yet, nothing was written
-        qDebug().noquote() << "SACNSocket write error: " + error;
+        qCDebug(lcProtocol).noquote() << "SACNSocket write error: " + error;
     return false;
 }

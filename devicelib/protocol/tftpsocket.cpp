@@ -1,5 +1,6 @@
 #include "tftpsocket.h"
 
+#include "protocollog.h"
 #include "protocolports.h"
 
 #include <QDebug>
@@ -18,7 +19,7 @@ void TFTPSocket::initialize()
     QString error;
     QUdpSocket *socket = m_socket.recreate(m_entry->ip(), ProtocolPort::kTftp, &bound, &error);
     if (!bound) {
-        qDebug().noquote() << "TFTPSocket failed to bind to port:" << error;
+        qCDebug(lcProtocol).noquote() << "TFTPSocket failed to bind to port:" << error;
         return;
     }
     connect(socket, &QUdpSocket::readyRead, this, &TFTPSocket::handleReadReady, Qt::DirectConnection);
@@ -34,7 +35,7 @@ void TFTPSocket::handleReadReady()
 
 void TFTPSocket::handleDisconnected()
 {
-    qDebug() << "Disconnected";
+    qCDebug(lcProtocol) << "Disconnected";
 }
 
 bool TFTPSocket::sendTo(const QString &address, const QByteArray &datagram, quint16 port)
@@ -43,6 +44,6 @@ bool TFTPSocket::sendTo(const QString &address, const QByteArray &datagram, quin
     if (m_socket.write(datagram, QHostAddress(address), port, &error) >= 0)
         return true;
     if (!error.isEmpty())   // empty: no socket yet, nothing was written
-        qDebug().noquote() << "TFTPSocket write error: " + error;
+        qCDebug(lcProtocol).noquote() << "TFTPSocket write error: " + error;
     return false;
 }

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "porttypemap.h"
 #include "vyrexdiscoverportsreplyentry.h"
 #include "vyrexheader.h"
 
 #include <QList>
 #include <QMap>
 #include <QString>
-
-// Port number to port type name, as the read interface reports it.
-using IntToStringMap = QMap<quint8, QString>;
 
 // A data supply's or controller's answer to a port-discovery request: a
 // counted list of its output ports with the kind of output each drives.

@@ -1,5 +1,7 @@
 #include "vyrexmessageprocessor.h"
 
+#include "protocollog.h"
+
 #include <QDebug>
 #include <QtEndian>
 
@@ -77,5 +79,5 @@ void VyrexMessageProcessor::messageReceived(const QByteArray &datagram, const QS
     case T::RdmSet: return emitAs(&P::signalKRdmSet);
     case T::RdmSetReply: return emitAs(&P::signalKRdmSetReply);
     }
-    qDebug().noquote() << QStringLiteral("Recieved Unhandled Vyrex Message with type: %1").arg(type);
+    qCDebug(lcProtocol).noquote() << QStringLiteral("Recieved Unhandled Vyrex Message with type: %1").arg(type);
 }

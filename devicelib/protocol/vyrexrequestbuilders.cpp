@@ -1,5 +1,6 @@
 #include "vyrexrequestbuilders.h"
 
+#include "protocollog.h"
 #include "vyrexadvancedmode.h"
 #include "vyrexadvsave.h"
 #include "vyrexblinkscan.h"
@@ -45,7 +46,7 @@ bool refuseOversizedData(const char *what, qsizetype size, int limit)
 {
     if (size <= limit)
         return false;
-    qWarning().noquote() << QStringLiteral("[INTERNAL][WARNING] %1 of %2 data bytes refused: "
+    qCWarning(lcProtocol).noquote() << QStringLiteral("[INTERNAL][WARNING] %1 of %2 data bytes refused: "
                                            "at most %3 fit one universe")
                                 .arg(QLatin1String(what))
                                 .arg(size)

@@ -1,5 +1,6 @@
 #include "vyrexsocket.h"
 
+#include "protocollog.h"
 #include "protocolports.h"
 #include "vyrexmessagetype.h"
 
@@ -19,7 +20,7 @@ void VyrexSocket::initialize()
     QString error;
     QUdpSocket *socket = m_socket.recreate(m_entry->ip(), ProtocolPort::kAnyPort, &bound, &error);
     if (!bound) {
-        qDebug().noquote() << "VyrexSocket failed to bind to port:" << error;
+        qCDebug(lcProtocol).noquote() << "VyrexSocket failed to bind to port:" << error;
         return;
     }
     connect(socket, &QUdpSocket::readyRead, this, &VyrexSocket::handleReadReady, Qt::DirectConnection);
@@ -35,7 +36,7 @@ void VyrexSocket::handleReadReady()
 
 void VyrexSocket::handleDisconnected()
 {
-    qDebug() << "Disconnected";
+    qCDebug(lcProtocol) << "Disconnected";
 }
 
 bool VyrexSocket::sendTo(const QString &address, const QByteArray &datagram, quint16 port)
@@ -44,7 +45,7 @@ bool VyrexSocket::sendTo(const QString &address, const QByteArray &datagram, qui
     if (m_socket.write(datagram, QHostAddress(address), port, &error) >= 0)
         return true;
     if (!error.isEmpty())   // empty: no socket yet, nothing was written
-        qDebug().noquote() << "VyrexSocket write error: " + error;
+        qCDebug(lcProtocol).noquote() << "VyrexSocket write error: " + error;
     return false;
 }
 

@@ -216,7 +216,7 @@ void ControlPanelWidget::checkOnly(int index)
 void ControlPanelWidget::handleButtonSelected(int index)
 {
     checkOnly(index);
-    emit sceneIndexSelected(index);
+    Q_EMIT sceneIndexSelected(index);
 }
 
 void ControlPanelWidget::handleActivateScene(int index) { checkOnly(index); }
@@ -297,15 +297,15 @@ void ControlPanelWidget::setResetButtonEnabled(bool enabled) { m_form.m_pushButt
 
 void ControlPanelWidget::setSaveButtonEnabled(bool enabled) { m_form.m_pushButtonSave->setEnabled(enabled); }
 
-void ControlPanelWidget::on_pushButton_1_pressed() { emit buttonPressed(0); }
-void ControlPanelWidget::on_pushButton_1_released() { emit buttonReleased(0); }
-void ControlPanelWidget::on_pushButton_2_pressed() { emit buttonPressed(1); }
-void ControlPanelWidget::on_pushButton_2_released() { emit buttonReleased(1); }
-void ControlPanelWidget::on_pushButton_3_pressed() { emit buttonPressed(2); }
-void ControlPanelWidget::on_pushButton_3_released() { emit buttonReleased(2); }
-void ControlPanelWidget::on_pushButton_4_pressed() { emit buttonPressed(3); }
-void ControlPanelWidget::on_pushButton_4_released() { emit buttonReleased(3); }
-void ControlPanelWidget::on_pushButton_5_pressed() { emit buttonPressed(4); }
-void ControlPanelWidget::on_pushButton_5_released() { emit buttonReleased(4); }
-void ControlPanelWidget::on_pushButton_6_pressed() { emit buttonPressed(5); }
-void ControlPanelWidget::on_pushButton_6_released() { emit buttonReleased(5); }
+void ControlPanelWidget::on_pushButton_1_pressed() { Q_EMIT buttonPressed(0); }
+void ControlPanelWidget::on_pushButton_1_released() { Q_EMIT buttonReleased(0); }
+void ControlPanelWidget::on_pushButton_2_pressed() { Q_EMIT buttonPressed(1); }
+void ControlPanelWidget::on_pushButton_2_released() { Q_EMIT buttonReleased(1); }
+void ControlPanelWidget::on_pushButton_3_pressed() { Q_EMIT buttonPressed(2); }
+void ControlPanelWidget::on_pushButton_3_released() { Q_EMIT buttonReleased(2); }
+void ControlPanelWidget::on_pushButton_4_pressed() { Q_EMIT buttonPressed(3); }
+void ControlPanelWidget::on_pushButton_4_released() { Q_EMIT buttonReleased(3); }
+void ControlPanelWidget::on_pushButton_5_pressed() { Q_EMIT buttonPressed(4); }
+void ControlPanelWidget::on_pushButton_5_released() { Q_EMIT buttonReleased(4); }
+void ControlPanelWidget::on_pushButton_6_pressed() { Q_EMIT buttonPressed(5); }
+void ControlPanelWidget::on_pushButton_6_released() { Q_EMIT buttonReleased(5); }

@@ -8,7 +8,7 @@ class TestVyrexCliCommandLine : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void exitCodes_data();
     void exitCodes();
 };

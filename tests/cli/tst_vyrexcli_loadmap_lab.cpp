@@ -19,7 +19,7 @@ class TestVyrexCliLoadMapLab : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void savedMap_data();
     void savedMap();

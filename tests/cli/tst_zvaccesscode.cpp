@@ -11,7 +11,7 @@ class TestZvAccessCode : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void matches_data();
     void matches();

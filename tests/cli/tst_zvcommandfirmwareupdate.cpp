@@ -64,8 +64,8 @@ public:
     void startFirmwareUpdate(const QList<QPair<QString, QString>> &, const QString &) override { ++listStarts; }
     void abortFirmwareUpdate() override { ++aborts; }
 
-    void report(const QString &line) { emit signalFirmwareUpdateStatus(line); }
-    void announcePause(int milliseconds) { emit signalQuietFor(milliseconds); }
+    void report(const QString &line) { Q_EMIT signalFirmwareUpdateStatus(line); }
+    void announcePause(int milliseconds) { Q_EMIT signalQuietFor(milliseconds); }
     void complete(bool success) { completeRun(success); }
 
     QList<Start> starts;

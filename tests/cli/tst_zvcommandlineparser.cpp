@@ -9,7 +9,7 @@ class TestZvCommandLineParser : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void outcome_data();
     void outcome();
     void fillsEveryField();

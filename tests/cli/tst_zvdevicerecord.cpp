@@ -9,7 +9,7 @@ class TestZvDeviceRecord : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void csv_data();
     void csv();
     void json_data();

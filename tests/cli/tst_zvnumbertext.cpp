@@ -12,7 +12,7 @@ class TestZvNumberText : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void toUnsigned_data();
     void toUnsigned();
     void byteList_data();

@@ -21,7 +21,7 @@ class TestCctMath : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void nodes_data();
     void nodes();
     void snapping_data();

@@ -11,7 +11,7 @@ class TestChannelMixSolver : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(ColorProfileDatabase::instance()); }
     void curves_data();
     void curves();

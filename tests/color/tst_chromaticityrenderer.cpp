@@ -45,7 +45,7 @@ class TestChromaticityRenderer : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void tintLimit_data();
     void tintLimit();
     void marks();

@@ -7,7 +7,7 @@ class TestCieMath : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void golden_data();
     void golden();
     void edges();

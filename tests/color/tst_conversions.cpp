@@ -32,7 +32,7 @@ class TestConversions : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void purePrimary_data();
     void purePrimary();

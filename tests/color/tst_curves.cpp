@@ -12,7 +12,7 @@ class TestCurves : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void channelCount_data();
     void channelCount();
     void normalBasePoints_data();

@@ -16,7 +16,7 @@ class TestProfileGamuts : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void writeGamuts();
 };
 

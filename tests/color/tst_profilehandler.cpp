@@ -11,7 +11,7 @@ class TestProfileHandler : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void acceptsEdgeIndices_data();
     void acceptsEdgeIndices();

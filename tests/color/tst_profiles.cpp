@@ -59,7 +59,7 @@ class TestProfiles : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void indices();
     void missingIndex();

@@ -9,7 +9,7 @@ class TestProfilesNoFile : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void builtInValuesStay();
 };
 

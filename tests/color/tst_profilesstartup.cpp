@@ -15,7 +15,7 @@ class TestProfilesStartup : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void concurrentFirstUse();
 };
 

@@ -76,7 +76,7 @@ class TestSwatchHelpers : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void swatchColourIsTheDisplayColour();
     void frameworkColourOnly();

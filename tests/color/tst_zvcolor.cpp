@@ -32,7 +32,7 @@ class TestZVColor : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void invalidState();
     void writer_data();
     void writer();

@@ -66,7 +66,7 @@ class TestColorLibraryFiles : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void sameNamedListsReadBack();

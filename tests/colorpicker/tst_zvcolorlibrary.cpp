@@ -38,7 +38,7 @@ class TestZVColorLibrary : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void startLists();

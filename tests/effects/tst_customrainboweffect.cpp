@@ -51,7 +51,7 @@ class TestCustomRainbowEffect : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { EffectTestInstallation::registerResources(); }
 
     void newEntryDefaults()

@@ -39,7 +39,7 @@ class TestEffect : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { EffectTestInstallation::registerResources(); }
 
     void disabledTickRecordsTheFrame()

@@ -72,7 +72,7 @@ class TestEffectEngine : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void timerIsSingleShotAndPrecise()
     {
         MapModel model;

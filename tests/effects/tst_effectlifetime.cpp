@@ -36,7 +36,7 @@ class TestEffectLifetime : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { EffectTestInstallation::registerResources(); }
 
     void deletionsWhileTheEngineRuns()

@@ -71,7 +71,7 @@ class TestMovingEffects : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { EffectTestInstallation::registerResources(); }
 
     void streakDefaults()

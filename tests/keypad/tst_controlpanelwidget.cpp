@@ -426,10 +426,10 @@ private Q_SLOTS:
     {
         QVERIFY(setMode(1));
         QSignalSpy selected(m_widget.get(), &ControlPanelWidget::sceneIndexSelected);
-        emit Comm::instance()->activeSceneIndexChanged(2);
+        Q_EMIT Comm::instance()->activeSceneIndexChanged(2);
         for (int n = 1; n <= 6; ++n)
             QCOMPARE(button(n)->isChecked(), n == 3);
-        emit Comm::instance()->activeSceneIndexChanged(-1);
+        Q_EMIT Comm::instance()->activeSceneIndexChanged(-1);
         for (int n = 1; n <= 6; ++n)
             QVERIFY(!button(n)->isChecked());
         QCOMPARE(selected.count(), 0);

@@ -91,7 +91,7 @@ class TestDataSupply : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         registerDeviceDescriptionResources();

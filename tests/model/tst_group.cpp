@@ -69,7 +69,7 @@ class TestGroup : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         registerDeviceDescriptionResources();

@@ -46,7 +46,7 @@ class TestLight : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         registerDeviceDescriptionResources();

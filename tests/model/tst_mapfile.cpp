@@ -94,7 +94,7 @@ class TestMapFile : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         registerDeviceDescriptionResources();

@@ -53,7 +53,7 @@ class TestMapModel : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         registerDeviceDescriptionResources();
@@ -395,8 +395,8 @@ private slots:
         supply->setProperty("DMX Address", "5");
         QCOMPARE(property.count(), 1);
         QCOMPARE(property.at(0), QVariantList({quint64(1), QString("DMX Address"), QString("5")}));
-        emit supply->msg("from the supply");
-        emit model.getGroup(1)->msg("from a group");
+        Q_EMIT supply->msg("from the supply");
+        Q_EMIT model.getGroup(1)->msg("from a group");
         QCOMPARE(messages.count(), 2);
         model.getLight(1)->mixColor(ZVColor::fromRgb(1, 2, 3), 1);
         model.updateLights();

@@ -32,7 +32,7 @@ class TestModelElements : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         registerDeviceDescriptionResources();

@@ -113,7 +113,7 @@ class TestDeviceControlJobs : public QObject
 private:
     QTemporaryDir m_settings;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_settings.isValid());
@@ -273,8 +273,8 @@ private slots:
         QCOMPARE(r.engine->calls, QStringList{call});
 
         // The engine's reports pass through unchanged.
-        emit r.engine->signalFirmwareUpdateStatus(QStringLiteral("Status: Running, State: Send, Details - x"));
-        emit r.engine->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+        Q_EMIT r.engine->signalFirmwareUpdateStatus(QStringLiteral("Status: Running, State: Send, Details - x"));
+        Q_EMIT r.engine->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
                                                  {QStringLiteral("00A1B2C3")});
         QCOMPARE(status.count(), 1);
         QCOMPARE(state.count(), 1);
@@ -302,7 +302,7 @@ private slots:
         QSignalSpy log(task.get(), &Task::signalLog);
         QSignalSpy status(task.get(), &Task::signalTaskStatus);
         task->start();
-        emit r.engine->signalFirmwareUpdateComplete(success);
+        Q_EMIT r.engine->signalFirmwareUpdateComplete(success);
         QCOMPARE(complete.count(), 1);
         QCOMPARE(updateEnd.count(), 1);
         QCOMPARE(updateEnd.first(), (QList<QVariant>{task->getTaskId(), success}));

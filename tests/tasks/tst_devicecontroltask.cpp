@@ -32,7 +32,7 @@ class TestDeviceControlTask : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // Declared first: the counter is process-wide and starts at 0.
     void taskIdsCountFromOne()
     {

@@ -16,7 +16,7 @@ class TestDeviceControlTaskFirmwareLab : public QObject
 private:
     std::unique_ptr<FirmwareLabSupply> m_supply;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         m_supply = std::make_unique<FirmwareLabSupply>();

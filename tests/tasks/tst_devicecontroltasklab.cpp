@@ -113,7 +113,7 @@ private:
                  qPrintable(m_simulator->errorText()));
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));

@@ -29,7 +29,7 @@ private:
         return services;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         UsbSleeper::setSleeper([](int) {});

@@ -100,7 +100,7 @@ private:
         });
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { UsbSleeper::setSleeper([](int) {}); }
     void cleanupTestCase()
     {

@@ -64,7 +64,7 @@ private:
         return list;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { UsbSleeper::setSleeper([](int) {}); }
     void cleanup()
     {

@@ -26,7 +26,7 @@ private:
         return device;
     }
 
-private slots:
+private Q_SLOTS:
     void cleanup() { FTDIEngine::setDriver(nullptr); }
 
     void classifies_data()

@@ -94,7 +94,7 @@ class TestLibFtdiDriver : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void readLoopsUntilCount_data()
     {
         QTest::addColumn<QList<int>>("chunks");

@@ -71,7 +71,7 @@ private:
         return uids.values();
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { UsbSleeper::setSleeper([](int) {}); }
     void cleanup()
     {

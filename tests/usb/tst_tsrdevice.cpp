@@ -46,7 +46,7 @@ private:
         return list;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { UsbSleeper::setSleeper([](int) {}); }
     void cleanup()
     {

@@ -61,7 +61,7 @@ class TestUsbDevice : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { UsbSleeper::setSleeper([](int) {}); }
     void cleanupTestCase() { UsbSleeper::setSleeper({}); }
 

@@ -97,7 +97,7 @@ private:
         }
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         UsbSleeper::setSleeper([](int) {});

@@ -17,7 +17,7 @@ class TestUsbThreads : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { UsbSleeper::setSleeper([](int) {}); }
     void cleanupTestCase()
     {

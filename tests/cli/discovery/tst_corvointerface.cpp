@@ -31,7 +31,7 @@ public:
         connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
             while (m_socket.hasPendingDatagrams()) {
                 const QNetworkDatagram datagram = m_socket.receiveDatagram();
-                emit dnsMessageReceived(datagram.data(), datagram.senderAddress().toString(),
+                Q_EMIT dnsMessageReceived(datagram.data(), datagram.senderAddress().toString(),
                                         quint16(datagram.senderPort()));
             }
         });
@@ -47,7 +47,7 @@ public:
     bool broadcastQmt(const QString &, const QByteArray &) override { return false; }
     QString currentNetworkInterface() const override { return kPeerAddress; }
 
-    void inject(const QByteArray &datagram) { emit dnsMessageReceived(datagram, kPeerAddress, 5353); }
+    void inject(const QByteArray &datagram) { Q_EMIT dnsMessageReceived(datagram, kPeerAddress, 5353); }
 
     QList<QByteArray> queries;
 

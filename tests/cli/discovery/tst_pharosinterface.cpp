@@ -69,10 +69,10 @@ private Q_SLOTS:
         PharosInterface pharos(&transport);
         QSignalSpy controllers(&pharos, &PharosInterface::signalDiscoveredController);
         const QString sender = QStringLiteral("198.18.0.2");
-        emit transport.pharosMessageReceived(reply("(name=Ctl 1),(variant=Model A),(type=4),(ip=1.2.3.4)"), sender,
+        Q_EMIT transport.pharosMessageReceived(reply("(name=Ctl 1),(variant=Model A),(type=4),(ip=1.2.3.4)"), sender,
                                              38007);
-        emit transport.pharosMessageReceived(reply(""), sender, 38007);
-        emit transport.pharosMessageReceived(PharosDiscover().toByteArray(), sender, 38007);
+        Q_EMIT transport.pharosMessageReceived(reply(""), sender, 38007);
+        Q_EMIT transport.pharosMessageReceived(PharosDiscover().toByteArray(), sender, 38007);
         QCOMPARE(controllers.size(), 2);
         QCOMPARE(controllers.at(0).at(0).toJsonObject(),
                  (QJsonObject{{"name", "Ctl 1"}, {"type", "Model A"}, {"variant", "4"}, {"ip", sender}}));

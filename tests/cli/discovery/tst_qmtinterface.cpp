@@ -42,10 +42,10 @@ private Q_SLOTS:
         QmtInterface qmt(&transport);
         QSignalSpy controllers(&qmt, &QmtInterface::signalDiscoveredController);
         const QString sender = QStringLiteral("198.18.0.2");
-        emit transport.qmtMessageReceived("3166485691:1:10.0.0.7:9000\n", sender, 6775);
-        emit transport.qmtMessageReceived("0:0:10.0.0.7:9000", sender, 6775);
-        emit transport.qmtMessageReceived("1:1:10.0.0.8:70000", sender, 6775);
-        emit transport.qmtMessageReceived("1:10.0.0.9:9000", sender, 6775);
+        Q_EMIT transport.qmtMessageReceived("3166485691:1:10.0.0.7:9000\n", sender, 6775);
+        Q_EMIT transport.qmtMessageReceived("0:0:10.0.0.7:9000", sender, 6775);
+        Q_EMIT transport.qmtMessageReceived("1:1:10.0.0.8:70000", sender, 6775);
+        Q_EMIT transport.qmtMessageReceived("1:10.0.0.9:9000", sender, 6775);
         QCOMPARE(controllers.size(), 4);
         QCOMPARE(controllers.at(0), (QList<QVariant>{"10.0.0.7", 9000}));
         // A controller that answers twice is reported twice.

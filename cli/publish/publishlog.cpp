@@ -1,0 +1,3 @@
+#include "publishlog.h"
+
+Q_LOGGING_CATEGORY(lcPublish, "solvane.cli.publish")

@@ -1,0 +1,3 @@
+#include "colorlog.h"
+
+Q_LOGGING_CATEGORY(lcColor, "solvane.color")

@@ -1,0 +1,3 @@
+#include "colorpickerlog.h"
+
+Q_LOGGING_CATEGORY(lcColorPicker, "solvane.colorpicker", QtInfoMsg)

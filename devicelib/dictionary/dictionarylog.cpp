@@ -1,0 +1,3 @@
+#include "dictionarylog.h"
+
+Q_LOGGING_CATEGORY(lcDictionary, "solvane.dictionary")

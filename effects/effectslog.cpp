@@ -1,0 +1,3 @@
+#include "effectslog.h"
+
+Q_LOGGING_CATEGORY(lcEffects, "solvane.effects")

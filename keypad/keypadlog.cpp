@@ -1,0 +1,3 @@
+#include "keypadlog.h"
+
+Q_LOGGING_CATEGORY(lcKeypad, "solvane.keypad")

@@ -1,0 +1,3 @@
+#include "taskslog.h"
+
+Q_LOGGING_CATEGORY(lcTasks, "solvane.tasks")
