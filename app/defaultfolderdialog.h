@@ -15,7 +15,7 @@ public:
     void setDefaultFolder(const QString &folder);
     QString getDefaultFolder() const;
 
-public slots:
+public Q_SLOTS:
     void handleSelectDirectory();
 
 private:

@@ -19,7 +19,7 @@ public:
     QString folder() const;
     QPushButton *selectButton() const { return m_button; }
 
-public slots:
+public Q_SLOTS:
     // Asks for a folder starting at the shown one; a cancelled chooser
     // changes nothing.
     void selectDirectory();

@@ -26,7 +26,7 @@ public:
     void setKeepAllLogFiles(bool keepAll);
     bool getKeepAllLogFiles() const;
 
-public slots:
+public Q_SLOTS:
     void handleSelectDirectory();
     void handleKeepAllLogFilesChanged();
 

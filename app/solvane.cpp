@@ -240,14 +240,14 @@ void Solvane::setActivePage(QAction *action)
     ui->effectsPage->stopEffectEngine(action != ui->actionEffects);
     if (action == ui->actionTest) {
         ui->testPage->initializeChannelGrouping();
-        emit m_activity->forwardActivePageIndex(2);
+        Q_EMIT m_activity->forwardActivePageIndex(2);
     } else if (action == ui->actionEffects) {
-        emit signalActivePageIndex(3);
+        Q_EMIT signalActivePageIndex(3);
     } else if (action == ui->actionSettings) {
-        emit signalActivePageIndex(0);
+        Q_EMIT signalActivePageIndex(0);
         m_activity->resumeDeviceControl({});
     } else if (action == ui->actionAddress) {
-        emit signalActivePageIndex(1);
+        Q_EMIT signalActivePageIndex(1);
     }
 }
 
@@ -280,15 +280,15 @@ void Solvane::showPage(int index)
         break;
     case 1:
         ui->frameButtonBar->hide();
-        emit currentDataSupplysChanged(0, -1);
+        Q_EMIT currentDataSupplysChanged(0, -1);
         if (!m_selectedLights.isEmpty())
-            emit selectedLightsChanged(m_selectedLights);
+            Q_EMIT selectedLightsChanged(m_selectedLights);
         break;
     default:
         ui->frameButtonBar->hide();
         break;
     }
-    emit selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, networks);
+    Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, networks);
 }
 
 void Solvane::updateButtonBar(bool modified)
@@ -465,7 +465,7 @@ void Solvane::handleScanNetworkForAllDevices()
     else
         m_mapBuilder->discoverAndReadAll(m_propertyCategories, 1);
     disablePages();
-    emit signalDiscoveryOnSelectedActive(true);
+    Q_EMIT signalDiscoveryOnSelectedActive(true);
 }
 
 // The device commands on the selection arrive with the selection handling;

@@ -51,7 +51,7 @@ public:
     void disablePages();
     void updateWindowTitle();
 
-signals:
+Q_SIGNALS:
     void selectedLightsChanged(QList<quint64> lights);
     void selectedDataSupplysChanged(QList<std::pair<quint64, int>> supplies);
     void selectedDevicesChanged(QList<quint64> lights, QList<std::pair<quint64, int>> supplies,
@@ -63,7 +63,7 @@ signals:
     void signalActivePageIndex(int index);
     void signalDiscoveryOnSelectedActive(bool active);
 
-public slots:
+public Q_SLOTS:
     void altDslot();
     void altEslot();
     void altLslot();
@@ -91,7 +91,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private slots:
+private Q_SLOTS:
     void on_scanSelectedButton_clicked();
 
 private:

@@ -14,7 +14,7 @@ public:
 
     SplashScreen();
 
-public slots:
+public Q_SLOTS:
     void killSplash();
 
 protected:

@@ -172,8 +172,8 @@ void LightControlTask::handleActivePageIndex(int activePageIndex)
         disconnect(m_frameTimer, &QTimer::timeout, this, &LightControlTask::sendEnableIdentifyLightOutput);
         disconnect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput);
         m_frameTimer->stop();
-        emit signalLog(m_taskId, kEndedLog);
-        emit signalTaskStatus(m_taskId, kEndedStatus);
+        Q_EMIT signalLog(m_taskId, kEndedLog);
+        Q_EMIT signalTaskStatus(m_taskId, kEndedStatus);
         if (m_activePage == 1 && !m_selectedAddresses.isEmpty())
             m_identifyOffQueue.insert(m_selectedAddresses.first(), m_identifyOrder);
         if (activePageIndex >= 0 && activePageIndex <= 3)
@@ -317,7 +317,7 @@ void LightControlTask::sendBlackDataLightOutput()
                 addresses.append(outputInterface.address);
         }
         m_blackOutInterfaces.clear();
-        emit signalStop(addresses);
+        Q_EMIT signalStop(addresses);
         return;
     }
     const QByteArray black(kBlackFrameSize, '\0');
@@ -331,7 +331,7 @@ void LightControlTask::sendFrameDataLightOutput()
         return;
     for (const OutputInterface &outputInterface : std::as_const(m_currentInterfaces))
         sendToInterface(outputInterface, m_frameData);
-    emit signalStart(m_controlType, m_selectedAddresses);
+    Q_EMIT signalStart(m_controlType, m_selectedAddresses);
 }
 
 void LightControlTask::debounceSelectedDevicesForLightOutput()
@@ -412,7 +412,7 @@ void LightControlTask::sendEnableIdentifyLightOutput()
         if (knownType && !paused)
             identifyOnInterface(outputInterface);
         if (!m_identifyCounters.isEmpty())
-            emit signalStart(m_controlType, m_selectedAddresses);
+            Q_EMIT signalStart(m_controlType, m_selectedAddresses);
     }
 }
 
@@ -459,7 +459,7 @@ void LightControlTask::sendDisableIdentifyLightOutput()
         const QString address = it.key();
         if (!it.value().isEmpty()) {
             if (!stopped.isEmpty())
-                emit signalStop(stopped);
+                Q_EMIT signalStop(stopped);
             processDisableIdentifyLightOutput(
                 address, m_selectedAddresses.contains(address) ? m_currentInterfaces : m_blackOutInterfaces);
             return;
@@ -471,7 +471,7 @@ void LightControlTask::sendDisableIdentifyLightOutput()
         it = m_identifyOffQueue.erase(it);
     }
     if (!stopped.isEmpty())
-        emit signalStop(stopped);
+        Q_EMIT signalStop(stopped);
     if (m_identifyOffQueue.isEmpty() && m_activePage != 1)
         m_identifyOffTimer->stop();
 }
@@ -509,7 +509,7 @@ void LightControlTask::emitRequestStart()
     m_lastRequestStart.start();
     m_lastRequestStartType = m_controlType;
     m_lastRequestStartGeneration = m_selectedGeneration;
-    emit signalStart(m_controlType, m_selectedAddresses);
+    Q_EMIT signalStart(m_controlType, m_selectedAddresses);
 }
 
 bool LightControlTask::mayPassOnRequest(const QString &address) const

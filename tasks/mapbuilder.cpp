@@ -162,7 +162,7 @@ void MapBuilder::handleDiscoveredNVU(DataSupply *c)
     if (m_mapModel->addDataSupply(c)) {
         if (DeviceDictionary::isKeypadSerialNumber(c->getSerialNumber())) {
             Comm::instance()->setKeypadAddress(c->getIpAddress());
-            emit signalToggleLightOutput(false);
+            Q_EMIT signalToggleLightOutput(false);
         }
         return;
     }
@@ -171,7 +171,7 @@ void MapBuilder::handleDiscoveredNVU(DataSupply *c)
     if (DataSupply *known = m_mapModel->getDataSupply(c->getUid()))
         known->setVersionString(c->getVersionString());
     delete c;
-    emit signalMapModelChange(QString());
+    Q_EMIT signalMapModelChange(QString());
 }
 
 void MapBuilder::handleDiscoveredNVUPorts(const QString &ipAddress, const QMap<quint8, quint8> &portTypes)
@@ -283,7 +283,7 @@ void MapBuilder::handleDiscoveredFixtures(const QString &ipAddress, const QList<
         const quint64 uid = light->getUid();
         adoptLight(supply, light);
         if (m_addLights && renumbered)
-            emit signalDeviceStateChanged(uid, kStateRenumbered);
+            Q_EMIT signalDeviceStateChanged(uid, kStateRenumbered);
     }
     // The supply rebuilds its light array before its next frame: adding a
     // light marked it out of date.
@@ -318,8 +318,8 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
     const quint64 uid = serialNumberFromString(serialNumber);
     if (DataSupply *supply = m_mapModel->getDataSupply(uid)) {
         supply->setProperty(propertyName, propertyValue);
-        emit signalDeviceStateChanged(uid, kStatePropertyStored);
-        emit signalMapModelChange(ipAddress);
+        Q_EMIT signalDeviceStateChanged(uid, kStatePropertyStored);
+        Q_EMIT signalMapModelChange(ipAddress);
         return;
     }
     // The model keeps an index by serial number: one look-up per reply, also
@@ -344,8 +344,8 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
     if (rename)
         first->setName(propertyValue);
     first->setProperty(propertyName, propertyValue);
-    emit signalDeviceStateChanged(first->getUid(), kStatePropertyStored);
-    emit signalMapModelChange(ipAddress);
+    Q_EMIT signalDeviceStateChanged(first->getUid(), kStatePropertyStored);
+    Q_EMIT signalMapModelChange(ipAddress);
 }
 
 void MapBuilder::handleUSBReadReply(quint64 uid, const QString &name, const QString &value)
@@ -355,7 +355,7 @@ void MapBuilder::handleUSBReadReply(quint64 uid, const QString &name, const QStr
         return;
     if (DataSupply *supply = m_mapModel->getDataSupply(uid)) {
         supply->setProperty(name, value);
-        emit signalMapModelChange(QString::number(uid));
+        Q_EMIT signalMapModelChange(QString::number(uid));
     }
 }
 
@@ -369,9 +369,9 @@ void MapBuilder::handleDeviceReadEnd(const QString &serialNumber, int deviceStat
     if (DataSupply *supply = m_mapModel->getDataSupply(uid)) {
         if (DeviceDictionary::isKeypadSerialNumber(uid)) {
             readKeypadBack(supply);
-            emit signalDeviceStateChanged(supply->getSerialNumber(), kStateReadEnded);
+            Q_EMIT signalDeviceStateChanged(supply->getSerialNumber(), kStateReadEnded);
         } else {
-            emit signalDeviceStateChanged(uid, deviceState);
+            Q_EMIT signalDeviceStateChanged(uid, deviceState);
         }
         return;
     }
@@ -384,7 +384,7 @@ void MapBuilder::handleDeviceWriteEnd(const QString &serialNumber, int deviceSta
         return;
     const quint64 uid = serialNumberFromString(serialNumber);
     if (DataSupply *supply = m_mapModel->getDataSupply(uid)) {
-        emit signalDeviceStateChanged(uid, deviceState);
+        Q_EMIT signalDeviceStateChanged(uid, deviceState);
         if (DeviceDictionary::isKeypadSerialNumber(uid))
             applyKeypadConfiguration(supply);
         return;
@@ -399,7 +399,7 @@ void MapBuilder::handleLightEnd(quint64 serial, int deviceState)
         return;
     if (first->hasProperty(PropertyNames::kPixelCellCount))
         refreshNodes(first);
-    emit signalDeviceStateChanged(first->getUid(), deviceState);
+    Q_EMIT signalDeviceStateChanged(first->getUid(), deviceState);
 }
 
 // ------------------------------------------------------------------ multi-node fixtures
@@ -419,7 +419,7 @@ void MapBuilder::refreshNodes(Light *first)
         node->copyPropertiesFrom(first);
         node->setProperty(PropertyNames::kDmxAddress,
                           QString::number(first->getChannel() + first->getChannelCount() * k + 1));
-        emit signalDeviceStateChanged(node->getUid(), kStateRenumbered);
+        Q_EMIT signalDeviceStateChanged(node->getUid(), kStateRenumbered);
     }
 }
 
@@ -454,7 +454,7 @@ void MapBuilder::rebuildNodes(Light *first, const QList<Light *> &nodes, int wan
             delete node;
     }
     for (const quint64 uid : std::as_const(created))
-        emit signalDeviceStateChanged(uid, kStateRenumbered);
+        Q_EMIT signalDeviceStateChanged(uid, kStateRenumbered);
 }
 
 // ------------------------------------------------------------------ placing lights
@@ -594,7 +594,7 @@ void MapBuilder::applyKeypadConfiguration(DataSupply *supply)
     comm->setSupportSettings(sound, proximity, startupButton);
     comm->setNightLightEnabled(night);
     if (wait)
-        emit signalWaitTimer(kKeypadNetworkWaitMs, QString());
+        Q_EMIT signalWaitTimer(kKeypadNetworkWaitMs, QString());
 }
 
 void MapBuilder::handleKalveraConfigurationChanged()
@@ -619,7 +619,7 @@ void MapBuilder::handleKalveraConfigurationChanged()
     supply->setProperty(kNightMode, flagText(settings->nightlightEnabled()));
     supply->setProperty(kPanelLockout, flagText(settings->lockOutCheckBoxState()));
     supply->setProperty(kProximitySensor, flagText(settings->proximitySensorState()));
-    emit signalMapModelChange(address);
+    Q_EMIT signalMapModelChange(address);
 }
 
 // ------------------------------------------------------------------ task starters

@@ -143,7 +143,7 @@ int NetworkActivity::addDeviceControlTask(const QHash<QString, QStringList> &add
     // never comes. It pauses the others when its turn comes.
     const bool onlyQueues = !immediate && !m_wholeNetworkTasks.isEmpty();
     if (!onlyQueues)
-        emit signalPauseDeviceControl(addresses.keys());
+        Q_EMIT signalPauseDeviceControl(addresses.keys());
 
     if (immediate) {
         m_immediateTasks.insert(id, created.task);
@@ -301,14 +301,14 @@ void NetworkActivity::stopDeviceControlTask(int taskID)
         if (!m_wholeNetworkQueue.isEmpty()) {
             const int next = m_wholeNetworkQueue.takeFirst();
             // Its turn: it pauses the others now, as it would have on arrival.
-            emit signalPauseDeviceControl(m_tasks.value(next).addresses);
+            Q_EMIT signalPauseDeviceControl(m_tasks.value(next).addresses);
             startDeviceControlTask(next);
         } else {
             resumeDeviceControl(addresses);
         }
     }
     m_discoveryFlags.remove(taskID);
-    emit signalDeviceControlTaskEnded();
+    Q_EMIT signalDeviceControlTaskEnded();
 }
 
 void NetworkActivity::resumeDeviceControl(const QStringList &ipAddressList)
@@ -323,7 +323,7 @@ void NetworkActivity::resumeDeviceControl(const QStringList &ipAddressList)
             continue;
         qCInfo(lcTaskBus).noquote() << kResumedLine + QString::number(id);
         m_pausedTasks.remove(id);
-        emit signalResumeTask(id);
+        Q_EMIT signalResumeTask(id);
         resumedAny = true;
     }
     if (resumedAny)
@@ -331,12 +331,12 @@ void NetworkActivity::resumeDeviceControl(const QStringList &ipAddressList)
     if (m_pausedTasks.size() > 1) {
         const int id = m_pausedTasks.lastKey();
         m_pausedTasks.remove(id);
-        emit signalResumeTask(id);
+        Q_EMIT signalResumeTask(id);
         qCInfo(lcTaskBus).noquote() << kResumedAfterBcLine + QString::number(id);
         return;
     }
     qCDebug(lcTaskBus).noquote() << kResumedBySignalLine + QString::number(m_pausedTasks.firstKey());
-    emit signalResumeDeviceControl(ipAddressList);
+    Q_EMIT signalResumeDeviceControl(ipAddressList);
 }
 
 bool NetworkActivity::isIPListInConfict(const QStringList &ipList) const
@@ -359,12 +359,12 @@ void NetworkActivity::stopLightControlTask(const QStringList &ipAddressList)
 
 void NetworkActivity::handleSignalReadDeviceEnd(const QString &serialNumber)
 {
-    emit signalDeviceReadEnd(serialNumber, 2);
+    Q_EMIT signalDeviceReadEnd(serialNumber, 2);
 }
 
 void NetworkActivity::handleSignalWriteDeviceEnd(const QString &serialNumber)
 {
-    emit signalDeviceWriteEnd(serialNumber, 2);
+    Q_EMIT signalDeviceWriteEnd(serialNumber, 2);
 }
 
 void NetworkActivity::handleReadingStarted(int deviceControlTaskId)
@@ -381,7 +381,7 @@ void NetworkActivity::handleFirmwareUpdateTaks(int taskID, bool isSuccess)
 {
     if (!isSuccess) {
         for (int id : std::as_const(m_pendingFirmwareTasks)) {
-            emit signalFirmwareUpdateStatus(
+            Q_EMIT signalFirmwareUpdateStatus(
                 kPendingUpdateDroppedStatus.arg(id).arg(m_tasks.value(id).addresses.join(QStringLiteral(", "))));
             releaseUnstartedTask(id);
             m_immediateTasks.remove(id);
@@ -396,7 +396,7 @@ void NetworkActivity::handleFirmwareUpdateTaks(int taskID, bool isSuccess)
     }
     if (m_runningFirmwareUpdates != 0)
         return;
-    emit signalFirmwareUpdateStatus(kPendingUpdatesStatus.arg(m_pendingFirmwareTasks.size()));
+    Q_EMIT signalFirmwareUpdateStatus(kPendingUpdatesStatus.arg(m_pendingFirmwareTasks.size()));
     while (m_runningFirmwareUpdates < kMaxParallelFirmwareUpdates && !m_pendingFirmwareTasks.isEmpty()) {
         const int id = m_pendingFirmwareTasks.takeFirst();
         startTaskThread(id);
@@ -412,22 +412,22 @@ void NetworkActivity::cancelTask(int taskID)
         if (QObject *task = m_tasks.value(id).task)
             QMetaObject::invokeMethod(task, "cancelTask", Qt::DirectConnection, Q_ARG(int, taskID));
     }
-    emit signalCancelTask(taskID);
+    Q_EMIT signalCancelTask(taskID);
 }
 
 void NetworkActivity::pauseTask(int taskID)
 {
-    emit signalPauseTask(taskID);
+    Q_EMIT signalPauseTask(taskID);
 }
 
 void NetworkActivity::resumeTask(int taskID)
 {
-    emit signalResumeTask(taskID);
+    Q_EMIT signalResumeTask(taskID);
 }
 
 void NetworkActivity::toggleLightOutput(bool onOff)
 {
-    emit signalToggleLightOutput(onOff);
+    Q_EMIT signalToggleLightOutput(onOff);
 }
 
 bool NetworkActivity::isAddressInActiveTask(const QString &address) const

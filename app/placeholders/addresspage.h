@@ -20,7 +20,7 @@ public:
     void setActive(bool active) { m_active = active; }
     void clearDmxMap() {}
 
-public slots:
+public Q_SLOTS:
     void handleTreeViewSelectedLightsChanged(QList<quint64>) {}
     void handleTreeViewSelectedDataSupplysChanged(quint64, int) {}
     void handleProgramFixtureAddressesCompleted(bool) {}
@@ -29,7 +29,7 @@ public slots:
     void handleAddSelectionAtNextAvailable() {}
     void handleRemoveSelectionFromMap() {}
 
-signals:
+Q_SIGNALS:
     void signalDeviceItemDropped(QSet<quint64> lights, bool onOff);
     void signalDmxMapSceneSelectionChanged(quint64 dataSupplyID, uchar portNumber, QSet<quint64> lids);
     void signalAddressablePortChanged(quint64 previousCID, quint64 cid, QList<quint8> port);

@@ -27,7 +27,7 @@ public:
     bool exportLightingProfile(QString fileName) { Q_UNUSED(fileName) return false; }
     bool importCsv(QString fileName) { Q_UNUSED(fileName) return false; }
 
-signals:
+Q_SIGNALS:
     void progressStarted(int minimum, int maximum, QString text);
     void progressUpdated(int value);
     void progressTextChanged(QString text);

@@ -21,12 +21,12 @@ public:
     void setDiscoverButtonVisible(bool) {}
     void setAddFixturesButtonVisible(bool) {}
 
-public slots:
-    void discoverPushButtonClicked() { emit signalDiscoverFixturesAction(true); }
-    void addFixturesClicked() { emit signalAddFixturesClicked(true); }
-    void removeDeviceAction() { emit signalRemoveDeviceAction(true); }
+public Q_SLOTS:
+    void discoverPushButtonClicked() { Q_EMIT signalDiscoverFixturesAction(true); }
+    void addFixturesClicked() { Q_EMIT signalAddFixturesClicked(true); }
+    void removeDeviceAction() { Q_EMIT signalRemoveDeviceAction(true); }
 
-signals:
+Q_SIGNALS:
     void signalDiscoverFixturesAction(bool);
     void signalAddFixturesClicked(bool);
     void signalDiscoverAndReadAction(bool);

@@ -28,7 +28,7 @@ public:
     void resortTree() {}
     void expandAll() { m_tree->expandAll(); }
 
-public slots:
+public Q_SLOTS:
     void handleSetTreeFocus() { m_tree->setFocus(); }
 
 private:

@@ -25,7 +25,7 @@ public:
     void setFrameRate(quint8 framesPerSecond) { m_frameRate = framesPerSecond; }
     void stopEffectEngine(bool stop) { Q_UNUSED(stop) }
 
-public slots:
+public Q_SLOTS:
     void handleSelectedDevicesChanged(QList<quint64> lights, QList<std::pair<quint64, int>> controllers,
                                       QStringList networks)
     {
@@ -34,7 +34,7 @@ public slots:
     void refreshCurrentPage() {}
     void handleDiscoveryOnSelectedEnd(bool active) { Q_UNUSED(active) }
 
-signals:
+Q_SIGNALS:
     void signalPropertiesCompiled();
     void signalAddressablePortChanged(quint64 cid, QList<quint8> port);
     void signalClearAddressableState();

@@ -22,7 +22,7 @@ public:
         setWindowTitle(title);
     }
 
-public slots:
+public Q_SLOTS:
     void updateLights() {}
     void handleSelectedDevicesChanged(QList<quint64>, QList<std::pair<quint64, int>>, QStringList networks)
     {

@@ -29,7 +29,7 @@ public:
     bool checkForUnsavedChanges() { return true; }
     void hideNotificationBanner() {}
 
-public slots:
+public Q_SLOTS:
     void handleSelectedDevicesChanged(QList<quint64> selectedLights,
                                       QList<QPair<quint64, int>> selectedDataSupplyPorts,
                                       QList<QString> selectedNetworks)
@@ -41,7 +41,7 @@ public slots:
     void handleWaitTimer(int msecs, QString message) { Q_UNUSED(msecs) Q_UNUSED(message) }
     void refreshCurrentPage() {}
 
-signals:
+Q_SIGNALS:
     void signalAddButtonClicked();
 
 private:

@@ -20,7 +20,7 @@ public:
     void setActive(bool active) { m_active = active; }
     void initializeChannelGrouping() {}
 
-public slots:
+public Q_SLOTS:
     void handleSelectedDevicesChanged(QList<quint64> selectedLights,
                                       QList<std::pair<quint64, int>> selectedDataSupplyPorts,
                                       QStringList selectedNetworks)
@@ -28,7 +28,7 @@ public slots:
         Q_UNUSED(selectedLights) Q_UNUSED(selectedDataSupplyPorts) Q_UNUSED(selectedNetworks)
     }
 
-signals:
+Q_SIGNALS:
     void signalAddressablePortChanged(quint64 cid, QList<quint8> port);
     void signalClearAddressableState();
     void signalPauseDeviceControl(QStringList ipAddresses);

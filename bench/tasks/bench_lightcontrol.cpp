@@ -237,8 +237,8 @@ int main(int argc, char **argv)
     bus.setLightOutputSender(sender);
     bus.addLightControlTask();
     LightControlTask *task = bus.lightControlTask();
-    emit bus.forwardOutputInterfaceForLightOutput(interfaces);
-    emit bus.forwardActivePageIndex(3);
+    Q_EMIT bus.forwardOutputInterfaceForLightOutput(interfaces);
+    Q_EMIT bus.forwardActivePageIndex(3);
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < kPageSettleMs)
@@ -264,7 +264,7 @@ int main(int argc, char **argv)
         ticks[size_t(frame)] = nowNs();
         for (const Target &target : targets) {
             const auto start = Clock::now();
-            emit bus.forwardSendPortOut(target.address, target.port, target.port, 0, 0, data);
+            Q_EMIT bus.forwardSendPortOut(target.address, target.port, target.port, 0, 0, data);
             emitMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         }
         if (++frame == frames) {

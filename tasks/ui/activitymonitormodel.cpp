@@ -74,7 +74,7 @@ ActivityMonitorItem *ActivityMonitorModel::addItem(const QString &text, int type
     beginInsertRows(indexFromItem(parentItem), row, row);
     parentItem->appendChild(item);
     endInsertRows();
-    emit itemAdded();
+    Q_EMIT itemAdded();
     return item;
 }
 
@@ -147,7 +147,7 @@ void ActivityMonitorModel::itemChanged(ActivityMonitorItem *item)
 {
     const QModelIndex index = indexFromItem(item);
     if (index.isValid())
-        emit dataChanged(index, index);
+        Q_EMIT dataChanged(index, index);
 }
 
 // A state change reaches the item's ancestors (running, ended, failed) and
@@ -157,7 +157,7 @@ void ActivityMonitorModel::announceSubtree(ActivityMonitorItem *item)
 {
     if (item->childCount() > 0) {
         const QModelIndex parent = indexFromItem(item);
-        emit dataChanged(index(0, 0, parent), index(item->childCount() - 1, 0, parent));
+        Q_EMIT dataChanged(index(0, 0, parent), index(item->childCount() - 1, 0, parent));
     }
     for (ActivityMonitorItem *row = item; row && row != m_rootItem.get(); row = row->parentItem())
         itemChanged(row);

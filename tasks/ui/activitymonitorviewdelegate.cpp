@@ -184,10 +184,10 @@ bool ActivityMonitorViewDelegate::editorEvent(QEvent *event, QAbstractItemModel 
         return true;
     const QPoint pos = mouse->position().toPoint();
     if (activityModel->commandAreaContains(index, pos))
-        emit itemCommandButtonClicked(index);
+        Q_EMIT itemCommandButtonClicked(index);
     else if (activityModel->cancelAreaContains(index, pos))
-        emit itemCancelButtonClicked(index);
+        Q_EMIT itemCancelButtonClicked(index);
     else
-        emit itemClicked(index);
+        Q_EMIT itemClicked(index);
     return true;
 }

@@ -70,7 +70,7 @@ class TestClose : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);

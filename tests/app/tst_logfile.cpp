@@ -49,7 +49,7 @@ private:
 
     QString logFolder() const { return m_dir->filePath(LogFile::kFolderName); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();

@@ -78,7 +78,7 @@ private:
         return window.findChild<QAction *>(QString::fromLatin1(name));
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);

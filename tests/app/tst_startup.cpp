@@ -71,7 +71,7 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void cleanup() { qApp->setStyleSheet(QString()); }
 
     void versionTexts()

@@ -18,7 +18,7 @@ private:
 
     QString storeFile() const { return m_folder->filePath(QStringLiteral("config/Kestrune/Solvane.conf")); }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QCoreApplication::setOrganizationName(QStringLiteral("Kestrune"));

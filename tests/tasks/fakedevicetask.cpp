@@ -37,7 +37,7 @@ void FakeDeviceTask::start()
 {
     m_startThread = QThread::currentThread();
     m_started = true;
-    emit signalStart(m_taskId, m_type, DeviceControlTask::ALL);
+    Q_EMIT signalStart(m_taskId, m_type, DeviceControlTask::ALL);
 }
 
 void FakeDeviceTask::pause(const QStringList &ipAddressList)
@@ -48,7 +48,7 @@ void FakeDeviceTask::pause(const QStringList &ipAddressList)
         const QMutexLocker lock(&m_lock);
         m_pauses.append(ipAddressList);
     }
-    emit signalPauseConfirmation(m_taskId);
+    Q_EMIT signalPauseConfirmation(m_taskId);
 }
 
 void FakeDeviceTask::pauseTask(int taskID)

@@ -222,18 +222,18 @@ private Q_SLOTS:
         const Interface v2 = ethernet(kFirst, LightControlTask::Vyrex_v2, 2);
         const Interface v1 = ethernet(kSecond, LightControlTask::Vyrex_v1);
         const QByteArray frame(512, '\x7f');
-        emit bus.forwardOutputInterfaceForLightOutput({v2, v1});
-        emit bus.forwardFrameDataForLightOutput(frame);
-        emit bus.forwardActivePageIndex(3);
+        Q_EMIT bus.forwardOutputInterfaceForLightOutput({v2, v1});
+        Q_EMIT bus.forwardFrameDataForLightOutput(frame);
+        Q_EMIT bus.forwardActivePageIndex(3);
         // Ready once a page-3 request goes through.
         QVERIFY(QTest::qWaitFor([&] {
-            emit bus.forwardSendPortOut(kFirst, 1, 2, 0, 0, QByteArray(4, '\1'));
+            Q_EMIT bus.forwardSendPortOut(kFirst, 1, 2, 0, 0, QByteArray(4, '\1'));
             QTest::qWait(20);
             return !ofKind(rec->calls(), {LightOutputRecorder::PortOut}).isEmpty();
         }, 5000));
         rec->clear();
 
-        emit bus.forwardActivePageIndex(2);
+        Q_EMIT bus.forwardActivePageIndex(2);
         QVERIFY(QTest::qWaitFor([&] {
             const QList<Call> calls = rec->calls();
             const auto stop = std::find_if(calls.cbegin(), calls.cend(),
@@ -616,9 +616,9 @@ private Q_SLOTS:
         NetworkActivity bus;
         bus.setLightOutputSender(blocking);
         bus.addLightControlTask();
-        emit bus.forwardOutputInterfaceForLightOutput({ethernet(kFirst, LightControlTask::Vyrex_v2)});
-        emit bus.forwardFrameDataForLightOutput(QByteArray(8, '\1'));
-        emit bus.forwardActivePageIndex(2);
+        Q_EMIT bus.forwardOutputInterfaceForLightOutput({ethernet(kFirst, LightControlTask::Vyrex_v2)});
+        Q_EMIT bus.forwardFrameDataForLightOutput(QByteArray(8, '\1'));
+        Q_EMIT bus.forwardActivePageIndex(2);
         QTRY_VERIFY_WITH_TIMEOUT(blocking->isBlocked(), 10000);
         QElapsedTimer clock;
         clock.start();
@@ -640,9 +640,9 @@ private Q_SLOTS:
         bus.setLightOutputSender(recorder);
         bus.addLightControlTask();
         bus.addLightControlTask(); // a second call does nothing
-        emit bus.forwardOutputInterfaceForLightOutput({ethernet(kFirst, LightControlTask::Vyrex_v2)});
-        emit bus.forwardFrameDataForLightOutput(QByteArray(8, '\1'));
-        emit bus.forwardActivePageIndex(2);
+        Q_EMIT bus.forwardOutputInterfaceForLightOutput({ethernet(kFirst, LightControlTask::Vyrex_v2)});
+        Q_EMIT bus.forwardFrameDataForLightOutput(QByteArray(8, '\1'));
+        Q_EMIT bus.forwardActivePageIndex(2);
         QTRY_VERIFY(recorder->count() > 3);
         QElapsedTimer clock;
         clock.start();
@@ -650,7 +650,7 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < NetworkActivity::kLightShutdownWaitMs + 500);
         QVERIFY(bus.lightControlThread()->isFinished());
         const int sent = recorder->count();
-        emit bus.forwardActivePageIndex(3);
+        Q_EMIT bus.forwardActivePageIndex(3);
         bus.lightControlTask()->handleToggleLightOutput(false);
         QTest::qWait(100);
         QCOMPARE(recorder->count(), sent);

@@ -127,19 +127,19 @@ private Q_SLOTS:
     {
         const QString first = m_addresses.at(0);
         const QString second = m_addresses.at(1);
-        emit m_bus->forwardOutputInterfaceForLightOutput({interfaceAt(first), interfaceAt(second)});
+        Q_EMIT m_bus->forwardOutputInterfaceForLightOutput({interfaceAt(first), interfaceAt(second)});
         const QByteArray frame(512, '\x7f');
-        emit m_bus->forwardFrameDataForLightOutput(frame);
-        emit m_bus->forwardActivePageIndex(3);
+        Q_EMIT m_bus->forwardFrameDataForLightOutput(frame);
+        Q_EMIT m_bus->forwardActivePageIndex(3);
         QVERIFY(QTest::qWaitFor([&] {
-            emit m_bus->forwardSendPortOut(first, 1, 1, 0, 0, QByteArray(4, '\1'));
+            Q_EMIT m_bus->forwardSendPortOut(first, 1, 1, 0, 0, QByteArray(4, '\1'));
             QTest::qWait(25);
             return !recordsTo(first, QStringLiteral("PortOut")).isEmpty();
         }, 10000));
         QTest::qWait(100);
         m_simulator->clearRecords();
 
-        emit m_bus->forwardActivePageIndex(2);
+        Q_EMIT m_bus->forwardActivePageIndex(2);
         for (const QString &address : {first, second}) {
             QVERIFY2(m_simulator->waitForRecords(
                          [&](const QJsonObject &r) {
@@ -172,9 +172,9 @@ private Q_SLOTS:
     void identifyReachesTheFixturesAsHighlightFrames()
     {
         const QString first = m_addresses.at(0);
-        emit m_bus->forwardOutputInterfaceForLightOutput({interfaceAt(first, true)});
-        emit m_bus->forwardSelectedFixturesForLightOutput({0x0C000101, 0x0C000102});
-        emit m_bus->forwardActivePageIndex(1);
+        Q_EMIT m_bus->forwardOutputInterfaceForLightOutput({interfaceAt(first, true)});
+        Q_EMIT m_bus->forwardSelectedFixturesForLightOutput({0x0C000101, 0x0C000102});
+        Q_EMIT m_bus->forwardActivePageIndex(1);
         QVERIFY(m_simulator->waitForRecords(
             [&](const QJsonObject &r) {
                 return r.value("dst").toString() == first && r.value("type_name").toString() == QLatin1String("DMXOut");

@@ -124,24 +124,24 @@ private Q_SLOTS:
     {
         QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
         QSignalSpy changes(m_builder.get(), &MapBuilder::signalMapModelChange);
-        emit m_bus->signalDiscoveredNVU(supply(kSupplySerial, kSupplyAddress));
+        Q_EMIT m_bus->signalDiscoveredNVU(supply(kSupplySerial, kSupplyAddress));
         QVERIFY(m_model->getDataSupply(kSupplySerial));
-        emit m_bus->signalDiscoveredNVUPorts(kSupplyAddress, {{1, 2}, {2, 2}, {3, 2}});
+        Q_EMIT m_bus->signalDiscoveredNVUPorts(kSupplyAddress, {{1, 2}, {2, 2}, {3, 2}});
         QCOMPARE(m_model->getDataSupply(kSupplySerial)->getPortCount(), 3);
-        emit m_bus->signalDiscoveredFixtures(kSupplyAddress, placeholders(2));
+        Q_EMIT m_bus->signalDiscoveredFixtures(kSupplyAddress, placeholders(2));
         QCOMPARE(m_model->getLights().size(), 2);
         QCOMPARE(states.count(), 2);
-        emit m_bus->signalReadReply(kSupplyAddress, QStringLiteral("00000001"), QStringLiteral("Device Name"), "A");
+        Q_EMIT m_bus->signalReadReply(kSupplyAddress, QStringLiteral("00000001"), QStringLiteral("Device Name"), "A");
         QCOMPARE(m_model->getDataSupply(kSupplySerial)->getProperty(QStringLiteral("Device Name")), "A");
-        emit m_bus->signalUSBReadReply(kSupplySerial, QStringLiteral("Memory"), QStringLiteral("64"));
+        Q_EMIT m_bus->signalUSBReadReply(kSupplySerial, QStringLiteral("Memory"), QStringLiteral("64"));
         QCOMPARE(m_model->getDataSupply(kSupplySerial)->getProperty(QStringLiteral("Memory")), "64");
         QCOMPARE(changes.count(), 2);
         QCOMPARE(changes.last().first().toString(), QStringLiteral("1"));
-        emit m_bus->signalDiscoveredUSBFixtures(kSupplySerial, 1, {light(0x0C000001, 0)});
+        Q_EMIT m_bus->signalDiscoveredUSBFixtures(kSupplySerial, 1, {light(0x0C000001, 0)});
         QVERIFY(m_model->getLight(0x0C000001));
         // The read and write ends are the main window's to connect.
         const int before = int(states.count());
-        emit m_bus->signalDeviceReadEnd(QStringLiteral("00000001"), 2);
+        Q_EMIT m_bus->signalDeviceReadEnd(QStringLiteral("00000001"), 2);
         QCOMPARE(states.count(), before);
     }
 

@@ -83,7 +83,7 @@ private:
         return bus->addDeviceControlTask(table(addresses), DeviceControlTask::NVU, kind, {}, 0, {}, {});
     }
     FakeDeviceTask *fake(int id) const { return fakes->task(id); }
-    void end(int id) { emit fake(id)->signalEnd(id); }
+    void end(int id) { Q_EMIT fake(id)->signalEnd(id); }
     bool waitStarted(int id) { return QTest::qWaitFor([&] { return fake(id) && fake(id)->started(); }, 5000); }
 
 private Q_SLOTS:
@@ -276,7 +276,7 @@ private Q_SLOTS:
         const int discover = addWhole(DeviceControlTask::DISCOVER_AND_READ);
         QVERIFY(waitStarted(discover));
         QVERIFY(bus->isAddressInActiveTask(QStringLiteral("198.18.0.99")));
-        emit fake(discover)->signalReadDevicesStart(discover);
+        Q_EMIT fake(discover)->signalReadDevicesStart(discover);
         QVERIFY(!bus->isAddressInActiveTask(QStringLiteral("198.18.0.99")));
 
         const int read = addAt(DeviceControlTask::READ, {QStringLiteral("198.18.0.40")});
@@ -307,12 +307,12 @@ private Q_SLOTS:
 
         QSignalSpy ended(bus.get(), &NetworkActivity::signalDeviceControlTaskEnded);
         for (int i = 0; i < 4; ++i)
-            emit fake(ids.at(i))->signalUpdateEnd(ids.at(i), true);
+            Q_EMIT fake(ids.at(i))->signalUpdateEnd(ids.at(i), true);
         QVERIFY(status.isEmpty());
         QCOMPARE(bus->runningFirmwareUpdates(), 1);
         QVERIFY(!bus->isTaskStarted(ids.at(5)));
 
-        emit fake(ids.at(4))->signalUpdateEnd(ids.at(4), true);
+        Q_EMIT fake(ids.at(4))->signalUpdateEnd(ids.at(4), true);
         QCOMPARE(texts(status), QStringList{QStringLiteral(
                                     "Status: Check for pending updates. Count of pending devices: 2")});
         QVERIFY(waitStarted(ids.at(5)));
@@ -324,9 +324,9 @@ private Q_SLOTS:
 
         // Their relays reach the bus's signals.
         QSignalSpy complete(bus.get(), &NetworkActivity::signalFirmwareUpdateComplete);
-        emit fake(ids.at(5))->signalFirmwareUpdateComplete();
+        Q_EMIT fake(ids.at(5))->signalFirmwareUpdateComplete();
         QCOMPARE(complete.count(), 1);
-        emit bus->signalCancelFirmwareUpdate();
+        Q_EMIT bus->signalCancelFirmwareUpdate();
         QTRY_COMPARE(fake(ids.at(6))->firmwareCancels(), 1);
     }
 
@@ -342,7 +342,7 @@ private Q_SLOTS:
         const QPointer<FakeDeviceTask> dropped5 = fake(ids.at(5));
         const QPointer<FakeDeviceTask> dropped6 = fake(ids.at(6));
 
-        emit fake(ids.at(0))->signalUpdateEnd(ids.at(0), false);
+        Q_EMIT fake(ids.at(0))->signalUpdateEnd(ids.at(0), false);
         QCOMPARE(texts(status),
                  (QStringList{NetworkActivity::kPendingUpdateDroppedStatus.arg(ids.at(5)).arg(QStringLiteral("198.18.2.6")),
                               NetworkActivity::kPendingUpdateDroppedStatus.arg(ids.at(6)).arg(QStringLiteral("198.18.2.7"))}));
@@ -353,7 +353,7 @@ private Q_SLOTS:
 
         status.clear();
         for (int i = 1; i < 5; ++i)
-            emit fake(ids.at(i))->signalUpdateEnd(ids.at(i), true);
+            Q_EMIT fake(ids.at(i))->signalUpdateEnd(ids.at(i), true);
         QCOMPARE(texts(status), QStringList{NetworkActivity::kPendingUpdatesStatus.arg(0)});
         QCOMPARE(bus->runningFirmwareUpdates(), 0);
     }
@@ -416,20 +416,20 @@ private Q_SLOTS:
         QSignalSpy writeEnd(bus.get(), &NetworkActivity::signalDeviceWriteEnd);
         QSignalSpy changed(bus.get(), &NetworkActivity::signalPropertiesChangedCompleted);
         QMetaObject::invokeMethod(task, [task, id] {
-            emit task->signalLog(id, QStringLiteral("line"));
-            emit task->signalTaskStatus(id, QStringLiteral("Read"));
-            emit task->signalMetrics(id, 4, 3, 2, 1);
-            emit task->signalDiscoveredNVUPorts(QStringLiteral("198.18.0.70"), QMap<quint8, quint8>{{1, 2}});
-            emit task->signalDiscoveredFixtures(QStringLiteral("198.18.0.70"), QList<Light *>());
-            emit task->signalReadReply(QStringLiteral("198.18.0.70"), QStringLiteral("0A0B"), QStringLiteral("Name"),
+            Q_EMIT task->signalLog(id, QStringLiteral("line"));
+            Q_EMIT task->signalTaskStatus(id, QStringLiteral("Read"));
+            Q_EMIT task->signalMetrics(id, 4, 3, 2, 1);
+            Q_EMIT task->signalDiscoveredNVUPorts(QStringLiteral("198.18.0.70"), QMap<quint8, quint8>{{1, 2}});
+            Q_EMIT task->signalDiscoveredFixtures(QStringLiteral("198.18.0.70"), QList<Light *>());
+            Q_EMIT task->signalReadReply(QStringLiteral("198.18.0.70"), QStringLiteral("0A0B"), QStringLiteral("Name"),
                                        QStringLiteral("x"));
-            emit task->signalUSBReadReply(7, QStringLiteral("Memory"), QStringLiteral("1"));
-            emit task->signalDataSupplyNameChanged(QStringLiteral("198.18.0.70"), QStringLiteral("n"));
-            emit task->signalDataSupplyUniverseChanged(QStringLiteral("198.18.0.70"), QStringLiteral("3"));
-            emit task->signalDataSupplyIPChanged(QStringLiteral("198.18.0.70"), QStringLiteral("198.18.0.71"));
-            emit task->signalReadDeviceEnd(QStringLiteral("0A0B"));
-            emit task->signalWriteDeviceEnd(QStringLiteral("0A0C"));
-            emit task->signalEnd(id);
+            Q_EMIT task->signalUSBReadReply(7, QStringLiteral("Memory"), QStringLiteral("1"));
+            Q_EMIT task->signalDataSupplyNameChanged(QStringLiteral("198.18.0.70"), QStringLiteral("n"));
+            Q_EMIT task->signalDataSupplyUniverseChanged(QStringLiteral("198.18.0.70"), QStringLiteral("3"));
+            Q_EMIT task->signalDataSupplyIPChanged(QStringLiteral("198.18.0.70"), QStringLiteral("198.18.0.71"));
+            Q_EMIT task->signalReadDeviceEnd(QStringLiteral("0A0B"));
+            Q_EMIT task->signalWriteDeviceEnd(QStringLiteral("0A0C"));
+            Q_EMIT task->signalEnd(id);
         });
         QTRY_COMPARE(changed.count(), 1);
         QCOMPARE(log.count(), 1);

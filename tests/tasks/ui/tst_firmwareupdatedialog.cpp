@@ -141,7 +141,7 @@ void tst_FirmwareUpdateDialog::cleanup()
     TaskUiPrompt::setCriticalHandler({});
     for (const QPointer<FakeDeviceTask> &task : std::as_const(m_tasks)) {
         if (task)
-            emit task->signalUpdateEnd(task->taskId(), true);
+            Q_EMIT task->signalUpdateEnd(task->taskId(), true);
     }
     QTRY_COMPARE(NetworkActivity::instance()->runningFirmwareUpdates(), 0);
     // The bus releases every ended task (deleted in its own thread).
@@ -247,11 +247,11 @@ void tst_FirmwareUpdateDialog::startReportShowsRows()
 {
     QPointer<FirmwareUpdateDialog> dialog = newSupplyDialog(2);
     const QStringList serials{m_supplies.at(0)->getSerialNumberText(), m_supplies.at(1)->getSerialNumberText()};
-    emit NetworkActivity::instance()->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+    Q_EMIT NetworkActivity::instance()->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
                                                                 {serials.at(0)});
     QVERIFY(dialog->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    emit NetworkActivity::instance()->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+    Q_EMIT NetworkActivity::instance()->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
                                                                 {serials.at(1)});
     const QList<ProgressBarAndLabel *> rows = dialog->rows();
     QCOMPARE(rows.size(), 2);
@@ -293,9 +293,9 @@ void tst_FirmwareUpdateDialog::finishReportMatchesSerial()
                                             QStringLiteral("info"));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     NetworkActivity *bus = NetworkActivity::instance();
-    emit bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
                                         {rowSerial, QStringLiteral("OTHER")});
-    emit bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, finished);
+    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, finished);
     ProgressBarAndLabel *row = dialog->rows().first();
     QCOMPARE(row->isDone(), complete);
     QCOMPARE(statusLabel(row)->text(),
@@ -313,11 +313,11 @@ void tst_FirmwareUpdateDialog::completeReportFailsUnfinishedRows()
     NetworkActivity *bus = NetworkActivity::instance();
     const QString done = QStringLiteral("00:1A:2B:3C:4D:5E");
     const QString failed = QStringLiteral("00:1A:2B:3C:4D:5F");
-    emit bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {done, failed});
-    emit bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED,
+    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {done, failed});
+    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED,
                                         {QStringLiteral("001A2B3C4D5E")});
     QVERIFY(!dialog->isComplete());
-    emit bus->signalFirmwareUpdateComplete();
+    Q_EMIT bus->signalFirmwareUpdateComplete();
     QVERIFY(dialog->isComplete());
     const QList<ProgressBarAndLabel *> rows = dialog->rows();
     QCOMPARE(statusLabel(rows.at(0))->text(), QStringLiteral("Update complete ") + done);
@@ -346,7 +346,7 @@ void tst_FirmwareUpdateDialog::escapeRefusedUntilComplete()
     QPointer<FirmwareUpdateDialog> dialog = newSupplyDialog(1);
     QSignalSpy accepted(dialog.data(), &QDialog::accepted);
     NetworkActivity *bus = NetworkActivity::instance();
-    emit bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
                                         {QStringLiteral("00:1A:2B:3C:4D:5E")});
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -358,7 +358,7 @@ void tst_FirmwareUpdateDialog::escapeRefusedUntilComplete()
     QVERIFY(dialog->isVisible());
     QCOMPARE(accepted.count(), 0);
 
-    emit bus->signalFirmwareUpdateComplete();
+    Q_EMIT bus->signalFirmwareUpdateComplete();
     QTest::keyClick(dialog, Qt::Key_Escape);
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(accepted.count(), 1);
@@ -375,7 +375,7 @@ void tst_FirmwareUpdateDialog::closeRefusedBeforeAnyReport()
     QCOMPARE(m_prompts.size(), 2);
     QVERIFY(!dialog.isNull());
     QVERIFY(dialog->isVisible());
-    emit NetworkActivity::instance()->signalFirmwareUpdateComplete();
+    Q_EMIT NetworkActivity::instance()->signalFirmwareUpdateComplete();
     QVERIFY(dialog->close());
     QTRY_VERIFY(dialog.isNull());
 }
@@ -384,17 +384,17 @@ void tst_FirmwareUpdateDialog::newStartAfterCompleteRefusesAgain()
 {
     QPointer<FirmwareUpdateDialog> dialog = newSupplyDialog(1);
     NetworkActivity *bus = NetworkActivity::instance();
-    emit bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("A")});
-    emit bus->signalFirmwareUpdateComplete();
-    emit bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("B")});
+    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("A")});
+    Q_EMIT bus->signalFirmwareUpdateComplete();
+    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("B")});
     QCOMPARE(dialog->rows().size(), 2);
     QVERIFY(!dialog->isComplete());
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QTest::keyClick(dialog, Qt::Key_Escape);
     QCOMPARE(m_prompts.size(), 1);
     QVERIFY(dialog->isVisible());
-    emit bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, {QStringLiteral("B")});
-    emit bus->signalFirmwareUpdateComplete();
+    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, {QStringLiteral("B")});
+    Q_EMIT bus->signalFirmwareUpdateComplete();
     QCOMPARE(statusLabel(dialog->rows().at(0))->text(), QStringLiteral("Update failed! A"));
     QCOMPARE(statusLabel(dialog->rows().at(1))->text(), QStringLiteral("Update complete B"));
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -406,12 +406,12 @@ void tst_FirmwareUpdateDialog::statusLinesGoToTheLog()
     FirmwareUpdateDialog *dialog = newSupplyDialog(1);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     auto *log = dialog->findChild<QPlainTextEdit *>(QStringLiteral("logContainer"));
-    emit NetworkActivity::instance()->signalFirmwareUpdateStatus(QStringLiteral("Status: Sending image"));
-    emit NetworkActivity::instance()->signalFirmwareUpdateStatus(QStringLiteral("Status: Verifying"));
+    Q_EMIT NetworkActivity::instance()->signalFirmwareUpdateStatus(QStringLiteral("Status: Sending image"));
+    Q_EMIT NetworkActivity::instance()->signalFirmwareUpdateStatus(QStringLiteral("Status: Verifying"));
     QCOMPARE(log->toPlainText(), QStringLiteral("Status: Sending image\nStatus: Verifying"));
-    emit NetworkActivity::instance()->signalUpdateFirmwareState(
+    Q_EMIT NetworkActivity::instance()->signalUpdateFirmwareState(
         VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("A")});
-    emit NetworkActivity::instance()->signalFirmwareUpdateComplete();
+    Q_EMIT NetworkActivity::instance()->signalFirmwareUpdateComplete();
     QPointer<ProgressBarAndLabel> row = dialog->rows().first();
     QSignalSpy accepted(dialog, &QDialog::accepted);
     dialog->reject();
@@ -427,13 +427,13 @@ void tst_FirmwareUpdateDialog::cancelSignalReachesTheBus()
 {
     FirmwareUpdateDialog *dialog = newSupplyDialog(1);
     QSignalSpy cancel(NetworkActivity::instance(), &NetworkActivity::signalCancelFirmwareUpdate);
-    emit dialog->signalCancelFirmwareUpdate();
+    Q_EMIT dialog->signalCancelFirmwareUpdate();
     QCOMPARE(cancel.count(), 1);
     delete dialog;
     // A deleted dialog no longer listens to the bus.
-    emit NetworkActivity::instance()->signalUpdateFirmwareState(
+    Q_EMIT NetworkActivity::instance()->signalUpdateFirmwareState(
         VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("A")});
-    emit NetworkActivity::instance()->signalFirmwareUpdateComplete();
+    Q_EMIT NetworkActivity::instance()->signalFirmwareUpdateComplete();
 }
 
 void tst_FirmwareUpdateDialog::progressRowStates()

@@ -30,7 +30,7 @@ private:
     std::unique_ptr<FirmwareLabSupply> m_supply;
     int m_stateTimeoutMs = FirmwareLabSupply::kStateTimeoutMs;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         m_supply = std::make_unique<FirmwareLabSupply>();
