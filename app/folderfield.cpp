@@ -6,6 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace {
+// Wide enough for a usual folder path to show whole.
+constexpr int kMinimumFolderWidth = 320;
+} // namespace
+
 FolderField::FolderField(const QString &caption, int controlHeight, QWidget *parent)
     : QWidget(parent)
     , m_caption(caption)
@@ -17,6 +22,7 @@ FolderField::FolderField(const QString &caption, int controlHeight, QWidget *par
     m_edit->setObjectName(QStringLiteral("lineEditFolder"));
     m_edit->setEnabled(false);
     m_edit->setFixedHeight(controlHeight);
+    m_edit->setMinimumWidth(kMinimumFolderWidth);
     m_button->setObjectName(QStringLiteral("pushButtonSelect"));
     m_button->setFixedHeight(controlHeight);
     m_button->setAutoDefault(false);

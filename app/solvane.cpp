@@ -11,6 +11,7 @@
 #include "effectspage.h"
 #include "logfile.h"
 #include "lightcontroltask.h"
+#include "lightsim.h"
 #include "logfilespreferencesdialog.h"
 #include "mapbuilder.h"
 #include "mapmodel.h"
@@ -34,6 +35,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QMenu>
@@ -105,6 +107,9 @@ Solvane::Solvane(QWidget *parent)
                                 ui->pushButtonApply})
         button->hide();
     updateButtonBar(false);
+    connect(m_mapModel, &MapModel::progressUpdated, this, &Solvane::handleProgressUpdated);
+    connect(m_mapModel, &MapModel::progressStarted, this, &Solvane::handleProgressStarted);
+    connect(m_mapModel, &MapModel::progressTextChanged, this, &Solvane::handleProgressTextChanged);
     initLogFileAndPreferences();
 
     if (UserSettings().getQueryStartupBehavior())
@@ -134,6 +139,11 @@ Solvane::~Solvane()
 void Solvane::connectMenuActions()
 {
     connect(ui->actionAbout, &QAction::triggered, this, &Solvane::handleAboutActionTriggered);
+    connect(ui->actionExportFixtures, &QAction::triggered, this, &Solvane::handleLightingProfileTriggered);
+    connect(ui->actionExportCSV, &QAction::triggered, this, &Solvane::handleExportCsvActionTriggered);
+    connect(ui->actionExportSelectedToCSV, &QAction::triggered, this,
+            &Solvane::handleExportSelectedToCsvActionTriggered);
+    connect(ui->actionImportCSV, &QAction::triggered, this, &Solvane::handleImportCsvActionTriggered);
     connect(ui->actionExit, &QAction::triggered, this, &Solvane::handleExitButtonClicked);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Solvane::quit);
     connect(ui->actionStartupBehavior, &QAction::triggered, this, &Solvane::handleStartupBehaviorDialog);
@@ -210,6 +220,9 @@ void Solvane::wire()
     connect(ui->actionLimitedBroadcastMode, &QAction::triggered, this, &Solvane::handleLimitedModeChanged);
     connect(ui->actionDirectedBroadcastMode, &QAction::triggered, this, &Solvane::handleDirectedModeChanged);
     connect(ui->actionToggleLightOutput, &QAction::triggered, this, &Solvane::handleToggleLightOutput);
+    connect(ui->actionShowLightSimulation, &QAction::triggered, this, &Solvane::handleShowLightSimulation);
+    connect(m_devicePanel, &DeviceManagementWidget::rightClickOnSelectedItemTriggered, this,
+            &Solvane::openRightClickMenu);
 }
 
 bool Solvane::eventFilter(QObject *watched, QEvent *event)
@@ -405,6 +418,144 @@ void Solvane::handleExitButtonClicked(bool)
 {
     QApplication::closeAllWindows();
 }
+
+QString Solvane::askCsvSaveName(const QString &caption, const QString &name)
+{
+    const QString proposed = QDir(UserSettings().getDefaultFolder()).filePath(name);
+    return Prompter::current()->saveFileName(this, caption, proposed,
+                                             tr("CSV Files (*.csv);;All Files (*.*)"));
+}
+
+void Solvane::connectCsvProgress()
+{
+    connect(m_csvHandler, &CsvHandler::progressUpdated, this, &Solvane::handleProgressUpdated, Qt::UniqueConnection);
+    connect(m_csvHandler, &CsvHandler::progressStarted, this, &Solvane::handleProgressStarted, Qt::UniqueConnection);
+    connect(m_csvHandler, &CsvHandler::progressTextChanged, this, &Solvane::handleProgressTextChanged,
+            Qt::UniqueConnection);
+}
+
+void Solvane::closeProgressDialog()
+{
+    delete m_progressDialog;
+    m_progressDialog = nullptr;
+}
+
+// Every CSV operation closes its progress dialog whatever the outcome: a
+// modal dialog without a close button must never outlive its operation.
+void Solvane::handleExportCsvActionTriggered(bool)
+{
+    const QString fileName = askCsvSaveName(tr("Save To a CSV File"), kExportFileName);
+    if (fileName.isEmpty() || !m_csvHandler)
+        return;
+    connectCsvProgress();
+    const bool exported = m_csvHandler->exportCsv(fileName);
+    closeProgressDialog();
+    if (exported)
+        qDebug("CSV Export Completed");
+}
+
+void Solvane::handleExportSelectedToCsvActionTriggered(bool)
+{
+    const QString fileName = askCsvSaveName(tr("Save Selected To a CSV File"), kExportFileName);
+    if (fileName.isEmpty() || !m_csvHandler)
+        return;
+    connectCsvProgress();
+    const bool exported = m_csvHandler->exportSelectedCsv(fileName, m_selectedLights, m_selectedDataSupplyPorts,
+                                                          m_selectedNetworkInterfaces.keys());
+    closeProgressDialog();
+    if (!exported)
+        qDebug("CSV Export Failed");
+}
+
+void Solvane::handleLightingProfileTriggered(bool)
+{
+    const QString fileName = askCsvSaveName(tr("Save To a CSV File"), kLightingProfileFileName);
+    if (fileName.isEmpty() || !m_csvHandler)
+        return;
+    connectCsvProgress();
+    const bool exported = m_csvHandler->exportLightingProfile(fileName);
+    closeProgressDialog();
+    if (!exported)
+        qDebug("Lighting profile failed");
+}
+
+void Solvane::handleImportCsvActionTriggered(bool)
+{
+    const QString fileName = Prompter::current()->openFileName(this, tr("Select a CSV File"),
+                                                               UserSettings().getDefaultFolder(),
+                                                               tr("CSV Files (*.csv)"));
+    // Only a lower-case ".csv" name is taken.
+    if (fileName.isEmpty() || !fileName.endsWith(QStringLiteral(".csv")) || !m_csvHandler)
+        return;
+    connectCsvProgress();
+    const bool imported = m_csvHandler->importCsv(fileName);
+    closeProgressDialog();
+    if (!imported)
+        qDebug("CSV Import Failed");
+}
+
+void Solvane::handleProgressStarted(int minimum, int maximum, QString windowText)
+{
+    closeProgressDialog();
+    m_progressDialog = new QProgressDialog(QString(), QString(), 0, 0, this,
+                                           Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    m_progressDialog->setObjectName(QStringLiteral("progressDialog"));
+    m_progressDialog->setCancelButton(nullptr);
+    m_progressDialog->setModal(true);
+    m_progressDialog->show();
+    m_progressDialog->setRange(minimum, maximum);
+    m_progressDialog->setWindowTitle(windowText);
+    QCoreApplication::processEvents();
+}
+
+void Solvane::handleProgressUpdated(int current)
+{
+    if (!m_progressDialog)
+        return;
+    m_progressDialog->setValue(current);
+    QCoreApplication::processEvents();
+    if (m_progressDialog && current == m_progressDialog->maximum())
+        closeProgressDialog();
+}
+
+void Solvane::handleProgressTextChanged(QString text)
+{
+    if (text.isEmpty() || !m_progressDialog)
+        return;
+    m_progressDialog->setWindowTitle(text);
+    QCoreApplication::processEvents();
+}
+
+void Solvane::handleShowLightSimulation()
+{
+    if (m_simulationWindow) {
+        m_simulationWindow->deleteLater();
+        m_simulationWindow = nullptr;
+    }
+    auto *simulation = new LightSim(m_mapModel, this, tr("Light Simulation"), 0);
+    m_simulationWindow = simulation;
+    simulation->setWindowFlags((simulation->windowFlags() | Qt::Dialog | Qt::WindowTitleHint
+                                | Qt::WindowStaysOnTopHint)
+                               & ~Qt::WindowContextHelpButtonHint);
+    connect(ui->effectsPage, &EffectsPage::signalPropertiesCompiled, simulation, &LightSim::updateLights);
+    connect(this, &Solvane::selectedDevicesChanged, simulation, &LightSim::handleSelectedDevicesChanged);
+    connect(simulation, &QDialog::finished, this, &Solvane::handleCloseLightSimulation);
+    emit selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
+    simulation->show();
+}
+
+void Solvane::handleCloseLightSimulation()
+{
+    m_simulationWindow = nullptr;
+}
+
+void Solvane::openRightClickMenu()
+{
+    if (ui->settingsPage->isActive())
+        m_devicePanel->showContextMenu();
+}
+
+void Solvane::handleEmitLogMsg(QString) {}
 
 void Solvane::handleShowDeviceTree(bool)
 {

@@ -5,12 +5,14 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 #include <utility>
 
 class CsvHandler;
+class LightSim;
 class DeviceInformation;
 class DeviceManagementWidget;
 class MapBuilder;
@@ -40,6 +42,8 @@ public:
     static constexpr quint8 kFrameRate = 40;
     static inline const QString kUsbDevicesEntry = QStringLiteral("USB Devices");
     static inline const QString kOfflineMappingEntry = QStringLiteral("Offline mapping");
+    static inline const QString kExportFileName = QStringLiteral("SLV2_Export.csv");
+    static inline const QString kLightingProfileFileName = QStringLiteral("SLV2_LightingProfile.csv");
 
     explicit Solvane(QWidget *parent = nullptr);
     ~Solvane() override;
@@ -73,6 +77,17 @@ public Q_SLOTS:
     void handleDefaultFolderDialog();
     void handleAboutActionTriggered(bool checked = false);
     void handleExitButtonClicked(bool checked = false);
+    void handleExportCsvActionTriggered(bool checked = false);
+    void handleExportSelectedToCsvActionTriggered(bool checked = false);
+    void handleImportCsvActionTriggered(bool checked = false);
+    void handleLightingProfileTriggered(bool checked = false);
+    void handleProgressStarted(int minimum, int maximum, QString windowText);
+    void handleProgressUpdated(int current);
+    void handleProgressTextChanged(QString text);
+    void handleShowLightSimulation();
+    void handleCloseLightSimulation();
+    void openRightClickMenu();
+    void handleEmitLogMsg(QString msg);
     void handleShowDeviceTree(bool visible);
     void handleDockDeviceTree(bool dock);
     void onDockWidgetVisible(bool visible);
@@ -107,6 +122,10 @@ private:
     // Whether closing now could cut light data that is being sent.
     bool lightOutputMayBeRunning() const;
     void stopLightOutput();
+    void connectCsvProgress();
+    void closeProgressDialog();
+    // Asks where to save a CSV file, proposing `name` in the default folder.
+    QString askCsvSaveName(const QString &caption, const QString &name);
 
     std::unique_ptr<Ui::SolvaneForm> ui;
     QActionGroup *m_navigationGroup = nullptr;
@@ -120,6 +139,7 @@ private:
     DeviceManagementWidget *m_devicePanel = nullptr;
     DeviceInformation *m_informationPanel = nullptr;
     QProgressDialog *m_progressDialog = nullptr;
+    QPointer<LightSim> m_simulationWindow;
     QStringList m_propertyCategories;
     quint8 m_frameRate = kFrameRate;
     QString m_currentInterfaceName;

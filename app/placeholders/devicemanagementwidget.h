@@ -27,9 +27,13 @@ public:
     void setSortAscending(bool ascending) { Q_UNUSED(ascending) }
     void resortTree() {}
     void expandAll() { m_tree->expandAll(); }
+    void showContextMenu() {}
 
 public Q_SLOTS:
     void handleSetTreeFocus() { m_tree->setFocus(); }
+
+signals:
+    void rightClickOnSelectedItemTriggered();
 
 private:
     QTreeView *m_tree;

@@ -1,6 +1,8 @@
 #include "appresources.h"
 #include "defaultfolderdialog.h"
+#include "lightsim.h"
 #include "logfile.h"
+#include "mapmodel.h"
 #include "logfilespreferencesdialog.h"
 #include "solvane.h"
 #include "solvaneversion.h"
@@ -24,10 +26,12 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 
@@ -525,6 +529,103 @@ private Q_SLOTS:
         QCOMPARE(asked.customButtons, QStringList{QStringLiteral("Restore to Factory Settings")});
         QCOMPARE(asked.buttons, QMessageBox::Cancel);
         QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    void csvExportsAsk_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("all devices") << "actionExportCSV" << "Save To a CSV File" << "SLV2_Export.csv" << "out.csv";
+        QTest::newRow("selected devices") << "actionExportSelectedToCSV" << "Save Selected To a CSV File"
+                                          << "SLV2_Export.csv" << "out.csv";
+        QTest::newRow("fixtures") << "actionExportFixtures" << "Save To a CSV File" << "SLV2_LightingProfile.csv"
+                                  << "out.csv";
+        QTest::newRow("cancelled") << "actionExportCSV" << "Save To a CSV File" << "SLV2_Export.csv" << "";
+    }
+    void csvExportsAsk()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, caption);
+        QFETCH(QString, name);
+        QFETCH(QString, answer);
+        TestPreferences preferences({{QStringLiteral("default_folder"), QStringLiteral("/srv/maps")}});
+        auto window = makeWindow();
+        ScriptedPrompter prompter;
+        prompter.answerFile(QStringLiteral("save"), answer.isEmpty() ? QString() : preferences.path(answer));
+        clickMenuEntry(window->findChild<QMenu *>(QStringLiteral("menuFile")), window->findChild<QAction *>(action));
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().kind, QStringLiteral("save"));
+        QCOMPARE(prompter.asked().first().title, caption);
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("/srv/maps/") + name);
+        QCOMPARE(prompter.asked().first().filter, QStringLiteral("CSV Files (*.csv);;All Files (*.*)"));
+        QVERIFY(prompter.unexpected().isEmpty());
+        // Whatever the outcome, no progress dialog is left behind.
+        QCOMPARE(window->findChild<QProgressDialog *>(), nullptr);
+    }
+
+    void csvImportAsks()
+    {
+        TestPreferences preferences;
+        auto window = makeWindow();
+        ScriptedPrompter prompter;
+        prompter.answerFile(QStringLiteral("open"), preferences.path(QStringLiteral("devices.CSV")));
+        clickMenuEntry(window->findChild<QMenu *>(QStringLiteral("menuFile")),
+                       window->findChild<QAction *>(QStringLiteral("actionImportCSV")));
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().kind, QStringLiteral("open"));
+        QCOMPARE(prompter.asked().first().title, QStringLiteral("Select a CSV File"));
+        QCOMPARE(prompter.asked().first().text, preferences.homePath());
+        QCOMPARE(prompter.asked().first().filter, QStringLiteral("CSV Files (*.csv)"));
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    // Long model operations drive one modal progress dialog.
+    void modelProgressDialog()
+    {
+        TestPreferences preferences;
+        auto window = makeWindow();
+        auto *model = window->findChild<MapModel *>();
+        QVERIFY(model);
+        emit model->progressStarted(0, 10, QStringLiteral("Opening map"));
+        auto *dialog = window->findChild<QProgressDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Opening map"));
+        QCOMPARE(dialog->maximum(), 10);
+        emit model->progressTextChanged(QString());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Opening map"));
+        emit model->progressTextChanged(QStringLiteral("Reading lights"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Reading lights"));
+        emit model->progressUpdated(4);
+        QCOMPARE(dialog->value(), 4);
+        saveShot(dialog, QStringLiteral("progress"));
+        // A new start replaces the open dialog.
+        emit model->progressStarted(0, 3, QStringLiteral("Deleting DataSupply"));
+        QCOMPARE(window->findChildren<QProgressDialog *>().size(), 1);
+        emit model->progressUpdated(3);
+        QCOMPARE(window->findChild<QProgressDialog *>(), nullptr);
+    }
+
+    void lightSimulationWindow()
+    {
+        TestPreferences preferences;
+        auto window = makeWindow();
+        QSignalSpy selection(window.get(), &Solvane::selectedDevicesChanged);
+        auto *menu = window->findChild<QMenu *>(QStringLiteral("menuView"));
+        auto *show = window->findChild<QAction *>(QStringLiteral("actionShowLightSimulation"));
+        clickMenuEntry(menu, show);
+        QPointer<LightSim> first = window->findChild<LightSim *>();
+        QVERIFY(first);
+        QCOMPARE(first->windowTitle(), QStringLiteral("Light Simulation"));
+        QVERIFY(first->isVisible());
+        QCOMPARE(selection.count(), 1);
+        // A second request replaces the window.
+        clickMenuEntry(menu, show);
+        QTRY_VERIFY(!first);
+        QCOMPARE(window->findChildren<LightSim *>().size(), 1);
+        QCOMPARE(selection.count(), 2);
     }
 
     void lightOutputActionToggles()
