@@ -1,8 +1,23 @@
 # Builds every layer probe of tests/layers and checks the outcome: a probe
 # marked "fail" must stop on its missing header (and on nothing else), a probe
 # marked "build" must compile.
-# cmake -DBUILD_DIR=<build> -DPROBES=<target,source,usage,expect,header;...> -P layerprobes.cmake
+# A relative include ("../access/...") would step around the include paths,
+# so the device library has none.
+# cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DPROBES=<target,source,usage,expect,header;...>
+#       -P layerprobes.cmake
 set(failures 0)
+file(GLOB_RECURSE library_files "${SOURCE_DIR}/devicelib/*.h" "${SOURCE_DIR}/devicelib/*.cpp")
+list(LENGTH library_files library_file_count)
+if(library_file_count EQUAL 0)
+    message(FATAL_ERROR "no device library sources under ${SOURCE_DIR}/devicelib")
+endif()
+foreach(file IN LISTS library_files)
+    file(STRINGS "${file}" relative_includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"\\.\\.")
+    if(relative_includes)
+        message(SEND_ERROR "${file} steps out of its layer: ${relative_includes}")
+        math(EXPR failures "${failures} + 1")
+    endif()
+endforeach()
 foreach(probe IN LISTS PROBES)
     string(REPLACE "," ";" fields "${probe}")
     list(GET fields 0 target)
