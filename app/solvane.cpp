@@ -2,6 +2,7 @@
 
 #include "aboutdialog.h"
 #include "addresspage.h"
+#include "applog.h"
 #include "comm.h"
 #include "csvhandler.h"
 #include "defaultfolderdialog.h"
@@ -451,7 +452,7 @@ void Solvane::handleExportCsvActionTriggered(bool)
     const bool exported = m_csvHandler->exportCsv(fileName);
     closeProgressDialog();
     if (exported)
-        qDebug("CSV Export Completed");
+        qCDebug(lcApp, "CSV Export Completed");
 }
 
 void Solvane::handleExportSelectedToCsvActionTriggered(bool)
@@ -464,7 +465,7 @@ void Solvane::handleExportSelectedToCsvActionTriggered(bool)
                                                           m_selectedNetworkInterfaces.keys());
     closeProgressDialog();
     if (!exported)
-        qDebug("CSV Export Failed");
+        qCDebug(lcApp, "CSV Export Failed");
 }
 
 void Solvane::handleLightingProfileTriggered(bool)
@@ -476,7 +477,7 @@ void Solvane::handleLightingProfileTriggered(bool)
     const bool exported = m_csvHandler->exportLightingProfile(fileName);
     closeProgressDialog();
     if (!exported)
-        qDebug("Lighting profile failed");
+        qCDebug(lcApp, "Lighting profile failed");
 }
 
 void Solvane::handleImportCsvActionTriggered(bool)
@@ -491,7 +492,7 @@ void Solvane::handleImportCsvActionTriggered(bool)
     const bool imported = m_csvHandler->importCsv(fileName);
     closeProgressDialog();
     if (!imported)
-        qDebug("CSV Import Failed");
+        qCDebug(lcApp, "CSV Import Failed");
 }
 
 void Solvane::handleProgressStarted(int minimum, int maximum, QString windowText)
@@ -540,7 +541,7 @@ void Solvane::handleShowLightSimulation()
     connect(ui->effectsPage, &EffectsPage::signalPropertiesCompiled, simulation, &LightSim::updateLights);
     connect(this, &Solvane::selectedDevicesChanged, simulation, &LightSim::handleSelectedDevicesChanged);
     connect(simulation, &QDialog::finished, this, &Solvane::handleCloseLightSimulation);
-    emit selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
+    Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
     simulation->show();
 }
 

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "applog.h"
 #include "appresources.h"
 #include "colorprofiledatabase.h"
 #include "deviceclock.h"
@@ -47,7 +48,7 @@ int loadApplicationFonts(const QString &folder)
     const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Unsorted);
     for (const QString &name : names) {
         if (QFontDatabase::addApplicationFont(folder + name) < 0)
-            qDebug().noquote() << "Failed to add font " + name;
+            qCDebug(lcApp).noquote() << "Failed to add font " + name;
         else
             ++added;
     }

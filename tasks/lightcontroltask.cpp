@@ -1,6 +1,7 @@
 #include "lightcontroltask.h"
 
 #include "devicedictionary.h"
+#include "taskslog.h"
 #include "vyrexidentifier.h"
 
 #include <QDebug>
@@ -545,7 +546,7 @@ void LightControlTask::handleSendPortOut(const QString &ip, uint universe, uchar
         return;
     // The flags field of a port output is one byte: a wider value is refused, not cut.
     if (flags > 0xFF) {
-        qDebug() << "LightControlTask: port output to" << ip << "with flags" << flags << "refused";
+        qCDebug(lcTasks) << "LightControlTask: port output to" << ip << "with flags" << flags << "refused";
         return;
     }
     withSender([&](LightOutputSender &sender) {
@@ -573,7 +574,7 @@ void LightControlTask::handleSendBufferByUSBPortIndex(qulonglong serialNumber, i
     if (!mayPassOnRequest(QString::number(serialNumber)))
         return;
     if (port < 0 || port > 0xFF) {
-        qDebug() << "LightControlTask: USB port" << port << "of" << serialNumber << "refused";
+        qCDebug(lcTasks) << "LightControlTask: USB port" << port << "of" << serialNumber << "refused";
         return;
     }
     withSender([&](LightOutputSender &sender) {

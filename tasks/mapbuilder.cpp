@@ -9,6 +9,7 @@
 #include "propertymapper.h"
 #include "propertynames.h"
 #include "systemconfiguration.h"
+#include "taskslog.h"
 #include "vyrexidentifier.h"
 
 #include <QDebug>
@@ -350,7 +351,7 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
 
 void MapBuilder::handleUSBReadReply(quint64 uid, const QString &name, const QString &value)
 {
-    qDebug().noquote() << "handleUSBReadReply -> " << name << value;
+    qCDebug(lcTasks).noquote() << "handleUSBReadReply -> " << name << value;
     if (!m_mapModel)
         return;
     if (DataSupply *supply = m_mapModel->getDataSupply(uid)) {

@@ -32,7 +32,7 @@ public:
 public Q_SLOTS:
     void handleSetTreeFocus() { m_tree->setFocus(); }
 
-signals:
+Q_SIGNALS:
     void rightClickOnSelectedItemTriggered();
 
 private:

@@ -4,6 +4,7 @@
 #include "networkactivity.h"
 #include "progressbarandlabel.h"
 #include "taskicons.h"
+#include "tasksuilog.h"
 #include "taskuiprompt.h"
 
 #include <QDebug>
@@ -42,7 +43,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(const QList<DataSupply *> &supplies, 
 {
     for (DataSupply *supply : supplies) {
         const QHash<QString, QStringList> addresses{{supply->getIpAddress(), {supply->getSerialNumberText()}}};
-        qDebug() << "FirmwareUpdateDialog" << addresses;
+        qCDebug(lcTasksUi) << "FirmwareUpdateDialog" << addresses;
         startUpdate(addresses, DeviceControlTask::NVU, fileName, QString());
     }
 }
@@ -110,7 +111,7 @@ QList<ProgressBarAndLabel *> FirmwareUpdateDialog::rows() const
 
 void FirmwareUpdateDialog::handleFirmwareUpdateStatus(const QString &status)
 {
-    qInfo().noquote() << status;
+    qCInfo(lcTasksUi).noquote() << status;
     m_form->logContainer->appendPlainText(status);
 }
 

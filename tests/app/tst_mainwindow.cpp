@@ -588,23 +588,23 @@ private Q_SLOTS:
         auto window = makeWindow();
         auto *model = window->findChild<MapModel *>();
         QVERIFY(model);
-        emit model->progressStarted(0, 10, QStringLiteral("Opening map"));
+        Q_EMIT model->progressStarted(0, 10, QStringLiteral("Opening map"));
         auto *dialog = window->findChild<QProgressDialog *>();
         QVERIFY(dialog);
         QVERIFY(dialog->isModal());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Opening map"));
         QCOMPARE(dialog->maximum(), 10);
-        emit model->progressTextChanged(QString());
+        Q_EMIT model->progressTextChanged(QString());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Opening map"));
-        emit model->progressTextChanged(QStringLiteral("Reading lights"));
+        Q_EMIT model->progressTextChanged(QStringLiteral("Reading lights"));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Reading lights"));
-        emit model->progressUpdated(4);
+        Q_EMIT model->progressUpdated(4);
         QCOMPARE(dialog->value(), 4);
         saveShot(dialog, QStringLiteral("progress"));
         // A new start replaces the open dialog.
-        emit model->progressStarted(0, 3, QStringLiteral("Deleting DataSupply"));
+        Q_EMIT model->progressStarted(0, 3, QStringLiteral("Deleting DataSupply"));
         QCOMPARE(window->findChildren<QProgressDialog *>().size(), 1);
-        emit model->progressUpdated(3);
+        Q_EMIT model->progressUpdated(3);
         QCOMPARE(window->findChild<QProgressDialog *>(), nullptr);
     }
 

@@ -1,0 +1,3 @@
+#include "tasksuilog.h"
+
+Q_LOGGING_CATEGORY(lcTasksUi, "solvane.tasks.ui")
