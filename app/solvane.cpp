@@ -693,4 +693,7 @@ void Solvane::quit()
     settings.setLimitedBroadcastMode(ui->actionLimitedBroadcastMode->isChecked());
     settings.sync();
     stopLightOutput();
+    // No device task may still run (or be left half-way) once the window and
+    // the model it fills are gone.
+    m_activity->shutdownDeviceControl();
 }

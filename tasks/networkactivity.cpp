@@ -72,6 +72,16 @@ NetworkActivity::~NetworkActivity()
 {
     // The program's bus is never destroyed; a test's bus takes its threads down.
     shutdownLightOutput();
+    shutdownDeviceControl();
+    QThread *lightThread = lightControlThread();
+    if (m_lightControlTask && lightThread && lightThread->isFinished()) {
+        delete m_lightControlTask;
+        delete lightThread;
+    }
+}
+
+void NetworkActivity::shutdownDeviceControl()
+{
     const QList<int> ids = m_tasks.keys();
     for (int id : ids) {
         QObject *task = m_tasks.value(id).task;
@@ -95,11 +105,18 @@ NetworkActivity::~NetworkActivity()
         if (thread && thread->wait(kLightShutdownWaitMs))
             delete thread.data();
     }
-    QThread *lightThread = lightControlThread();
-    if (m_lightControlTask && lightThread && lightThread->isFinished()) {
-        delete m_lightControlTask;
-        delete lightThread;
-    }
+    m_tasks.clear();
+    m_wholeNetworkTasks.clear();
+    m_wholeNetworkQueue.clear();
+    m_immediateTasks.clear();
+    m_deviceTaskThreads.clear();
+    m_startedThreads.clear();
+    m_releasedThreads.clear();
+    m_discoveryFlags.clear();
+    m_taskAddresses.clear();
+    m_pausedTasks.clear();
+    m_pendingFirmwareTasks.clear();
+    m_runningFirmwareUpdates = 0;
 }
 
 void NetworkActivity::setDeviceControlTaskFactory(DeviceControlTaskFactory factory)

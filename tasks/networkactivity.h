@@ -102,6 +102,12 @@ public:
     // at most kLightShutdownWaitMs; afterwards nothing is sent from it. The
     // main window calls it on close, before the USB interface is deleted.
     void shutdownLightOutput();
+    // Ends every device task on quitting: each task's thread is asked to quit
+    // (the task is deleted as it finishes) and waited for at most
+    // kLightShutdownWaitMs; tasks that never started are deleted at once.
+    // Afterwards the bus holds no task; a thread that did not finish in time
+    // is left running rather than destroyed while it runs.
+    void shutdownDeviceControl();
 
     // Seams (set before the first task is added).
     void setDeviceControlTaskFactory(DeviceControlTaskFactory factory);

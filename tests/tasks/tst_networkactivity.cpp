@@ -396,6 +396,34 @@ private Q_SLOTS:
         QCOMPARE(ended.count(), 1);
     }
 
+    // Quitting ends every task: running ones with their threads, waiting
+    // ones at once; the bus holds nothing afterwards and stays usable.
+    void shutdownEndsEveryTask()
+    {
+        const int discover = addWhole(DeviceControlTask::DISCOVER_AND_READ);
+        const int read = addAt(DeviceControlTask::READ, {QStringLiteral("198.18.0.70")});
+        QVERIFY(waitStarted(discover));
+        QVERIFY(waitStarted(read));
+        const int waiting = addWhole(DeviceControlTask::READ);
+        QVERIFY(!bus->isTaskStarted(waiting));
+        const QPointer<QThread> discoverThread = fake(discover)->thread();
+        const QPointer<QThread> readThread = fake(read)->thread();
+        QVERIFY(discoverThread && discoverThread != QThread::currentThread());
+        Watchdog watchdog(3 * NetworkActivity::kLightShutdownWaitMs);
+        bus->shutdownDeviceControl();
+        watchdog.release();
+        for (int id : {discover, read, waiting})
+            QVERIFY2(!bus->hasTask(id), qPrintable(QString::number(id)));
+        QVERIFY(bus->waitingWholeNetworkTasks().isEmpty());
+        QVERIFY(bus->pausedTaskIds().isEmpty());
+        QVERIFY(discoverThread.isNull());
+        QVERIFY(readThread.isNull());
+        // The tasks are deleted as their threads finish, the waiting one at once.
+        QVERIFY(QTest::qWaitFor([&] { return !fake(discover) && !fake(read) && !fake(waiting); }, 5000));
+        const int next = addAt(DeviceControlTask::READ, {QStringLiteral("198.18.0.71")});
+        QVERIFY(waitStarted(next));
+    }
+
     // Every relay crosses from the task's thread to the bus's signal.
     void relaysReachTheBusSignals()
     {
