@@ -4,13 +4,13 @@
 // (198.18.0.2) runs tests/lab/udppeer.py.
 #include "artnetsocket.h"
 #include "labpeer.h"
+#include "messagelog.h"
 #include "qmtsocket.h"
 #include "sacnsocket.h"
 #include "socketthread.h"
 #include "tftpsocket.h"
 
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -171,14 +171,14 @@ private Q_SLOTS:
         QFETCH(quint16, localPort);
         QFETCH(quint16, peerPort);
         const auto probe = makeProbe(kind, &m_entry, peerPort);
-        QSignalSpy spy(probe->object(), SIGNAL(messageReceived(QByteArray, QString, quint16)));
+        const Lab::MessageLog log(probe->object());
         QCOMPARE(m_peer->send(own(), localPort, "one", 40100), quint16(40100));
         QCOMPARE(m_peer->send(own(), localPort, "two", 40100), quint16(40100));
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, Lab::kWaitMs);
-        QCOMPARE(spy[0][0].toByteArray(), QByteArray("one"));
-        QCOMPARE(spy[1][0].toByteArray(), QByteArray("two"));
-        QCOMPARE(spy[1][1].toString(), peerAddress());
-        QCOMPARE(spy[1][2].value<quint16>(), quint16(40100));
+        QTRY_COMPARE_WITH_TIMEOUT(log.size(), 2, Lab::kWaitMs);
+        QCOMPARE(log[0].data, QByteArray("one"));
+        QCOMPARE(log[1].data, QByteArray("two"));
+        QCOMPARE(log[1].sender, peerAddress());
+        QCOMPARE(log[1].senderPort, quint16(40100));
     }
 
     void artNetBroadcastIsDirectedAndHeard()
@@ -189,11 +189,13 @@ private Q_SLOTS:
         QVERIFY(m_peer->waitForDatagrams(1));
         QCOMPARE(m_peer->received().first().to, QStringLiteral("198.18.0.255"));
         // A node's broadcast on the subnet reaches the broadcast reader.
-        QSignalSpy spy(socket.socket(), &ArtNetSocket::messageReceived);
+        const Lab::MessageLog log(socket.socket());
         QVERIFY(m_peer->send(QStringLiteral("198.18.0.255"), 6454, "reply", 40200) != 0);
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(spy.cbegin(), spy.cend(), [](const QList<QVariant> &arguments) {
-            return arguments[0].toByteArray() == "reply" && arguments[2].value<quint16>() == 40200;
-        }), Lab::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(log.messages().cbegin(), log.messages().cend(),
+                                             [](const Lab::Message &message) {
+                                                 return message.data == "reply" && message.senderPort == 40200;
+                                             }),
+                                 Lab::kWaitMs);
     }
 
     void bindFailure_data()

@@ -4,12 +4,12 @@
 // 198.18.0.1 on lab0 and 198.18.1.1 on lab1; peer 1 (198.18.0.2) and peer 2
 // (198.18.1.2) run tests/lab/udppeer.py in the groups.
 #include "labpeer.h"
+#include "messagelog.h"
 #include "mdnssocket.h"
 #include "pharossocket.h"
 #include "socketthread.h"
 
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -204,10 +204,10 @@ private Q_SLOTS:
         QFETCH(QString, group);
         QFETCH(quint16, port);
         const auto probe = makeProbe(kind, &m_entry);
-        QSignalSpy spy(probe->object(), SIGNAL(messageReceived(QByteArray, QString, quint16)));
+        const Lab::MessageLog log(probe->object());
         QVERIFY(m_peer1->send(group, port, "before join") != 0);
         QTest::qWait(kQuietMs);
-        QCOMPARE(spy.size(), 0);
+        QCOMPARE(log.size(), 0);
 
         if (kind == Kind::Mdns) {   // mDNS logs each interface it joined
             QTest::ignoreMessage(QtDebugMsg, qPrintable(net(0)));
@@ -220,18 +220,18 @@ private Q_SLOTS:
         const quint16 from2 = m_peer2->send(group, port, "from lab1", 40301);
         QCOMPARE(from1, quint16(40300));
         QCOMPARE(from2, quint16(40301));
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, Lab::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(log.size(), 2, Lab::kWaitMs);
         QTest::qWait(kQuietMs);   // a duplicate, if any, would arrive now
-        QCOMPARE(spy.size(), 2);
+        QCOMPARE(log.size(), 2);
         QMap<QByteArray, QPair<QString, quint16>> senders;
-        for (const QList<QVariant> &arguments : spy)
-            senders.insert(arguments[0].toByteArray(), {arguments[1].toString(), arguments[2].value<quint16>()});
+        for (const Lab::Message &message : log.messages())
+            senders.insert(message.data, {message.sender, message.senderPort});
         QCOMPARE(senders.value("from lab0"), qMakePair(peerAddress(1), quint16(40300)));
         QCOMPARE(senders.value("from lab1"), qMakePair(peerAddress(2), quint16(40301)));
 
         probe->join();   // joining again changes nothing
         QTest::qWait(kQuietMs);
-        QCOMPARE(spy.size(), 2);
+        QCOMPARE(log.size(), 2);
         probe->leave();
         for (int index : {0, 1})
             QVERIFY(!Lab::joinedGroups(iface(index)).contains(group));
@@ -244,17 +244,17 @@ private Q_SLOTS:
         // Bound to a unicast address it hears datagrams sent to that address;
         // the network manager uses the table start-up instead.
         Lab::SocketThread<mDNSSocket> socket(&m_entry);
-        QSignalSpy spy(socket.socket(), &mDNSSocket::messageReceived);
+        const Lab::MessageLog log(socket.socket());
         QTest::ignoreMessage(QtDebugMsg, qPrintable("bind " + net(0)));
         socket.start(&mDNSSocket::initialize);
         QCOMPARE(socketsBoundAt(net(0), 5353), 1);
         QVERIFY(Lab::joinedGroups(iface(0)).contains("224.0.0.251"));
         QTest::ignoreMessage(QtDebugMsg, qPrintable(peerAddress(1) + " 5"));   // sender and size
         QCOMPARE(m_peer1->send(net(0), 5353, "hello", 40400), quint16(40400));
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, Lab::kWaitMs);
-        QCOMPARE(spy[0][0].toByteArray(), QByteArray("hello"));
-        QCOMPARE(spy[0][1].toString(), peerAddress(1));
-        QCOMPARE(spy[0][2].value<quint16>(), quint16(40400));
+        QTRY_COMPARE_WITH_TIMEOUT(log.size(), 1, Lab::kWaitMs);
+        QCOMPARE(log[0].data, QByteArray("hello"));
+        QCOMPARE(log[0].sender, peerAddress(1));
+        QCOMPARE(log[0].senderPort, quint16(40400));
     }
 };
 

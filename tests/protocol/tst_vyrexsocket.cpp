@@ -1,12 +1,12 @@
 // Runs inside the network lab (tests/lab/labrun.sh): the socket serves
 // 198.18.0.1/24, peer 1 (198.18.0.2) runs tests/lab/udppeer.py.
 #include "labpeer.h"
+#include "messagelog.h"
 #include "socketthread.h"
 #include "vyrexheader.h"
 #include "vyrexsocket.h"
 
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -124,17 +124,17 @@ private Q_SLOTS:
 
     void receivesEveryDatagramInOrderWithSender()
     {
-        QSignalSpy spy(m_socket->socket(), &VyrexSocket::messageReceived);
+        const Lab::MessageLog log(m_socket->socket());
         const quint16 port = onlyPortBoundAt(own());
         const quint16 from1 = m_peer->send(own(), port, "first", 40001);
         const quint16 from2 = m_peer->send(own(), port, "second", 40001);
         QCOMPARE(from1, quint16(40001));
         QCOMPARE(from2, quint16(40001));
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, Lab::kWaitMs);
-        QCOMPARE(spy[0][0].toByteArray(), QByteArray("first"));
-        QCOMPARE(spy[1][0].toByteArray(), QByteArray("second"));
-        QCOMPARE(spy[0][1].toString(), peerAddress());
-        QCOMPARE(spy[0][2].value<quint16>(), quint16(40001));
+        QTRY_COMPARE_WITH_TIMEOUT(log.size(), 2, Lab::kWaitMs);
+        QCOMPARE(log[0].data, QByteArray("first"));
+        QCOMPARE(log[1].data, QByteArray("second"));
+        QCOMPARE(log[0].sender, peerAddress());
+        QCOMPARE(log[0].senderPort, quint16(40001));
     }
 
     void initializeAgainLeavesOneSocket()
@@ -142,11 +142,11 @@ private Q_SLOTS:
         m_socket->run(&VyrexSocket::initialize);
         const quint16 port = onlyPortBoundAt(own());
         QVERIFY(port != 0);
-        QSignalSpy spy(m_socket->socket(), &VyrexSocket::messageReceived);
+        const Lab::MessageLog log(m_socket->socket());
         QVERIFY(m_peer->send(own(), port, "once") != 0);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, Lab::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(log.size(), 1, Lab::kWaitMs);
         QTest::qWait(200);   // a second set of handlers would emit again
-        QCOMPARE(spy.size(), 1);
+        QCOMPARE(log.size(), 1);
     }
 
     void bindFailureIsLoggedAndReceivesNothing()
@@ -155,10 +155,11 @@ private Q_SLOTS:
         const QNetworkAddressEntry foreign = Lab::addressEntry(QStringLiteral("198.18.0.77"));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VyrexSocket failed to bind to port: .+"));
         Lab::SocketThread<VyrexSocket> socket(&foreign);
-        QSignalSpy spy(socket.socket(), &VyrexSocket::messageReceived);
+        const Lab::MessageLog log(socket.socket());
         socket.start(&VyrexSocket::initialize);
         QCOMPARE(onlyPortBoundAt(QStringLiteral("198.18.0.77")), quint16(0));
-        QCOMPARE(spy.size(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(log.size(), 0);
     }
 
     void cleanupTestCase() { m_socket.reset(); }
