@@ -80,9 +80,21 @@ void VyrexFirmwareUpdateInterface::registerMetaTypes()
 }
 
 QString VyrexFirmwareUpdateInterface::statusLine(const QString &status, const QString &state,
-                                                 const QString &details)
+                                                 const QString &details, DetailsMark mark)
 {
-    return QStringLiteral("Status: %1, State: %2, Details - %3").arg(status, state, details);
+    QString mid;
+    switch (mark) {
+    case DetailsMark::Dash:
+        mid = QStringLiteral(", Details - ");
+        break;
+    case DetailsMark::Colon:
+        mid = QStringLiteral(", Details: ");
+        break;
+    case DetailsMark::DashUnspaced:
+        mid = QStringLiteral(", Details -");
+        break;
+    }
+    return QStringLiteral("Status: ") + status + QStringLiteral(", State: ") + state + mid + details;
 }
 
 bool VyrexFirmwareUpdateInterface::isFullSuccess(int targetCount, int verifiedCount)
@@ -91,9 +103,14 @@ bool VyrexFirmwareUpdateInterface::isFullSuccess(int targetCount, int verifiedCo
 }
 
 void VyrexFirmwareUpdateInterface::emitStatus(const QString &status, const QString &state,
-                                              const QString &details)
+                                              const QString &details, DetailsMark mark)
 {
-    Q_EMIT signalFirmwareUpdateStatus(statusLine(status, state, details));
+    emitLine(statusLine(status, state, details, mark));
+}
+
+void VyrexFirmwareUpdateInterface::emitLine(const QString &line)
+{
+    Q_EMIT signalFirmwareUpdateStatus(line);
 }
 
 bool VyrexFirmwareUpdateInterface::completeRun(bool success)

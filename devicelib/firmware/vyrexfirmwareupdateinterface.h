@@ -46,8 +46,15 @@ public:
     // through this constructor; calling it again is harmless.
     static void registerMetaTypes();
 
-    // "Status: <status>, State: <state>, Details - <details>"
-    static QString statusLine(const QString &status, const QString &state, const QString &details);
+    // How a status line joins its details to its state: " - " in most
+    // lines; ": " and " -" in the lines some steps have always written, kept
+    // because callers and logs read them as they are.
+    enum class DetailsMark { Dash, Colon, DashUnspaced };
+
+    // "Status: <status>, State: <state>, Details - <details>" (or with the
+    // other marks: "Details: <details>", "Details -<details>").
+    static QString statusLine(const QString &status, const QString &state, const QString &details,
+                              DetailsMark mark = DetailsMark::Dash);
 
     // The success value of a run: true only when there was at least one
     // target and every target was updated and verified.
@@ -108,8 +115,16 @@ protected:
     // event loop keeps running, so an abort request is taken meanwhile.
     void pauseInStep(int milliseconds);
 
-    // Emits one status line in the common form.
-    void emitStatus(const QString &status, const QString &state, const QString &details);
+    // Emits one status line in the common form; `state` is the name the
+    // engine's table of states gives the step (see StateNames).
+    void emitStatus(const QString &status, const QString &state, const QString &details,
+                    DetailsMark mark = DetailsMark::Dash);
+
+    // Emits one line as it stands (the summaries and lines outside the
+    // common form). Every status line of an engine goes through here; an
+    // engine that keeps its last line or logs it overrides this and calls
+    // the base.
+    virtual void emitLine(const QString &line);
 
     // Ends the run: emits signalFirmwareUpdateComplete(success) the first
     // time it is called and does nothing afterwards (late replies, an abort

@@ -1,10 +1,14 @@
 #include "vyrexfirmwareupdateinterface.h"
+#include "statenames.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
 #include <memory>
+
+using Mark = VyrexFirmwareUpdateInterface::DetailsMark;
+Q_DECLARE_METATYPE(Mark)
 
 // A minimal engine: each start "updates" the listed devices, of which those
 // named in `failing` fail, then emits its summary and the completion.
@@ -104,15 +108,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("details");
+        QTest::addColumn<Mark>("mark");
         QTest::addColumn<QString>("line");
 
-        QTest::newRow("discovery") << "Complete" << "Discover Devices" << "Lights discovery complete"
+        QTest::newRow("discovery") << "Complete" << "Discover Devices" << "Lights discovery complete" << Mark::Dash
                                    << "Status: Complete, State: Discover Devices, Details - Lights discovery complete";
         QTest::newRow("address and serial") << "In Progress" << "Image File" << "IP:198.18.0.2 Serial:00001A2B"
+                                            << Mark::Dash
                                             << "Status: In Progress, State: Image File, Details - IP:198.18.0.2 "
                                                "Serial:00001A2B";
-        QTest::newRow("percent signs stay") << "Failed" << "Input Sanitation" << "File: a%1b.hex"
+        QTest::newRow("percent signs stay") << "Failed" << "Input Sanitation" << "File: a%1b.hex" << Mark::Dash
                                             << "Status: Failed, State: Input Sanitation, Details - File: a%1b.hex";
+        QTest::newRow("colon") << "Success" << "Send Data" << "Entering state" << Mark::Colon
+                               << "Status: Success, State: Send Data, Details: Entering state";
+        QTest::newRow("unspaced dash") << "Failed" << "Input sanitization" << "Bad type" << Mark::DashUnspaced
+                                       << "Status: Failed, State: Input sanitization, Details -Bad type";
     }
 
     void statusLine()
@@ -120,8 +130,28 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(QString, state);
         QFETCH(QString, details);
+        QFETCH(Mark, mark);
         QFETCH(QString, line);
-        QCOMPARE(VyrexFirmwareUpdateInterface::statusLine(status, state, details), line);
+        QCOMPARE(VyrexFirmwareUpdateInterface::statusLine(status, state, details, mark), line);
+    }
+
+    void stateNamesTable()
+    {
+        enum class Step { Discover, SendData, Summary };
+        constexpr StateNames<Step, 3> steps {{{
+            {Step::Discover, "Discover device"},
+            {Step::SendData, "Send Data"},
+            {Step::Summary, "FINISH SUMMARY"},
+        }}};
+        static_assert(steps.coversEveryState());
+        constexpr StateNames<Step, 3> twice {{{
+            {Step::Discover, "a"},
+            {Step::Discover, "b"},
+            {Step::Summary, "c"},
+        }}};
+        static_assert(!twice.coversEveryState());
+        QCOMPARE(steps[Step::SendData], QStringLiteral("Send Data"));
+        QCOMPARE(twice[Step::SendData], QString());
     }
 
     void fullSuccess_data()

@@ -1,0 +1,51 @@
+#include "clocktimer.h"
+
+#include "deviceclock.h"
+
+ClockTimer::ClockTimer(QObject *parent) : ClockTimer(std::function<DeviceClock *()>(), parent) {}
+
+ClockTimer::ClockTimer(std::function<DeviceClock *()> clock, QObject *parent) : QObject(parent), m_clock(std::move(clock))
+{
+}
+
+ClockTimer::~ClockTimer() = default;
+
+DeviceClock *ClockTimer::currentClock() const
+{
+    DeviceClock *clock = m_clock ? m_clock() : nullptr;
+    return clock ? clock : DeviceClock::system();
+}
+
+void ClockTimer::start()
+{
+    m_active = true;
+    arm();
+}
+
+void ClockTimer::start(int milliseconds)
+{
+    m_interval = milliseconds;
+    start();
+}
+
+void ClockTimer::stop()
+{
+    ++m_generation;
+    m_active = false;
+}
+
+void ClockTimer::arm()
+{
+    const quint64 generation = ++m_generation;
+    currentClock()->singleShot(qMax(0, m_interval), this, [this, generation] {
+        if (generation != m_generation || !m_active)
+            return;
+        // A repeating timer is armed again before its handler runs, so a
+        // handler that stops or restarts it has the last word.
+        if (m_singleShot)
+            m_active = false;
+        else
+            arm();
+        Q_EMIT timeout();
+    });
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class DeviceClock;
+
+// A timer that runs on a DeviceClock instead of the wall clock, with the part
+// of QTimer's interface the device code uses: the interval is given in
+// milliseconds of the schedule (the clock scales it), and a test's manual
+// clock fires it when its time comes. Repeating unless set single-shot, like
+// QTimer. It fires in the thread it lives in; stop() and a new start() void
+// the time-out pending.
+class ClockTimer : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ClockTimer)
+
+public:
+    // On the process-wide clock.
+    explicit ClockTimer(QObject *parent = nullptr);
+    // On the clock `clock` returns at each start (an owner whose clock can be
+    // replaced passes its own accessor); null means the process-wide clock.
+    explicit ClockTimer(std::function<DeviceClock *()> clock, QObject *parent = nullptr);
+    ~ClockTimer() override;
+
+    void setSingleShot(bool singleShot) { m_singleShot = singleShot; }
+    bool isSingleShot() const { return m_singleShot; }
+    void setInterval(int milliseconds) { m_interval = milliseconds; }
+    int interval() const { return m_interval; }
+    bool isActive() const { return m_active; }
+
+    void start();
+    void start(int milliseconds);
+    void stop();
+
+Q_SIGNALS:
+    void timeout();
+
+private:
+    DeviceClock *currentClock() const;
+    void arm();
+
+    std::function<DeviceClock *()> m_clock;
+    int m_interval = 0;
+    bool m_singleShot = false;
+    bool m_active = false;
+    // Bumped by every arming and stop, so that an older time-out is void.
+    quint64 m_generation = 0;
+};
