@@ -7,7 +7,9 @@
 #include "networkmanager.h"
 #include "rdmconstants.h"
 #include "rdmmsg.h"
+#include "requeststep.h"
 #include "sequencenumbergenerator.h"
+#include "statenames.h"
 #include "uufile.h"
 #include "vyrexidentifier.h"
 #include "vyrexmessageprocessor.h"
@@ -17,10 +19,11 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QFinalState>
-#include <QHostAddress>
 #include <QState>
 #include <QStateMachine>
 #include <QThread>
+
+#include <utility>
 
 namespace {
 
@@ -28,12 +31,57 @@ using Engine = WvkFirmwareUpdateInterface;
 
 const QString kWvkTypeText = QStringLiteral("WVK_DEVICE");
 
-// Step names of the status lines.
-const QString kEntryState = QStringLiteral("Bootload Entry");
-const QString kSerialListState = QStringLiteral("Bootload SNList");
-const QString kImageInfoState = QStringLiteral("Bootload Image Info");
-const QString kImageFileState = QStringLiteral("Bootload Image File");
-const QString kUpdateBeginState = QStringLiteral("Device Firmware Update Begin");
+// The states the status lines name. Some steps have always been named two
+// ways ("Input Sanitation" and "Input Sanitization"; "Device Firmware Update
+// Begin" and, when its request cannot leave, "Firmware Update Begin"): each
+// spelling is its own entry, as callers and logs read the lines as they are.
+enum class State {
+    DiscoverDevices,
+    DiscoverTargets,
+    InputSanitation,
+    InputSanitization,
+    BootloadEntry,
+    BootloadSNList,
+    BootloadImageInfo,
+    BootloadImageFile,
+    UpdateBegin,
+    FirmwareUpdateBegin,
+    BootloadProcess,
+    UpdateStatus,
+    GetDeviceMode,
+    DeviceModeQuery,
+    UpdateSummary,
+    CurrentFirmware,
+};
+
+constexpr StateNames<State, 16> kStates{{{
+    {State::DiscoverDevices, "Discover Devices"},
+    {State::DiscoverTargets, "Discover Targets Devices"},
+    {State::InputSanitation, "Input Sanitation"},
+    {State::InputSanitization, "Input Sanitization"},
+    {State::BootloadEntry, "Bootload Entry"},
+    {State::BootloadSNList, "Bootload SNList"},
+    {State::BootloadImageInfo, "Bootload Image Info"},
+    {State::BootloadImageFile, "Bootload Image File"},
+    {State::UpdateBegin, "Device Firmware Update Begin"},
+    {State::FirmwareUpdateBegin, "Firmware Update Begin"},
+    {State::BootloadProcess, "Bootload Process"},
+    {State::UpdateStatus, "Firmware Update Status"},
+    {State::GetDeviceMode, "Get Device Mode"},
+    {State::DeviceModeQuery, "Device Mode Query"},
+    {State::UpdateSummary, "Firmware Update Summary"},
+    {State::CurrentFirmware, "Current Firmware"},
+}}};
+static_assert(kStates.coversEveryState());
+
+// The statuses of the lines.
+const QString kInProgress = QStringLiteral("In Progress");
+const QString kPartComplete = QStringLiteral("Part Complete");
+const QString kComplete = QStringLiteral("Complete");
+const QString kCompleted = QStringLiteral("Completed");
+const QString kFailed = QStringLiteral("Failed");
+const QString kTimeout = QStringLiteral("Timeout");
+const QString kWaitLimited = QStringLiteral("Wait Limited");
 
 // Widest serial an RDM UID holds: 48 bits.
 constexpr quint64 kUidMask = 0xFFFFFFFFFFFFull;
@@ -79,18 +127,28 @@ QString stepName(quint16 pid)
 {
     switch (pid) {
     case Rdm::Pid::kBootloaderEntry:
-        return kEntryState;
+        return kStates[State::BootloadEntry];
     case Rdm::Pid::kBootloaderSerialNumberList:
-        return kSerialListState;
+        return kStates[State::BootloadSNList];
     case Rdm::Pid::kBootloaderImageInfo:
-        return kImageInfoState;
+        return kStates[State::BootloadImageInfo];
     case Rdm::Pid::kBootloaderImageFile:
-        return kImageFileState;
+        return kStates[State::BootloadImageFile];
     case Rdm::Pid::kFirmwareUpdateBegin:
-        return kUpdateBeginState;
+        return kStates[State::UpdateBegin];
     default:
         return QString();
     }
+}
+
+// How long the node has to answer a request for `pid`.
+int replyTimeoutMs(quint16 pid)
+{
+    if (pid == Rdm::Pid::kBootloaderStatus)
+        return Engine::kStatusReplyTimeoutMs;
+    if (pid == Engine::kDeviceModePid)
+        return Engine::kDeviceModeTimeoutMs;
+    return Engine::kSetReplyTimeoutMs;
 }
 
 } // namespace
@@ -117,10 +175,12 @@ WvkFirmwareUpdateInterface::WvkFirmwareUpdateInterface(VyrexReadInterface *readI
     }
     connect(messageProcessor.get(), &VyrexMessageProcessor::signalKRdmSetReply, this,
             &WvkFirmwareUpdateInterface::handleBootloadResponse);
-    replyTimer.setSingleShot(true);
-    connect(&replyTimer, &QTimer::timeout, this, &WvkFirmwareUpdateInterface::handleReplyTimeout);
+    request = new RequestStep(this);
+    connect(request, &RequestStep::timedOut, this, &Engine::handleRequestTimeout);
+    stateTimer.setSingleShot(true);
+    connect(&stateTimer, &ClockTimer::timeout, this, &Engine::inputSanitationTimeout);
     summaryTimer.setSingleShot(true);
-    connect(&summaryTimer, &QTimer::timeout, this, &WvkFirmwareUpdateInterface::finishSummary);
+    connect(&summaryTimer, &ClockTimer::timeout, this, &Engine::finishSummary);
     lightDiscovery = new LightDiscoveryScan(this);
     connect(lightDiscovery, &LightDiscoveryScan::lightDiscovered, this,
             [this](const QString &serial) { handleDiscoverLightsReply(serial); });
@@ -176,16 +236,6 @@ void WvkFirmwareUpdateInterface::buildStateMachine()
 
 // ---- Helpers ----------------------------------------------------------------
 
-// The short spacing of the summary requests: blocking, so that no answer is
-// taken before every request has left (the longer pauses end their step and
-// leave the thread free).
-void WvkFirmwareUpdateInterface::spaceSummaryRequest() const
-{
-    const int duration = scaled(kSummaryRequestPauseMs);
-    if (duration > 0)
-        QThread::msleep(ulong(duration));
-}
-
 bool WvkFirmwareUpdateInterface::isActive(const QAbstractState *state) const
 {
     return stateMachine->isRunning() && stateMachine->configuration().contains(const_cast<QAbstractState *>(state));
@@ -193,8 +243,7 @@ bool WvkFirmwareUpdateInterface::isActive(const QAbstractState *state) const
 
 bool WvkFirmwareUpdateInterface::isNodeAddress(const QString &address) const
 {
-    const QHostAddress sender(address);
-    return !sender.isNull() && sender.isEqual(QHostAddress(ipAddress), QHostAddress::ConvertV4MappedToIPv4);
+    return !address.isEmpty() && RequestStep::sameAddress(address, ipAddress);
 }
 
 // The line goes out as its own copy: a receiver may abort, and the summary
@@ -203,16 +252,21 @@ void WvkFirmwareUpdateInterface::emitLine(const QString &line)
 {
     const QString text = line;
     currentStatus = text;
-    Q_EMIT signalFirmwareUpdateStatus(text);
+    VyrexFirmwareUpdateInterface::emitLine(text);
 }
 
-void WvkFirmwareUpdateInterface::failRun(const QString &line)
+void WvkFirmwareUpdateInterface::failRun(const QString &status, const QString &state, const QString &details)
 {
-    emitLine(line);
+    emitStatus(status, state, details);
     runFailed = true;
-    replyTimer.stop();
-    stopStateTimer();
+    stopWaits();
     Q_EMIT terminateFirmwareUpdate();
+}
+
+void WvkFirmwareUpdateInterface::stopWaits()
+{
+    request->finish();
+    stateTimer.stop();
 }
 
 QString WvkFirmwareUpdateInterface::ipSerial() const
@@ -220,10 +274,9 @@ QString WvkFirmwareUpdateInterface::ipSerial() const
     return QStringLiteral("IP:%1 Serial:%2").arg(ipAddress, deviceSerialNumber);
 }
 
-void WvkFirmwareUpdateInterface::stopStateTimer()
+QString WvkFirmwareUpdateInterface::unableToSend(const QString &command) const
 {
-    stateTimer.stop();
-    disconnect(&stateTimer, &QTimer::timeout, this, nullptr);
+    return QStringLiteral("Unable to send %1 command to ").arg(command) + ipSerial();
 }
 
 // A serial text as an RDM UID of twelve hexadecimal digits: the node and
@@ -276,22 +329,18 @@ void WvkFirmwareUpdateInterface::startFirmwareUpdate(const QString &address, boo
     started = true;
     ipAddress = address;
     firmwareFileName = fileName;
-    const QString noDevices =
-        QStringLiteral("Status: Failed, State: Discover Devices, Details - No devices specified for firmware "
-                       "update at IP:%1")
-            .arg(ipAddress);
+    const QString noDevices = QStringLiteral("No devices specified for firmware update at IP:%1").arg(ipAddress);
     if (!discoverTargets || !readInterface) {
-        emitLine(noDevices);
+        emitStatus(kFailed, kStates[State::DiscoverDevices], noDevices);
         failBeforeStart();
         return;
     }
-    emitLine(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
-                            "firmware update at IP:%1")
-                 .arg(ipAddress));
+    emitStatus(kInProgress, kStates[State::DiscoverTargets],
+               QStringLiteral("Discover devices for firmware update at IP:%1").arg(ipAddress));
     // Only lights behind the node, answering this engine's own blink scan.
     if (!lightDiscovery->start(readInterface, clock(), address, kBlinkScanProtocolVersion, kBlinkScanTimeoutMs,
                                [this](const QString &sender) { return isNodeAddress(sender); })) {
-        emitLine(noDevices);
+        emitStatus(kFailed, kStates[State::DiscoverDevices], noDevices);
         failBeforeStart();
     }
 }
@@ -327,13 +376,16 @@ void WvkFirmwareUpdateInterface::beginRun(const QString &address, const QStringL
     flashBlockRemaining = 0;
     bytesTransferred = 0;
     holdTime = 0;
-    expectedSequenceNumber = 0;
     snListPacketIndex = 0;
     filePacketIndex = 0;
     deviceModeQueries = 0;
+    statusReplyTimeouts = 0;
+    requestPid = 0;
     targetCount = int(serialNumbers.size());
     runFailed = false;
     sanitationFailed = false;
+    request->setClock(clock());
+    request->resetTries();
     stateMachine->start();
 }
 
@@ -352,8 +404,7 @@ void WvkFirmwareUpdateInterface::abortFirmwareUpdate()
     if (!stateMachine->isRunning() || isActive(finalState) || runFailed)
         return;
     runFailed = true;
-    replyTimer.stop();
-    stopStateTimer();
+    stopWaits();
     Q_EMIT terminateFirmwareUpdate();
 }
 
@@ -373,23 +424,21 @@ void WvkFirmwareUpdateInterface::handleDiscoverLightsReply(const QString &serial
     const bool named = serialNumberFromString(serialNumber) != 0;
     if (named && !targetSerialNumbers.contains(serialNumber, Qt::CaseInsensitive)) {
         targetSerialNumbers.append(serialNumber);
-        emitLine(QStringLiteral("Status: In Progress, State: Discover Devices, Details - Lights discovered at "
-                                "IP:%1 %2")
-                     .arg(ipAddress, serialNumber));
+        emitStatus(kInProgress, kStates[State::DiscoverDevices],
+                   QStringLiteral("Lights discovered at IP:%1 %2").arg(ipAddress, serialNumber));
     }
 }
 
 void WvkFirmwareUpdateInterface::handleDiscoverLightsComplete()
 {
-    emitLine(QStringLiteral("Status: Complete, State: Discover Devices, Details - Lights discovery complete"));
+    emitStatus(kComplete, kStates[State::DiscoverDevices], QStringLiteral("Lights discovery complete"));
     beginRun(ipAddress, targetSerialNumbers, firmwareFileName);
 }
 
 void WvkFirmwareUpdateInterface::handleDiscoverLightsTimeout()
 {
-    emitLine(QStringLiteral("Status: Timeout, State: Discover Devices, Details - Lights discovery timed out at "
-                            "IP:%1")
-                 .arg(ipAddress));
+    emitStatus(kTimeout, kStates[State::DiscoverDevices],
+               QStringLiteral("Lights discovery timed out at IP:%1").arg(ipAddress));
     failBeforeStart();
 }
 
@@ -404,39 +453,33 @@ void WvkFirmwareUpdateInterface::startInputSanitation()
         discoverSequence = readInterface->discover(ipAddress, true);
     }
     if (discoverSequence == 0) {
-        emitLine(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Unable to send discover "
-                                "command to IP:%1")
-                     .arg(ipAddress));
+        emitStatus(kFailed, kStates[State::InputSanitation],
+                   QStringLiteral("Unable to send discover command to IP:%1").arg(ipAddress));
         failed = true;
     }
     const QString refusedTarget = sanitizeTargets();
     if (!refusedTarget.isEmpty()) {
         sanitationFailed = true;
-        failRun(refusedTarget);
+        failRun(kFailed, kStates[State::InputSanitation], refusedTarget);
         return;
     }
-    emitLine(QStringLiteral("Status: In Progress, State: Input Sanitation, Details - Serial number list contains "
-                            "supported devices. Type: %1")
-                 .arg(kWvkTypeText));
+    emitStatus(kInProgress, kStates[State::InputSanitation],
+               QStringLiteral("Serial number list contains supported devices. Type: %1").arg(kWvkTypeText));
     if (openImageFile() && !failed) {
-        emitLine(QStringLiteral("Status: In Progress, State: Input Sanitization, Details - File integrity check "
-                                "passed, File: %1")
-                     .arg(firmwareFileName));
+        emitStatus(kInProgress, kStates[State::InputSanitization],
+                   QStringLiteral("File integrity check passed, File: %1").arg(firmwareFileName));
         // The node's discovery reply, or the time-out, moves the step on.
-        connect(&stateTimer, &QTimer::timeout, this, &Engine::inputSanitationTimeout);
-        stateTimer.setSingleShot(true);
-        stateTimer.start(scaled(kDiscoveryReplyTimeoutMs));
+        stateTimer.start(kDiscoveryReplyTimeoutMs);
         return;
     }
     sanitationFailed = true;
-    failRun(QStringLiteral("Status: Failed, State: Input Sanitization, Details - File integrity check failed, "
-                           "File: %1")
-                .arg(firmwareFileName));
+    failRun(kFailed, kStates[State::InputSanitization],
+            QStringLiteral("File integrity check failed, File: %1").arg(firmwareFileName));
 }
 
 // Every target must be a device the node can update: an NVU only when it is
-// the model with the node's boot loader. Returns the failure line of the
-// first target refused, or nothing.
+// the model with the node's boot loader. Returns the details of the failure
+// line of the first target refused, or nothing.
 QString WvkFirmwareUpdateInterface::sanitizeTargets() const
 {
     if (!deviceDictionary)
@@ -447,8 +490,7 @@ QString WvkFirmwareUpdateInterface::sanitizeTargets() const
         const QString name = deviceDictionary->getDeviceName(serial);
         if (type == DeviceDictionary::NVU
             && name.compare(DeviceDictionary::kWvkNvuModelName, Qt::CaseInsensitive) != 0) {
-            return QStringLiteral("Status: Failed, State: Input Sanitation, Details - Serial number list "
-                                  "contains different type of device (%1-%2)")
+            return QStringLiteral("Serial number list contains different type of device (%1-%2)")
                 .arg(serialText, DeviceDictionary::deviceTypeToString(type));
         }
     }
@@ -467,18 +509,17 @@ bool WvkFirmwareUpdateInterface::openImageFile()
         const bool contiguous = hex->isContiguous();
         firmwareFile = std::move(hex);
         if (firmwareFile->isValid() && !contiguous) {
-            emitLine(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Hex file records are not "
-                                    "one contiguous ascending run, File: %1")
-                         .arg(firmwareFileName));
+            emitStatus(kFailed, kStates[State::InputSanitation],
+                       QStringLiteral("Hex file records are not one contiguous ascending run, File: %1")
+                           .arg(firmwareFileName));
             return false;
         }
     } else if (suffix.compare(QLatin1String("uu"), Qt::CaseInsensitive) == 0) {
         qDebug().noquote() << "File type .uu using UUFile object";
         firmwareFile = std::make_unique<UUFile>(firmwareFileName);
     } else {
-        emitLine(QStringLiteral("Status: Failed, State: Input Sanitation, Details - File format is unsupported "
-                                "File: %1")
-                     .arg(firmwareFileName));
+        emitStatus(kFailed, kStates[State::InputSanitation],
+                   QStringLiteral("File format is unsupported File: %1").arg(firmwareFileName));
         return false;
     }
     return firmwareFile->isValid();
@@ -513,51 +554,49 @@ void WvkFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, con
     if (!isActive(sanitationState) || sanitationFailed || sequenceNumber != discoverSequence
         || !isNodeAddress(address) || !deviceSerialNumber.isEmpty())
         return;
-    stopStateTimer();
+    stateTimer.stop();
     const quint64 serial = serialNumberFromString(serialNumber);
     if (!isAcceptedNode(serial)) {
         sanitationFailed = true;
         const int type = deviceDictionary ? int(deviceDictionary->getDeviceType(serial)) : 0;
-        failRun(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Incompatible device discovered "
-                               "at IP:%1 (%2-%3)")
+        failRun(kFailed, kStates[State::InputSanitation],
+                QStringLiteral("Incompatible device discovered at IP:%1 (%2-%3)")
                     .arg(ipAddress, serialNumber, DeviceDictionary::deviceTypeToString(type)));
         return;
     }
     deviceSerialNumber = serialNumber;
-    emitLine(QStringLiteral("Status: Complete, State: Input Sanitation, Details - Valid device discovered at "
-                            "IP:%1 Serial:%2 Type:%3")
-                 .arg(ipAddress, serialNumber, kWvkTypeText));
+    emitStatus(kComplete, kStates[State::InputSanitation],
+               QStringLiteral("Valid device discovered at IP:%1 Serial:%2 Type:%3")
+                   .arg(ipAddress, serialNumber, kWvkTypeText));
     Q_EMIT signalInputSanitationComplete();
 }
 
 void WvkFirmwareUpdateInterface::inputSanitationTimeout()
 {
-    stopStateTimer();
+    stateTimer.stop();
     if (!isActive(sanitationState) || !deviceSerialNumber.isEmpty())
         return;
     sanitationFailed = true;
-    failRun(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Cannot discover device at IP:%1")
-                .arg(ipAddress));
+    failRun(kFailed, kStates[State::InputSanitation], QStringLiteral("Cannot discover device at IP:%1").arg(ipAddress));
 }
 
 // ---- Boot-load requests ------------------------------------------------------------
 
-// Sends one request of the dialogue to the node under a new sequence number.
+// Sends one datagram of the dialogue to the node.
 bool WvkFirmwareUpdateInterface::sendRequest(const QByteArray &datagram)
 {
     return transport && !datagram.isEmpty() && transport->sendDatagram(DeviceTransport::VYREX, ipAddress, datagram);
 }
 
-// Sends a boot-load set and waits for its reply; a failed send fails the run
-// with the step's line.
-bool WvkFirmwareUpdateInterface::sendSet(const QByteArray &datagram, const QString &failureLine)
+bool WvkFirmwareUpdateInterface::sendToNode(quint16 pid, const QString &state, const QString &command,
+                                            const std::function<QByteArray(quint32)> &datagram)
 {
-    if (!sendRequest(datagram)) {
-        failRun(failureLine);
-        return false;
-    }
-    replyTimer.start(scaled(kSetReplyTimeoutMs));
-    return true;
+    requestPid = pid;
+    const bool sent = request->send(ipAddress, destinationUid(deviceSerialNumber), replyTimeoutMs(pid),
+                                    [this, &datagram](quint32 sequence) { return sendRequest(datagram(sequence)); });
+    if (!sent)
+        failRun(kFailed, state, unableToSend(command));
+    return sent;
 }
 
 void WvkFirmwareUpdateInterface::startBootloadEntry()
@@ -567,11 +606,9 @@ void WvkFirmwareUpdateInterface::startBootloadEntry()
     if (discoverConnection)
         disconnect(discoverConnection);
     discoverConnection = {};
-    expectedSequenceNumber = SequenceNumberGenerator::instance().next();
-    sendSet(buildWvkBootloadEntryDatagram(expectedSequenceNumber, destinationUid(deviceSerialNumber)),
-            QStringLiteral("Status: Failed, State: Bootload Entry, Details - Unable to send bootload entry command "
-                           "to ")
-                + ipSerial());
+    const QString node = destinationUid(deviceSerialNumber);
+    sendToNode(Rdm::Pid::kBootloaderEntry, kStates[State::BootloadEntry], QStringLiteral("bootload entry"),
+               [&node](quint32 sequence) { return buildWvkBootloadEntryDatagram(sequence, node); });
 }
 
 void WvkFirmwareUpdateInterface::startBootloadTargetSNList()
@@ -579,11 +616,11 @@ void WvkFirmwareUpdateInterface::startBootloadTargetSNList()
     if (runFailed || !isActive(serialListState))
         return;
     if (targetSerialNumbers.isEmpty()) {
-        emitLine(QStringLiteral("Status: Complete, State: Bootload SNList, Details - IP:%1 Packet Index:%2 SN "
-                                "Count:%3")
-                     .arg(ipAddress)
-                     .arg(int(snListPacketIndex) - 1)
-                     .arg(acknowledgedSerialNumbers.size()));
+        emitStatus(kComplete, kStates[State::BootloadSNList],
+                   QStringLiteral("IP:%1 Packet Index:%2 SN Count:%3")
+                       .arg(ipAddress)
+                       .arg(int(snListPacketIndex) - 1)
+                       .arg(acknowledgedSerialNumbers.size()));
         Q_EMIT signalBootloadSNListComplete();
         return;
     }
@@ -591,12 +628,12 @@ void WvkFirmwareUpdateInterface::startBootloadTargetSNList()
     QStringList serials;
     for (const QString &serial : targetSerialNumbers.first(serialsInLastPacket))
         serials << destinationUid(serial);
-    expectedSequenceNumber = SequenceNumberGenerator::instance().next();
-    sendSet(buildWvkBootloadSNListDatagram(expectedSequenceNumber, destinationUid(deviceSerialNumber),
-                                           snListPacketIndex, quint8(serialsInLastPacket), serials),
-            QStringLiteral("Status: Failed, State: Bootload SNList, Details - Unable to send bootload SNList "
-                           "command to ")
-                + ipSerial());
+    const QString node = destinationUid(deviceSerialNumber);
+    sendToNode(Rdm::Pid::kBootloaderSerialNumberList, kStates[State::BootloadSNList], QStringLiteral("bootload SNList"),
+               [&](quint32 sequence) {
+                   return buildWvkBootloadSNListDatagram(sequence, node, snListPacketIndex,
+                                                         quint8(serialsInLastPacket), serials);
+               });
 }
 
 void WvkFirmwareUpdateInterface::startBootloadImageInfo()
@@ -604,13 +641,13 @@ void WvkFirmwareUpdateInterface::startBootloadImageInfo()
     if (runFailed)
         return;
     const QByteArray &image = firmwareFile->getImageData();
-    expectedSequenceNumber = SequenceNumberGenerator::instance().next();
-    sendSet(buildWvkBootloadImageInfoDatagram(expectedSequenceNumber, destinationUid(deviceSerialNumber),
-                                              quint64(image.size()), firmwareFile->getCrc(),
-                                              firmwareFile->getVersion(), firmwareFile->getSftNumber()),
-            QStringLiteral("Status: Failed, State: Bootload Image Info, Details - Unable to send bootload Image "
-                           "Info command to ")
-                + ipSerial());
+    const QString node = destinationUid(deviceSerialNumber);
+    sendToNode(Rdm::Pid::kBootloaderImageInfo, kStates[State::BootloadImageInfo],
+               QStringLiteral("bootload Image Info"), [&](quint32 sequence) {
+                   return buildWvkBootloadImageInfoDatagram(sequence, node, quint64(image.size()),
+                                                            firmwareFile->getCrc(), firmwareFile->getVersion(),
+                                                            firmwareFile->getSftNumber());
+               });
 }
 
 void WvkFirmwareUpdateInterface::startBootloadImageFile()
@@ -624,12 +661,12 @@ void WvkFirmwareUpdateInterface::startBootloadImageFile()
     }
     const int length = qMin<int>(flashBlockRemaining, kMaxBlockLength);
     const QByteArray block = image.mid(qsizetype(bytesTransferred), length);
-    expectedSequenceNumber = SequenceNumberGenerator::instance().next();
-    const QByteArray datagram = buildWvkBootloadFileTransferDatagram(
-        expectedSequenceNumber, destinationUid(deviceSerialNumber), filePacketIndex, quint8(block.size()), block);
-    if (sendSet(datagram, QStringLiteral("Status: Failed, State: Bootload Image File, Details - Unable to send "
-                                         "bootload image file command to ")
-                              + ipSerial()))
+    const QString node = destinationUid(deviceSerialNumber);
+    if (sendToNode(Rdm::Pid::kBootloaderImageFile, kStates[State::BootloadImageFile],
+                   QStringLiteral("bootload image file"), [&](quint32 sequence) {
+                       return buildWvkBootloadFileTransferDatagram(sequence, node, filePacketIndex,
+                                                                   quint8(block.size()), block);
+                   }))
         bytesTransferred += quint64(block.size());
 }
 
@@ -637,11 +674,10 @@ void WvkFirmwareUpdateInterface::startDeviceFirmwareUpdate()
 {
     if (runFailed)
         return;
-    expectedSequenceNumber = SequenceNumberGenerator::instance().next();
-    sendSet(buildWvkFirmwareUpdateBeginDatagram(expectedSequenceNumber, destinationUid(deviceSerialNumber)),
-            QStringLiteral("Status: Failed, State: Firmware Update Begin, Details - Unable to send firmware update "
-                           "begin command to ")
-                + ipSerial());
+    const QString node = destinationUid(deviceSerialNumber);
+    sendToNode(Rdm::Pid::kFirmwareUpdateBegin, kStates[State::FirmwareUpdateBegin],
+               QStringLiteral("firmware update begin"),
+               [&node](quint32 sequence) { return buildWvkFirmwareUpdateBeginDatagram(sequence, node); });
 }
 
 // ---- Boot-load set replies ---------------------------------------------------------
@@ -669,21 +705,25 @@ void WvkFirmwareUpdateInterface::handleBootloadResponse(const QSharedPointer<con
 {
     Q_UNUSED(port)
     // Nothing is expected while the engine pauses after a step.
-    if (!reply || runFailed || isPausing() || !isNodeAddress(address)
-        || reply->getSequenceNumber() != expectedSequenceNumber || !stateMachine->isRunning()
-        || isActive(finalState))
+    if (!reply || runFailed || isPausing()
+        || !request->matches(reply->getSequenceNumber(), address, reply->getSourceUid())
+        || !stateMachine->isRunning() || isActive(finalState))
         return;
     if (!reply->hasPacket() || !reply->isChecksumValid()) {
-        failRun(QStringLiteral("Status: Failed, State: Bootload Process, Details - Invalid Set Response from IP:%1")
-                    .arg(ipAddress));
+        failRun(kFailed, kStates[State::BootloadProcess],
+                QStringLiteral("Invalid Set Response from IP:%1").arg(ipAddress));
         return;
     }
     const quint16 pid = reply->getParameterId();
     QAbstractState *step = stateOfPid(pid);
     if (!step || !isActive(step))
         return;
-    replyTimer.stop();
     const QByteArray data = reply->getParameterData();
+    // A block acknowledged under another index answers nothing: the block's
+    // time-out goes on.
+    if (pid == Rdm::Pid::kBootloaderImageFile && reply->isAck() && BigEndianReader(data).u16() != filePacketIndex)
+        return;
+    request->finish();
     if (!reply->isAck()) {
         onBootloadRefused(pid, data);
         return;
@@ -709,7 +749,7 @@ void WvkFirmwareUpdateInterface::handleBootloadResponse(const QSharedPointer<con
 
 void WvkFirmwareUpdateInterface::onEntryAck()
 {
-    emitLine(QStringLiteral("Status: Complete, State: Bootload Entry, Details - ") + ipSerial());
+    emitStatus(kComplete, kStates[State::BootloadEntry], ipSerial());
     Q_EMIT signalBootloadEntryComplete();
 }
 
@@ -717,18 +757,18 @@ void WvkFirmwareUpdateInterface::onSerialListAck(const QByteArray &data)
 {
     BigEndianReader reader(data);
     const quint8 nodeCount = reader.u8();
-    emitLine(QStringLiteral("Status: Part Complete, State: Bootload SNList, Details - IP:%1 Packet Index:%2 SN "
-                            "Count:%3")
-                 .arg(ipAddress)
-                 .arg(snListPacketIndex)
-                 .arg(nodeCount));
+    emitStatus(kPartComplete, kStates[State::BootloadSNList],
+               QStringLiteral("IP:%1 Packet Index:%2 SN Count:%3")
+                   .arg(ipAddress)
+                   .arg(snListPacketIndex)
+                   .arg(nodeCount));
     // The node counts every serial it holds, modulo 256; only serials of the
     // packet just sent can be new.
     const int accepted = (int(nodeCount) - kSerialsPerPacket * int(snListPacketIndex)) & 0xFF;
     const int moved = qMin(accepted, serialsInLastPacket);
     if (moved == 0) {
-        failRun(QStringLiteral("Status: Failed, State: Bootload SNList, Details - IP:%1 Packet Index:%2 SN Count:%3 "
-                               "accepts none of the serials sent")
+        failRun(kFailed, kStates[State::BootloadSNList],
+                QStringLiteral("IP:%1 Packet Index:%2 SN Count:%3 accepts none of the serials sent")
                     .arg(ipAddress)
                     .arg(snListPacketIndex)
                     .arg(nodeCount));
@@ -748,54 +788,48 @@ void WvkFirmwareUpdateInterface::onImageInfoAck(const QByteArray &data)
     const qint64 imageLength = firmwareFile->getImageData().size();
     const qint64 blocks = blockCount(imageLength, flashBlockSize);
     if (blocks < 0) {
-        failRun(QStringLiteral("Status: Failed, State: Bootload Image Info, Details - %1 Flash Block Size:0 cannot "
-                               "hold an image block")
-                    .arg(ipSerial()));
+        failRun(kFailed, kStates[State::BootloadImageInfo],
+                QStringLiteral("%1 Flash Block Size:0 cannot hold an image block").arg(ipSerial()));
         return;
     }
     if (blocks > kMaxBlockCount) {
-        failRun(QStringLiteral("Status: Failed, State: Bootload Image Info, Details - %1 Flash Block Size:%2 needs "
-                               "%3 image blocks, more than %4")
+        failRun(kFailed, kStates[State::BootloadImageInfo],
+                QStringLiteral("%1 Flash Block Size:%2 needs %3 image blocks, more than %4")
                     .arg(ipSerial())
                     .arg(flashBlockSize)
                     .arg(blocks)
                     .arg(kMaxBlockCount));
         return;
     }
-    emitLine(QStringLiteral("Status: Complete, State: Bootload Image Info, Details - %1 Flash Block Size:%2")
-                 .arg(ipSerial())
-                 .arg(flashBlockSize));
+    emitStatus(kComplete, kStates[State::BootloadImageInfo],
+               QStringLiteral("%1 Flash Block Size:%2").arg(ipSerial()).arg(flashBlockSize));
     Q_EMIT signalBootloadImageInfoComplete();
 }
 
 void WvkFirmwareUpdateInterface::onImageFileAck(const QByteArray &data)
 {
+    // The block index was checked with the reply; the hold time follows it.
     BigEndianReader reader(data);
-    const quint16 index = reader.u16();
+    reader.u16();
     const qint32 requestedHold = qint32(reader.u32());
     // A node's hold time is bounded: a corrupt value must not stall the
     // engine's thread for days.
     const qint32 hold = qBound(0, requestedHold, kMaxHoldTimeMs);
-    pauseThen(hold, [this, index, hold] { afterImageFileHold(index, hold); });
+    pauseThen(hold, [this, hold] { afterImageFileHold(hold); });
 }
 
-void WvkFirmwareUpdateInterface::afterImageFileHold(quint16 index, qint32 hold)
+void WvkFirmwareUpdateInterface::afterImageFileHold(qint32 hold)
 {
-    if (index != filePacketIndex) {
-        // Dropped; the step's time-out ends the wait for the right one.
-        replyTimer.start(scaled(kSetReplyTimeoutMs));
-        return;
-    }
     ++filePacketIndex;
     holdTime = quint32(hold);
     flashBlockRemaining = flashBlockRemaining > kMaxBlockLength ? quint16(flashBlockRemaining - kMaxBlockLength)
                                                                 : flashBlockSize;
-    emitLine(QStringLiteral("Status: Part Complete, State: Bootload Image File, Details - IP:%1 Packet Index:%2 "
-                            "Hold Time:%3 Bytes Transferred: %4")
-                 .arg(ipAddress)
-                 .arg(filePacketIndex - 1)
-                 .arg(holdTime)
-                 .arg(bytesTransferred));
+    emitStatus(kPartComplete, kStates[State::BootloadImageFile],
+               QStringLiteral("IP:%1 Packet Index:%2 Hold Time:%3 Bytes Transferred: %4")
+                   .arg(ipAddress)
+                   .arg(filePacketIndex - 1)
+                   .arg(holdTime)
+                   .arg(bytesTransferred));
     Q_EMIT signalBootloadImageFilePartComplete();
 }
 
@@ -806,16 +840,15 @@ void WvkFirmwareUpdateInterface::onUpdateBeginAck(const QByteArray &data)
     int waitMs = wait == kBeginNoWait ? 0 : int(wait) * kBeginWaitUnitMs;
     // The node names its own wait: it is bounded, and said when cut.
     if (waitMs > kMaxBeginWaitMs) {
-        emitLine(QStringLiteral("Status: Wait Limited, State: Device Firmware Update Begin, Details - IP:%1 "
-                                "Requested Wait:%2 ms Wait:%3 ms")
-                     .arg(ipAddress)
-                     .arg(waitMs)
-                     .arg(kMaxBeginWaitMs));
+        emitStatus(kWaitLimited, kStates[State::UpdateBegin],
+                   QStringLiteral("IP:%1 Requested Wait:%2 ms Wait:%3 ms")
+                       .arg(ipAddress)
+                       .arg(waitMs)
+                       .arg(kMaxBeginWaitMs));
         waitMs = kMaxBeginWaitMs;
     }
     pauseThen(waitMs, [this] {
-        emitLine(QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1")
-                     .arg(ipAddress));
+        emitStatus(kComplete, kStates[State::UpdateBegin], QStringLiteral("IP:%1").arg(ipAddress));
         connect(messageProcessor.get(), &VyrexMessageProcessor::signalKRdmGetReply, this,
                 &Engine::handleDeviceFirmwareUpdateStatusReply, Qt::UniqueConnection);
         Q_EMIT signalDeviceFirmwareUpdateComplete();
@@ -826,31 +859,25 @@ void WvkFirmwareUpdateInterface::onBootloadRefused(quint16 pid, const QByteArray
 {
     BigEndianReader reader(data);
     const quint16 code = reader.u16();
-    failRun(QStringLiteral("Status: Failed, State: %1, Details - IP:%2 Error:%3 Message:%4")
-                .arg(stepName(pid), ipAddress)
-                .arg(code)
-                .arg(errorMessage(pid, code)));
+    failRun(kFailed, stepName(pid),
+            QStringLiteral("IP:%1 Error:%2 Message:%3").arg(ipAddress).arg(code).arg(errorMessage(pid, code)));
 }
 
-void WvkFirmwareUpdateInterface::handleReplyTimeout()
+// The node left the request in flight unanswered for its whole time-out.
+void WvkFirmwareUpdateInterface::handleRequestTimeout()
 {
-    if (isActive(updateStatusState))
+    if (requestPid == Rdm::Pid::kBootloaderStatus)
         handleStatusReplyTimeout();
+    else if (requestPid == kDeviceModePid)
+        deviceModeResponseTimeout();
     else
         handleSetReplyTimeout();
 }
 
 void WvkFirmwareUpdateInterface::handleSetReplyTimeout()
 {
-    for (const quint16 pid : {Rdm::Pid::kBootloaderEntry, Rdm::Pid::kBootloaderSerialNumberList,
-                              Rdm::Pid::kBootloaderImageInfo, Rdm::Pid::kBootloaderImageFile,
-                              Rdm::Pid::kFirmwareUpdateBegin}) {
-        if (isActive(stateOfPid(pid))) {
-            failRun(QStringLiteral("Status: Timeout, State: %1, Details - No response from ").arg(stepName(pid))
-                    + ipSerial());
-            return;
-        }
-    }
+    if (isActive(stateOfPid(requestPid)))
+        failRun(kTimeout, stepName(requestPid), QStringLiteral("No response from ") + ipSerial());
 }
 
 // ---- Completion polling -------------------------------------------------------------
@@ -866,67 +893,53 @@ void WvkFirmwareUpdateInterface::sendStatusPoll()
 {
     if (runFailed || !isActive(updateStatusState))
         return;
-    expectedSequenceNumber = SequenceNumberGenerator::instance().next();
-    if (!sendRequest(buildRdmGetDatagram(expectedSequenceNumber, destinationUid(deviceSerialNumber),
-                                         Rdm::Pid::kBootloaderStatus, QByteArray()))) {
-        failRun(QStringLiteral("Status: Failed, State: Firmware Update Status, Details - Unable to send firmware "
-                               "update status command to ")
-                + ipSerial());
-        return;
-    }
-    replyTimer.start(scaled(kStatusReplyTimeoutMs));
+    const QString node = destinationUid(deviceSerialNumber);
+    sendToNode(Rdm::Pid::kBootloaderStatus, kStates[State::UpdateStatus], QStringLiteral("firmware update status"),
+               [&node](quint32 sequence) {
+                   return buildRdmGetDatagram(sequence, node, Rdm::Pid::kBootloaderStatus, QByteArray());
+               });
 }
 
 void WvkFirmwareUpdateInterface::handleStatusReplyTimeout()
 {
     if (statusReplyTimeouts < kMaxStatusReplyTimeouts) {
         ++statusReplyTimeouts;
-        emitLine(QStringLiteral("Status: In Progress, State: Firmware Update Status, Details - No status reply "
-                                "from IP:%1, polling again")
-                     .arg(ipAddress));
+        emitStatus(kInProgress, kStates[State::UpdateStatus],
+                   QStringLiteral("No status reply from IP:%1, polling again").arg(ipAddress));
         startDeviceFirmwareUpdateStatus();
         return;
     }
-    failRun(QStringLiteral("Status: Timeout, State: Firmware Update Status, Details - IP:%1").arg(ipAddress));
+    failRun(kTimeout, kStates[State::UpdateStatus], QStringLiteral("IP:%1").arg(ipAddress));
 }
 
 void WvkFirmwareUpdateInterface::startDeviceModeStatus()
 {
     if (runFailed || !isActive(updateStatusState))
         return;
-    expectedSequenceNumber = SequenceNumberGenerator::instance().next();
-    if (!sendRequest(buildRdmGetDatagram(expectedSequenceNumber, destinationUid(deviceSerialNumber),
-                                         kDeviceModePid, QByteArray()))) {
-        failRun(QStringLiteral("Status: Failed, State: Get Device Mode, Details - Unable to send get device mode "
-                               "command to ")
-                + ipSerial());
-        return;
-    }
-    stopStateTimer();
-    connect(&stateTimer, &QTimer::timeout, this, &Engine::deviceModeResponseTimeout);
-    stateTimer.setSingleShot(false);
-    stateTimer.start(scaled(kDeviceModeTimeoutMs));
+    const QString node = destinationUid(deviceSerialNumber);
+    sendToNode(kDeviceModePid, kStates[State::GetDeviceMode], QStringLiteral("get device mode"),
+               [&node](quint32 sequence) { return buildRdmGetDatagram(sequence, node, kDeviceModePid, QByteArray()); });
 }
 
 void WvkFirmwareUpdateInterface::deviceModeResponseTimeout()
 {
-    stopStateTimer();
+    request->finish();
     if (isActive(updateStatusState) && deviceModeQueries < kMaxDeviceModeQueries) {
         ++deviceModeQueries;
-        emitLine(QStringLiteral("Status: In Progress, State: Device Mode Query, Details - IP:%1").arg(ipAddress));
+        emitStatus(kInProgress, kStates[State::DeviceModeQuery], QStringLiteral("IP:%1").arg(ipAddress));
         startDeviceModeStatus();
         return;
     }
-    failRun(QStringLiteral("Status: Timeout, State: Device Mode Query, Details - IP:%1").arg(ipAddress));
+    failRun(kTimeout, kStates[State::DeviceModeQuery], QStringLiteral("IP:%1").arg(ipAddress));
 }
 
 void WvkFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(
     const QSharedPointer<const VyrexRdmGetReply> &reply, const QString &address, quint16 port)
 {
     Q_UNUSED(port)
-    if (!reply || runFailed || isPausing() || !isNodeAddress(address)
-        || reply->getSequenceNumber() != expectedSequenceNumber || !isActive(updateStatusState)
-        || !reply->isChecksumValid())
+    if (!reply || runFailed || isPausing()
+        || !request->matches(reply->getSequenceNumber(), address, reply->getSourceUid())
+        || !isActive(updateStatusState) || !reply->isChecksumValid())
         return;
     if (reply->getParameterId() == Rdm::Pid::kBootloaderStatus)
         onBootloadStatus(reply);
@@ -936,17 +949,15 @@ void WvkFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(
 
 void WvkFirmwareUpdateInterface::onBootloadStatus(const QSharedPointer<const VyrexRdmGetReply> &reply)
 {
-    const QString completed =
-        QStringLiteral("Status: Completed, State: Firmware Update Summary, Details - IP:%1").arg(ipAddress);
     if (reply->isNackReason()) {
-        replyTimer.stop();
-        emitLine(completed);
+        request->finish();
+        emitStatus(kCompleted, kStates[State::UpdateSummary], QStringLiteral("IP:%1").arg(ipAddress));
         startDeviceModeStatus();
         return;
     }
     if (!reply->isAck())
         return;
-    replyTimer.stop();
+    request->finish();
     const QByteArray data = reply->getParameterData();
     BigEndianReader reader(data);
     const quint8 total = reader.u8();
@@ -975,9 +986,9 @@ void WvkFirmwareUpdateInterface::onDeviceMode(const QSharedPointer<const VyrexRd
     // An answer that asks for patience leaves the query's timer running.
     if (!reply->isAck() && !reply->isNackReason())
         return;
-    stopStateTimer();
+    request->finish();
     if (reply->isNackReason()) {
-        emitLine(QStringLiteral("Status: Completed, State: Firmware Update Summary, Details - IP:%1").arg(ipAddress));
+        emitStatus(kCompleted, kStates[State::UpdateSummary], QStringLiteral("IP:%1").arg(ipAddress));
         Q_EMIT signalDeviceFirmwareUpdateComplete();
         return;
     }
@@ -997,8 +1008,7 @@ void WvkFirmwareUpdateInterface::onDeviceMode(const QSharedPointer<const VyrexRd
 void WvkFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
     cancelPause();
-    replyTimer.stop();
-    stopStateTimer();
+    stopWaits();
     if (discoverConnection)
         disconnect(discoverConnection);
     discoverConnection = {};
@@ -1011,23 +1021,27 @@ void WvkFirmwareUpdateInterface::startFirmwareUpdateSummary()
         finishSummary();
         return;
     }
-    summaryTimer.start(scaled(kSummaryReplyTimeoutMs));
+    summaryTimer.start(kSummaryReplyTimeoutMs);
 }
 
+// Every accepted target is asked at once, a short pause apart; the replies
+// that come in meanwhile are taken, but only the last request lets them end
+// the summary.
 void WvkFirmwareUpdateInterface::sendSummaryRequests()
 {
     pendingSummaryReplies.clear();
     verifiedCount = 0;
-    for (const QString &serial : std::as_const(acknowledgedSerialNumbers)) {
+    sendingSummary = true;
+    const QStringList serials = acknowledgedSerialNumbers;
+    for (const QString &serial : serials) {
         const quint32 sequence = SequenceNumberGenerator::instance().next();
         if (sendRequest(buildRdmGetDatagram(sequence, destinationUid(serial), kSftVersionPid, QByteArray())))
             pendingSummaryReplies.insert(sequence, serial);
         else
-            emitLine(QStringLiteral("Status: Failed, State: Firmware Update Summary, Details - Unable to send get "
-                                    "SFT command to ")
-                     + ipSerial());
-        spaceSummaryRequest();
+            emitStatus(kFailed, kStates[State::UpdateSummary], unableToSend(QStringLiteral("get SFT")));
+        pauseInStep(kSummaryRequestPauseMs);
     }
+    sendingSummary = false;
 }
 
 void WvkFirmwareUpdateInterface::resetRunValues()
@@ -1041,7 +1055,6 @@ void WvkFirmwareUpdateInterface::resetRunValues()
     flashBlockRemaining = 0;
     bytesTransferred = 0;
     holdTime = 0;
-    expectedSequenceNumber = 0;
     snListPacketIndex = 0;
     filePacketIndex = 0;
 }
@@ -1053,8 +1066,7 @@ void WvkFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply(const QSharedP
     if (!reply || !isNodeAddress(address) || reply->getParameterId() != kSftVersionPid || !reply->isChecksumValid())
         return;
     const auto pending = pendingSummaryReplies.constFind(reply->getSequenceNumber());
-    if (pending == pendingSummaryReplies.constEnd()
-        || serialNumberFromString(reply->getSourceUid()) != serialNumberFromString(pending.value()))
+    if (pending == pendingSummaryReplies.constEnd() || !RequestStep::sameDevice(reply->getSourceUid(), pending.value()))
         return;
     const QString source = reply->getSourceUid();
     if (reply->isAck()) {
@@ -1074,13 +1086,12 @@ void WvkFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply(const QSharedP
         }
         emitLine(line);
     } else if (reply->isNackReason()) {
-        emitLine(QStringLiteral("Status: Failed, State: Current Firmware, Details - IP:%1 Serial:%2")
-                     .arg(ipAddress, source));
+        emitStatus(kFailed, kStates[State::CurrentFirmware], QStringLiteral("IP:%1 Serial:%2").arg(ipAddress, source));
     } else {
         return;
     }
     pendingSummaryReplies.remove(reply->getSequenceNumber());
-    if (pendingSummaryReplies.isEmpty())
+    if (pendingSummaryReplies.isEmpty() && !sendingSummary)
         finishSummary();
 }
 
@@ -1092,9 +1103,8 @@ void WvkFirmwareUpdateInterface::finishSummary()
 {
     summaryTimer.stop();
     for (const QString &serial : std::as_const(pendingSummaryReplies))
-        emitLine(QStringLiteral("Status: Timeout, State: Firmware Update Summary, Details - No firmware reply from "
-                                "IP:%1 Serial:%2")
-                     .arg(ipAddress, serial));
+        emitStatus(kTimeout, kStates[State::UpdateSummary],
+                   QStringLiteral("No firmware reply from IP:%1 Serial:%2").arg(ipAddress, serial));
     pendingSummaryReplies.clear();
     disconnect(messageProcessor.get(), nullptr, this, nullptr);
     const bool success = !runFailed && isFullSuccess(targetCount, verifiedCount);

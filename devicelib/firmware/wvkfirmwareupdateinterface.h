@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clocktimer.h"
 #include "vyrexfirmwareupdateinterface.h"
 
 #include <QHash>
@@ -8,8 +9,8 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class AbstractUUandHexParser;
@@ -20,6 +21,7 @@ class QAbstractState;
 class QFinalState;
 class QState;
 class QStateMachine;
+class RequestStep;
 class VyrexMessageProcessor;
 class VyrexRdmGetReply;
 class VyrexRdmSetReply;
@@ -177,38 +179,47 @@ Q_SIGNALS:
     void signalBootloadImageFileComplete();
     void signalDeviceFirmwareUpdateComplete();
 
+protected:
+    // Keeps the line as the current status, then emits it.
+    void emitLine(const QString &line) override;
+
 private:
     void buildStateMachine();
     void beginRun(const QString &address, const QStringList &serialNumbers, const QString &fileName);
     bool isActive(const QAbstractState *state) const;
     bool isNodeAddress(const QString &address) const;
-    void emitLine(const QString &line);
-    // Emits the line, marks the run failed and leads the machine to the
-    // summary.
-    void failRun(const QString &line);
+    // Emits the status line, marks the run failed and leads the machine to
+    // the summary.
+    void failRun(const QString &status, const QString &state, const QString &details);
+    // Ends every wait of a step: the request in flight and the discovery's.
+    void stopWaits();
     QString ipSerial() const;
-    void spaceSummaryRequest() const;
+    // "Unable to send <command> command to IP:<ip> Serial:<serial>".
+    QString unableToSend(const QString &command) const;
 
     // Sanitation parts.
     QString sanitizeTargets() const;
     bool openImageFile();
     bool isAcceptedNode(quint64 serial) const;
-    void stopStateTimer();
 
     // Blink-scan parts.
     void failBeforeStart();
 
     // Boot-load requests and replies.
     bool sendRequest(const QByteArray &datagram);
-    bool sendSet(const QByteArray &datagram, const QString &failureLine);
-    void handleReplyTimeout();
+    // One request of parameter `pid` to the node, its datagram built under
+    // the try's sequence number, with the time-out of that request; a send
+    // that fails ends the run with the line of `state` and `command`.
+    bool sendToNode(quint16 pid, const QString &state, const QString &command,
+                    const std::function<QByteArray(quint32 sequenceNumber)> &datagram);
+    void handleRequestTimeout();
     void handleSetReplyTimeout();
     void handleStatusReplyTimeout();
     void onEntryAck();
     void onSerialListAck(const QByteArray &data);
     void onImageInfoAck(const QByteArray &data);
     void onImageFileAck(const QByteArray &data);
-    void afterImageFileHold(quint16 index, qint32 hold);
+    void afterImageFileHold(qint32 hold);
     void onUpdateBeginAck(const QByteArray &data);
     void onBootloadRefused(quint16 pid, const QByteArray &data);
     QAbstractState *stateOfPid(quint16 pid) const;
@@ -234,9 +245,9 @@ private:
     quint64 bytesTransferred = 0;
     quint32 holdTime = 0;
     LightDiscoveryScan *lightDiscovery = nullptr;
-    QTimer stateTimer;
+    // The wait for the node's discovery reply, on the engine's clock.
+    ClockTimer stateTimer{[this] { return clock(); }};
     quint8 deviceModeQueries = 0;
-    quint32 expectedSequenceNumber = 0;
     quint8 snListPacketIndex = 0;
     quint16 filePacketIndex = 0;
     std::unique_ptr<AbstractUUandHexParser> firmwareFile;
@@ -255,8 +266,12 @@ private:
     QFinalState *finalState = nullptr;
 
     // Run bookkeeping beyond the dialogue's own members.
-    QTimer replyTimer;
-    QTimer summaryTimer;
+    // The one request to the node in flight (a boot-load set, a status or a
+    // device-mode get) and the parameter it asks for.
+    RequestStep *request = nullptr;
+    quint16 requestPid = 0;
+    // The wait for the summary replies, on the engine's clock.
+    ClockTimer summaryTimer{[this] { return clock(); }};
     QMetaObject::Connection discoverConnection;
     // Summary requests not yet answered, by sequence number (send order).
     QMap<quint32, QString> pendingSummaryReplies;
@@ -268,4 +283,7 @@ private:
     bool started = false;
     bool runFailed = false;
     bool sanitationFailed = false;
+    // While the summary requests leave: the replies already in do not end
+    // the summary.
+    bool sendingSummary = false;
 };

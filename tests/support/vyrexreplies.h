@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // Device replies built byte by byte from the protocol's wire tables (the
 // same tables the simulated devices in tests/peers use), for in-process
 // tests that answer an engine through the recording transport. Everything
@@ -59,6 +61,112 @@ inline QByteArray blinkScan2Reply(quint32 sequence, bool more, quint8 port, cons
     for (quint64 serial : serials)
         out << quint32(serial & 0xFFFFFFFFu) << quint16(serial >> 32);
     return bytes;
+}
+
+// ---- Wvk: RDM replies (the node's boot-load dialogue) ---------------------------
+
+constexpr quint16 kRdmGetType = 0x0303;
+constexpr quint16 kRdmGetReplyType = 0x0304;
+constexpr quint16 kRdmSetType = 0x0305;
+constexpr quint16 kRdmSetReplyType = 0x0306;
+constexpr quint16 kRdmHeaderVersion = 3;
+constexpr quint8 kRdmAck = 0;
+constexpr quint8 kRdmAckTimer = 1;
+constexpr quint8 kRdmNackReason = 2;
+
+// The E1.20 packet of an RDM get or set datagram (after the 12-byte header),
+// every field big-endian: start code 0xCC, sub-start 0x01, length (24 + data
+// length), destination UID (6), source UID (6), transaction, port or
+// response type, message count, sub-device (2), command class, PID (2), data
+// length, data, then the 16-bit sum of every byte before it.
+struct RdmRequest
+{
+    quint32 sequence = 0;
+    quint16 type = 0;
+    quint64 destination = 0;
+    quint64 source = 0;
+    quint8 transaction = 0;
+    quint16 subDevice = 0;
+    quint8 commandClass = 0;
+    quint16 pid = 0;
+    QByteArray data;
+    bool valid = false;
+};
+
+inline quint64 rdmUidAt(const QByteArray &packet, int at)
+{
+    quint64 uid = 0;
+    for (int i = 0; i < 6; ++i)
+        uid = uid << 8 | quint8(packet.at(at + i));
+    return uid;
+}
+
+// Reads an RDM get or set datagram; valid is false for anything else.
+inline RdmRequest rdmRequest(const QByteArray &datagram)
+{
+    constexpr int kHeaderSize = 12;
+    constexpr int kFixedSize = 24;
+    RdmRequest request;
+    if (datagram.size() < kHeaderSize + kFixedSize + 2)
+        return request;
+    QDataStream in(datagram);
+    in.setByteOrder(QDataStream::LittleEndian);
+    quint32 magic = 0;
+    quint16 version = 0;
+    in >> magic >> version >> request.type >> request.sequence;
+    const QByteArray packet = datagram.mid(kHeaderSize);
+    const int length = quint8(packet.at(23));
+    if ((request.type != kRdmGetType && request.type != kRdmSetType) || quint8(packet.at(0)) != 0xCC
+        || packet.size() < kFixedSize + length + 2)
+        return request;
+    request.destination = rdmUidAt(packet, 3);
+    request.source = rdmUidAt(packet, 9);
+    request.transaction = quint8(packet.at(15));
+    request.subDevice = quint16(quint8(packet.at(18)) << 8 | quint8(packet.at(19)));
+    request.commandClass = quint8(packet.at(20));
+    request.pid = quint16(quint8(packet.at(21)) << 8 | quint8(packet.at(22)));
+    request.data = packet.mid(kFixedSize, length);
+    request.valid = true;
+    return request;
+}
+
+// An RDM reply datagram (header version 3, type 0x0304 or 0x0306) whose
+// packet comes from `source` to `destination` with the given response type
+// and data.
+inline QByteArray rdmReply(quint16 type, quint32 sequence, quint64 source, quint64 destination,
+                           quint8 transaction, quint16 subDevice, quint8 commandClass, quint16 pid,
+                           quint8 responseType, const QByteArray &data)
+{
+    QByteArray packet;
+    QDataStream out(&packet, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::BigEndian);
+    out << quint8(0xCC) << quint8(0x01) << quint8(24 + data.size());
+    out << quint16(destination >> 32) << quint32(destination) << quint16(source >> 32) << quint32(source);
+    out << transaction << responseType << quint8(0) << subDevice << commandClass << pid << quint8(data.size());
+    packet += data;
+    quint16 sum = 0;
+    for (const char byte : std::as_const(packet))
+        sum = quint16(sum + quint8(byte));
+    packet += char(sum >> 8);
+    packet += char(sum & 0xFF);
+
+    QByteArray bytes;
+    QDataStream head(&bytes, QIODevice::WriteOnly);
+    head.setByteOrder(QDataStream::LittleEndian);
+    head << kMagic << kRdmHeaderVersion << type << sequence;
+    return bytes + packet;
+}
+
+// The device's answer to an RDM get or set: the same sequence number,
+// transaction, sub-device and PID, the addresses swapped and the command
+// class one higher. `source` replaces the answering UID when not 0.
+inline QByteArray rdmReplyTo(const RdmRequest &request, quint8 responseType, const QByteArray &data,
+                             quint64 source = 0)
+{
+    const quint16 type = request.type == kRdmGetType ? kRdmGetReplyType : kRdmSetReplyType;
+    return rdmReply(type, request.sequence, source ? source : request.destination, request.source,
+                    request.transaction, request.subDevice, quint8(request.commandClass + 1), request.pid,
+                    responseType, data);
 }
 
 } // namespace VyrexReplies

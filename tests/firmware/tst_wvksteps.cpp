@@ -1,0 +1,591 @@
+#include "firmwarestepstest.h"
+#include "intelhexwriter.h"
+#include "wvkfirmwareupdateinterface.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <functional>
+
+// The Wvk engine's boot-load dialogue in-process: a node written from the
+// wire tables answers through the recording transport, and every wait of
+// the engine runs on the manual clock, so each request's time of sending,
+// each time-out and each retry is read to the millisecond.
+namespace {
+
+using Engine = WvkFirmwareUpdateInterface;
+
+// The node: an RDM NVU of the test dictionary (tests/dictionary/data/methods),
+// reported by its discovery without leading zeros.
+constexpr quint32 kNodeSerial = 0x00130001;
+const QString kNodeSerialText = QStringLiteral("130001");
+constexpr quint64 kOtherUid = 0x000000130002ull;
+
+constexpr quint16 kEntry = 0xF008;
+constexpr quint16 kSerialList = 0xF000;
+constexpr quint16 kImageInfo = 0xF003;
+constexpr quint16 kImageFile = 0xF004;
+constexpr quint16 kUpdateBegin = 0xF006;
+constexpr quint16 kStatus = 0xF007;
+constexpr quint16 kDeviceMode = Engine::kDeviceModePid;
+constexpr quint16 kSftVersion = Engine::kSftVersionPid;
+
+// The image: 2000 bytes with SFT number 5 and version 6 in its trailer; in
+// 1000-byte flash blocks it goes as 228, 228, 228, 228, 88 twice.
+constexpr int kImageSize = 2000;
+constexpr quint16 kImageSft = 5;
+constexpr quint8 kImageVersion = 6;
+constexpr quint8 kOldVersion = 5;
+constexpr int kVersionTrailer = 252;
+constexpr int kSftTrailer = 248;
+constexpr int kBlockCount = 10;
+
+// How long the rig lets the engine run on the manual clock before a test
+// gives up: longer than any schedule asserted here.
+constexpr qint64 kDriveLimitMs = 600000;
+
+QString targetSerial(int index)
+{
+    return QStringLiteral("7A51400000%1").arg(index + 1, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QStringList targetSerials(int count)
+{
+    QStringList serials;
+    for (int i = 0; i < count; ++i)
+        serials << targetSerial(i);
+    return serials;
+}
+
+QByteArray be16(quint16 value)
+{
+    QByteArray bytes(2, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QString pidText(quint16 pid)
+{
+    return QLatin1String("0x") + QString::number(pid, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
+// A node with an RDM boot loader as the wire tables describe it: each
+// boot-load set and get answered at once (from the event loop), the targets'
+// firmware read with PID 0x80C0. A PID in `silent` is never answered.
+struct WvkNode
+{
+    quint16 flashBlockSize = 1000;
+    quint32 holdMs = 5;
+    quint16 beginWait = 2;  // units of 100 ms
+    int busyStatusPolls = 1;
+    int busyModes = 1;
+    QSet<quint16> silent;
+    bool targetsAnswer = true;
+
+    int serials = 0;
+    int polls = 0;
+    int modes = 0;
+    bool begun = false;
+
+    // The answer's data; false when the node does not answer.
+    bool answer(const VyrexReplies::RdmRequest &request, QByteArray &data)
+    {
+        if (silent.contains(request.pid))
+            return false;
+        switch (request.pid) {
+        case kEntry:
+            data.clear();
+            return true;
+        case kSerialList:
+            serials += request.data.size() > 1 ? quint8(request.data.at(1)) : 0;
+            data = QByteArray(1, char(serials & 0xFF));
+            return true;
+        case kImageInfo:
+            data = be16(flashBlockSize);
+            return true;
+        case kImageFile:
+            data = request.data.left(2) + be32(holdMs);
+            return true;
+        case kUpdateBegin:
+            begun = true;
+            data = be16(beginWait);
+            return true;
+        case kStatus: {
+            const quint8 total = quint8(serials);
+            ++polls;
+            const bool busy = polls <= busyStatusPolls;
+            const quint8 current = busy ? quint8(total * polls / (busyStatusPolls + 1)) : total;
+            data = QByteArray(1, char(total)) + QByteArray(1, char(current)) + QByteArray(8, '\0')
+                   + QByteArray(1, char(busy ? 1 : Engine::kStatusFinished));
+            return true;
+        }
+        case kDeviceMode:
+            data = QByteArray(1, char(modes++ < busyModes ? 1 : Engine::kModeNormal));
+            return true;
+        case kSftVersion:
+            data = be16(kImageSft) + QByteArray(1, 1) + QByteArray(1, char(begun ? kImageVersion : kOldVersion));
+            return targetsAnswer;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+class tst_WvkSteps : public FirmwareStepsTest
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void updateRunsOnSchedule();
+    void setRequestsTimeOutOnceEach_data();
+    void setRequestsTimeOutOnceEach();
+    void statusPollsRetryOnSchedule();
+    void deviceModeQueriesRetryOnSchedule();
+    void repliesThatAnswerNothingAreIgnored_data();
+    void repliesThatAnswerNothingAreIgnored();
+    void blockAcknowledgedUnderAnotherIndexIsNoAnswer();
+    void summaryWaitsItsTimeOut();
+    void summaryRepliesDuringTheSendsDoNotEndIt();
+
+private:
+    // An engine on the rig's clock and transport over the node, started on
+    // `targets`; returns once its boot-load entry has left.
+    void startRun(int targets);
+    // Runs posted events, then the manual clock from single-shot to
+    // single-shot, until `done` holds; false when it never does.
+    bool drive(const std::function<bool()> &done, qint64 limitMs = kDriveLimitMs);
+    bool driveToCompletion();
+    // "<PID>@<ms after the entry>" for every RDM request sent, in order.
+    QStringList requestSchedule() const;
+    // The sends of one PID: their times on the clock.
+    QList<qint64> sendTimes(quint16 pid) const;
+    QString prefix() const { return QStringLiteral("IP:%1 Serial:%2").arg(kNode, kNodeSerialText); }
+    QStringList lines() const { return linesOf(*m_lines); }
+    QString dump() const { return lines().join(QLatin1Char('\n')); }
+
+    QTemporaryDir m_dir;
+    QString m_hexFile;
+    WvkNode m_node;
+    // Set by a test to answer a request its own way; true when it did.
+    std::function<bool(const VyrexReplies::RdmRequest &)> m_intercept;
+    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<QSignalSpy> m_lines;
+    std::unique_ptr<QSignalSpy> m_completions;
+    qint64 m_entryAt = -1;
+};
+
+void tst_WvkSteps::initTestCase()
+{
+    loadDictionaries();
+    QVERIFY(m_dir.isValid());
+    QByteArray image = IntelHexWriter::randomBytes(kImageSize, 11);
+    qToLittleEndian(quint16(kImageVersion), image.data() + kImageSize - kVersionTrailer);
+    qToLittleEndian(kImageSft, image.data() + kImageSize - kSftTrailer);
+    m_hexFile = m_dir.filePath(QStringLiteral("image.hex"));
+    QFile file(m_hexFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(IntelHexWriter::write(image, 0, 16)) > 0);
+}
+
+void tst_WvkSteps::init()
+{
+    startRig();
+    m_node = WvkNode();
+    m_intercept = {};
+    RecordingTransport *transport = m_transport.get();
+    m_transport->setResponder([this, transport](const SentDatagrams::Entry &sent) {
+        if (sent.address != kNode || sent.protocol != DeviceTransport::VYREX)
+            return;
+        if (SentDatagrams::typeOf(sent.datagram) == VyrexReplies::kDiscoveryType) {
+            transport->injectLater(DeviceTransport::VYREX,
+                                   VyrexReplies::discoveryReply(SentDatagrams::sequenceOf(sent.datagram), kNode,
+                                                                kNodeSerial, QStringLiteral("V1"),
+                                                                QStringLiteral("node")),
+                                   kNode);
+            return;
+        }
+        const VyrexReplies::RdmRequest request = VyrexReplies::rdmRequest(sent.datagram);
+        if (!request.valid || (m_intercept && m_intercept(request)))
+            return;
+        QByteArray data;
+        if (m_node.answer(request, data))
+            transport->injectLater(DeviceTransport::VYREX,
+                                   VyrexReplies::rdmReplyTo(request, VyrexReplies::kRdmAck, data), kNode);
+    });
+}
+
+void tst_WvkSteps::cleanup()
+{
+    m_completions.reset();
+    m_lines.reset();
+    m_engine.reset();
+    stopRig();
+}
+
+void tst_WvkSteps::startRun(int targets)
+{
+    m_engine = std::make_unique<Engine>(m_reader.get(), m_transport.get(), m_methodDictionary.get());
+    m_engine->setClock(m_clock.get());
+    m_lines = std::make_unique<QSignalSpy>(m_engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    m_completions = std::make_unique<QSignalSpy>(
+        m_engine.get(), qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+    m_engine->startFirmwareUpdate(kNode, targetSerials(targets), QString(), m_hexFile);
+    // The node's discovery follows the read interface's own (real) waits.
+    QTRY_VERIFY2_WITH_TIMEOUT(!sendTimes(kEntry).isEmpty(), qPrintable(dump()), kEventWaitMs);
+    m_entryAt = sendTimes(kEntry).constFirst();
+}
+
+bool tst_WvkSteps::drive(const std::function<bool()> &done, qint64 limitMs)
+{
+    const qint64 limit = m_clock->now() + limitMs;
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    while (!done()) {
+        const qint64 due = m_clock->nextDue();
+        if (due < 0 || due > limit)
+            return false;
+        m_clock->advance(due - m_clock->now());
+        settle();
+    }
+    return true;
+}
+
+bool tst_WvkSteps::driveToCompletion()
+{
+    return drive([this] { return !m_completions->isEmpty(); });
+}
+
+QStringList tst_WvkSteps::requestSchedule() const
+{
+    QStringList schedule;
+    for (const SentDatagrams::Entry &sent : m_transport->sentWith(DeviceTransport::VYREX)) {
+        const VyrexReplies::RdmRequest request = VyrexReplies::rdmRequest(sent.datagram);
+        if (request.valid)
+            schedule << QStringLiteral("%1@%2").arg(pidText(request.pid)).arg(sent.atMs - m_entryAt);
+    }
+    return schedule;
+}
+
+QList<qint64> tst_WvkSteps::sendTimes(quint16 pid) const
+{
+    QList<qint64> times;
+    for (const SentDatagrams::Entry &sent : m_transport->sentWith(DeviceTransport::VYREX)) {
+        const VyrexReplies::RdmRequest request = VyrexReplies::rdmRequest(sent.datagram);
+        if (request.valid && request.pid == pid)
+            times << sent.atMs;
+    }
+    return times;
+}
+
+// ---- A whole update -------------------------------------------------------------------
+
+void tst_WvkSteps::updateRunsOnSchedule()
+{
+    startRun(3);
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+
+    QStringList expected{
+        QStringLiteral("Status: In Progress, State: Input Sanitation, Details - Serial number list contains supported "
+                       "devices. Type: WVK_DEVICE"),
+        QStringLiteral("Status: In Progress, State: Input Sanitization, Details - File integrity check passed, "
+                       "File: %1").arg(m_hexFile),
+        QStringLiteral("Status: Complete, State: Input Sanitation, Details - Valid device discovered at IP:%1 "
+                       "Serial:%2 Type:WVK_DEVICE").arg(kNode, kNodeSerialText),
+        QStringLiteral("Status: Complete, State: Bootload Entry, Details - ") + prefix(),
+        QStringLiteral("Status: Part Complete, State: Bootload SNList, Details - IP:%1 Packet Index:0 SN Count:3")
+            .arg(kNode),
+        QStringLiteral("Status: Complete, State: Bootload SNList, Details - IP:%1 Packet Index:0 SN Count:3")
+            .arg(kNode),
+        QStringLiteral("Status: Complete, State: Bootload Image Info, Details - %1 Flash Block Size:1000")
+            .arg(prefix())};
+    const QList<int> blocks{228, 228, 228, 228, 88, 228, 228, 228, 228, 88};
+    int transferred = 0;
+    for (int index = 0; index < blocks.size(); ++index) {
+        transferred += blocks.at(index);
+        expected << QStringLiteral("Status: Part Complete, State: Bootload Image File, Details - IP:%1 Packet Index:%2 "
+                                   "Hold Time:5 Bytes Transferred: %3").arg(kNode).arg(index).arg(transferred);
+    }
+    expected << QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1").arg(kNode)
+             << QStringLiteral("Firmware Update Summary IP:%1 Firmware Update Device :1 / 3  Status : 1").arg(kNode)
+             << QStringLiteral("Firmware Update Summary IP:%1 Firmware Update Device :3 / 3  Status : 2").arg(kNode)
+             << QStringLiteral("Device - IP:%1, is in Mode 1.").arg(kNode)
+             << QStringLiteral("Device - IP:%1, is in Mode 0.").arg(kNode);
+    for (const QString &target : targetSerials(3))
+        expected << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V06. Firmware Update "
+                                   "Status: Passed").arg(kNode, target);
+    QCOMPARE(lines(), expected);
+    QCOMPARE(m_completions->size(), 1);
+    QCOMPARE(m_completions->at(0).at(0).toBool(), true);
+
+    // Each set follows its answer at once; each block its 5 ms hold; the
+    // status polls 2 s after the 200 ms begin wait and 4 s apart; the device
+    // mode 1 s after the last status and again 3 s after a busy answer; the
+    // summary requests 20 ms apart.
+    QStringList schedule{QStringLiteral("0xF008@0"), QStringLiteral("0xF000@0"), QStringLiteral("0xF003@0")};
+    for (int block = 0; block < kBlockCount; ++block)
+        schedule << QStringLiteral("0xF004@%1").arg(block * 5);
+    schedule << QStringLiteral("0xF006@50") << QStringLiteral("0xF007@2250") << QStringLiteral("0xF007@6250")
+             << QStringLiteral("0x8204@7250") << QStringLiteral("0x8204@10250") << QStringLiteral("0x80C0@10250")
+             << QStringLiteral("0x80C0@10270") << QStringLiteral("0x80C0@10290");
+    QCOMPARE(requestSchedule(), schedule);
+
+    // Every request went to the node's UID except the summary's, one to each
+    // target, and each took a sequence number of its own.
+    QSet<quint32> sequences;
+    QStringList summaryTargets;
+    for (const SentDatagrams::Entry &sent : m_transport->sentWith(DeviceTransport::VYREX)) {
+        const VyrexReplies::RdmRequest request = VyrexReplies::rdmRequest(sent.datagram);
+        if (!request.valid)
+            continue;
+        QVERIFY(!sequences.contains(request.sequence));
+        sequences.insert(request.sequence);
+        if (request.pid == kSftVersion)
+            summaryTargets << QStringLiteral("%1").arg(request.destination, 12, 16, QLatin1Char('0')).toUpper();
+        else
+            QCOMPARE(request.destination, quint64(kNodeSerial));
+    }
+    QCOMPARE(summaryTargets, targetSerials(3));
+}
+
+// ---- Time-outs and retries ------------------------------------------------------------
+
+void tst_WvkSteps::setRequestsTimeOutOnceEach_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("accepted");
+    QTest::newRow("boot-load entry") << int(kEntry) << "Bootload Entry" << 0;
+    QTest::newRow("serial list") << int(kSerialList) << "Bootload SNList" << 0;
+    QTest::newRow("image description") << int(kImageInfo) << "Bootload Image Info" << 2;
+    QTest::newRow("image block") << int(kImageFile) << "Bootload Image File" << 2;
+    QTest::newRow("update begin") << int(kUpdateBegin) << "Device Firmware Update Begin" << 2;
+}
+
+void tst_WvkSteps::setRequestsTimeOutOnceEach()
+{
+    QFETCH(int, pid);
+    QFETCH(QString, state);
+    QFETCH(int, accepted);
+    m_node.silent.insert(quint16(pid));
+    startRun(2);
+    QVERIFY2(drive([&] { return !sendTimes(quint16(pid)).isEmpty(); }), qPrintable(dump()));
+    const qint64 sentAt = sendTimes(quint16(pid)).constFirst();
+    const QString timeout =
+        QStringLiteral("Status: Timeout, State: %1, Details - No response from %2").arg(state, prefix());
+
+    // Silence one millisecond short of the time-out is still a wait.
+    m_clock->advance(sentAt + Engine::kSetReplyTimeoutMs - 1 - m_clock->now());
+    QVERIFY(!lines().contains(timeout));
+    m_clock->advance(1);
+    QVERIFY2(lines().contains(timeout), qPrintable(dump()));
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+
+    // The set is never sent again; the summary asks the targets the node
+    // had accepted, which still run the old image.
+    QCOMPARE(sendTimes(quint16(pid)).size(), 1);
+    QStringList tail{timeout};
+    for (const QString &target : targetSerials(accepted))
+        tail << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V05. Firmware Update Status: "
+                               "Failed").arg(kNode, target);
+    QCOMPARE(lines().mid(lines().size() - tail.size()), tail);
+    QCOMPARE(m_completions->at(0).at(0).toBool(), false);
+}
+
+void tst_WvkSteps::statusPollsRetryOnSchedule()
+{
+    m_node.silent.insert(kStatus);
+    startRun(1);
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+
+    // The first poll 2 s after the node's 200 ms update-begin wait; each
+    // unanswered poll waits 5 s, says so and polls again 2 s later,
+    // until the fifth missed reply after the first ends the run.
+    const qint64 begunAt = sendTimes(kUpdateBegin).constFirst();
+    QList<qint64> expectedTimes;
+    for (int poll = 0; poll <= Engine::kMaxStatusReplyTimeouts; ++poll)
+        expectedTimes << begunAt + 200 + Engine::kStatusPollDelayMs
+                             + poll * (Engine::kStatusReplyTimeoutMs + Engine::kStatusPollDelayMs);
+    QCOMPARE(sendTimes(kStatus), expectedTimes);
+    QStringList tail(Engine::kMaxStatusReplyTimeouts,
+                     QStringLiteral("Status: In Progress, State: Firmware Update Status, Details - No status reply "
+                                    "from IP:%1, polling again").arg(kNode));
+    tail << QStringLiteral("Status: Timeout, State: Firmware Update Status, Details - IP:%1").arg(kNode)
+         << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V06. Firmware Update Status: Passed")
+                .arg(kNode, targetSerial(0));
+    QCOMPARE(lines().mid(lines().size() - tail.size()), tail);
+    // The summary followed the last time-out at once.
+    QCOMPARE(sendTimes(kSftVersion), QList<qint64>{expectedTimes.constLast() + Engine::kStatusReplyTimeoutMs});
+    QCOMPARE(m_completions->at(0).at(0).toBool(), false);
+}
+
+void tst_WvkSteps::deviceModeQueriesRetryOnSchedule()
+{
+    m_node.silent.insert(kDeviceMode);
+    startRun(1);
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+
+    // The first query 1 s after the last status; an unanswered one is asked
+    // again as its 2 s run out, 25 times, and the last time-out ends the run.
+    const qint64 firstAt = sendTimes(kStatus).constLast() + Engine::kStatusFinishedDelayMs;
+    QList<qint64> expectedTimes;
+    for (int query = 0; query <= Engine::kMaxDeviceModeQueries; ++query)
+        expectedTimes << firstAt + query * Engine::kDeviceModeTimeoutMs;
+    QCOMPARE(sendTimes(kDeviceMode), expectedTimes);
+    QStringList tail(Engine::kMaxDeviceModeQueries,
+                     QStringLiteral("Status: In Progress, State: Device Mode Query, Details - IP:%1").arg(kNode));
+    tail << QStringLiteral("Status: Timeout, State: Device Mode Query, Details - IP:%1").arg(kNode)
+         << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V06. Firmware Update Status: Passed")
+                .arg(kNode, targetSerial(0));
+    QCOMPARE(lines().mid(lines().size() - tail.size()), tail);
+    QCOMPARE(sendTimes(kSftVersion), QList<qint64>{expectedTimes.constLast() + Engine::kDeviceModeTimeoutMs});
+    QCOMPARE(m_completions->at(0).at(0).toBool(), false);
+}
+
+// ---- Matching --------------------------------------------------------------------------
+
+void tst_WvkSteps::repliesThatAnswerNothingAreIgnored_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("timeout");
+    const QString entry = QStringLiteral("Status: Timeout, State: Bootload Entry, Details - No response from IP:%1 "
+                                         "Serial:%2").arg(kNode, kNodeSerialText);
+    const QString status = QStringLiteral("Status: In Progress, State: Firmware Update Status, Details - No status "
+                                          "reply from IP:%1, polling again").arg(kNode);
+    const QString mode = QStringLiteral("Status: In Progress, State: Device Mode Query, Details - IP:%1").arg(kNode);
+    for (const QString &fault : {QStringLiteral("sender"), QStringLiteral("sequence"), QStringLiteral("uid")}) {
+        QTest::addRow("entry, another %s", qPrintable(fault)) << int(kEntry) << fault << entry;
+        QTest::addRow("status, another %s", qPrintable(fault)) << int(kStatus) << fault << status;
+        QTest::addRow("device mode, another %s", qPrintable(fault)) << int(kDeviceMode) << fault << mode;
+    }
+}
+
+void tst_WvkSteps::repliesThatAnswerNothingAreIgnored()
+{
+    QFETCH(int, pid);
+    QFETCH(QString, fault);
+    QFETCH(QString, timeout);
+    // The request of `pid` is answered only from elsewhere, under another
+    // sequence number or by another device; everything else as usual.
+    m_intercept = [&](const VyrexReplies::RdmRequest &request) {
+        if (request.pid != quint16(pid))
+            return false;
+        QByteArray data;
+        WvkNode node = m_node;
+        node.answer(request, data);
+        VyrexReplies::RdmRequest answered = request;
+        if (fault == QLatin1String("sequence"))
+            answered.sequence = request.sequence + 0x100;
+        const QByteArray reply = VyrexReplies::rdmReplyTo(answered, VyrexReplies::kRdmAck, data,
+                                                          fault == QLatin1String("uid") ? kOtherUid : 0);
+        m_transport->injectLater(DeviceTransport::VYREX, reply, fault == QLatin1String("sender") ? kForeign : kNode);
+        return true;
+    };
+    startRun(1);
+    QVERIFY2(drive([&] { return !sendTimes(quint16(pid)).isEmpty(); }), qPrintable(dump()));
+    const qint64 sentAt = sendTimes(quint16(pid)).constFirst();
+    const int timeoutMs = pid == kEntry ? Engine::kSetReplyTimeoutMs
+                          : pid == kStatus ? Engine::kStatusReplyTimeoutMs
+                                           : Engine::kDeviceModeTimeoutMs;
+    const qsizetype before = lines().size();
+    m_clock->advance(sentAt + timeoutMs - 1 - m_clock->now());
+    QCoreApplication::processEvents();
+    // The reply moved nothing on.
+    QCOMPARE(lines().size(), before);
+    m_clock->advance(1);
+    QCOMPARE(lines().mid(before), QStringList{timeout});
+}
+
+void tst_WvkSteps::blockAcknowledgedUnderAnotherIndexIsNoAnswer()
+{
+    // The node acknowledges the first block as block 1: that answers
+    // nothing, and the block's own time-out ends the run.
+    m_intercept = [this](const VyrexReplies::RdmRequest &request) {
+        if (request.pid != kImageFile)
+            return false;
+        m_transport->injectLater(DeviceTransport::VYREX,
+                                 VyrexReplies::rdmReplyTo(request, VyrexReplies::kRdmAck, be16(1) + be32(0)), kNode);
+        return true;
+    };
+    startRun(1);
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+    QCOMPARE(sendTimes(kImageFile).size(), 1);
+    const QString timeout =
+        QStringLiteral("Status: Timeout, State: Bootload Image File, Details - No response from %1").arg(prefix());
+    QVERIFY2(lines().contains(timeout), qPrintable(dump()));
+    QVERIFY(!dump().contains(QLatin1String("Part Complete, State: Bootload Image File")));
+    // The summary followed the time-out, counted from the block's send.
+    QCOMPARE(sendTimes(kSftVersion), QList<qint64>{sendTimes(kImageFile).constFirst() + Engine::kSetReplyTimeoutMs});
+    QCOMPARE(m_completions->at(0).at(0).toBool(), false);
+}
+
+// ---- Summary ---------------------------------------------------------------------------
+
+void tst_WvkSteps::summaryWaitsItsTimeOut()
+{
+    m_node.targetsAnswer = false;
+    startRun(2);
+    QVERIFY2(drive([this] { return sendTimes(kSftVersion).size() == 2; }), qPrintable(dump()));
+    const QList<qint64> sent = sendTimes(kSftVersion);
+    QCOMPARE(sent.at(1) - sent.at(0), qint64(Engine::kSummaryRequestPauseMs));
+    // The time-out runs from the pause after the last request.
+    const qint64 endsAt = sent.at(1) + Engine::kSummaryRequestPauseMs + Engine::kSummaryReplyTimeoutMs;
+    m_clock->advance(endsAt - 1 - m_clock->now());
+    QCoreApplication::processEvents();
+    QVERIFY(!dump().contains(QLatin1String("No firmware reply")));
+    QCOMPARE(m_completions->size(), 0);
+    m_clock->advance(1);
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+    QStringList tail;
+    for (const QString &target : targetSerials(2))
+        tail << QStringLiteral("Status: Timeout, State: Firmware Update Summary, Details - No firmware reply from "
+                               "IP:%1 Serial:%2").arg(kNode, target);
+    QCOMPARE(lines().mid(lines().size() - 2), tail);
+    QCOMPARE(m_completions->at(0).at(0).toBool(), false);
+}
+
+void tst_WvkSteps::summaryRepliesDuringTheSendsDoNotEndIt()
+{
+    // The targets answer within the 20 ms between the summary requests: the
+    // first answer must not end the summary while requests are still to
+    // leave, and each target is reported once.
+    startRun(3);
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+    QCOMPARE(sendTimes(kSftVersion).size(), 3);
+    QStringList summary;
+    for (const QString &target : targetSerials(3))
+        summary << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V06. Firmware Update Status: "
+                                  "Passed").arg(kNode, target);
+    QCOMPARE(lines().mid(lines().size() - 3), summary);
+    QCOMPARE(m_completions->size(), 1);
+    QCOMPARE(m_completions->at(0).at(0).toBool(), true);
+    // Nothing more once the run has ended.
+    m_clock->advance(Engine::kSummaryReplyTimeoutMs * 2);
+    QCOMPARE(m_completions->size(), 1);
+    QVERIFY(!dump().contains(QLatin1String("No firmware reply")));
+}
+
+QTEST_GUILESS_MAIN(tst_WvkSteps)
+#include "tst_wvksteps.moc"
