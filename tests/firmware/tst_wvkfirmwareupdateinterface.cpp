@@ -9,6 +9,7 @@
 #include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
 #include "wvkfirmwareupdateinterface.h"
+#include "wvktestimage.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -43,11 +44,12 @@ constexpr int kSettleMs = 300;
 constexpr FirmwareRun::Limits kRunLimits{kRunTimeoutMs, kSettleMs};
 
 // The image: SFT number 5 and version 6 in the trailer of the data.
-constexpr int kImageSize = 2000;
-constexpr quint16 kImageSft = 5;
-constexpr quint16 kImageVersion = 6;
-constexpr int kVersionTrailer = 252;
-constexpr int kSftTrailer = 248;
+using WvkTestImage::imageData;
+using WvkTestImage::kImageSft;
+using WvkTestImage::kImageSize;
+using WvkTestImage::kImageVersion;
+using WvkTestImage::targetSerial;
+using WvkTestImage::targetSerials;
 // What the targets run before the update: SFT 5, variant 1, version 5.
 const QString kOldFirmware = QStringLiteral("0005 01 05");
 
@@ -56,27 +58,6 @@ const QString kNodeSerial = QStringLiteral("00130001");       // RDM_NVU
 const QString kNodeSerialText = QStringLiteral("130001");     // as the discovery reports it
 const QString kPlainNvuSerial = QStringLiteral("00100001");   // NVU, not the Wvk model
 const QString kUnusedAddress = QStringLiteral("198.18.0.250");
-
-QString targetSerial(int index)
-{
-    return QStringLiteral("7A51400000%1").arg(index + 1, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-QStringList targetSerials(int count)
-{
-    QStringList serials;
-    for (int i = 0; i < count; ++i)
-        serials << targetSerial(i);
-    return serials;
-}
-
-QByteArray imageData()
-{
-    QByteArray data = IntelHexWriter::randomBytes(kImageSize, 11);
-    qToLittleEndian(kImageVersion, data.data() + kImageSize - kVersionTrailer);
-    qToLittleEndian(kImageSft, data.data() + kImageSize - kSftTrailer);
-    return data;
-}
 
 bool writeFile(const QString &path, const QByteArray &content)
 {

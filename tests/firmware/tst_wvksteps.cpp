@@ -1,6 +1,6 @@
 #include "firmwarestepstest.h"
-#include "intelhexwriter.h"
 #include "wvkfirmwareupdateinterface.h"
+#include "wvktestimage.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,6 +20,7 @@
 namespace {
 
 using Engine = WvkFirmwareUpdateInterface;
+using namespace WvkTestImage;
 
 // The node: an RDM NVU of the test dictionary (tests/dictionary/data/methods),
 // reported by its discovery without leading zeros.
@@ -36,32 +37,14 @@ constexpr quint16 kStatus = 0xF007;
 constexpr quint16 kDeviceMode = Engine::kDeviceModePid;
 constexpr quint16 kSftVersion = Engine::kSftVersionPid;
 
-// The image: 2000 bytes with SFT number 5 and version 6 in its trailer; in
-// 1000-byte flash blocks it goes as 228, 228, 228, 228, 88 twice.
-constexpr int kImageSize = 2000;
-constexpr quint16 kImageSft = 5;
-constexpr quint8 kImageVersion = 6;
+// The targets' version before the update; the image in 1000-byte flash
+// blocks goes as 228, 228, 228, 228, 88 twice.
 constexpr quint8 kOldVersion = 5;
-constexpr int kVersionTrailer = 252;
-constexpr int kSftTrailer = 248;
 constexpr int kBlockCount = 10;
 
 // How long the rig lets the engine run on the manual clock before a test
 // gives up: longer than any schedule asserted here.
 constexpr qint64 kDriveLimitMs = 600000;
-
-QString targetSerial(int index)
-{
-    return QStringLiteral("7A51400000%1").arg(index + 1, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-QStringList targetSerials(int count)
-{
-    QStringList serials;
-    for (int i = 0; i < count; ++i)
-        serials << targetSerial(i);
-    return serials;
-}
 
 QByteArray be16(quint16 value)
 {
@@ -136,7 +119,7 @@ struct WvkNode
             data = QByteArray(1, char(modes++ < busyModes ? 1 : Engine::kModeNormal));
             return true;
         case kSftVersion:
-            data = be16(kImageSft) + QByteArray(1, 1) + QByteArray(1, char(begun ? kImageVersion : kOldVersion));
+            data = be16(kImageSft) + QByteArray(1, 1) + QByteArray(1, char(begun ? quint8(kImageVersion) : kOldVersion));
             return targetsAnswer;
         default:
             return false;
@@ -197,13 +180,10 @@ void tst_WvkSteps::initTestCase()
 {
     loadDictionaries();
     QVERIFY(m_dir.isValid());
-    QByteArray image = IntelHexWriter::randomBytes(kImageSize, 11);
-    qToLittleEndian(quint16(kImageVersion), image.data() + kImageSize - kVersionTrailer);
-    qToLittleEndian(kImageSft, image.data() + kImageSize - kSftTrailer);
     m_hexFile = m_dir.filePath(QStringLiteral("image.hex"));
     QFile file(m_hexFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(IntelHexWriter::write(image, 0, 16)) > 0);
+    QVERIFY(file.write(IntelHexWriter::write(imageData(), 0, 16)) > 0);
 }
 
 void tst_WvkSteps::init()
