@@ -1015,33 +1015,37 @@ void WvkFirmwareUpdateInterface::startFirmwareUpdateSummary()
     disconnect(messageProcessor.get(), nullptr, this, nullptr);
     connect(messageProcessor.get(), &VyrexMessageProcessor::signalKRdmGetReply, this,
             &Engine::handleFirmwareUpdateSummaryReply);
-    sendSummaryRequests();
-    resetRunValues();
-    if (pendingSummaryReplies.isEmpty()) {
-        finishSummary();
-        return;
-    }
-    summaryTimer.start(kSummaryReplyTimeoutMs);
-}
-
-// Every accepted target is asked at once, a short pause apart; the replies
-// that come in meanwhile are taken, but only the last request lets them end
-// the summary.
-void WvkFirmwareUpdateInterface::sendSummaryRequests()
-{
     pendingSummaryReplies.clear();
     verifiedCount = 0;
+    summarySerials = acknowledgedSerialNumbers;
     sendingSummary = true;
-    const QStringList serials = acknowledgedSerialNumbers;
-    for (const QString &serial : serials) {
-        const quint32 sequence = SequenceNumberGenerator::instance().next();
-        if (sendRequest(buildRdmGetDatagram(sequence, destinationUid(serial), kSftVersionPid, QByteArray())))
-            pendingSummaryReplies.insert(sequence, serial);
-        else
-            emitStatus(kFailed, kStates[State::UpdateSummary], unableToSend(QStringLiteral("get SFT")));
-        pauseInStep(kSummaryRequestPauseMs);
+    sendNextSummaryRequest();
+}
+
+// Every accepted target is asked, one request a short pause after the
+// other, from the event loop: the step that ended the run (an abort from a
+// status line, a time-out) is over before the first answer is taken. The
+// answers that come in between are taken, but only the wait after the last
+// request lets them end the summary.
+void WvkFirmwareUpdateInterface::sendNextSummaryRequest()
+{
+    if (summarySerials.isEmpty()) {
+        sendingSummary = false;
+        resetRunValues();
+        if (pendingSummaryReplies.isEmpty()) {
+            finishSummary();
+            return;
+        }
+        summaryTimer.start(kSummaryReplyTimeoutMs);
+        return;
     }
-    sendingSummary = false;
+    const QString serial = summarySerials.takeFirst();
+    const quint32 sequence = SequenceNumberGenerator::instance().next();
+    if (sendRequest(buildRdmGetDatagram(sequence, destinationUid(serial), kSftVersionPid, QByteArray())))
+        pendingSummaryReplies.insert(sequence, serial);
+    else
+        emitStatus(kFailed, kStates[State::UpdateSummary], unableToSend(QStringLiteral("get SFT")));
+    pauseThen(kSummaryRequestPauseMs, [this] { sendNextSummaryRequest(); });
 }
 
 void WvkFirmwareUpdateInterface::resetRunValues()

@@ -229,7 +229,7 @@ private:
     void sendStatusPoll();
 
     // Summary parts.
-    void sendSummaryRequests();
+    void sendNextSummaryRequest();
     void resetRunValues();
     void finishSummary();
     QString destinationUid(const QString &serialNumber) const;
@@ -283,7 +283,8 @@ private:
     bool started = false;
     bool runFailed = false;
     bool sanitationFailed = false;
-    // While the summary requests leave: the replies already in do not end
-    // the summary.
+    // The accepted targets the summary has still to ask; while they are
+    // asked, the replies already in do not end the summary.
+    QStringList summarySerials;
     bool sendingSummary = false;
 };

@@ -148,11 +148,13 @@ private Q_SLOTS:
     void blockAcknowledgedUnderAnotherIndexIsNoAnswer();
     void summaryWaitsItsTimeOut();
     void summaryRepliesDuringTheSendsDoNotEndIt();
+    void abortFromAStatusLineEndsTheStepFirst();
 
 private:
     // An engine on the rig's clock and transport over the node, started on
-    // `targets`; returns once its boot-load entry has left.
-    void startRun(int targets);
+    // `targets` (after `prepare`, which may connect to it first); returns
+    // once its boot-load entry has left.
+    void startRun(int targets, const std::function<void()> &prepare = {});
     // Runs posted events, then the manual clock from single-shot to
     // single-shot, until `done` holds; false when it never does.
     bool drive(const std::function<bool()> &done, qint64 limitMs = kDriveLimitMs);
@@ -221,10 +223,12 @@ void tst_WvkSteps::cleanup()
     stopRig();
 }
 
-void tst_WvkSteps::startRun(int targets)
+void tst_WvkSteps::startRun(int targets, const std::function<void()> &prepare)
 {
     m_engine = std::make_unique<Engine>(m_reader.get(), m_transport.get(), m_methodDictionary.get());
     m_engine->setClock(m_clock.get());
+    if (prepare)
+        prepare();
     m_lines = std::make_unique<QSignalSpy>(m_engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
     m_completions = std::make_unique<QSignalSpy>(
         m_engine.get(), qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
@@ -565,6 +569,34 @@ void tst_WvkSteps::summaryRepliesDuringTheSendsDoNotEndIt()
     m_clock->advance(Engine::kSummaryReplyTimeoutMs * 2);
     QCOMPARE(m_completions->size(), 1);
     QVERIFY(!dump().contains(QLatin1String("No firmware reply")));
+}
+
+void tst_WvkSteps::abortFromAStatusLineEndsTheStepFirst()
+{
+    // Aborted from the first block's line by a receiver connected before
+    // the others: every receiver has that line before the summary's, and
+    // the summary asks the targets at once, 20 ms apart.
+    const QString firstBlock = QStringLiteral("Status: Part Complete, State: Bootload Image File, Details - IP:%1 "
+                                              "Packet Index:0 Hold Time:5 Bytes Transferred: 228").arg(kNode);
+    startRun(2, [&] {
+        connect(m_engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus, this,
+                [&](const QString &line) {
+                    if (line == firstBlock)
+                        m_engine->abortFirmwareUpdate();
+                });
+    });
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+    QStringList tail{firstBlock};
+    for (const QString &target : targetSerials(2))
+        tail << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V05. Firmware Update Status: "
+                               "Failed").arg(kNode, target);
+    QCOMPARE(lines().mid(lines().size() - tail.size()), tail);
+    QCOMPARE(sendTimes(kImageFile).size(), 1);
+    const qint64 abortedAt = sendTimes(kImageFile).constFirst() + m_node.holdMs;
+    QCOMPARE(sendTimes(kSftVersion),
+             (QList<qint64>{abortedAt, abortedAt + Engine::kSummaryRequestPauseMs}));
+    QCOMPARE(m_completions->size(), 1);
+    QCOMPARE(m_completions->at(0).at(0).toBool(), false);
 }
 
 QTEST_GUILESS_MAIN(tst_WvkSteps)
