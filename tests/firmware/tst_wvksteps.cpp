@@ -60,6 +60,19 @@ QByteArray be32(quint32 value)
     return bytes;
 }
 
+// The summary's line for each target: the new image reported (passed) or
+// the old one (failed).
+QStringList summaryLines(const QStringList &targets, bool passed)
+{
+    QStringList lines;
+    for (const QString &target : targets)
+        lines << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V%3. Firmware Update Status: %4")
+                     .arg(kNode, target)
+                     .arg(passed ? int(kImageVersion) : int(kOldVersion), 2, 10, QLatin1Char('0'))
+                     .arg(passed ? QStringLiteral("Passed") : QStringLiteral("Failed"));
+    return lines;
+}
+
 QString pidText(quint16 pid)
 {
     return QLatin1String("0x") + QString::number(pid, 16).toUpper().rightJustified(4, QLatin1Char('0'));
@@ -119,7 +132,8 @@ struct WvkNode
             data = QByteArray(1, char(modes++ < busyModes ? 1 : Engine::kModeNormal));
             return true;
         case kSftVersion:
-            data = be16(kImageSft) + QByteArray(1, 1) + QByteArray(1, char(begun ? quint8(kImageVersion) : kOldVersion));
+            data = be16(kImageSft) + QByteArray(1, 1)
+                   + QByteArray(1, char(begun ? quint8(kImageVersion) : kOldVersion));
             return targetsAnswer;
         default:
             return false;
@@ -316,9 +330,7 @@ void tst_WvkSteps::updateRunsOnSchedule()
              << QStringLiteral("Firmware Update Summary IP:%1 Firmware Update Device :3 / 3  Status : 2").arg(kNode)
              << QStringLiteral("Device - IP:%1, is in Mode 1.").arg(kNode)
              << QStringLiteral("Device - IP:%1, is in Mode 0.").arg(kNode);
-    for (const QString &target : targetSerials(3))
-        expected << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V06. Firmware Update "
-                                   "Status: Passed").arg(kNode, target);
+    expected << summaryLines(targetSerials(3), true);
     QCOMPARE(lines(), expected);
     QCOMPARE(m_completions->size(), 1);
     QCOMPARE(m_completions->at(0).at(0).toBool(), true);
@@ -389,10 +401,7 @@ void tst_WvkSteps::setRequestsTimeOutOnceEach()
     // The set is never sent again; the summary asks the targets the node
     // had accepted, which still run the old image.
     QCOMPARE(sendTimes(quint16(pid)).size(), 1);
-    QStringList tail{timeout};
-    for (const QString &target : targetSerials(accepted))
-        tail << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V05. Firmware Update Status: "
-                               "Failed").arg(kNode, target);
+    const QStringList tail = QStringList{timeout} + summaryLines(targetSerials(accepted), false);
     QCOMPARE(lines().mid(lines().size() - tail.size()), tail);
     QCOMPARE(m_completions->at(0).at(0).toBool(), false);
 }
@@ -416,8 +425,7 @@ void tst_WvkSteps::statusPollsRetryOnSchedule()
                      QStringLiteral("Status: In Progress, State: Firmware Update Status, Details - No status reply "
                                     "from IP:%1, polling again").arg(kNode));
     tail << QStringLiteral("Status: Timeout, State: Firmware Update Status, Details - IP:%1").arg(kNode)
-         << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V06. Firmware Update Status: Passed")
-                .arg(kNode, targetSerial(0));
+         << summaryLines(targetSerials(1), true);
     QCOMPARE(lines().mid(lines().size() - tail.size()), tail);
     // The summary followed the last time-out at once.
     QCOMPARE(sendTimes(kSftVersion), QList<qint64>{expectedTimes.constLast() + Engine::kStatusReplyTimeoutMs});
@@ -440,8 +448,7 @@ void tst_WvkSteps::deviceModeQueriesRetryOnSchedule()
     QStringList tail(Engine::kMaxDeviceModeQueries,
                      QStringLiteral("Status: In Progress, State: Device Mode Query, Details - IP:%1").arg(kNode));
     tail << QStringLiteral("Status: Timeout, State: Device Mode Query, Details - IP:%1").arg(kNode)
-         << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V06. Firmware Update Status: Passed")
-                .arg(kNode, targetSerial(0));
+         << summaryLines(targetSerials(1), true);
     QCOMPARE(lines().mid(lines().size() - tail.size()), tail);
     QCOMPARE(sendTimes(kSftVersion), QList<qint64>{expectedTimes.constLast() + Engine::kDeviceModeTimeoutMs});
     QCOMPARE(m_completions->at(0).at(0).toBool(), false);
@@ -558,11 +565,7 @@ void tst_WvkSteps::summaryRepliesDuringTheSendsDoNotEndIt()
     startRun(3);
     QVERIFY2(driveToCompletion(), qPrintable(dump()));
     QCOMPARE(sendTimes(kSftVersion).size(), 3);
-    QStringList summary;
-    for (const QString &target : targetSerials(3))
-        summary << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V06. Firmware Update Status: "
-                                  "Passed").arg(kNode, target);
-    QCOMPARE(lines().mid(lines().size() - 3), summary);
+    QCOMPARE(lines().mid(lines().size() - 3), summaryLines(targetSerials(3), true));
     QCOMPARE(m_completions->size(), 1);
     QCOMPARE(m_completions->at(0).at(0).toBool(), true);
     // Nothing more once the run has ended.
@@ -586,10 +589,7 @@ void tst_WvkSteps::abortFromAStatusLineEndsTheStepFirst()
                 });
     });
     QVERIFY2(driveToCompletion(), qPrintable(dump()));
-    QStringList tail{firstBlock};
-    for (const QString &target : targetSerials(2))
-        tail << QStringLiteral("Current Firmware on IP:%1 Serial:%2 is SFT-000005-01 V05. Firmware Update Status: "
-                               "Failed").arg(kNode, target);
+    const QStringList tail = QStringList{firstBlock} + summaryLines(targetSerials(2), false);
     QCOMPARE(lines().mid(lines().size() - tail.size()), tail);
     QCOMPARE(sendTimes(kImageFile).size(), 1);
     const qint64 abortedAt = sendTimes(kImageFile).constFirst() + m_node.holdMs;
