@@ -266,7 +266,8 @@ bool TFTPFirmwareUpdateInterface::sanitizeNextDevice()
     request->resetTries();
 
     Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, {currentDevice.serialNumber});
-    emitStatus(kStart, kStates[State::InputSanitization], QStringLiteral("Starting input sanitization for ") + ipSerial());
+    emitStatus(kStart, kStates[State::InputSanitization],
+               QStringLiteral("Starting input sanitization for ") + ipSerial());
 
     currentDevice.serialNumberValue = serialNumberFromString(currentDevice.serialNumber);
     currentDevice.deviceType = deviceDictionary->getDeviceType(currentDevice.serialNumberValue);
@@ -421,12 +422,16 @@ void TFTPFirmwareUpdateInterface::sendNextDataPacket()
     }
     const quint16 block = quint16(acknowledgedPackets + 1);
     const bool sent = request->sendNumbered(currentDevice.ipAddress, QString(), stateTimeoutMs, [this, &packet, block] {
-        const bool left = transport && transport->sendDatagram(DeviceTransport::TFTP, currentDevice.ipAddress, packet);
+        const bool left = transport
+            && transport->sendDatagram(DeviceTransport::TFTP, currentDevice.ipAddress, packet);
         return left ? ackNumber(block) : 0u;
     });
     if (sent) {
         emitStatus(kSuccess, kStates[State::SendData],
-                   QStringLiteral("Packet %1 of %2 sent to %3").arg(block).arg(packetCount).arg(currentDevice.serialNumber));
+                   QStringLiteral("Packet %1 of %2 sent to %3")
+                       .arg(block)
+                       .arg(packetCount)
+                       .arg(currentDevice.serialNumber));
         return;
     }
     emitStatus(kFailed, kStates[State::SendData],
@@ -513,12 +518,11 @@ void TFTPFirmwareUpdateInterface::sendDiscovery()
     // One try: the device either answers within the time-out or is not
     // discovered.
     request->resetTries();
+    const auto discover = [this] {
+        return readInterface ? readInterface->discover(currentDevice.ipAddress, true) : 0u;
+    };
     const bool sent = request->sendNumbered(currentDevice.ipAddress, currentDevice.serialNumber, stateTimeoutMs,
-                                            [this] {
-                                                return readInterface ? readInterface->discover(
-                                                                           currentDevice.ipAddress, true)
-                                                                     : 0u;
-                                            });
+                                            discover);
     if (!sent) {
         emitStatus(kFailed, kStates[State::DiscoverDevicesState],
                    QStringLiteral("Unable to send discover command to IP:%1").arg(currentDevice.ipAddress));
@@ -604,7 +608,8 @@ void TFTPFirmwareUpdateInterface::handleStateTimeout()
     } else if (isActive(discoverState)) {
         disconnectDiscovery();
         emitStatus(kFailed, kStates[State::Discover],
-                   QStringLiteral("Discover timeout for %1 : %2").arg(currentDevice.ipAddress, currentDevice.serialNumber));
+                   QStringLiteral("Discover timeout for %1 : %2")
+                       .arg(currentDevice.ipAddress, currentDevice.serialNumber));
         nextDevice(notDiscoveredDevices);
     }
 }

@@ -56,7 +56,8 @@ QString notDiscoveredLine()
 
 QString discoverTimeoutLine()
 {
-    return QStringLiteral("Status: Failed, State: Discover, Details - Discover timeout for %1 : %2").arg(kNode, kSerial);
+    return QStringLiteral("Status: Failed, State: Discover, Details - Discover timeout for %1 : %2")
+        .arg(kNode, kSerial);
 }
 
 } // namespace
