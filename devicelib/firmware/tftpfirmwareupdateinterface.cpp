@@ -3,6 +3,8 @@
 #include "devicedictionary.h"
 #include "intelhex.h"
 #include "networkmanager.h"
+#include "requeststep.h"
+#include "statenames.h"
 #include "tftpdatapacket.h"
 #include "tftpheader.h"
 #include "tftpwriterequest.h"
@@ -11,12 +13,55 @@
 
 #include <QFile>
 #include <QFinalState>
-#include <QHostAddress>
 #include <QState>
 #include <QStateMachine>
 #include <QtEndian>
 
+enum class TFTPFirmwareUpdateInterface::State : int {
+    InputSanitization,
+    InputSanitizationState,
+    WriteRequest,
+    StartWriteRequestState,
+    SendData,
+    SendDataState,
+    DiscoverDevice,
+    DiscoverDevicesState,
+    Discover,
+    End,
+};
+
 namespace {
+
+using State = TFTPFirmwareUpdateInterface::State;
+using Mark = VyrexFirmwareUpdateInterface::DetailsMark;
+
+// The state names as the status lines have always given them: some steps
+// name the same state in two ways, and each way is kept.
+constexpr StateNames<State, 10> kStates {{{
+    {State::InputSanitization, "Input sanitization"},
+    {State::InputSanitizationState, "Input sanitization State"},
+    {State::WriteRequest, "Write Request"},
+    {State::StartWriteRequestState, "Start Write Request State"},
+    {State::SendData, "Send Data"},
+    {State::SendDataState, "Send Data State"},
+    {State::DiscoverDevice, "Discover device"},
+    {State::DiscoverDevicesState, "Discover Devices State"},
+    {State::Discover, "Discover"},
+    {State::End, "End"},
+}}};
+static_assert(kStates.coversEveryState());
+
+const QString kStart = QStringLiteral("Start");
+const QString kSuccess = QStringLiteral("Success");
+const QString kFailed = QStringLiteral("Failed");
+
+// The request step's number for the acknowledgement of `block`: TFTP numbers
+// its acknowledgements by block (the write request's is block 0), and a
+// step's number is never 0, so the block sits under a set bit.
+constexpr quint32 ackNumber(quint16 block)
+{
+    return 0x10000u | block;
+}
 
 constexpr quint16 kAckOpcode = quint16(TFTP::Opcode::Ack);
 constexpr quint16 kErrorOpcode = quint16(TFTP::Opcode::Error);
@@ -69,8 +114,9 @@ TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface()
 TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface(VyrexReadInterface *readInterface,
                                                          DeviceTransport *transport,
                                                          DeviceDictionary *deviceDictionary)
-    : VyrexFirmwareUpdateInterface(readInterface, transport, deviceDictionary)
+    : VyrexFirmwareUpdateInterface(readInterface, transport, deviceDictionary), request(new RequestStep(this))
 {
+    connect(request, &RequestStep::timedOut, this, &TFTPFirmwareUpdateInterface::handleStateTimeout);
     if (transport) {
         transport->onDatagram(DeviceTransport::TFTP, this,
                               [this](const QByteArray &datagram, const QString &senderIp, quint16 senderPort) {
@@ -154,11 +200,8 @@ void TFTPFirmwareUpdateInterface::start(const QString &fileName)
     started = true;
     firmwareFileName = fileName;
     targetCount = int(pendingDevices.size());
-    retries = 0;
-    connect(&stateTimer, &QTimer::timeout, this, &TFTPFirmwareUpdateInterface::handleStateTimeout,
-            Qt::UniqueConnection);
-    stateTimer.setSingleShot(true);
-    stateTimer.setInterval(stateTimeoutMs);
+    request->setClock(clock());
+    request->resetTries();
     stateMachine->start();
 }
 
@@ -172,7 +215,7 @@ bool TFTPFirmwareUpdateInterface::isActive(const QAbstractState *state) const
 void TFTPFirmwareUpdateInterface::emitLine(const QString &line)
 {
     currentStatus = line;
-    Q_EMIT signalFirmwareUpdateStatus(currentStatus);
+    VyrexFirmwareUpdateInterface::emitLine(line);
 }
 
 QString TFTPFirmwareUpdateInterface::ipSerial() const
@@ -182,15 +225,13 @@ QString TFTPFirmwareUpdateInterface::ipSerial() const
 
 bool TFTPFirmwareUpdateInterface::isCurrentDevice(const QString &address) const
 {
-    const QHostAddress sender(address);
-    const QHostAddress device(currentDevice.ipAddress);
-    return !sender.isNull() && sender.isEqual(device, QHostAddress::ConvertV4MappedToIPv4);
+    return !address.isEmpty() && RequestStep::sameAddress(address, currentDevice.ipAddress);
 }
 
 // Records the current device in `list` (failed or not discovered).
 void TFTPFirmwareUpdateInterface::failDevice(QList<TFTPDeviceRecord> &list)
 {
-    stateTimer.stop();
+    request->finish();
     list.append(currentDevice);
 }
 
@@ -205,7 +246,7 @@ void TFTPFirmwareUpdateInterface::nextDevice(QList<TFTPDeviceRecord> &list)
 
 void TFTPFirmwareUpdateInterface::startInputSanitization()
 {
-    stateTimer.stop();
+    request->finish();
     // Devices failing here are recorded and the next one is taken at once.
     while (!pendingDevices.isEmpty()) {
         if (sanitizeNextDevice()) {
@@ -222,11 +263,11 @@ bool TFTPFirmwareUpdateInterface::sanitizeNextDevice()
     currentDevice = TFTPDeviceRecord();
     currentDevice.ipAddress = next.first;
     currentDevice.serialNumber = next.second;
-    retries = 0;
+    request->resetTries();
 
     Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, {currentDevice.serialNumber});
-    emitLine(QStringLiteral("Status: Start, State: Input sanitization, Details - Starting input sanitization for ")
-             + ipSerial());
+    emitStatus(kStart, kStates[State::InputSanitization],
+               QStringLiteral("Starting input sanitization for ") + ipSerial());
 
     currentDevice.serialNumberValue = serialNumberFromString(currentDevice.serialNumber);
     currentDevice.deviceType = deviceDictionary->getDeviceType(currentDevice.serialNumberValue);
@@ -239,16 +280,19 @@ bool TFTPFirmwareUpdateInterface::sanitizeNextDevice()
 // magic value. Fails the device with a status line otherwise.
 bool TFTPFirmwareUpdateInterface::sanitizeImage()
 {
-    const QString failedState = QStringLiteral("Status: Failed, State: Input sanitization State, Details - ");
+    const auto refuse = [this](const QString &details, Mark mark = Mark::Dash,
+                               State state = State::InputSanitizationState) {
+        emitStatus(kFailed, kStates[state], details, mark);
+        failDevice(failedDevices);
+        return false;
+    };
     // Checked first: the file's size alone decides, without reading it.
     const qint64 fileSize = QFile(firmwareFileName).size();
     if (blockCount(fileSize) > kMaxBlocks) {
-        emitLine(failedState + QStringLiteral("Hex file of %1 bytes needs more than %2 TFTP blocks for ")
-                                   .arg(fileSize)
-                                   .arg(kMaxBlocks)
-                 + ipSerial());
-        failDevice(failedDevices);
-        return false;
+        return refuse(QStringLiteral("Hex file of %1 bytes needs more than %2 TFTP blocks for ")
+                          .arg(fileSize)
+                          .arg(kMaxBlocks)
+                      + ipSerial());
     }
     const quint64 serial = currentDevice.serialNumberValue;
     const quint32 wordSize = deviceDictionary->getWordSize(serial, QString());
@@ -256,28 +300,15 @@ bool TFTPFirmwareUpdateInterface::sanitizeImage()
     const quint16 pageSize = deviceDictionary->getPageSize(serial, QString());
     firmwareFile = std::make_unique<IntelHex>(firmwareFileName, wordSize, wordCount,
                                               pageSize == 0 ? kDefaultPageSize : pageSize);
-    if (!firmwareFile->isValid()) {
-        emitLine(failedState + QStringLiteral("Bad hex file for ") + ipSerial());
-        failDevice(failedDevices);
-        return false;
-    }
-    if (!firmwareFile->isContiguous()) {
-        emitLine(failedState + QStringLiteral("Hex file records are not one contiguous ascending run for ")
-                 + ipSerial());
-        failDevice(failedDevices);
-        return false;
-    }
-    if (!isTftpDeviceType(currentDevice.deviceType)) {
-        emitLine(QStringLiteral("Status: Failed, State: Input sanitization, Details -Bad type of ") + ipSerial());
-        failDevice(failedDevices);
-        return false;
-    }
+    if (!firmwareFile->isValid())
+        return refuse(QStringLiteral("Bad hex file for ") + ipSerial());
+    if (!firmwareFile->isContiguous())
+        return refuse(QStringLiteral("Hex file records are not one contiguous ascending run for ") + ipSerial());
+    if (!isTftpDeviceType(currentDevice.deviceType))
+        return refuse(QStringLiteral("Bad type of ") + ipSerial(), Mark::DashUnspaced, State::InputSanitization);
     const quint32 magicLocation = deviceDictionary->getMagicLocation(serial, QString());
-    if (firmwareFile->getWord(magicLocation) != deviceDictionary->getMagicFlag(serial, QString())) {
-        emitLine(failedState + QStringLiteral("MagicValue fail for ") + ipSerial());
-        failDevice(failedDevices);
-        return false;
-    }
+    if (firmwareFile->getWord(magicLocation) != deviceDictionary->getMagicFlag(serial, QString()))
+        return refuse(QStringLiteral("MagicValue fail for ") + ipSerial());
     return true;
 }
 
@@ -290,37 +321,45 @@ bool TFTPFirmwareUpdateInterface::sanitizeVersion()
 
     const quint32 fileMajor = (currentDevice.fileVersion >> 16) & 0xFF;
     if (deviceDictionary->getFirmwareMajorVersion(serial, QString()) == fileMajor) {
-        emitLine(QStringLiteral("Status: Success, State: Input sanitization State, Details - "
-                                "Input sanitization done for ")
-                 + ipSerial());
+        emitStatus(kSuccess, kStates[State::InputSanitizationState],
+                   QStringLiteral("Input sanitization done for ") + ipSerial());
         return true;
     }
-    emitLine(QStringLiteral("Status: Failed, State: Input sanitization State, Details - "
-                            "firmware Major Version fail for ")
-             + ipSerial());
+    emitStatus(kFailed, kStates[State::InputSanitizationState],
+               QStringLiteral("firmware Major Version fail for ") + ipSerial());
     failDevice(failedDevices);
     return false;
 }
 
 // ---- Write request ---------------------------------------------------------
 
+// One try of the write request. A request that could not leave counts as a
+// try lost on the way: its time-out runs and the next try follows it.
 void TFTPFirmwareUpdateInterface::startWriteReqState()
 {
-    emitLine(QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet to ")
-             + ipSerial());
-    const QByteArray request = TFTPWriteRequest().toByteArray();
-    stateTimer.start(stateTimeoutMs);
-    if (!transport || !transport->sendDatagram(DeviceTransport::TFTP, currentDevice.ipAddress, request))
-        emitLine(QStringLiteral("Status: Failed, State: Start Write Request State, Details - Send packet to device ")
-                 + ipSerial());
+    emitStatus(kSuccess, kStates[State::WriteRequest],
+               QStringLiteral("Sending Write Request Packet to ") + ipSerial(), Mark::Colon);
+    bool sent = false;
+    request->sendNumbered(currentDevice.ipAddress, QString(), stateTimeoutMs, [this, &sent] {
+        sent = transport
+            && transport->sendDatagram(DeviceTransport::TFTP, currentDevice.ipAddress,
+                                       TFTPWriteRequest().toByteArray());
+        return ackNumber(0);
+    });
+    if (!sent)
+        emitStatus(kFailed, kStates[State::StartWriteRequestState],
+                   QStringLiteral("Send packet to device ") + ipSerial());
 }
 
-void TFTPFirmwareUpdateInterface::handleWriteRequestReply(quint16 opcode)
+// The write request is acknowledged with block 0.
+void TFTPFirmwareUpdateInterface::handleWriteRequestReply(const QByteArray &datagram, quint16 opcode,
+                                                          const QString &address)
 {
-    if (opcode != kAckOpcode)
+    const std::optional<quint16> block = TFTPHeader(datagram).receivedBlockNumber();
+    if (opcode != kAckOpcode || !block || !request->matches(ackNumber(*block), address))
         return;
-    stateTimer.stop();
-    retries = 0;
+    request->finish();
+    request->resetTries();
     Q_EMIT signalStartSendDataState();
 }
 
@@ -328,7 +367,7 @@ void TFTPFirmwareUpdateInterface::handleWriteRequestReply(quint16 opcode)
 
 void TFTPFirmwareUpdateInterface::startSendDataState()
 {
-    emitLine(QStringLiteral("Status: Success, State: Send Data, Details: Entering state for ") + ipSerial());
+    emitStatus(kSuccess, kStates[State::SendData], QStringLiteral("Entering state for ") + ipSerial(), Mark::Colon);
     dataPackets.clear();
     if (!prepareDataPackets())
         return;
@@ -340,61 +379,63 @@ void TFTPFirmwareUpdateInterface::startSendDataState()
 // The HEX text file as it is on disk, cut into numbered 512-byte blocks.
 bool TFTPFirmwareUpdateInterface::prepareDataPackets()
 {
-    const QString details = QStringLiteral("IP:%1  Serial:%2").arg(currentDevice.ipAddress, currentDevice.serialNumber);
+    const QString device = QStringLiteral("IP:%1  Serial:%2").arg(currentDevice.ipAddress, currentDevice.serialNumber);
+    const auto refuse = [this](const QString &details) {
+        emitStatus(kFailed, kStates[State::SendData], details);
+        nextDevice(failedDevices);
+        return false;
+    };
     QFile file(firmwareFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Failed to open Hex file for ") + details);
-        nextDevice(failedDevices);
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("Failed to open Hex file for ") + device);
     // Checked again here: the file may have changed since the sanitization.
-    if (blockCount(file.size()) > kMaxBlocks) {
-        emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Hex file needs more than %1 blocks ")
-                     .arg(kMaxBlocks)
-                 + details);
-        nextDevice(failedDevices);
-        return false;
-    }
+    if (blockCount(file.size()) > kMaxBlocks)
+        return refuse(QStringLiteral("Hex file needs more than %1 blocks ").arg(kMaxBlocks) + device);
     const QByteArray content = file.readAll();
-    if (content.isEmpty()) {
-        emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Intel Hex file is empty ") + details);
-        nextDevice(failedDevices);
-        return false;
-    }
+    if (content.isEmpty())
+        return refuse(QStringLiteral("Intel Hex file is empty ") + device);
     for (qsizetype offset = 0, block = 1; offset < content.size(); offset += kBlockSize, ++block)
         dataPackets.append(TFTPDataPacket(quint16(block), content.mid(offset, kBlockSize)).toByteArray());
     return true;
 }
 
+// One try of the block in flight (numbered acknowledgedPackets + 1), or, once
+// every block is acknowledged, the end of the transfer.
 void TFTPFirmwareUpdateInterface::sendNextDataPacket()
 {
-    stateTimer.start(stateTimeoutMs);
     if (acknowledgedPackets >= dataPackets.size()) {
-        stateTimer.stop();
-        emitLine(QStringLiteral("Status: Success, State: Send Data State, Details - Firmware update completed - "
-                                "100% for %1 : %2")
-                     .arg(currentDevice.ipAddress, currentDevice.serialNumber));
+        request->finish();
+        emitStatus(kSuccess, kStates[State::SendDataState],
+                   QStringLiteral("Firmware update completed - 100% for %1 : %2")
+                       .arg(currentDevice.ipAddress, currentDevice.serialNumber));
         Q_EMIT signalStartDiscoverState();
         return;
     }
     const QByteArray &packet = dataPackets.at(acknowledgedPackets);
     if (packet.isEmpty()) {
-        emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Tried to send an invalid or empty "
-                                "message with index %1 to %2")
-                     .arg(acknowledgedPackets)
-                     .arg(currentDevice.serialNumber));
+        emitStatus(kFailed, kStates[State::SendData],
+                   QStringLiteral("Tried to send an invalid or empty message with index %1 to %2")
+                       .arg(acknowledgedPackets)
+                       .arg(currentDevice.serialNumber));
         nextDevice(failedDevices);
         return;
     }
-    if (transport && transport->sendDatagram(DeviceTransport::TFTP, currentDevice.ipAddress, packet)) {
-        emitLine(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
-                     .arg(acknowledgedPackets + 1)
-                     .arg(packetCount)
-                     .arg(currentDevice.serialNumber));
+    const quint16 block = quint16(acknowledgedPackets + 1);
+    const bool sent = request->sendNumbered(currentDevice.ipAddress, QString(), stateTimeoutMs, [this, &packet, block] {
+        const bool left = transport
+            && transport->sendDatagram(DeviceTransport::TFTP, currentDevice.ipAddress, packet);
+        return left ? ackNumber(block) : 0u;
+    });
+    if (sent) {
+        emitStatus(kSuccess, kStates[State::SendData],
+                   QStringLiteral("Packet %1 of %2 sent to %3")
+                       .arg(block)
+                       .arg(packetCount)
+                       .arg(currentDevice.serialNumber));
         return;
     }
-    emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Send packet failed for %1")
-                 .arg(currentDevice.serialNumber));
+    emitStatus(kFailed, kStates[State::SendData],
+               QStringLiteral("Send packet failed for %1").arg(currentDevice.serialNumber));
     nextDevice(failedDevices);
 }
 
@@ -402,37 +443,39 @@ void TFTPFirmwareUpdateInterface::sendNextDataPacket()
 // other one (a duplicate of an earlier acknowledgement, above all) is
 // ignored: answering it would send every later block twice. Only the time-out
 // sends a block again.
-void TFTPFirmwareUpdateInterface::handleDataReply(const QByteArray &datagram, quint16 opcode)
+void TFTPFirmwareUpdateInterface::handleDataReply(const QByteArray &datagram, quint16 opcode,
+                                                  const QString &address)
 {
     const std::optional<quint16> block = TFTPHeader(datagram).receivedBlockNumber();
-    if (opcode != kAckOpcode || !block || int(*block) != acknowledgedPackets + 1)
+    if (opcode != kAckOpcode || !block || !request->matches(ackNumber(*block), address))
         return;
-    stateTimer.stop();
-    retries = 0;
+    request->finish();
+    request->resetTries();
     ++acknowledgedPackets;
     sendNextDataPacket();
 }
 
 // The device refused the transfer: it has ended on its side, so this
 // device's update has failed.
-void TFTPFirmwareUpdateInterface::handleErrorPacket(const QByteArray &datagram, const QString &state)
+void TFTPFirmwareUpdateInterface::handleErrorPacket(const QByteArray &datagram, State state)
 {
-    emitLine(QStringLiteral("Status: Failed, State: %1, Details - %2 from ").arg(state, errorDetails(datagram))
-             + ipSerial());
+    emitStatus(kFailed, kStates[state], errorDetails(datagram) + QStringLiteral(" from ") + ipSerial());
     nextDevice(failedDevices);
 }
 
+// The block in flight had no acknowledgement in time: it is sent again until
+// its tries (the first send and kMaxRetries more) are spent.
 void TFTPFirmwareUpdateInterface::retryDataPacket()
 {
-    if (retries < kMaxRetries) {
-        ++retries;
+    if (request->tries() <= kMaxRetries) {
         sendNextDataPacket();
         return;
     }
-    emitLine(QStringLiteral("Status: Failed, State: Send Data, Details - Packet %1 of %2 unable to send to %3")
-                 .arg(acknowledgedPackets + 1)
-                 .arg(packetCount)
-                 .arg(currentDevice.serialNumber));
+    emitStatus(kFailed, kStates[State::SendData],
+               QStringLiteral("Packet %1 of %2 unable to send to %3")
+                   .arg(acknowledgedPackets + 1)
+                   .arg(packetCount)
+                   .arg(currentDevice.serialNumber));
     nextDevice(failedDevices);
 }
 
@@ -440,19 +483,20 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(const QByteArray &datagr
                                                         quint16 port)
 {
     Q_UNUSED(port)
+    // The device answers from its own address; anything else is not its.
     if (!isCurrentDevice(address))
         return;
     const quint16 opcode = TFTPHeader(datagram).getOpcode();
     if (isActive(writeRequestState)) {
         if (opcode == kErrorOpcode)
-            handleErrorPacket(datagram, QStringLiteral("Write Request"));
+            handleErrorPacket(datagram, State::WriteRequest);
         else
-            handleWriteRequestReply(opcode);
+            handleWriteRequestReply(datagram, opcode, address);
     } else if (isActive(sendDataState)) {
         if (opcode == kErrorOpcode)
-            handleErrorPacket(datagram, QStringLiteral("Send Data"));
+            handleErrorPacket(datagram, State::SendData);
         else
-            handleDataReply(datagram, opcode);
+            handleDataReply(datagram, opcode, address);
     }
 }
 
@@ -460,8 +504,8 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(const QByteArray &datagr
 
 void TFTPFirmwareUpdateInterface::discoverDevicesState()
 {
-    emitLine(QStringLiteral("Status: Success, State: Discover device, Details - Discovering device %1")
-                 .arg(currentDevice.serialNumber));
+    emitStatus(kSuccess, kStates[State::DiscoverDevice],
+               QStringLiteral("Discovering device %1").arg(currentDevice.serialNumber));
     // The device restarts into its new image before it answers again.
     pauseThen(qMax(0, restartPauseMs), [this] { sendDiscovery(); });
 }
@@ -471,12 +515,17 @@ void TFTPFirmwareUpdateInterface::sendDiscovery()
     if (readInterface)
         discoveryConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverReply, this,
                                       &TFTPFirmwareUpdateInterface::handleDiscoverReply);
-    stateTimer.start(stateTimeoutMs);
-    discoverySequence = readInterface ? readInterface->discover(currentDevice.ipAddress, true) : 0;
-    if (discoverySequence == 0) {
-        emitLine(QStringLiteral("Status: Failed, State: Discover Devices State, Details - Unable to send discover "
-                                "command to IP:%1")
-                     .arg(currentDevice.ipAddress));
+    // One try: the device either answers within the time-out or is not
+    // discovered.
+    request->resetTries();
+    const auto discover = [this] {
+        return readInterface ? readInterface->discover(currentDevice.ipAddress, true) : 0u;
+    };
+    const bool sent = request->sendNumbered(currentDevice.ipAddress, currentDevice.serialNumber, stateTimeoutMs,
+                                            discover);
+    if (!sent) {
+        emitStatus(kFailed, kStates[State::DiscoverDevicesState],
+                   QStringLiteral("Unable to send discover command to IP:%1").arg(currentDevice.ipAddress));
         disconnectDiscovery();
         nextDevice(notDiscoveredDevices);
     }
@@ -499,16 +548,14 @@ void TFTPFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, co
     Q_UNUSED(universe)
     Q_UNUSED(idString)
     // Only the answer to this engine's own discovery, from the device itself.
-    if (!isActive(discoverState) || sequenceNumber != discoverySequence || !isCurrentDevice(ipAddress))
-        return;
-    const quint64 serial = serialNumberFromString(serialNumber);
-    if (serialNumber.compare(currentDevice.serialNumber, Qt::CaseInsensitive) != 0
-        && (serial == 0 || serial != currentDevice.serialNumberValue))
+    if (!isActive(discoverState) || !isCurrentDevice(ipAddress)
+        || !request->matches(sequenceNumber, ipAddress, serialNumber))
         return;
 
-    stateTimer.stop();
+    request->finish();
     disconnectDiscovery();
-    emitLine(QStringLiteral("Status: Success, State: Discover device, Details: Device discovered, ") + ipSerial());
+    emitStatus(kSuccess, kStates[State::DiscoverDevice], QStringLiteral("Device discovered, ") + ipSerial(),
+               Mark::Colon);
     QString lastVersion;
     if (versionMatches(versionString, lastVersion)) {
         updatedDevices.append(currentDevice);
@@ -516,11 +563,12 @@ void TFTPFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, co
         Q_EMIT signalCheckNextDevice();
         return;
     }
-    emitLine(QStringLiteral("Status: Failed, State: Discover device, Details: Version checked fail for "
-                            "Serial:%1, file version: %2 - device version %3")
-                 .arg(currentDevice.serialNumber)
-                 .arg(currentDevice.fileVersion)
-                 .arg(lastVersion));
+    emitStatus(kFailed, kStates[State::DiscoverDevice],
+               QStringLiteral("Version checked fail for Serial:%1, file version: %2 - device version %3")
+                   .arg(currentDevice.serialNumber)
+                   .arg(currentDevice.fileVersion)
+                   .arg(lastVersion),
+               Mark::Colon);
     nextDevice(failedDevices);
 }
 
@@ -547,21 +595,21 @@ bool TFTPFirmwareUpdateInterface::versionMatches(const QString &versionText, QSt
 void TFTPFirmwareUpdateInterface::handleStateTimeout()
 {
     if (isActive(writeRequestState)) {
-        if (retries < kMaxRetries) {
-            ++retries;
+        if (request->tries() <= kMaxRetries) {
             startWriteReqState();
             return;
         }
-        emitLine(QStringLiteral("Status: Failed, State: Write Request, Details - Reached max number of retries "
-                                "for %1 : %2")
-                     .arg(currentDevice.ipAddress, currentDevice.serialNumber));
+        emitStatus(kFailed, kStates[State::WriteRequest],
+                   QStringLiteral("Reached max number of retries for %1 : %2")
+                       .arg(currentDevice.ipAddress, currentDevice.serialNumber));
         nextDevice(failedDevices);
     } else if (isActive(sendDataState)) {
         retryDataPacket();
     } else if (isActive(discoverState)) {
         disconnectDiscovery();
-        emitLine(QStringLiteral("Status: Failed, State: Discover, Details - Discover timeout for %1 : %2")
-                     .arg(currentDevice.ipAddress, currentDevice.serialNumber));
+        emitStatus(kFailed, kStates[State::Discover],
+                   QStringLiteral("Discover timeout for %1 : %2")
+                       .arg(currentDevice.ipAddress, currentDevice.serialNumber));
         nextDevice(notDiscoveredDevices);
     }
 }
@@ -571,7 +619,7 @@ void TFTPFirmwareUpdateInterface::handleStateTimeout()
 void TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
     cancelPause();
-    stateTimer.stop();
+    request->finish();
     emitLine(QStringLiteral("Status: Success, State: FINISH SUMMARY"));
     if (!notDiscoveredDevices.isEmpty())
         emitLine(QStringLiteral("Status: Failed, Not Discovered devices:") + serialList(notDiscoveredDevices));
@@ -579,7 +627,7 @@ void TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary()
         emitLine(QStringLiteral("Status: Failed, Devices with errors:") + serialList(failedDevices));
     if (!updatedDevices.isEmpty())
         emitLine(QStringLiteral("Status: Success, Devices with success updates: ") + serialList(updatedDevices));
-    emitLine(QStringLiteral("Status: Finish, State: End, Details - Update Finish"));
+    emitStatus(QStringLiteral("Finish"), kStates[State::End], QStringLiteral("Update Finish"));
 
     // Emitted once the state machine has left this handler: a receiver may
     // delete the engine, and with it the machine, from the completion.

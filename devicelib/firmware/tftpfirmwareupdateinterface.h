@@ -8,7 +8,6 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <memory>
 
@@ -19,6 +18,7 @@ class QAbstractState;
 class QFinalState;
 class QState;
 class QStateMachine;
+class RequestStep;
 class VyrexReadInterface;
 
 // Updates Ethernet devices (supplies, plain Ethernet devices, Ethernet
@@ -29,7 +29,8 @@ class VyrexReadInterface;
 //     records, device type, magic word, firmware major version, at most
 //     65535 TFTP blocks);
 //  2. write request: a TFTP write request ("firmware", "netascii") goes to
-//     UDP port 69 of the device until it acknowledges (6 tries, 2 s apart);
+//     UDP port 69 of the device until it acknowledges with block 0 (6 tries,
+//     2 s apart);
 //  3. send data: the HEX text file itself, unchanged, goes in 512-byte data
 //     blocks numbered from 1, lock-step: each block leaves only after the
 //     acknowledgement of the one before, and is sent again (6 tries) when
@@ -39,6 +40,12 @@ class VyrexReadInterface;
 //  4. discover: after a 10 s pause for the device to restart (the thread
 //     stays free meanwhile), a discovery
 //     must find it reporting the image's version ("V<decimal>" line).
+// The write request, each block and the discovery are one RequestStep on the
+// engine's clock: the time-out is armed before the request leaves and each
+// try is counted; only an acknowledgement of the block in flight (block 0
+// for the write request) from the device's address, or the discovery reply
+// with the discovery's sequence number, from the device, for its serial,
+// answers it.
 // A device that fails any step is recorded and the engine goes on with the
 // next one. The run ends with a summary of the devices not discovered, with
 // errors and updated, and one completion that is true only when every given
@@ -64,6 +71,10 @@ public:
     // The model whose images carry their own version numbering: it skips the
     // firmware major-version check (compared without regard to case).
     static inline const QString kVersionCheckExemptModel = QStringLiteral("Kalvera Keypad 6");
+
+    // The states the status lines name (defined with their table of names
+    // in the source).
+    enum class State : int;
 
     // An engine over the process-wide read interface, network manager and
     // device dictionary.
@@ -110,7 +121,8 @@ private:
     void buildStateMachine();
     void start(const QString &fileName);
     bool isActive(const QAbstractState *state) const;
-    void emitLine(const QString &line);
+    // Keeps the line as the current status, then emits it.
+    void emitLine(const QString &line) override;
     QString ipSerial() const;
 
     // Sanitization of the next pending device: true when it passed (the
@@ -123,9 +135,9 @@ private:
 
     bool prepareDataPackets();
     void sendNextDataPacket();
-    void handleWriteRequestReply(quint16 opcode);
-    void handleDataReply(const QByteArray &datagram, quint16 opcode);
-    void handleErrorPacket(const QByteArray &datagram, const QString &state);
+    void handleWriteRequestReply(const QByteArray &datagram, quint16 opcode, const QString &address);
+    void handleDataReply(const QByteArray &datagram, quint16 opcode, const QString &address);
+    void handleErrorPacket(const QByteArray &datagram, State state);
     void sendDiscovery();
     void retryDataPacket();
     void disconnectDiscovery();
@@ -133,7 +145,9 @@ private:
     bool isCurrentDevice(const QString &address) const;
 
     QStateMachine *stateMachine = nullptr;
-    QTimer stateTimer;
+    // The request in flight (write request, block or discovery) and its
+    // time-out.
+    RequestStep *request = nullptr;
     QString currentStatus;
     TFTPDeviceRecord currentDevice;
     QString firmwareFileName;
@@ -145,7 +159,6 @@ private:
     int packetCount = 0;
     int acknowledgedPackets = 0;
     QList<QByteArray> dataPackets;
-    int retries = 0;
 
     QState *sanitizationState = nullptr;
     QState *discoverState = nullptr;
@@ -153,7 +166,6 @@ private:
     QState *sendDataState = nullptr;
     QFinalState *finalState = nullptr;
     QMetaObject::Connection discoveryConnection;
-    quint32 discoverySequence = 0;
     int targetCount = 0;
     bool started = false;
     int stateTimeoutMs = kStateTimeoutMs;

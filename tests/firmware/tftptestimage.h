@@ -66,4 +66,13 @@ inline QByteArray ack(quint16 block)
     return packet;
 }
 
+// An ERROR packet of `code` and `message` (ended by a zero byte).
+inline QByteArray error(quint16 code, const QByteArray &message)
+{
+    QByteArray packet(4, '\0');
+    qToBigEndian<quint16>(5, packet.data());
+    qToBigEndian<quint16>(code, packet.data() + 2);
+    return packet + message + '\0';
+}
+
 } // namespace TftpTestImage
