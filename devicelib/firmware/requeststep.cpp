@@ -15,17 +15,36 @@ void RequestStep::setClock(DeviceClock *clock)
     m_clock = clock ? clock : DeviceClock::system();
 }
 
-bool RequestStep::send(const QString &address, const QString &uid, int timeoutMs, const Send &send)
+void RequestStep::begin(const QString &address, const QString &uid, int timeoutMs)
 {
     finish();
     m_address = address;
     m_uid = uid;
     m_timeoutMs = timeoutMs;
-    m_sequence = SequenceNumberGenerator::instance().next();
     ++m_tries;
+}
+
+bool RequestStep::send(const QString &address, const QString &uid, int timeoutMs, const Send &send)
+{
+    begin(address, uid, timeoutMs);
+    m_sequence = SequenceNumberGenerator::instance().next();
     arm();
     if (send && send(m_sequence))
         return true;
+    finish();
+    return false;
+}
+
+bool RequestStep::sendNumbered(const QString &address, const QString &uid, int timeoutMs,
+                               const SendNumbered &send)
+{
+    begin(address, uid, timeoutMs);
+    arm();
+    const quint32 sequence = send ? send() : 0;
+    if (sequence != 0) {
+        m_sequence = sequence;
+        return true;
+    }
     finish();
     return false;
 }

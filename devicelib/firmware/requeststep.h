@@ -22,6 +22,9 @@ class RequestStep : public QObject
 public:
     // Sends the request with this sequence number; false when it did not leave.
     using Send = std::function<bool(quint32 sequenceNumber)>;
+    // Sends a request that takes its sequence number itself (the read
+    // interface's requests) and returns it; 0 when it did not leave.
+    using SendNumbered = std::function<quint32()>;
 
     explicit RequestStep(QObject *parent = nullptr);
     ~RequestStep() override;
@@ -34,6 +37,11 @@ public:
     // `timeoutMs` of the schedule armed, the try counted, then `send`. False,
     // with nothing pending, when `send` returns false.
     bool send(const QString &address, const QString &uid, int timeoutMs, const Send &send);
+    // One try as send() for a request that numbers itself: the time-out
+    // armed and the try counted before it leaves; the number `send` returns
+    // is the one a reply must carry. (A reply delivered inside `send` itself
+    // cannot match; the read interface's replies come from the event loop.)
+    bool sendNumbered(const QString &address, const QString &uid, int timeoutMs, const SendNumbered &send);
 
     // Whether a reply answers the try in flight.
     bool matches(quint32 sequenceNumber, const QString &sender, const QString &uid = QString()) const;
@@ -62,6 +70,7 @@ Q_SIGNALS:
     void timedOut(quint32 sequenceNumber, int tries);
 
 private:
+    void begin(const QString &address, const QString &uid, int timeoutMs);
     void arm();
 
     DeviceClock *m_clock = nullptr;
