@@ -61,4 +61,21 @@ inline QByteArray blinkScan2Reply(quint32 sequence, bool more, quint8 port, cons
     return bytes;
 }
 
+// ---- Secure DMX: a fixture's EEPROM read, passed on by its node -------------
+
+constexpr quint16 kEEReadType = 0x0203;
+constexpr quint16 kEEReadReplyType = 0x0204;
+
+// The node's answer to an EEPROM read of a fixture behind it: the fixture's
+// 32-bit serial and the address echoed, the byte read there, one reserved
+// byte.
+inline QByteArray eeReadReply(quint32 sequence, quint32 serial, quint16 address, quint8 value)
+{
+    QByteArray bytes = header(kEEReadReplyType, sequence);
+    QDataStream out(&bytes, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << serial << address << value << quint8(0);
+    return bytes;
+}
+
 } // namespace VyrexReplies
