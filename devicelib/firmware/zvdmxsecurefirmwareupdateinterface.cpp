@@ -427,7 +427,9 @@ void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNum
         return;
     }
     emitStatus(QStringLiteral("Failed"), kStates[State::InputSanitation],
-               QStringLiteral("Incompatible device discovered at IP: %1 (%2-%3)").arg(nodeAddress, serialNumber).arg(type));
+               QStringLiteral("Incompatible device discovered at IP: %1 (%2-%3)")
+                   .arg(nodeAddress, serialNumber)
+                   .arg(type));
     Q_EMIT terminateFirmwareUpdate();
 }
 
@@ -486,7 +488,8 @@ void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete()
     }
     targetCount = int(discoveredLights.size());
     setCurrentSerial(discoveredLights.firstKey());
-    emitStatus(QStringLiteral("Complete"), kStates[State::DeviceDiscovery], QStringLiteral("Lights discovery complete"));
+    emitStatus(QStringLiteral("Complete"), kStates[State::DeviceDiscovery],
+               QStringLiteral("Lights discovery complete"));
     startSftWindow();
     Q_EMIT signalLightDiscoveryComplete();
 }

@@ -155,7 +155,8 @@ tst_ZVDMXSecureSteps::Run tst_ZVDMXSecureSteps::start()
     Run run;
     run.engine = std::make_unique<Engine>(m_reader.get(), m_transport.get(), m_secureDictionary.get());
     run.engine->setClock(m_clock.get());
-    run.lines = std::make_unique<QSignalSpy>(run.engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    run.lines =
+        std::make_unique<QSignalSpy>(run.engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
     run.completions = std::make_unique<QSignalSpy>(
         run.engine.get(), qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
     run.engine->startFirmwareUpdate(kNode, QStringList{kFixtureText}, QString(), m_image);
@@ -293,11 +294,7 @@ void tst_ZVDMXSecureSteps::nodeDiscoveryTakesOnlyItsAnswer()
     QFETCH(QString, from);
     QFETCH(int, sequenceOffset);
     QFETCH(bool, accepted);
-    Answer answer;
-    answer.answered = answered;
-    answer.from = from;
-    answer.sequenceOffset = sequenceOffset;
-    m_answers.insert(kDiscoveryKey, answer);
+    m_answers.insert(kDiscoveryKey, Answer{.answered = answered, .from = from, .sequenceOffset = sequenceOffset});
     const qint64 startedAt = m_clock->now();
     Run run = start();
     const QString valid = QStringLiteral("Status: Complete, State: Input Sanitation, Details - Valid device "
@@ -356,16 +353,12 @@ void tst_ZVDMXSecureSteps::sftValuesMustComeWithinTheFixturesWindow()
     QFETCH(quint32, numberSerial);
     QFETCH(bool, numberSendable);
     QFETCH(bool, variantAsked);
-    Answer number;
-    number.answered = numberDelayMs >= 0;
-    number.delayMs = numberDelayMs;
-    number.from = numberFrom;
-    number.sequenceOffset = numberSequenceOffset;
-    number.serial = numberSerial;
-    m_answers.insert(Engine::kSftNumberAddress, number);
-    Answer variant;
-    variant.answered = false;
-    m_answers.insert(Engine::kSftVariantAddress, variant);
+    m_answers.insert(Engine::kSftNumberAddress, Answer{.answered = numberDelayMs >= 0,
+                                                       .from = numberFrom,
+                                                       .sequenceOffset = numberSequenceOffset,
+                                                       .serial = numberSerial,
+                                                       .delayMs = numberDelayMs});
+    m_answers.insert(Engine::kSftVariantAddress, Answer{.answered = false});
     if (!numberSendable) {
         m_transport->accept = [](const QByteArray &datagram) {
             return SentDatagrams::typeOf(datagram) != VyrexReplies::kEEReadType;
@@ -410,10 +403,7 @@ void tst_ZVDMXSecureSteps::sftValuesMustComeWithinTheFixturesWindow()
 void tst_ZVDMXSecureSteps::sftReadIsAskedAgainAfterAnAnswerForAnotherAddress()
 {
     constexpr int kForeignAddress = 9;
-    Answer strange;
-    strange.address = kForeignAddress;
-    strange.times = 1;
-    m_answers.insert(Engine::kSftNumberAddress, strange);
+    m_answers.insert(Engine::kSftNumberAddress, Answer{.address = kForeignAddress, .times = 1});
     Run run = start();
     const QString collected =
         QStringLiteral("Status: Success, State: SFT query, Details - SFT values collected for Serial: %1")
@@ -423,8 +413,9 @@ void tst_ZVDMXSecureSteps::sftReadIsAskedAgainAfterAnAnswerForAnotherAddress()
     const QList<SentDatagrams::Entry> variantReads = eeReads(Engine::kSftVariantAddress);
     QCOMPARE(numberReads.size(), 2);
     QCOMPARE(variantReads.size(), 1);
-    QVERIFY(SentDatagrams::sequenceOf(numberReads.at(0).datagram) != SentDatagrams::sequenceOf(numberReads.at(1).datagram));
-    QVERIFY(SentDatagrams::sequenceOf(numberReads.at(1).datagram) != SentDatagrams::sequenceOf(variantReads.at(0).datagram));
+    const auto sequence = [](const SentDatagrams::Entry &sent) { return SentDatagrams::sequenceOf(sent.datagram); };
+    QVERIFY(sequence(numberReads.at(0)) != sequence(numberReads.at(1)));
+    QVERIFY(sequence(numberReads.at(1)) != sequence(variantReads.at(0)));
     QCOMPARE(numberReads.at(1).atMs, numberReads.at(0).atMs);
     QCOMPARE(variantReads.at(0).atMs, numberReads.at(0).atMs);
 }
@@ -502,11 +493,7 @@ void tst_ZVDMXSecureSteps::versionReadTimesOutOnSchedule()
     QFETCH(bool, answered);
     QFETCH(QString, from);
     QFETCH(quint32, serial);
-    Answer answer;
-    answer.answered = answered;
-    answer.from = from;
-    answer.serial = serial;
-    m_answers.insert(kVersionHighAddress, answer);
+    m_answers.insert(kVersionHighAddress, Answer{.answered = answered, .from = from, .serial = serial});
     Run run = start();
     const QString timedOut = QStringLiteral("Status: Timeout, State: Post update verification state, Details - "
                                             "Cannot read SFT version of serial: %1").arg(kFixtureText);
