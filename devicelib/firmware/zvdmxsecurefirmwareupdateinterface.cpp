@@ -597,10 +597,12 @@ void ZVDMXSecureFirmwareUpdateInterface::handleVyrexReadReply(quint32 sequenceNu
     } else if (isActive(states.verification)) {
         // The version spans two EEPROM bytes, read one after the other; the
         // read interface reports the value under the number of the last
-        // byte's request, so the read is recognised by its property, sender
-        // and fixture while it is in flight.
-        if (propertyName.compare(kFirmwareVersionProperty, Qt::CaseInsensitive) != 0
-            || !request->matches(request->sequenceNumber(), ipAddress, serialNumber))
+        // byte's request, and a value it knows from the description comes
+        // inside the read itself. So the version read is recognised by its
+        // property, sender and fixture while this connection stands (from
+        // just before the read until its answer or time-out).
+        if (propertyName.compare(kFirmwareVersionProperty, Qt::CaseInsensitive) != 0 || !isNode(ipAddress)
+            || !RequestStep::sameDevice(serialNumber, fixtureUid()))
             return;
         handleVersionReadReply(propertyValue);
     }

@@ -196,8 +196,13 @@ void ZVDMXSecureFirmwareUpdateInterface::startPostUpdateVerification()
     const bool sent = request->sendNumbered(nodeAddress, fixtureUid(), kVersionReadTimeoutMs, [this] {
         return readInterface ? readInterface->readProperty(nodeAddress, currentSerial, kFirmwareVersionProperty) : 0;
     });
-    if (sent)
+    if (sent) {
+        // A version the read interface knows without asking the fixture was
+        // taken inside the read: nothing is left to wait for.
+        if (!readReplyConnection)
+            request->finish();
         return;
+    }
     // Nothing is pending, so no time-out can end the run from a later state.
     disconnectReadReply();
     emitStatus(QStringLiteral("Failed"), kStates[State::PostUpdateVerification],

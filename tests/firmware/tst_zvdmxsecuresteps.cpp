@@ -85,6 +85,7 @@ private Q_SLOTS:
     void oneFixtureIsUpdatedOnSchedule();
     void versionReadTimesOutOnSchedule_data();
     void versionReadTimesOutOnSchedule();
+    void versionKnownFromTheDescriptionIsTakenAtOnce();
 
 private:
     // One run of the engine and what it said.
@@ -98,8 +99,9 @@ private:
         bool has(const QString &line) const { return all().contains(line); }
     };
 
-    // Updates kFixture behind kNode with the test image.
-    Run start();
+    // Updates kFixture behind kNode with the test image, over the secure test
+    // dictionary and the rig's read interface unless others are given.
+    Run start(VyrexReadInterface *reader = nullptr, DeviceDictionary *dictionary = nullptr);
     // Runs the thread's events and the clock's single-shots in order until
     // `done`, or until the clock has moved on by `limitMs`.
     bool runUntil(const std::function<bool()> &done, qint64 limitMs);
@@ -152,10 +154,11 @@ void tst_ZVDMXSecureSteps::cleanup()
     stopRig();
 }
 
-tst_ZVDMXSecureSteps::Run tst_ZVDMXSecureSteps::start()
+tst_ZVDMXSecureSteps::Run tst_ZVDMXSecureSteps::start(VyrexReadInterface *reader, DeviceDictionary *dictionary)
 {
     Run run;
-    run.engine = std::make_unique<Engine>(m_reader.get(), m_transport.get(), m_secureDictionary.get());
+    run.engine = std::make_unique<Engine>(reader ? reader : m_reader.get(), m_transport.get(),
+                                          dictionary ? dictionary : m_secureDictionary.get());
     run.engine->setClock(m_clock.get());
     run.lines =
         std::make_unique<QSignalSpy>(run.engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
@@ -554,6 +557,48 @@ void tst_ZVDMXSecureSteps::versionReadTimesOutOnSchedule()
     QCOMPARE(run.completions->at(0).at(0).toBool(), false);
     QVERIFY(!run.has(QStringLiteral("Status: Success, State: Post update verification, Details - SFT version "
                                     "check completed successfully SN: %1").arg(kFixtureText)));
+}
+
+// A fixture whose description gives its version as a fixed value: the read
+// interface answers the version read inside the read itself. The engine
+// takes that answer (here a version without its "V", so the check fails) and
+// goes on at once; no time-out comes later.
+void tst_ZVDMXSecureSteps::versionKnownFromTheDescriptionIsTakenAtOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QList<QPair<QString, QByteArray>> descriptions{
+        {QStringLiteral("nvu.json"),
+         R"({"DeviceType": "NVU", "DeviceName": "Supply",
+             "SerialNumberRanges": [{"start": "00600000", "end": "0060FFFF"}]})"},
+        {QStringLiteral("fixture.json"),
+         R"({"DeviceType": "FIXTURE", "DeviceName": "Fixed Version Fixture",
+             "SerialNumberRanges": [{"start": "0A600000", "end": "0A60FFFF"}],
+             "StaticValues": [{"name": "FIRMWARE_VERSION", "value": 260}],
+             "Firmware": {"FileType": "UU", "Number": "274"}})"}};
+    for (const auto &[name, content] : descriptions) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    DeviceDictionary dictionary(dir.path());
+    QCOMPARE(dictionary.getDeviceType(kFixture), DeviceDictionary::FIXTURE);
+    VyrexReadInterface reader(&dictionary, m_versionMapper.get(), m_transport.get());
+    reader.setTimeScale(kSecureReadTimeScale);
+    Run run = start(&reader, &dictionary);
+    const QString fails = QStringLiteral("Status: Failed, State: Post update verification, Details - SFT version "
+                                         "check fails (expected: 260, detected: ) for SN: %1").arg(kFixtureText);
+    const QString timedOut = QStringLiteral("Status: Timeout, State: Post update verification state, Details - "
+                                            "Cannot read SFT version of serial: %1").arg(kFixtureText);
+
+    QVERIFY2(runUntil([&] { return run.has(fails); }, kRunLimitMs), run.said());
+    QCOMPARE(eeReads(kVersionHighAddress).size(), 0);
+    // The run ends without waiting on the clock.
+    QVERIFY2(runUntil([&] { return run.completions->size() == 1; }, 0), run.said());
+    QCOMPARE(run.completions->at(0).at(0).toBool(), false);
+    m_clock->advance(Engine::kVersionReadTimeoutMs);
+    QVERIFY2(!run.has(timedOut), run.said());
+    run.engine.reset();
 }
 
 QTEST_GUILESS_MAIN(tst_ZVDMXSecureSteps)
