@@ -1,19 +1,22 @@
 #include "zvdmxsecurefirmwareupdateinterface.h"
 
+#include "deviceclock.h"
 #include "devicedictionary.h"
 #include "lightdiscoveryscan.h"
 #include "intelhex.h"
 #include "networkmanager.h"
+#include "requeststep.h"
 #include "uufile.h"
 #include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
 
 #include <QFileInfo>
 #include <QFinalState>
-#include <QHostAddress>
 #include <QState>
 #include <QStateMachine>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,9 +62,11 @@ ZVDMXSecureFirmwareUpdateInterface::ZVDMXSecureFirmwareUpdateInterface(VyrexRead
       statusText(QStringLiteral("Not Started"))
 {
     registerMetaTypes();
-    stateTimer.setSingleShot(true);
-    connect(&stateTimer, &QTimer::timeout, this, &ZVDMXSecureFirmwareUpdateInterface::handleStateTimeout);
     using Engine = ZVDMXSecureFirmwareUpdateInterface;
+    stateTimer.setSingleShot(true);
+    connect(&stateTimer, &ClockTimer::timeout, this, &Engine::handleStateTimeout);
+    request = new RequestStep(this);
+    connect(request, &RequestStep::timedOut, this, &Engine::handleStateTimeout);
     lightDiscovery = new LightDiscoveryScan(this);
     connect(lightDiscovery, &LightDiscoveryScan::lightDiscovered, this, &Engine::handleDiscoverLightsReply);
     connect(lightDiscovery, &LightDiscoveryScan::finished, this, &Engine::handleDiscoverLightsComplete);
@@ -172,8 +177,8 @@ void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdate(const QList<QPair<Q
     if (started)
         return;
     started = true;
-    emitLine(QStringLiteral("Status: Failed, State: Input Sanitation, Details - A device list is not taken by this "
-                            "engine, File: %1").arg(fileName));
+    emitStatus(QStringLiteral("Failed"), kStates[State::InputSanitation],
+               QStringLiteral("A device list is not taken by this engine, File: %1").arg(fileName));
     QMetaObject::invokeMethod(
         this, [this] { completeRun(false); }, Qt::QueuedConnection);
 }
@@ -185,6 +190,7 @@ void ZVDMXSecureFirmwareUpdateInterface::start(const QString &address, const QSt
     if (started)
         return;
     started = true;
+    request->setClock(clock());
     Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, serialNumbers);
     nodeAddress = address;
     imageFileName = fileName;
@@ -204,8 +210,8 @@ void ZVDMXSecureFirmwareUpdateInterface::start(const QString &address, const QSt
         stateMachine->setInitialState(states.inputCheck);
     } else {
         if (statusText.isEmpty())
-            statusText = QStringLiteral("Status: Failed, State: Input Sanitization, Details - File integrity "
-                                        "check failed, File: %1").arg(imageFileName);
+            statusText = statusLine(QStringLiteral("Failed"), kStates[State::InputSanitization],
+                                    QStringLiteral("File integrity check failed, File: %1").arg(imageFileName));
         emitLine(statusText);
         stateMachine->setInitialState(states.end);
     }
@@ -231,8 +237,8 @@ bool ZVDMXSecureFirmwareUpdateInterface::openImage()
     }
     const int suffixType = suffixFileType(imageFileName);
     if (fileType != kFileTypeNone && fileType != suffixType) {
-        statusText = QStringLiteral("Status: Failed, State: Input Sanitation, Details - File format is not valid "
-                                    "for device: %1").arg(imageFileName);
+        statusText = statusLine(QStringLiteral("Failed"), kStates[State::InputSanitation],
+                                QStringLiteral("File format is not valid for device: %1").arg(imageFileName));
         return false;
     }
     if (suffixType == kFileTypeHex) {
@@ -241,8 +247,8 @@ bool ZVDMXSecureFirmwareUpdateInterface::openImage()
     } else if (suffixType == kFileTypeUu) {
         imageReader = std::make_unique<UUFile>(imageFileName);
     } else {
-        statusText = QStringLiteral("Status: Failed, State: Input Sanitation, Details - File format is "
-                                    "unsupported File: %1").arg(imageFileName);
+        statusText = statusLine(QStringLiteral("Failed"), kStates[State::InputSanitation],
+                                QStringLiteral("File format is unsupported File: %1").arg(imageFileName));
         return false;
     }
     return imageReader->isValid();
@@ -252,22 +258,24 @@ bool ZVDMXSecureFirmwareUpdateInterface::openImage()
 // one contiguous run of records, have a page size, and fit the numbering.
 bool ZVDMXSecureFirmwareUpdateInterface::checkImageLayout()
 {
-    const QString failed = QStringLiteral("Status: Failed, State: Input Sanitation, Details - ");
+    const auto failed = [](const QString &details) {
+        return statusLine(QStringLiteral("Failed"), kStates[State::InputSanitation], details);
+    };
     const auto *hex = dynamic_cast<const IntelHex *>(imageReader.get());
     if (hex && !hex->isContiguous()) {
-        statusText = failed + QStringLiteral("Hex file records are not one contiguous ascending run, File: %1")
-                                  .arg(imageFileName);
+        statusText = failed(QStringLiteral("Hex file records are not one contiguous ascending run, File: %1")
+                                .arg(imageFileName));
         return false;
     }
     const int size = pageSize();
     if (size <= 0) {
-        statusText = failed + QStringLiteral("No page size for the image, File: %1").arg(imageFileName);
+        statusText = failed(QStringLiteral("No page size for the image, File: %1").arg(imageFileName));
         return false;
     }
     const qint64 pages = qint64((imageReader->getImageSize() + quint64(size) - 1) / quint64(size));
     if (pages > kMaxPages) {
-        statusText = failed + QStringLiteral("Image needs %1 pages, at most %2 can be written, File: %3")
-                                  .arg(pages).arg(kMaxPages).arg(imageFileName);
+        statusText = failed(QStringLiteral("Image needs %1 pages, at most %2 can be written, File: %3")
+                                .arg(pages).arg(kMaxPages).arg(imageFileName));
         return false;
     }
     return true;
@@ -293,12 +301,13 @@ void ZVDMXSecureFirmwareUpdateInterface::handleAbortRequest()
     if (!stateMachine->isRunning() || hasCompleted())
         return;
     if (isUpdatingFixture()) {
-        emitLine(QStringLiteral("Status: In Progress, State: Abort, Details - Abort requested: the update of "
-                                "Serial: %1 is finished first, then the run ends").arg(currentSerial));
+        emitStatus(QStringLiteral("In Progress"), kStates[State::Abort],
+                   QStringLiteral("Abort requested: the update of Serial: %1 is finished first, then the run ends")
+                       .arg(currentSerial));
         return;
     }
-    emitLine(QStringLiteral("Status: Aborted, State: Abort, Details - Firmware update aborted for IP: %1")
-                 .arg(nodeAddress));
+    emitStatus(QStringLiteral("Aborted"), kStates[State::Abort],
+               QStringLiteral("Firmware update aborted for IP: %1").arg(nodeAddress));
     Q_EMIT terminateFirmwareUpdate();
 }
 
@@ -326,7 +335,7 @@ void ZVDMXSecureFirmwareUpdateInterface::emitLine(const QString &line)
 {
     const QString copy = line;
     statusText = copy;
-    Q_EMIT signalFirmwareUpdateStatus(copy);
+    VyrexFirmwareUpdateInterface::emitLine(copy);
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::setCurrentSerial(const QString &serial)
@@ -337,17 +346,13 @@ void ZVDMXSecureFirmwareUpdateInterface::setCurrentSerial(const QString &serial)
 
 bool ZVDMXSecureFirmwareUpdateInterface::isNode(const QString &address) const
 {
-    if (address.compare(nodeAddress, Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress sender(address);
-    return !sender.isNull() && sender.isEqual(QHostAddress(nodeAddress), QHostAddress::ConvertV4MappedToIPv4);
+    return RequestStep::sameAddress(address, nodeAddress);
 }
 
 // Fixture replies carry the 32-bit serial, written without leading zeros.
-bool ZVDMXSecureFirmwareUpdateInterface::isCurrentFixture(const QString &serialText) const
+QString ZVDMXSecureFirmwareUpdateInterface::fixtureUid() const
 {
-    const quint64 value = serialNumberFromString(serialText);
-    return value != 0 && (value & 0xFFFFFFFF) == currentSerial32();
+    return hexText(currentSerial32());
 }
 
 quint32 ZVDMXSecureFirmwareUpdateInterface::currentSerial32() const
@@ -392,13 +397,13 @@ void ZVDMXSecureFirmwareUpdateInterface::startInputSanitization()
     if (readInterface)
         discoverConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverReply, this,
                                      &ZVDMXSecureFirmwareUpdateInterface::handleDiscoverReply);
-    stateTimer.start(scaled(kNodeDiscoveryTimeoutMs));
-    nodeDiscoverySequence = readInterface ? readInterface->discover(nodeAddress, true) : 0;
-    if (nodeDiscoverySequence == 0) {
-        stateTimer.stop();
+    const bool sent = request->sendNumbered(nodeAddress, QString(), kNodeDiscoveryTimeoutMs, [this] {
+        return readInterface ? readInterface->discover(nodeAddress, true) : 0;
+    });
+    if (!sent) {
         disconnect(discoverConnection);
-        emitLine(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Unable to send discover "
-                                "command to IP: %1").arg(nodeAddress));
+        emitStatus(QStringLiteral("Failed"), kStates[State::InputSanitation],
+                   QStringLiteral("Unable to send discover command to IP: %1").arg(nodeAddress));
         Q_EMIT terminateFirmwareUpdate();
     }
 }
@@ -409,19 +414,22 @@ void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNum
                                                              const QString &)
 {
     // Only the node's answer to this engine's own discovery.
-    if (!isActive(states.inputCheck) || sequenceNumber != nodeDiscoverySequence || !isNode(ipAddress))
+    if (!isActive(states.inputCheck) || !request->matches(sequenceNumber, ipAddress))
         return;
-    stateTimer.stop();
+    request->finish();
     disconnect(discoverConnection);
     const int type = deviceDictionary->getDeviceType(serialNumberFromString(serialNumber));
     if (DeviceDictionary::isNVU(type) || DeviceDictionary::isRdmNVU(type)) {
-        emitLine(QStringLiteral("Status: Complete, State: Input Sanitation, Details - Valid device discovered at "
-                                "IP: %1 Serial: %2 Type: %3").arg(nodeAddress, serialNumber, kNodeTypeText));
+        emitStatus(QStringLiteral("Complete"), kStates[State::InputSanitation],
+                   QStringLiteral("Valid device discovered at IP: %1 Serial: %2 Type: %3")
+                       .arg(nodeAddress, serialNumber, kNodeTypeText));
         Q_EMIT signalInputSanitationComplete();
         return;
     }
-    emitLine(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Incompatible device discovered at "
-                            "IP: %1 (%2-%3)").arg(nodeAddress, serialNumber).arg(type));
+    emitStatus(QStringLiteral("Failed"), kStates[State::InputSanitation],
+               QStringLiteral("Incompatible device discovered at IP: %1 (%2-%3)")
+                   .arg(nodeAddress, serialNumber)
+                   .arg(type));
     Q_EMIT terminateFirmwareUpdate();
 }
 
@@ -429,16 +437,16 @@ void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNum
 
 void ZVDMXSecureFirmwareUpdateInterface::startLightDiscovery()
 {
-    emitLine(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
-                            "firmware update at IP: %1").arg(nodeAddress));
+    emitStatus(QStringLiteral("In Progress"), kStates[State::DiscoverTargets],
+               QStringLiteral("Discover devices for firmware update at IP: %1").arg(nodeAddress));
     // Lights of a foreign node or of another scan never become targets.
     const bool sent = lightDiscovery->start(readInterface, clock(), nodeAddress, kBlinkScanProtocol,
                                             kLightDiscoveryTimeoutMs, [this](const QString &sender) {
                                                 return isNode(sender) && isActive(states.lightDiscovery);
                                             });
     if (!sent) {
-        emitLine(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices specified for "
-                                "firmware update at IP: %1").arg(nodeAddress));
+        emitStatus(QStringLiteral("Failed"), kStates[State::DeviceDiscovery],
+                   QStringLiteral("No devices specified for firmware update at IP: %1").arg(nodeAddress));
         Q_EMIT terminateFirmwareUpdate();
     }
 }
@@ -447,25 +455,25 @@ void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply(const QString
                                                                    const QString &deviceName)
 {
     discoveredLights.insert(canonicalSerial(serialNumber), port);
-    emitLine(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Lights discovered at IP: %1 "
-                            "Serial: %2 Port: %3 DeviceName: %4")
-                 .arg(nodeAddress, serialNumber)
-                 .arg(port)
-                 .arg(deviceName));
+    emitStatus(QStringLiteral("In Progress"), kStates[State::DeviceDiscovery],
+               QStringLiteral("Lights discovered at IP: %1 Serial: %2 Port: %3 DeviceName: %4")
+                   .arg(nodeAddress, serialNumber)
+                   .arg(port)
+                   .arg(deviceName));
 }
 
 // The scan went silent for the whole time-out: the run ends.
 void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsTimeout()
 {
-    emitLine(QStringLiteral("Status: Timeout, State: Device Discovery, Details - Light discovery at IP: %1 "
-                            "did not finish").arg(nodeAddress));
+    emitStatus(QStringLiteral("Timeout"), kStates[State::DeviceDiscovery],
+               QStringLiteral("Light discovery at IP: %1 did not finish").arg(nodeAddress));
     Q_EMIT terminateFirmwareUpdate();
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete()
 {
     if (discoveredLights.isEmpty()) {
-        emitLine(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices discovered"));
+        emitStatus(QStringLiteral("Failed"), kStates[State::DeviceDiscovery], QStringLiteral("No devices discovered"));
         Q_EMIT terminateFirmwareUpdate();
         return;
     }
@@ -473,15 +481,16 @@ void ZVDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete()
         return;
     narrowDiscoveredLights();
     if (discoveredLights.isEmpty()) {
-        emitLine(QStringLiteral("Status: Failed, State: Device Discovery, Details - Not all target devices were "
-                                "discovered"));
+        emitStatus(QStringLiteral("Failed"), kStates[State::DeviceDiscovery],
+                   QStringLiteral("Not all target devices were discovered"));
         Q_EMIT terminateFirmwareUpdate();
         return;
     }
     targetCount = int(discoveredLights.size());
     setCurrentSerial(discoveredLights.firstKey());
-    emitLine(QStringLiteral("Status: Complete, State: Device Discovery, Details - Lights discovery complete"));
-    stateTimer.start(scaled(kSftQueryTimeoutMs));
+    emitStatus(QStringLiteral("Complete"), kStates[State::DeviceDiscovery],
+               QStringLiteral("Lights discovery complete"));
+    startSftWindow();
     Q_EMIT signalLightDiscoveryComplete();
 }
 
@@ -493,14 +502,16 @@ bool ZVDMXSecureFirmwareUpdateInterface::checkTargetsDiscovered()
         const quint64 value = serialNumberFromString(target);
         const int type = deviceDictionary->getDeviceType(value);
         if (!DeviceDictionary::isFixture(type) && !DeviceDictionary::isSecureDmxNodeSerialNumber(value)) {
-            emitLine(QStringLiteral("Status: Failed, State: Light Discovery, Details - Serial number list contains "
-                                    "different type of device (%1-%2)").arg(target).arg(type));
+            emitStatus(QStringLiteral("Failed"), kStates[State::LightDiscovery],
+                       QStringLiteral("Serial number list contains different type of device (%1-%2)")
+                           .arg(target)
+                           .arg(type));
             Q_EMIT terminateFirmwareUpdate();
             return false;
         }
         if (!discoveredLights.contains(target)) {
-            emitLine(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Target device not "
-                                    "discovered: %1").arg(target));
+            emitStatus(QStringLiteral("In Progress"), kStates[State::DeviceDiscovery],
+                       QStringLiteral("Target device not discovered: %1").arg(target));
             Q_EMIT terminateFirmwareUpdate();
             return false;
         }
@@ -524,27 +535,53 @@ void ZVDMXSecureFirmwareUpdateInterface::narrowDiscoveredLights()
 
 // ---- SFT checks ------------------------------------------------------------
 
-quint32 ZVDMXSecureFirmwareUpdateInterface::readRaw(quint16 address)
+// The fixture's number and variant must both come within kSftQueryTimeoutMs
+// of the end of the light discovery (for the first fixture) or of the
+// previous fixture's check; each read waits for what is left of it.
+void ZVDMXSecureFirmwareUpdateInterface::startSftWindow()
 {
-    return readInterface ? readInterface->readRaw(nodeAddress, currentSerial, address, QByteArray()) : 0;
+    stateTimer.stop();
+    request->finish();
+    request->resetTries();
+    sftWindowStartedAt = clock()->now();
+}
+
+// The clock's time runs at the clock's scale: what has passed is turned back
+// into milliseconds of the schedule.
+int ZVDMXSecureFirmwareUpdateInterface::sftWindowLeftMs() const
+{
+    const qint64 window = clock()->scaled(kSftQueryTimeoutMs);
+    const qint64 left = sftWindowStartedAt + window - clock()->now();
+    if (window <= 0 || left <= 0)
+        return 0;
+    return int(std::min<qint64>(kSftQueryTimeoutMs, left * kSftQueryTimeoutMs / window));
+}
+
+bool ZVDMXSecureFirmwareUpdateInterface::readRaw(quint16 address)
+{
+    return request->sendNumbered(nodeAddress, fixtureUid(), sftWindowLeftMs(), [this, address] {
+        return readInterface ? readInterface->readRaw(nodeAddress, currentSerial, address, QByteArray()) : 0;
+    });
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::startSFTDeviceQuery()
 {
     connectReadReply();
-    sftReadSequence = 0;
+    const auto unableToSend = [this](const QString &what) {
+        emitStatus(QStringLiteral("Failed"), kStates[State::Validation],
+                   QStringLiteral("Unable to send read %1 command to IP: %2 SN: %3")
+                       .arg(what, nodeAddress, currentSerial));
+        // Nothing to wait for: the rest of the window passes, then the
+        // profile is tried.
+        stateTimer.start(sftWindowLeftMs());
+    };
     if (deviceSftNumberText.isEmpty()) {
-        sftReadSequence = readRaw(kSftNumberAddress);
-        if (sftReadSequence == 0)
-            emitLine(QStringLiteral("Status: Failed, State: Validation, Details - Unable to send read SFT Number "
-                                    "command to IP: %1 SN: %2").arg(nodeAddress, currentSerial));
+        if (!readRaw(kSftNumberAddress))
+            unableToSend(QStringLiteral("SFT Number"));
     } else if (deviceSftVariantText.isEmpty()) {
-        sftReadSequence = readRaw(kSftVariantAddress);
-        if (sftReadSequence == 0)
-            emitLine(QStringLiteral("Status: Failed, State: Validation, Details - Unable to send read SFT Variant "
-                                    "command to IP: %1 SN: %2").arg(nodeAddress, currentSerial));
+        if (!readRaw(kSftVariantAddress))
+            unableToSend(QStringLiteral("SFT Variant"));
     }
-    // A failed send waits for the state timer, which tries the profile.
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::handleVyrexReadReply(quint32 sequenceNumber, const QString &ipAddress,
@@ -553,14 +590,19 @@ void ZVDMXSecureFirmwareUpdateInterface::handleVyrexReadReply(quint32 sequenceNu
                                                               const QString &propertyAddress,
                                                               const QString &propertyValue)
 {
-    if (!isNode(ipAddress) || !isCurrentFixture(serialNumber))
-        return;
     if (isActive(states.sftQuery)) {
-        if (sequenceNumber != sftReadSequence || sftReadSequence == 0)
+        if (!request->matches(sequenceNumber, ipAddress, serialNumber))
             return;
         handleSftReadReply(propertyAddress, propertyValue);
     } else if (isActive(states.verification)) {
-        if (propertyName.compare(kFirmwareVersionProperty, Qt::CaseInsensitive) != 0)
+        // The version spans two EEPROM bytes, read one after the other; the
+        // read interface reports the value under the number of the last
+        // byte's request, and a value it knows from the description comes
+        // inside the read itself. So the version read is recognised by its
+        // property, sender and fixture while this connection stands (from
+        // just before the read until its answer or time-out).
+        if (propertyName.compare(kFirmwareVersionProperty, Qt::CaseInsensitive) != 0 || !isNode(ipAddress)
+            || !RequestStep::sameDevice(serialNumber, fixtureUid()))
             return;
         handleVersionReadReply(propertyValue);
     }
@@ -569,8 +611,8 @@ void ZVDMXSecureFirmwareUpdateInterface::handleVyrexReadReply(quint32 sequenceNu
 void ZVDMXSecureFirmwareUpdateInterface::handleSftReadReply(const QString &propertyAddress,
                                                             const QString &propertyValue)
 {
+    request->finish();
     disconnectReadReply();
-    sftReadSequence = 0;
     if (propertyAddress == QString::number(kSftNumberAddress))
         deviceSftNumberText = propertyValue;
     else if (propertyAddress == QString::number(kSftVariantAddress))
@@ -579,8 +621,8 @@ void ZVDMXSecureFirmwareUpdateInterface::handleSftReadReply(const QString &prope
         Q_EMIT signalRestartSFTQuery();
         return;
     }
-    emitLine(QStringLiteral("Status: Success, State: SFT query, Details - SFT values collected for Serial: %1")
-                 .arg(currentSerial));
+    emitStatus(QStringLiteral("Success"), kStates[State::SftQuery],
+               QStringLiteral("SFT values collected for Serial: %1").arg(currentSerial));
     stateTimer.stop();
     deviceSft = combinedSft(deviceSftNumberText, deviceSftVariantText);
     Q_EMIT signalQuerySFTComplete();
@@ -595,14 +637,16 @@ quint16 ZVDMXSecureFirmwareUpdateInterface::combinedSft(const QString &numberTex
 
 void ZVDMXSecureFirmwareUpdateInterface::startValidateSFTDevice()
 {
-    if (deviceSft == imageReader->getSftNumber()) {
-        statusText = QStringLiteral("Status: In Progress, State: Validation, Details - SFT number queried from "
-                                    "device match. ") + sftComparison(deviceSft);
+    const bool match = deviceSft == imageReader->getSftNumber();
+    statusText = match ? statusLine(QStringLiteral("In Progress"), kStates[State::Validation],
+                                    QStringLiteral("SFT number queried from device match. ") + sftComparison(deviceSft))
+                       : statusLine(QStringLiteral("Failed"), kStates[State::Validation],
+                                    QStringLiteral("SFT number queried from device does not match. ")
+                                        + sftComparison(deviceSft));
+    if (match) {
         validatedSerials << currentSerial;
         Q_EMIT signalCheckForNextDevice();
     } else {
-        statusText = QStringLiteral("Status: Failed, State: Validation, Details - SFT number queried from device "
-                                    "does not match. ") + sftComparison(deviceSft);
         Q_EMIT signalQuerySFTDeviceStateFailed();
     }
     emitLine(statusText);
@@ -612,15 +656,17 @@ void ZVDMXSecureFirmwareUpdateInterface::startSFTDeviceRead()
 {
     const quint16 profileSft = deviceDictionary->getSftNumber(currentSerialValue, productCode);
     if (profileSft == 0) {
-        emitLine(QStringLiteral("Status: Failed, State: Validation, Details - Unable to read SFT number and SFT "
-                                "variant for: %1").arg(hexText(currentSerialValue)));
+        emitStatus(QStringLiteral("Failed"), kStates[State::Validation],
+                   QStringLiteral("Unable to read SFT number and SFT variant for: %1")
+                       .arg(hexText(currentSerialValue)));
     } else if (profileSft == imageReader->getSftNumber()) {
-        emitLine(QStringLiteral("Status: In progress, State: Validation, Details - SFT number retrieved from "
-                                "profile match. ") + sftComparison(profileSft));
+        emitStatus(QStringLiteral("In progress"), kStates[State::Validation],
+                   QStringLiteral("SFT number retrieved from profile match. ") + sftComparison(profileSft));
         validatedSerials << currentSerial;
     } else {
-        emitLine(QStringLiteral("Status: Failed, State: Validation, Details - SFT number retrieved from profile "
-                                "does not match. ") + sftComparison(profileSft));
+        emitStatus(QStringLiteral("Failed"), kStates[State::Validation],
+                   QStringLiteral("SFT number retrieved from profile does not match. ")
+                       + sftComparison(profileSft));
     }
     Q_EMIT signalCheckForNextDevice();
 }
@@ -632,6 +678,7 @@ void ZVDMXSecureFirmwareUpdateInterface::startCheckForNextDevice()
     deviceSftVariantText.clear();
     if (abortRequested) {
         stateTimer.stop();
+        request->finish();
         Q_EMIT terminateFirmwareUpdate();
         return;
     }
@@ -640,36 +687,40 @@ void ZVDMXSecureFirmwareUpdateInterface::startCheckForNextDevice()
     discoveredLights.remove(currentSerial);
     if (discoveredLights.isEmpty()) {
         stateTimer.stop();
-        emitLine(QStringLiteral("Status: Success, State: Bootloader Mode, Details - going to bootloader write mode "
-                                "for all serials"));
+        request->finish();
+        emitStatus(QStringLiteral("Success"), kStates[State::BootloaderMode],
+                   QStringLiteral("going to bootloader write mode for all serials"));
         Q_EMIT signalValidateSFTDeviceComplete();
         return;
     }
     emitLine(QStringLiteral("Status: Finished preparation for serial: %1, going on next ...").arg(currentSerial));
     setCurrentSerial(discoveredLights.firstKey());
-    stateTimer.start(scaled(kSftQueryTimeoutMs));
+    startSftWindow();
     Q_EMIT signalRestartSFTQuery();
 }
 
 // ---- Time-outs and end -----------------------------------------------------
 
+// The read in flight had no answer in time, or the rest of the SFT window
+// passed after a read that could not be sent.
 void ZVDMXSecureFirmwareUpdateInterface::handleStateTimeout()
 {
     stateTimer.stop();
+    request->finish();
     if (isActive(states.inputCheck)) {
         disconnect(discoverConnection);
-        emitLine(QStringLiteral("Status: Timeout, State: NVU discovery state , Details - Cannot discover device at "
-                                "IP: %1").arg(nodeAddress));
+        emitStatus(QStringLiteral("Timeout"), kStates[State::NodeDiscoveryTimeout],
+                   QStringLiteral("Cannot discover device at IP: %1").arg(nodeAddress));
         Q_EMIT terminateFirmwareUpdate();
     } else if (isActive(states.sftQuery)) {
         disconnectReadReply();
-        emitLine(QStringLiteral("Status: Timeout, State: Query device SFT , Details - Cannot discover device at "
-                                "IP: %1 SN: %2").arg(nodeAddress, currentSerial));
+        emitStatus(QStringLiteral("Timeout"), kStates[State::SftQueryTimeout],
+                   QStringLiteral("Cannot discover device at IP: %1 SN: %2").arg(nodeAddress, currentSerial));
         Q_EMIT signalQuerySFTDeviceStateFailed();
     } else if (isActive(states.verification)) {
         disconnectReadReply();
-        emitLine(QStringLiteral("Status: Timeout, State: Post update verification state, Details - Cannot read SFT "
-                                "version of serial: %1").arg(currentSerial));
+        emitStatus(QStringLiteral("Timeout"), kStates[State::VerificationTimeout],
+                   QStringLiteral("Cannot read SFT version of serial: %1").arg(currentSerial));
         Q_EMIT terminateFirmwareUpdate();
     } else {
         emitLine(statusText);
@@ -681,6 +732,7 @@ void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
 {
     cancelPause();
     stateTimer.stop();
+    request->finish();
     disconnect(discoverConnection);
     disconnectReadReply();
     lightDiscovery->cancel();
@@ -694,8 +746,8 @@ void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
     deviceSftNumberText.clear();
     deviceSftVariantText.clear();
     imageVersionText.clear();
-    emitLine(QStringLiteral("Status: Finished or Terminated, State: End state, Details - Update finished for NVU: "
-                            "%1").arg(nodeAddress));
+    emitStatus(QStringLiteral("Finished or Terminated"), kStates[State::End],
+               QStringLiteral("Update finished for NVU: %1").arg(nodeAddress));
     stateMachine->stop();
 
     // True only when every target fixture was updated and verified, and no

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "clocktimer.h"
+#include "statenames.h"
 #include "vyrexfirmwareupdateinterface.h"
 
 #include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -19,6 +20,7 @@ class QAbstractState;
 class QFinalState;
 class QState;
 class QStateMachine;
+class RequestStep;
 class VyrexReadInterface;
 
 // Updates the fixtures behind the DMX outputs of an NVU node. The fixtures
@@ -42,7 +44,10 @@ class VyrexReadInterface;
 // then the firmware version is read back (2 s) and compared with the image.
 // The pace is kept exactly, without blocking the engine's thread: the long
 // pauses end their step and the next follows from the event loop, the frame
-// spacing within a step keeps the event loop running.
+// spacing within a step keeps the event loop running. Every wait runs on the
+// engine's clock; the three reads that wait for an answer (the node's
+// discovery, the SFT values, the version) are one request step each time,
+// taking only the answer from the node for the fixture asked.
 //
 // The run ends with one completion: true only when every fixture that was a
 // target after discovery was updated and verified. An abort ends the run at
@@ -71,7 +76,8 @@ public:
     // Blink-scan protocol of the light discovery.
     static constexpr quint16 kBlinkScanProtocol = 2;
 
-    // Waits for replies.
+    // Waits for replies. The SFT time-out is the fixture's: its number and
+    // variant must both have come within it.
     static constexpr int kNodeDiscoveryTimeoutMs = 3000;
     static constexpr int kLightDiscoveryTimeoutMs = 30000;
     static constexpr int kSftQueryTimeoutMs = 30000;
@@ -191,8 +197,63 @@ protected:
     // Sends one command frame to the node through the network manager;
     // false when it could not be sent.
     virtual bool sendToNode(const QByteArray &datagram) const;
+    // Keeps the line as the engine's status text, then emits it.
+    void emitLine(const QString &line) override;
 
 private:
+    // The state names of the status lines, one per distinct text (some
+    // steps have always named their state otherwise in one line, e.g. with
+    // a trailing space; callers and logs read them as they are).
+    enum class State {
+        InputSanitation,
+        InputSanitization,
+        NodeDiscoveryTimeout,
+        DiscoverTargets,
+        DeviceDiscovery,
+        LightDiscovery,
+        SftQuery,
+        SftQueryTimeout,
+        Validation,
+        BootloaderMode,
+        Update,
+        AdvancedModeEntry,
+        AdvancedWriteMode,
+        AdvancedSaveMode,
+        ResetFixture,
+        BootloaderInit,
+        BootloadWrite,
+        BootloaderDone,
+        PostUpdateVerification,
+        VerificationTimeout,
+        Abort,
+        End,
+    };
+    static constexpr StateNames<State, 22> kStates {{{
+        {State::InputSanitation, "Input Sanitation"},
+        {State::InputSanitization, "Input Sanitization"},
+        {State::NodeDiscoveryTimeout, "NVU discovery state "},
+        {State::DiscoverTargets, "Discover Targets Devices"},
+        {State::DeviceDiscovery, "Device Discovery"},
+        {State::LightDiscovery, "Light Discovery"},
+        {State::SftQuery, "SFT query"},
+        {State::SftQueryTimeout, "Query device SFT "},
+        {State::Validation, "Validation"},
+        {State::BootloaderMode, "Bootloader Mode"},
+        {State::Update, "Update"},
+        {State::AdvancedModeEntry, "Advanced Mode Entry"},
+        {State::AdvancedWriteMode, "Advanced Write Mode"},
+        {State::AdvancedSaveMode, "Advanced Save Mode"},
+        {State::ResetFixture, "Reset Fixture"},
+        {State::BootloaderInit, "Bootloader Init"},
+        {State::BootloadWrite, "Bootload Write"},
+        {State::BootloaderDone, "Bootloader Done"},
+        {State::PostUpdateVerification, "Post update verification"},
+        {State::VerificationTimeout, "Post update verification state"},
+        {State::Abort, "Abort"},
+        {State::End, "End state"},
+    }}};
+    static_assert(kStates.coversEveryState());
+
     // The states, in the order of the run.
     struct States
     {
@@ -224,19 +285,24 @@ private:
 
     bool isActive(const QAbstractState *state) const;
     bool isUpdatingFixture() const;
-    void emitLine(const QString &line);
     void setCurrentSerial(const QString &serial);
     bool isNode(const QString &address) const;
-    bool isCurrentFixture(const QString &serialText) const;
     quint32 currentSerial32() const;
+    // The fixture as its replies name it: the low 32 bits of its serial.
+    QString fixtureUid() const;
     int pageSize() const;
 
     void disconnectReadReply();
     void connectReadReply();
     bool checkTargetsDiscovered();
     void narrowDiscoveredLights();
-    // A raw read of the current fixture; 0 when nothing was sent.
-    quint32 readRaw(quint16 address);
+    // A raw read of the current fixture as one try of the request; false
+    // when nothing was sent.
+    bool readRaw(quint16 address);
+    // The fixture's SFT window starts; what is left of it, in milliseconds
+    // of the schedule.
+    void startSftWindow();
+    int sftWindowLeftMs() const;
     void handleSftReadReply(const QString &propertyAddress, const QString &propertyValue);
     void handleVersionReadReply(const QString &propertyValue);
     void nextVerificationOrFixture();
@@ -250,7 +316,14 @@ private:
     QString productCode;
     QString statusText;
     QString imageFileName;
-    QTimer stateTimer;
+    // Waits out the rest of the fixture's SFT window when a read could not
+    // be sent.
+    ClockTimer stateTimer {[this] { return clock(); }};
+    // The read in flight that waits for its answer: the node's discovery,
+    // an SFT value or the version.
+    RequestStep *request = nullptr;
+    // When the fixture's SFT window started, on the engine's clock.
+    qint64 sftWindowStartedAt = 0;
     LightDiscoveryScan *lightDiscovery = nullptr;
     QMap<QString, quint8> discoveredLights;
     QStringList validatedSerials;
@@ -266,8 +339,6 @@ private:
 
     QMetaObject::Connection discoverConnection;
     QMetaObject::Connection readReplyConnection;
-    quint32 nodeDiscoverySequence = 0;
-    quint32 sftReadSequence = 0;
     // Fixtures that were targets after the light discovery, and those
     // updated and verified: they decide the completion's value.
     int targetCount = 0;

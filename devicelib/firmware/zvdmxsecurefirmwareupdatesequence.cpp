@@ -6,6 +6,7 @@
 
 #include "abstractuuandhexparser.h"
 #include "networkmanager.h"
+#include "requeststep.h"
 #include "sequencenumbergenerator.h"
 #include "vyrexreadinterface.h"
 #include "vyrexrequestbuilders.h"
@@ -22,14 +23,16 @@ void ZVDMXSecureFirmwareUpdateInterface::startUpdate()
     preparingSerials.clear();
     bootloaderSerials.clear();
     if (abortRequested) {
-        emitLine(QStringLiteral("Status: Aborted, State: Update, Details - Update aborted, %1 fixture(s) not "
-                                "updated on IP: %2").arg(validatedSerials.size()).arg(nodeAddress));
+        emitStatus(QStringLiteral("Aborted"), kStates[State::Update],
+                   QStringLiteral("Update aborted, %1 fixture(s) not updated on IP: %2")
+                       .arg(validatedSerials.size())
+                       .arg(nodeAddress));
         Q_EMIT terminateFirmwareUpdate();
         return;
     }
     if (validatedSerials.isEmpty()) {
-        emitLine(QStringLiteral("Status: Failed, State: Update, Details - No valid devices on IP: %1")
-                     .arg(nodeAddress));
+        emitStatus(QStringLiteral("Failed"), kStates[State::Update],
+                   QStringLiteral("No valid devices on IP: %1").arg(nodeAddress));
         Q_EMIT terminateFirmwareUpdate();
         return;
     }
@@ -51,15 +54,15 @@ void ZVDMXSecureFirmwareUpdateInterface::startAdvancedModeEntry()
     const QByteArray frame = buildAdvancedModeDatagram(SequenceNumberGenerator::instance().next());
     for (int i = 0; i < kAdvancedModeFrames; ++i) {
         if (!sendToNode(frame)) {
-            dropPreparingFixture(QStringLiteral("Status: Failed, State: Advanced Mode Entry, Details - Unable to "
-                                                "send Advanced Mode entry command to IP: %1 Serial: %2")
-                                     .arg(nodeAddress, currentSerial));
+            dropPreparingFixture(statusLine(QStringLiteral("Failed"), kStates[State::AdvancedModeEntry],
+                                            QStringLiteral("Unable to send Advanced Mode entry command to IP: %1 "
+                                                           "Serial: %2").arg(nodeAddress, currentSerial)));
             return;
         }
         pauseInStep(kAdvancedModeSleepMs);
     }
-    emitLine(QStringLiteral("Status: Success, State: Advanced Mode Entry, Details - going to Advanced Write Mode "
-                            "for Serial: %1").arg(currentSerial));
+    emitStatus(QStringLiteral("Success"), kStates[State::AdvancedModeEntry],
+               QStringLiteral("going to Advanced Write Mode for Serial: %1").arg(currentSerial));
     Q_EMIT signalAdvModeEntryComplete();
 }
 
@@ -72,19 +75,21 @@ void ZVDMXSecureFirmwareUpdateInterface::startAdvancedWriteMode()
     const QByteArray second =
         buildEEWriteDatagram(sequence, currentSerial32(), kBootRequestFlagAddressSecond, kBootRequestFlagSecond);
     if (!sendToNode(first)) {
-        dropPreparingFixture(QStringLiteral("Status: Failed, State: Advanced Write Mode, Details - Unable to send "
-                                            "first write command to IP: %1 Serial: %2").arg(nodeAddress, currentSerial));
+        dropPreparingFixture(statusLine(QStringLiteral("Failed"), kStates[State::AdvancedWriteMode],
+                                        QStringLiteral("Unable to send first write command to IP: %1 Serial: %2")
+                                            .arg(nodeAddress, currentSerial)));
         return;
     }
     pauseInStep(kEEWriteSleepMs);
     if (!sendToNode(second)) {
-        dropPreparingFixture(QStringLiteral("Status: Failed, State: Advanced Write Mode, Details - Unable to send "
-                                            "second write command to IP: %1 Serial: %2").arg(nodeAddress, currentSerial));
+        dropPreparingFixture(statusLine(QStringLiteral("Failed"), kStates[State::AdvancedWriteMode],
+                                        QStringLiteral("Unable to send second write command to IP: %1 Serial: %2")
+                                            .arg(nodeAddress, currentSerial)));
         return;
     }
     pauseInStep(kEEWriteSleepMs);
-    emitLine(QStringLiteral("Status: Success, State: Advanced Write Mode, Details - going to save mode for  "
-                            "Serial: %1").arg(currentSerial));
+    emitStatus(QStringLiteral("Success"), kStates[State::AdvancedWriteMode],
+               QStringLiteral("going to save mode for  Serial: %1").arg(currentSerial));
     Q_EMIT signalAdvModeWriteComplete();
 }
 
@@ -93,19 +98,19 @@ void ZVDMXSecureFirmwareUpdateInterface::startAdvancedSaveMode()
     // Save and reset carry one sequence number as well.
     const quint32 sequence = SequenceNumberGenerator::instance().next();
     if (!sendToNode(buildAdvSaveDatagram(sequence, kSaveVersion))) {
-        dropPreparingFixture(QStringLiteral("Status: Failed, State: Advanced Save Mode, Details - Unable to send "
-                                            "save command to IP: %1").arg(nodeAddress));
+        dropPreparingFixture(statusLine(QStringLiteral("Failed"), kStates[State::AdvancedSaveMode],
+                                        QStringLiteral("Unable to send save command to IP: %1").arg(nodeAddress)));
         return;
     }
     pauseInStep(kSaveSleepMs);
     if (!sendToNode(buildResetFixtureDatagram(sequence))) {
-        dropPreparingFixture(QStringLiteral("Status: Failed, State: Reset Fixture, Details - Unable to send reset "
-                                            "command to IP: %1").arg(nodeAddress));
+        dropPreparingFixture(statusLine(QStringLiteral("Failed"), kStates[State::ResetFixture],
+                                        QStringLiteral("Unable to send reset command to IP: %1").arg(nodeAddress)));
         return;
     }
     pauseThen(kResetSleepMs, [this] {
-        emitLine(QStringLiteral("Status: Success, State: Advanced Save Mode, Details - going to enter bootloader "
-                                "mode for  Serial: %1").arg(currentSerial));
+        emitStatus(QStringLiteral("Success"), kStates[State::AdvancedSaveMode],
+                   QStringLiteral("going to enter bootloader mode for  Serial: %1").arg(currentSerial));
         Q_EMIT signalSaveAndResetModeComplete();
     });
 }
@@ -117,8 +122,9 @@ void ZVDMXSecureFirmwareUpdateInterface::startBootloadMode()
     if (sendToNode(init))
         bootloaderSerials << currentSerial;
     else
-        emitLine(QStringLiteral("Status: Failed, State: Bootloader Init, Details - Unable to send bootload entry "
-                                "command to IP: %1 Serial: %2").arg(nodeAddress, currentSerial));
+        emitStatus(QStringLiteral("Failed"), kStates[State::BootloaderInit],
+                   QStringLiteral("Unable to send bootload entry command to IP: %1 Serial: %2")
+                       .arg(nodeAddress, currentSerial));
     pauseThen(kBootloaderInitSleepMs, [this] {
         preparingSerials.removeAll(currentSerial);
         Q_EMIT signalCheckForNextDeviceToUpdate();
@@ -148,11 +154,11 @@ void ZVDMXSecureFirmwareUpdateInterface::startBootloadWriteMode()
                                                               quint16(page), data, currentSerial32(),
                                                               kBootloaderVersion);
         if (!sendToNode(frame)) {
-            emitLine(QStringLiteral("Status: Failed, State: Bootload Write, Details - Unable to send bootload write "
-                                    "command to IP: %1 Serial: %2 PageNum: %3")
-                         .arg(nodeAddress)
-                         .arg(currentSerialValue)
-                         .arg(page));
+            emitStatus(QStringLiteral("Failed"), kStates[State::BootloadWrite],
+                       QStringLiteral("Unable to send bootload write command to IP: %1 Serial: %2 PageNum: %3")
+                           .arg(nodeAddress)
+                           .arg(currentSerialValue)
+                           .arg(page));
             Q_EMIT signalUpdateNextDevice();
             return;
         }
@@ -169,8 +175,9 @@ void ZVDMXSecureFirmwareUpdateInterface::startBootloaderDoneMode()
     const QByteArray done = buildBootloaderDoneDatagram(SequenceNumberGenerator::instance().next(),
                                                         currentSerial32(), kBootloaderVersion);
     if (!sendToNode(done))
-        emitLine(QStringLiteral("Status: Failed, State: Bootloader Done, Details - Unable to send bootload Done "
-                                "command to IP: %1 Serial: %2").arg(nodeAddress, currentSerial));
+        emitStatus(QStringLiteral("Failed"), kStates[State::BootloaderDone],
+                   QStringLiteral("Unable to send bootload Done command to IP: %1 Serial: %2")
+                       .arg(nodeAddress, currentSerial));
     // The fixture checks and starts its new image before it answers again.
     const QString type = imageReader->getFileType();
     const int restartMs = type == QStringLiteral("uu") ? kUuRestartSleepMs
@@ -185,14 +192,22 @@ void ZVDMXSecureFirmwareUpdateInterface::startBootloaderDoneMode()
 void ZVDMXSecureFirmwareUpdateInterface::startPostUpdateVerification()
 {
     connectReadReply();
-    stateTimer.start(scaled(kVersionReadTimeoutMs));
-    if (readInterface && readInterface->readProperty(nodeAddress, currentSerial, kFirmwareVersionProperty) != 0)
+    request->resetTries();
+    const bool sent = request->sendNumbered(nodeAddress, fixtureUid(), kVersionReadTimeoutMs, [this] {
+        return readInterface ? readInterface->readProperty(nodeAddress, currentSerial, kFirmwareVersionProperty) : 0;
+    });
+    if (sent) {
+        // A version the read interface knows without asking the fixture was
+        // taken inside the read: nothing is left to wait for.
+        if (!readReplyConnection)
+            request->finish();
         return;
-    // Nothing to wait for: the timer must not end the run from a later state.
-    stateTimer.stop();
+    }
+    // Nothing is pending, so no time-out can end the run from a later state.
     disconnectReadReply();
-    emitLine(QStringLiteral("Status: Failed, State: Post update verification, Details - Unable to send read "
-                            "Firmware version read to IP: %1 SN: %2").arg(nodeAddress, currentSerial));
+    emitStatus(QStringLiteral("Failed"), kStates[State::PostUpdateVerification],
+               QStringLiteral("Unable to send read Firmware version read to IP: %1 SN: %2")
+                   .arg(nodeAddress, currentSerial));
     if (!bootloaderSerials.isEmpty())
         bootloaderSerials.removeFirst();
     if (!bootloaderSerials.isEmpty())
@@ -212,16 +227,17 @@ QString ZVDMXSecureFirmwareUpdateInterface::versionFromReply(const QString &valu
 void ZVDMXSecureFirmwareUpdateInterface::handleVersionReadReply(const QString &propertyValue)
 {
     const QString detected = versionFromReply(propertyValue);
-    stateTimer.stop();
+    request->finish();
     disconnectReadReply();
     if (detected != imageVersionText) {
-        emitLine(QStringLiteral("Status: Failed, State: Post update verification, Details - SFT version check fails "
-                                "(expected: %2, detected: %3) for SN: %1")
-                     .arg(currentSerial, imageVersionText, detected));
+        emitStatus(QStringLiteral("Failed"), kStates[State::PostUpdateVerification],
+                   QStringLiteral("SFT version check fails (expected: %2, detected: %3) for SN: %1")
+                       .arg(currentSerial, imageVersionText, detected));
     } else {
         ++verifiedCount;
-        statusText = QStringLiteral("Status: Success, State: Post update verification, Details - SFT version check "
-                                    "completed successfully SN: %1").arg(currentSerial);
+        // The status text holds the line already when the fixture is reported.
+        statusText = statusLine(QStringLiteral("Success"), kStates[State::PostUpdateVerification],
+                                QStringLiteral("SFT version check completed successfully SN: %1").arg(currentSerial));
         Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, {currentSerial});
         emitLine(statusText);
     }

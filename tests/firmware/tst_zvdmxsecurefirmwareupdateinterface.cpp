@@ -4,6 +4,7 @@
 #include "labpeer.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
+#include "secureuuimage.h"
 #include "vyrexreadinterface.h"
 #include "vyrexsimpeer.h"
 #include "zvdmxsecurefirmwareupdateinterface.h"
@@ -69,21 +70,7 @@ constexpr int kEEReadType = 0x0203;
 // field 274 (what the reader reports as the image's SFT number), version 260.
 QByteArray uuImage(int size, quint16 sftNumber = kImageSft, quint32 version = kImageVersion)
 {
-    QByteArray data = IntelHexWriter::randomBytes(size, 11);
-    auto put32 = [&](int offset, quint32 value) { qToBigEndian(value, data.data() + offset); };
-    data[64] = char(0x06);                                 // SFT tag
-    put32(65, 4);                                          //   length
-    qToBigEndian<quint16>(1, data.data() + 69);            //   variant
-    qToBigEndian<quint16>(sftNumber, data.data() + 71);    //   number
-    data[163] = char(0x20);                                // image length tag
-    put32(164, 4);
-    put32(168, quint32(size));
-    data[193] = char(0x24);                                // version tag
-    put32(194, 4);
-    put32(198, version);
-    data[202] = char(0x2F);                                // image size tag
-    put32(203, quint32(size));
-    return data;
+    return SecureUuImage::build(size, sftNumber, version);
 }
 
 bool writeFile(const QString &path, const QByteArray &content)

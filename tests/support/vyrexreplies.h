@@ -167,6 +167,21 @@ inline QByteArray rdmReplyTo(const RdmRequest &request, quint8 responseType, con
     return rdmReply(type, request.sequence, source ? source : request.destination, request.source,
                     request.transaction, request.subDevice, quint8(request.commandClass + 1), request.pid,
                     responseType, data);
+// ---- Secure DMX: a fixture's EEPROM read, passed on by its node -------------
+
+constexpr quint16 kEEReadType = 0x0203;
+constexpr quint16 kEEReadReplyType = 0x0204;
+
+// The node's answer to an EEPROM read of a fixture behind it: the fixture's
+// 32-bit serial and the address echoed, the byte read there, one reserved
+// byte.
+inline QByteArray eeReadReply(quint32 sequence, quint32 serial, quint16 address, quint8 value)
+{
+    QByteArray bytes = header(kEEReadReplyType, sequence);
+    QDataStream out(&bytes, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << serial << address << value << quint8(0);
+    return bytes;
 }
 
 } // namespace VyrexReplies
