@@ -167,6 +167,8 @@ inline QByteArray rdmReplyTo(const RdmRequest &request, quint8 responseType, con
     return rdmReply(type, request.sequence, source ? source : request.destination, request.source,
                     request.transaction, request.subDevice, quint8(request.commandClass + 1), request.pid,
                     responseType, data);
+}
+
 // ---- Secure DMX: a fixture's EEPROM read, passed on by its node -------------
 
 constexpr quint16 kEEReadType = 0x0203;
