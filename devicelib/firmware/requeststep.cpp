@@ -15,17 +15,41 @@ void RequestStep::setClock(DeviceClock *clock)
     m_clock = clock ? clock : DeviceClock::system();
 }
 
-bool RequestStep::send(const QString &address, const QString &uid, int timeoutMs, const Send &send)
+void RequestStep::begin(const QString &address, const QString &uid, int timeoutMs)
 {
     finish();
     m_address = address;
     m_uid = uid;
     m_timeoutMs = timeoutMs;
-    m_sequence = SequenceNumberGenerator::instance().next();
     ++m_tries;
-    arm();
+}
+
+bool RequestStep::send(const QString &address, const QString &uid, int timeoutMs, const Send &send)
+{
+    begin(address, uid, timeoutMs);
+    m_sequence = SequenceNumberGenerator::instance().next();
+    arm(m_timeoutMs);
     if (send && send(m_sequence))
         return true;
+    finish();
+    return false;
+}
+
+bool RequestStep::sendNumbered(const QString &address, const QString &uid, int timeoutMs,
+                               const SendNumbered &send)
+{
+    begin(address, uid, timeoutMs);
+    m_expiredWhileSending = false;
+    arm(m_timeoutMs);
+    const quint64 generation = m_generation;
+    const quint32 sequence = send ? send() : 0;
+    // A finish() or another request during the send leaves this one ended.
+    if (sequence != 0 && generation == m_generation) {
+        m_sequence = sequence;
+        if (m_expiredWhileSending)
+            arm(0);
+        return true;
+    }
     finish();
     return false;
 }
@@ -42,7 +66,7 @@ bool RequestStep::matches(quint32 sequenceNumber, const QString &sender, const Q
 void RequestStep::restartTimeout()
 {
     if (isWaiting())
-        arm();
+        arm(m_timeoutMs);
 }
 
 void RequestStep::finish()
@@ -51,12 +75,18 @@ void RequestStep::finish()
     m_sequence = 0;
 }
 
-void RequestStep::arm()
+void RequestStep::arm(int milliseconds)
 {
     const quint64 generation = ++m_generation;
-    m_clock->singleShot(m_timeoutMs, this, [this, generation] {
-        if (generation != m_generation || !isWaiting())
+    m_clock->singleShot(milliseconds, this, [this, generation] {
+        if (generation != m_generation)
             return;
+        // Only a request that numbers itself has no number yet while it
+        // leaves: the time-out that ran out meanwhile fires once it has one.
+        if (!isWaiting()) {
+            m_expiredWhileSending = true;
+            return;
+        }
         const quint32 sequence = m_sequence;
         finish();
         Q_EMIT timedOut(sequence, m_tries);

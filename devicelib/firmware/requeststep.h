@@ -22,6 +22,9 @@ class RequestStep : public QObject
 public:
     // Sends the request with this sequence number; false when it did not leave.
     using Send = std::function<bool(quint32 sequenceNumber)>;
+    // Sends a request that a service numbers itself (the read interface's
+    // discovery); returns the number it went with, 0 when it did not leave.
+    using SendNumbered = std::function<quint32()>;
 
     explicit RequestStep(QObject *parent = nullptr);
     ~RequestStep() override;
@@ -34,6 +37,11 @@ public:
     // `timeoutMs` of the schedule armed, the try counted, then `send`. False,
     // with nothing pending, when `send` returns false.
     bool send(const QString &address, const QString &uid, int timeoutMs, const Send &send);
+    // The same for a request that takes its number itself: the time-out is
+    // armed and the try counted before it leaves; replies match from the
+    // moment `send` returns the number (a reply from the network arrives
+    // from the event loop, after the send).
+    bool sendNumbered(const QString &address, const QString &uid, int timeoutMs, const SendNumbered &send);
 
     // Whether a reply answers the try in flight.
     bool matches(quint32 sequenceNumber, const QString &sender, const QString &uid = QString()) const;
@@ -62,7 +70,8 @@ Q_SIGNALS:
     void timedOut(quint32 sequenceNumber, int tries);
 
 private:
-    void arm();
+    void begin(const QString &address, const QString &uid, int timeoutMs);
+    void arm(int milliseconds);
 
     DeviceClock *m_clock = nullptr;
     QString m_address;
@@ -72,4 +81,5 @@ private:
     int m_tries = 0;
     // Bumped by every arming and by the end, so that an older time-out is void.
     quint64 m_generation = 0;
+    bool m_expiredWhileSending = false;
 };
