@@ -675,11 +675,14 @@ void TremikFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, 
         : DeviceDictionary::UNKNOWN;
     if (!DeviceDictionary::isNVU(type)) {
         fail(kFailed, State::InputSanitization,
-             QStringLiteral("Incompatible device discovered at IP:%1 (%2-%3)").arg(ipAddress, serialNumber).arg(int(type)));
+             QStringLiteral("Incompatible device discovered at IP:%1 (%2-%3)")
+                 .arg(ipAddress, serialNumber)
+                 .arg(int(type)));
         return;
     }
     emitState(kComplete, State::InputSanitization,
-              QStringLiteral("Valid device discovered at IP:%1 Serial:%2 Type:%3").arg(ipAddress, serialNumber, kNvuName));
+              QStringLiteral("Valid device discovered at IP:%1 Serial:%2 Type:%3")
+                  .arg(ipAddress, serialNumber, kNvuName));
     currentSerialNumber = serialNumber;
     Q_EMIT signalInputSanitizationComplete();
 }
@@ -735,7 +738,8 @@ void TremikFirmwareUpdateInterface::evaluateLightDiscovery()
     for (QString &target : targetSerialNumbers) {
         const QString light = discoveredLightFor(target);
         if (light.isEmpty()) {
-            emitState(kInProgress, State::DeviceDiscovery, QStringLiteral("Target device not discovered: %1").arg(target));
+            emitState(kInProgress, State::DeviceDiscovery,
+                      QStringLiteral("Target device not discovered: %1").arg(target));
             missing = true;
         } else {
             // From here on the target goes by the text its light reported.
@@ -753,7 +757,8 @@ void TremikFirmwareUpdateInterface::evaluateLightDiscovery()
 void TremikFirmwareUpdateInterface::handleDiscoverLightsTimeout()
 {
     // Said in a line of its own, so that the run does not end unexplained.
-    fail(kTimeout, State::DeviceDiscovery, QStringLiteral("No complete light discovery reply from IP:%1").arg(ipAddress));
+    fail(kTimeout, State::DeviceDiscovery,
+         QStringLiteral("No complete light discovery reply from IP:%1").arg(ipAddress));
 }
 
 // ---- Configuration verification ---------------------------------------------------
@@ -839,7 +844,8 @@ bool TremikFirmwareUpdateInterface::devicePortConfigurationIsValid()
 
 void TremikFirmwareUpdateInterface::reportPortIssue(quint8 port, const QStringList &serials)
 {
-    emitState(kInProgress, State::DeviceConfigVerify, QStringLiteral("Too many devices connected on port %1:").arg(port));
+    emitState(kInProgress, State::DeviceConfigVerify,
+              QStringLiteral("Too many devices connected on port %1:").arg(port));
     // Lights in serial order.
     for (const QString &serial : serials)
         emitLine(QStringLiteral("Serial Number: %1, Device Model ID: %2")
@@ -893,7 +899,8 @@ void TremikFirmwareUpdateInterface::startSoftwareVersion()
         [serial](quint32 sequence) {
             return buildRdmGetDatagram(sequence, serial, Rdm::Pid::kSoftwareVersionLabel, QByteArray());
         },
-        kStepTimeoutMs, State::SoftwareVersion, QStringLiteral("Unable to send Software Version command to %1").arg(ipSerial()));
+        kStepTimeoutMs, State::SoftwareVersion,
+        QStringLiteral("Unable to send Software Version command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startFirmwarePageSize()
@@ -903,7 +910,8 @@ void TremikFirmwareUpdateInterface::startFirmwarePageSize()
         [serial](quint32 sequence) {
             return buildRdmGetManufacturerUploadParamDatagram(sequence, serial, Tremik::kPageSizeParameter, 0);
         },
-        kStepTimeoutMs, State::FirmwarePageSize, QStringLiteral("Unable to send Get Page Size command to %1").arg(ipSerial()));
+        kStepTimeoutMs, State::FirmwarePageSize,
+        QStringLiteral("Unable to send Get Page Size command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startDeviceUnlock()
@@ -914,7 +922,8 @@ void TremikFirmwareUpdateInterface::startDeviceUnlock()
             return buildRdmSetDatagram(sequence, serial, Tremik::kUnlockPid,
                                        QByteArray(1, char(Tremik::kUnlockCode)));
         },
-        kStepTimeoutMs, State::DeviceUnlock, QStringLiteral("Unable to send Device Unlock command to %1").arg(ipSerial()));
+        kStepTimeoutMs, State::DeviceUnlock,
+        QStringLiteral("Unable to send Device Unlock command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startDeviceErase()
@@ -924,7 +933,8 @@ void TremikFirmwareUpdateInterface::startDeviceErase()
         [serial](quint32 sequence) {
             return buildRdmSetManufacturerUploadParamDatagram(sequence, serial, Tremik::kEraseParameter, 0);
         },
-        kStepTimeoutMs, State::DeviceSetup, QStringLiteral("Unable to send Device Erase command to %1").arg(ipSerial()));
+        kStepTimeoutMs, State::DeviceSetup,
+        QStringLiteral("Unable to send Device Erase command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startSendNumberOfFirmwarePages()
@@ -947,7 +957,8 @@ void TremikFirmwareUpdateInterface::startSendNumberOfFirmwarePages()
         [serial, pages](quint32 sequence) {
             return buildRdmSetManufacturerUploadParamDatagram(sequence, serial, Tremik::kPageCountParameter, pages);
         },
-        kStepTimeoutMs, State::PageCount, QStringLiteral("Unable to send Number of Pages command to %1").arg(ipSerial()));
+        kStepTimeoutMs, State::PageCount,
+        QStringLiteral("Unable to send Number of Pages command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startWriteFirmwarePages()
@@ -965,7 +976,7 @@ void TremikFirmwareUpdateInterface::startWriteFirmwarePages()
             return buildRdmSetDatagram(sequence, serial, Tremik::kPageWritePid, data);
         },
         kStepTimeoutMs, State::WritePages,
-        QStringLiteral("Unable to send Write Firmware Page command to %1 Page:%2").arg(ipSerial()).arg(currentFirmwarePage));
+        QStringLiteral("Unable to send Write Firmware Page command to %1").arg(pageDetails()));
 }
 
 void TremikFirmwareUpdateInterface::startAckTimer()
@@ -977,7 +988,7 @@ void TremikFirmwareUpdateInterface::startAckTimer()
                                        QByteArray(1, char(Tremik::kQueuedMessageStatusType)));
         },
         kAckPollTimeoutMs, State::WritePages,
-        QStringLiteral("Unable to send Write Firmware Page command to %1 Page:%2").arg(ipSerial()).arg(currentFirmwarePage));
+        QStringLiteral("Unable to send Write Firmware Page command to %1").arg(pageDetails()));
 }
 
 void TremikFirmwareUpdateInterface::startVerifyChecksum()
@@ -987,7 +998,8 @@ void TremikFirmwareUpdateInterface::startVerifyChecksum()
         [serial](quint32 sequence) {
             return buildRdmGetManufacturerUploadParamDatagram(sequence, serial, Tremik::kChecksumParameter, 0);
         },
-        kStepTimeoutMs, State::VerifyChecksum, QStringLiteral("Unable to send Get Checksum command to %1").arg(ipSerial()));
+        kStepTimeoutMs, State::VerifyChecksum,
+        QStringLiteral("Unable to send Get Checksum command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startDeviceReset()
@@ -1010,7 +1022,8 @@ void TremikFirmwareUpdateInterface::startVerifySoftwareVersion()
         [serial](quint32 sequence) {
             return buildRdmGetDatagram(sequence, serial, Rdm::Pid::kSoftwareVersionLabel, QByteArray());
         },
-        kStepTimeoutMs, State::VerifyFirmwareVersion, QStringLiteral("Unable to send Software Version command to %1").arg(ipSerial()));
+        kStepTimeoutMs, State::VerifyFirmwareVersion,
+        QStringLiteral("Unable to send Software Version command to %1").arg(ipSerial()));
 }
 
 // ---- Step completions -----------------------------------------------------------
@@ -1103,7 +1116,8 @@ void TremikFirmwareUpdateInterface::completeVerifySoftwareVersion(const QByteArr
     updatedDevices.insert(currentSerialNumber, label);
     if (!targetSerialNumbers.isEmpty())
         targetSerialNumbers.removeFirst();
-    emitState(kComplete, State::VerifyFirmwareVersion, QStringLiteral("%1 Firmware Version: %2").arg(ipSerial(), label));
+    emitState(kComplete, State::VerifyFirmwareVersion,
+              QStringLiteral("%1 Firmware Version: %2").arg(ipSerial(), label));
     emitLine(QStringLiteral("Status: Firmware Update Complete for Device %1, Remaining Devices: %2")
                  .arg(currentSerialNumber)
                  .arg(targetSerialNumbers.size()));

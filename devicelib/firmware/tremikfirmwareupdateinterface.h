@@ -55,12 +55,12 @@ class LightDiscoveryScan;
 // sequence number per try, its time-out armed before the request leaves, and
 // only the reply with that number, from the supply, for the fixture in hand
 // counts. A fixture step waits 1000 ms for its reply (50 ms for a
-// queued-message poll) and is sent at most five times: timeouts, NACKs and unusable replies
-// count together, an ACK clears the count. The fifth failure ends the run
-// for every device still waiting, except on page 0, which is skipped ("forcing
-// next page"); the checksum step then catches a real loss. The run ends with
-// a summary of the devices updated and one completion, true only when every
-// target was updated.
+// queued-message poll) and is sent at most five times: timeouts, NACKs and
+// unusable replies count together, an ACK clears the count. The fifth
+// failure ends the run for every device still waiting, except on page 0,
+// which is skipped ("forcing next page"); the checksum step then catches a
+// real loss. The run ends with a summary of the devices updated and one
+// completion, true only when every target was updated.
 class TremikFirmwareUpdateInterface : public VyrexFirmwareUpdateInterface
 {
     Q_OBJECT
