@@ -141,6 +141,8 @@ private Q_SLOTS:
     void foreignRepliesAreIgnored();
     void failuresOfEveryKindCountTogether_data();
     void failuresOfEveryKindCountTogether();
+    void requestThatCannotLeaveEndsTheRun_data();
+    void requestThatCannotLeaveEndsTheRun();
     void replyWaitsKeepTheRealScheduleUnderATimeScale();
 
 private:
@@ -717,6 +719,71 @@ void tst_TremikSteps::failuresOfEveryKindCountTogether()
                                  .arg(byteSum(image.mid(kPageSize)), 8, 16, QLatin1Char('0'))
                                  .arg(byteSum(image), 8, 16, QLatin1Char('0')));
     }
+}
+
+// A request the transport refuses ends the run at once with the step's own
+// line; nothing waits for an answer.
+void tst_TremikSteps::requestThatCannotLeaveEndsTheRun_data()
+{
+    QTest::addColumn<int>("ask");
+    QTest::addColumn<int>("sentBefore");
+    QTest::addColumn<QString>("line");
+
+    const QString failed = QStringLiteral("Status: Failed, State: ");
+    QTest::newRow("device info") << int(DeviceInfo) << 0
+                                 << failed + "Device Info, Details - Unable to send Device Info command to %1";
+    QTest::newRow("version") << int(Version) << 0
+                             << failed + "Software Version, Details - Unable to send Software Version command to %1";
+    QTest::newRow("page size") << int(PageSize) << 0
+                               << failed + "Firmware Page Size, Details - Unable to send Get Page Size command to %1";
+    QTest::newRow("unlock") << int(Unlock) << 0
+                            << failed + "Device Unlock, Details - Unable to send Device Unlock command to %1";
+    QTest::newRow("erase") << int(Erase) << 0
+                           << failed + "Device Setup, Details - Unable to send Device Erase command to %1";
+    QTest::newRow("page count")
+        << int(PageCount) << 0
+        << failed + "Send Number of Firmware Pages, Details - Unable to send Number of Pages command to %1";
+    QTest::newRow("page 1") << int(Page) << 1
+                            << failed + "Write Firmware Pages, Details - Unable to send Write Firmware Page command to "
+                                        "%1 Page:1";
+    QTest::newRow("queued-message poll")
+        << int(Poll) << 0
+        << failed + "Write Firmware Pages, Details - Unable to send Write Firmware Page command to %1 Page:0";
+    QTest::newRow("checksum") << int(Checksum) << 0
+                              << failed + "Verify Checksum, Details - Unable to send Get Checksum command to %1";
+    QTest::newRow("reset") << int(Reset) << 0
+                           << failed + "Device Reset, Details - Unable to send Device Reset command to %1";
+    QTest::newRow("version after the reset")
+        << int(Version) << 1
+        << failed + "Verify Firmware Version, Details - Unable to send Software Version command to %1";
+}
+
+void tst_TremikSteps::requestThatCannotLeaveEndsTheRun()
+{
+    QFETCH(int, ask);
+    QFETCH(int, sentBefore);
+    QFETCH(QString, line);
+    if (ask == Poll)
+        m_faults.insert(Page, {AckTimer});
+    int seen = 0;
+    m_transport->accept = [ask, sentBefore, &seen](const QByteArray &datagram) {
+        const RdmRequest request = VyrexReplies::parseRdmRequest(datagram);
+        return !request.valid || askOf(request) != ask || seen++ < sentBefore;
+    };
+    serveSupply();
+    auto engine = makeEngine();
+    QSignalSpy lines(engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    QSignalSpy completions(engine.get(), qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+    engine->startFirmwareUpdate(kNode, true, kImage);
+    QVERIFY(runEngine([&] { return sent(Ask(ask)) == sentBefore + 1; }));
+    const qint64 refusedAt = m_clock->now();
+    settle();
+    QVERIFY2(!completions.isEmpty(), qPrintable(linesOf(lines).join(QLatin1Char('\n'))));
+    QCOMPARE(completions.at(0).at(0).toBool(), false);
+    QCOMPARE(m_clock->now(), refusedAt);
+    const QStringList all = linesOf(lines);
+    QCOMPARE(all.last(), line.arg(ipSerial()));
+    QCOMPARE(sent(Ask(ask)), sentBefore + 1);
 }
 
 // With a time scale of its own the engine shortens its pauses, not the
