@@ -4,9 +4,12 @@
 #include "binfile.h"
 #include "devicedictionary.h"
 #include "lightdiscoveryscan.h"
+#include "deviceclock.h"
 #include "networkmanager.h"
 #include "rdmconstants.h"
+#include "requeststep.h"
 #include "sequencenumbergenerator.h"
+#include "statenames.h"
 #include "tremikconstants.h"
 #include "uufile.h"
 #include "vyrexidentifier.h"
@@ -16,7 +19,6 @@
 
 #include <QFileInfo>
 #include <QFinalState>
-#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QState>
 #include <QStateMachine>
@@ -66,6 +68,67 @@ quint32 byteSum(const QByteArray &data)
     return sum;
 }
 
+const QString kFailed = QStringLiteral("Failed");
+const QString kComplete = QStringLiteral("Complete");
+const QString kInProgress = QStringLiteral("In Progress");
+const QString kTimeout = QStringLiteral("Timeout");
+const QString kPageWriteComplete = QStringLiteral("Page Write Complete");
+
+} // namespace
+
+// What the status lines call the steps. Some steps have always been named
+// differently in different lines (the erase is "Device Erase" when retried,
+// "Erase Device" when complete and "Device Setup" when it cannot be sent; the
+// version read is "Software Version" when it cannot be sent): each text
+// keeps its own entry, because callers and logs read the lines as they are.
+enum class TremikFirmwareUpdateInterface::State : int {
+    InputSanitization,
+    DiscoverTargets,
+    DeviceDiscovery,
+    DeviceConfigVerify,
+    DeviceInfo,
+    SoftwareVersion,
+    FirmwareVersion,
+    FirmwarePageSize,
+    DeviceUnlock,
+    DeviceSetup,
+    DeviceErase,
+    EraseDevice,
+    PageCount,
+    WritePages,
+    AckTimer,
+    VerifyChecksum,
+    DeviceReset,
+    VerifyFirmwareVersion,
+    Count,
+};
+
+namespace {
+
+using TremikState = TremikFirmwareUpdateInterface::State;
+
+constexpr StateNames<TremikState, std::size_t(TremikState::Count)> kStates {{{
+    {TremikState::InputSanitization, "Input Sanitization"},
+    {TremikState::DiscoverTargets, "Discover Targets Devices"},
+    {TremikState::DeviceDiscovery, "Device Discovery"},
+    {TremikState::DeviceConfigVerify, "Device Config Verify"},
+    {TremikState::DeviceInfo, "Device Info"},
+    {TremikState::SoftwareVersion, "Software Version"},
+    {TremikState::FirmwareVersion, "Firmware Version"},
+    {TremikState::FirmwarePageSize, "Firmware Page Size"},
+    {TremikState::DeviceUnlock, "Device Unlock"},
+    {TremikState::DeviceSetup, "Device Setup"},
+    {TremikState::DeviceErase, "Device Erase"},
+    {TremikState::EraseDevice, "Erase Device"},
+    {TremikState::PageCount, "Send Number of Firmware Pages"},
+    {TremikState::WritePages, "Write Firmware Pages"},
+    {TremikState::AckTimer, "ACK TIMER"},
+    {TremikState::VerifyChecksum, "Verify Checksum"},
+    {TremikState::DeviceReset, "Device Reset"},
+    {TremikState::VerifyFirmwareVersion, "Verify Firmware Version"},
+}}};
+static_assert(kStates.coversEveryState());
+
 } // namespace
 
 TremikFirmwareUpdateInterface::TremikFirmwareUpdateInterface()
@@ -91,8 +154,8 @@ TremikFirmwareUpdateInterface::TremikFirmwareUpdateInterface(VyrexReadInterface 
             &TremikFirmwareUpdateInterface::handleFirmwareUpdateGetResponse);
     connect(messageProcessor.get(), &VyrexMessageProcessor::signalKRdmSetReply, this,
             &TremikFirmwareUpdateInterface::handleFirmwareUpdateSetResponse);
-    stateTimer.setSingleShot(true);
-    connect(&stateTimer, &QTimer::timeout, this, &TremikFirmwareUpdateInterface::handleStateTimeout);
+    request = new RequestStep(this);
+    connect(request, &RequestStep::timedOut, this, &TremikFirmwareUpdateInterface::handleStateTimeout);
     lightDiscovery = new LightDiscoveryScan(this);
     connect(lightDiscovery, &LightDiscoveryScan::lightDiscovered, this,
             [this](const QString &serial, quint8 port) { handleDiscoverLightsReply(serial, port); });
@@ -189,24 +252,24 @@ const TremikFirmwareUpdateInterface::StepTraits *TremikFirmwareUpdateInterface::
 {
     using E = TremikFirmwareUpdateInterface;
     static const QHash<int, StepTraits> traits = {
-        {DeviceInfo, {QStringLiteral("Device Info"), Rdm::Pid::kDeviceInfo, true, &E::signalDeviceInfoRetry}},
-        {SoftwareVersion, {QStringLiteral("Firmware Version"), Rdm::Pid::kSoftwareVersionLabel, true,
+        {DeviceInfo, {kStates[State::DeviceInfo], Rdm::Pid::kDeviceInfo, true, &E::signalDeviceInfoRetry}},
+        {SoftwareVersion, {kStates[State::FirmwareVersion], Rdm::Pid::kSoftwareVersionLabel, true,
                            &E::signalSoftwareVersionRetry}},
-        {FirmwarePageSize, {QStringLiteral("Firmware Page Size"), Tremik::kUploadParameterPid, true,
+        {FirmwarePageSize, {kStates[State::FirmwarePageSize], Tremik::kUploadParameterPid, true,
                             &E::signalFirmwarePageSizeRetry}},
-        {DeviceUnlock, {QStringLiteral("Device Unlock"), Tremik::kUnlockPid, false, &E::signalDeviceUnlockRetry}},
-        {DeviceErase, {QStringLiteral("Device Erase"), Tremik::kUploadParameterPid, false,
+        {DeviceUnlock, {kStates[State::DeviceUnlock], Tremik::kUnlockPid, false, &E::signalDeviceUnlockRetry}},
+        {DeviceErase, {kStates[State::DeviceErase], Tremik::kUploadParameterPid, false,
                        &E::signalDeviceEraseRetry}},
-        {PageCount, {QStringLiteral("Send Number of Firmware Pages"), Tremik::kUploadParameterPid, false,
+        {PageCount, {kStates[State::PageCount], Tremik::kUploadParameterPid, false,
                      &E::signalSendNumberOfFirmwarePagesRetry}},
-        {WritePages, {QStringLiteral("Write Firmware Pages"), Tremik::kPageWritePid, false,
+        {WritePages, {kStates[State::WritePages], Tremik::kPageWritePid, false,
                       &E::signalWriteFirmwareSinglePageRetry}},
         // The queued-message poll counts as part of the page write; its
         // answer names the page-write PID.
-        {AckWait, {QStringLiteral("Write Firmware Pages"), Tremik::kPageWritePid, true, &E::signalStartAckTimer}},
-        {VerifyChecksum, {QStringLiteral("Verify Checksum"), Tremik::kUploadParameterPid, true,
+        {AckWait, {kStates[State::WritePages], Tremik::kPageWritePid, true, &E::signalStartAckTimer}},
+        {VerifyChecksum, {kStates[State::VerifyChecksum], Tremik::kUploadParameterPid, true,
                           &E::signalVerifyChecksumRetry}},
-        {VerifySoftwareVersion, {QStringLiteral("Verify Firmware Version"), Rdm::Pid::kSoftwareVersionLabel,
+        {VerifySoftwareVersion, {kStates[State::VerifyFirmwareVersion], Rdm::Pid::kSoftwareVersionLabel,
                                  true, &E::signalVerifySoftwareVersionRetry}},
     };
     const auto it = traits.constFind(step);
@@ -261,18 +324,39 @@ void TremikFirmwareUpdateInterface::start(const QString &address, const QStringL
     numberOfFirmwarePages = 0;
     currentFirmwarePage = 0;
     tries = 0;
-    expectedSequenceNumber = 0;
+    request->finish();
+    request->resetTries();
+    request->setClock(replyClock());
     currentStatus.clear();
     stateMachine->start();
 }
 
 // ---- Helpers ----------------------------------------------------------------
 
+void TremikFirmwareUpdateInterface::setTimeScale(double scale)
+{
+    VyrexFirmwareUpdateInterface::setTimeScale(scale);
+    scaledPauseClock = clock();
+}
+
+DeviceClock *TremikFirmwareUpdateInterface::replyClock() const
+{
+    // A device answers at its own pace: the engine's time scale shortens
+    // only its pauses.
+    return clock() == scaledPauseClock ? DeviceClock::system() : clock();
+}
+
 void TremikFirmwareUpdateInterface::emitLine(const QString &line)
 {
     currentStatus = line;
     qCDebug(lcTremik).noquote() << "[Tremik]" << line;
-    Q_EMIT signalFirmwareUpdateStatus(QString(currentStatus));
+    // A copy: a receiver may emit the next line while others still read this one.
+    VyrexFirmwareUpdateInterface::emitLine(QString(currentStatus));
+}
+
+void TremikFirmwareUpdateInterface::emitState(const QString &status, State state, const QString &details)
+{
+    emitStatus(status, kStates[state], details);
 }
 
 QString TremikFirmwareUpdateInterface::ipSerial() const
@@ -280,61 +364,54 @@ QString TremikFirmwareUpdateInterface::ipSerial() const
     return QStringLiteral("IP:%1 Serial:%2").arg(ipAddress, currentSerialNumber);
 }
 
+QString TremikFirmwareUpdateInterface::pageDetails() const
+{
+    return QStringLiteral("%1 Page:%2").arg(ipSerial()).arg(currentFirmwarePage);
+}
+
 // Ends a step with a pause for the device to do its work, then emits the
 // step's completion. Nothing is expected meanwhile: a late or repeated
 // answer to the step just done is ignored instead of completing it twice.
 void TremikFirmwareUpdateInterface::pauseThenEmit(int milliseconds, void (TremikFirmwareUpdateInterface::*signal)())
 {
-    expectedSequenceNumber = 0;
+    request->finish();
     pauseThen(milliseconds, [this, signal] { Q_EMIT(this->*signal)(); });
 }
 
-void TremikFirmwareUpdateInterface::fail(const QString &line)
+void TremikFirmwareUpdateInterface::fail(const QString &status, State state, const QString &details)
 {
-    stateTimer.stop();
-    emitLine(line);
+    request->finish();
+    emitState(status, state, details);
     Q_EMIT terminateFirmwareUpdate();
 }
 
 bool TremikFirmwareUpdateInterface::sendFixtureRequest(const std::function<QByteArray(quint32)> &build,
-                                                       int timeoutMs, const QString &sendFailureLine)
+                                                       int timeoutMs, State state,
+                                                       const QString &sendFailureDetails)
 {
-    expectedSequenceNumber = SequenceNumberGenerator::instance().next();
-    const QByteArray datagram = build(expectedSequenceNumber);
-    stateTimer.start(timeoutMs);
-    qCDebug(lcTremik).noquote() << QStringLiteral("[Tremik] request seq %1 to %2 for %3")
-                                       .arg(expectedSequenceNumber)
-                                       .arg(ipAddress, currentSerialNumber);
-    if (!datagram.isEmpty() && transport
-        && transport->sendDatagram(DeviceTransport::VYREX, ipAddress, datagram))
-        return true;
-    fail(sendFailureLine);
-    return false;
+    const bool sent = request->send(ipAddress, currentSerialNumber, timeoutMs, [&](quint32 sequence) {
+        const QByteArray datagram = build(sequence);
+        qCDebug(lcTremik).noquote() << QStringLiteral("[Tremik] request seq %1 to %2 for %3")
+                                           .arg(sequence)
+                                           .arg(ipAddress, currentSerialNumber);
+        return !datagram.isEmpty() && transport
+            && transport->sendDatagram(DeviceTransport::VYREX, ipAddress, datagram);
+    });
+    if (!sent)
+        fail(kFailed, state, sendFailureDetails);
+    return sent;
 }
 
 bool TremikFirmwareUpdateInterface::isSupplyAddress(const QString &address) const
 {
-    const QHostAddress sender(address);
-    return !sender.isNull() && sender.isEqual(QHostAddress(ipAddress), QHostAddress::ConvertV4MappedToIPv4);
-}
-
-// Equal texts once trimmed and freed of ':' (case ignored), or the same
-// non-zero number: a UID may be written with or without leading zeros.
-bool TremikFirmwareUpdateInterface::sameSerial(const QString &first, const QString &second)
-{
-    if (normalizeSerialNumberText(first).compare(normalizeSerialNumberText(second), Qt::CaseInsensitive) == 0)
-        return true;
-    const quint64 value = serialNumberFromString(first);
-    return value != 0 && value == serialNumberFromString(second);
+    return !address.isEmpty() && RequestStep::sameAddress(address, ipAddress);
 }
 
 // Only the answer to the last request, from the supply, for the fixture in
 // hand.
 bool TremikFirmwareUpdateInterface::acceptsReply(const VyrexRdmReply &reply, const QString &address) const
 {
-    const bool accepted = expectedSequenceNumber != 0 && isSupplyAddress(address)
-        && reply.getSequenceNumber() == expectedSequenceNumber
-        && sameSerial(reply.getSourceUid(), currentSerialNumber);
+    const bool accepted = request->matches(reply.getSequenceNumber(), address, reply.getSourceUid());
     qCDebug(lcTremik).noquote() << QStringLiteral("[Tremik] reply seq %1 from %2 for %3 PID 0x%4: %5")
                                        .arg(reply.getSequenceNumber())
                                        .arg(address, reply.getSourceUid())
@@ -359,7 +436,7 @@ void TremikFirmwareUpdateInterface::handleFirmwareUpdateGetResponse(
     const StepTraits *traits = traitsOf(step);
     if (!traits || !traits->isGet || traits->replyPid != reply->getParameterId())
         return;
-    stateTimer.stop();
+    request->finish();
     if (step == AckWait) {
         handleAckWaitReply(*reply);
     } else if (reply->isAck()) {
@@ -389,16 +466,12 @@ void TremikFirmwareUpdateInterface::handleFirmwareUpdateSetResponse(
     const StepTraits *traits = traitsOf(step);
     if (!traits || traits->isGet || traits->replyPid != reply->getParameterId())
         return;
-    stateTimer.stop();
+    request->finish();
     if (reply->isAck()) {
         tries = 0;
         completeSetStep(step);
     } else if (step == WritePages && reply->isAckTimer()) {
-        eventAckTimer(QStringLiteral("Status: ACK Timer Received - Retrying, State: Write Firmware Pages, "
-                                     "Details - %1 Tries:%2")
-                          .arg(ipSerial())
-                          .arg(tries),
-                      readU16(reply->getParameterData(), 0));
+        eventAckTimer(readU16(reply->getParameterData(), 0));
     } else {
         countFailure(step, FailureKind::Nack, readU16(reply->getParameterData(), 0));
     }
@@ -412,7 +485,6 @@ void TremikFirmwareUpdateInterface::handleInvalidGetResponse()
         return;
     // A corrupt answer to a queued-message poll is as good as none.
     if (step == AckWait) {
-        stateTimer.stop();
         countFailure(step, FailureKind::Timeout);
         return;
     }
@@ -429,13 +501,11 @@ void TremikFirmwareUpdateInterface::handleInvalidSetResponse()
 
 void TremikFirmwareUpdateInterface::handleStateTimeout()
 {
-    stateTimer.stop();
     const Step step = activeStep();
     if (step == InputSanitization) {
         if (currentSerialNumber.isEmpty()) {
             disconnectDiscovery();
-            fail(QStringLiteral("Status: Timeout, State: Input Sanitization, Details - Cannot discover device at IP:%1")
-                     .arg(ipAddress));
+            fail(kTimeout, State::InputSanitization, QStringLiteral("Cannot discover device at IP:%1").arg(ipAddress));
         }
         return;
     }
@@ -452,85 +522,84 @@ void TremikFirmwareUpdateInterface::countFailure(Step step, FailureKind kind, qu
     const StepTraits *traits = traitsOf(step);
     if (!traits)
         return;
+    // The failed try is over: only the next one's reply may count.
+    request->finish();
     ++tries;
     const bool final = tries >= kMaxTries;
     const bool pageStep = step == WritePages || step == AckWait;
     if (final && pageStep && currentFirmwarePage == 0) {
-        eventWriteFirmwarePageComplete(forcingLine(kind));
+        forceNextPage(kind);
         return;
     }
-    emitLine(failureLine(step, kind, final, error));
+    emitFailure(step, kind, final, error);
     if (final) {
-        stateTimer.stop();
         Q_EMIT terminateFirmwareUpdate();
         return;
     }
     Q_EMIT(this->*traits->retrySignal)();
 }
 
-QString TremikFirmwareUpdateInterface::failureLine(Step step, FailureKind kind, bool final, quint16 error) const
+void TremikFirmwareUpdateInterface::emitFailure(Step step, FailureKind kind, bool final, quint16 error)
 {
-    QString prefix;
+    QString status;
     switch (kind) {
     case FailureKind::Timeout:
-        prefix = final ? QStringLiteral("Status: Failed - Timeout (Max Tries Reached), State: ")
-                       : QStringLiteral("Status: Timeout - Retrying, State: ");
+        status = final ? QStringLiteral("Failed - Timeout (Max Tries Reached)") : QStringLiteral("Timeout - Retrying");
         break;
     case FailureKind::Nack:
-        prefix = final ? QStringLiteral("Status: Failed - Nack Received (Max Tries Reached), State: ")
-                       : QStringLiteral("Status: Nack Received - Retrying, State: ");
+        status = final ? QStringLiteral("Failed - Nack Received (Max Tries Reached)")
+                       : QStringLiteral("Nack Received - Retrying");
         break;
     case FailureKind::InvalidGet:
-        prefix = final ? QStringLiteral("Status: Failed - Invalid Get Response (Max Tries Reached), State: ")
-                       : QStringLiteral("Status: Invalid Get Response - Retrying, State: ");
+        status = final ? QStringLiteral("Failed - Invalid Get Response (Max Tries Reached)")
+                       : QStringLiteral("Invalid Get Response - Retrying");
         break;
     case FailureKind::InvalidSet:
-        prefix = final ? QStringLiteral("Status: Failed - Invalid Set Response (Max Tries Reached), State: ")
-                       : QStringLiteral("Status: Invalid Set Response - Retrying, State: ");
+        status = final ? QStringLiteral("Failed - Invalid Set Response (Max Tries Reached)")
+                       : QStringLiteral("Invalid Set Response - Retrying");
         break;
     }
-    QString details = QStringLiteral(", Details - ") + ipSerial();
+    QString details = ipSerial();
     if (kind == FailureKind::Nack)
         details += QStringLiteral(" Error:%1").arg(error);
     if (step == WritePages || step == AckWait)
         details += QStringLiteral(" Page:%1").arg(currentFirmwarePage);
     details += QStringLiteral(" Tries:%1").arg(tries);
-    return prefix + traitsOf(step)->label + details;
+    emitStatus(status, traitsOf(step)->label, details);
 }
 
-QString TremikFirmwareUpdateInterface::forcingLine(FailureKind kind) const
+// The fifth failure on page 0 skips the page; the checksum catches a real
+// loss later.
+void TremikFirmwareUpdateInterface::forceNextPage(FailureKind kind)
 {
     QString what = QStringLiteral("Timeout");
     if (kind == FailureKind::Nack)
         what = QStringLiteral("Nack Received");
     else if (kind == FailureKind::InvalidSet || kind == FailureKind::InvalidGet)
         what = QStringLiteral("Invalid Set Response");
-    return QStringLiteral("Status: %1 (Max Tries Reached) - Forcing Next Page, State: Write Firmware Pages, "
-                          "Details - %2 Page:%3 Tries:%4")
-        .arg(what, ipSerial())
-        .arg(currentFirmwarePage)
-        .arg(tries);
+    eventWriteFirmwarePageComplete(what + QStringLiteral(" (Max Tries Reached) - Forcing Next Page"),
+                                   pageDetails() + QStringLiteral(" Tries:%1").arg(tries));
 }
 
 // ---- Input sanitisation -------------------------------------------------------
 
 void TremikFirmwareUpdateInterface::startInputSanitization()
 {
+    const QString unableToSend = QStringLiteral("Unable to send discover command to IP:%1").arg(ipAddress);
     if (!readInterface) {
-        fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - Unable to send discover command "
-                            "to IP:%1")
-                 .arg(ipAddress));
+        fail(kFailed, State::InputSanitization, unableToSend);
         return;
     }
     discoverConnection = connect(readInterface, &VyrexReadInterface::signalDiscoverReply, this,
                                  &TremikFirmwareUpdateInterface::handleDiscoverReply);
-    stateTimer.start(kSanitizationTimeoutMs);
-    discoverSequence = readInterface->discover(ipAddress, true);
-    if (discoverSequence == 0) {
+    // The discovery names no device: the answer of the supply's address
+    // with the discovery's number counts.
+    const bool sent = request->sendNumbered(ipAddress, QString(), kSanitizationTimeoutMs, [this] {
+        return readInterface->discover(ipAddress, true);
+    });
+    if (!sent) {
         disconnectDiscovery();
-        fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - Unable to send discover command "
-                            "to IP:%1")
-                 .arg(ipAddress));
+        fail(kFailed, State::InputSanitization, unableToSend);
         return;
     }
     if (!sanitizeTargets() || !openFirmwareFile())
@@ -545,16 +614,15 @@ bool TremikFirmwareUpdateInterface::sanitizeTargets()
             ? deviceDictionary->getDeviceType(serialNumberFromString(serial))
             : DeviceDictionary::UNKNOWN;
         if (!DeviceDictionary::isRdmFixture(type)) {
-            fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - Serial number list contains "
-                                "different type of device (%1-%2)")
+            fail(kFailed, State::InputSanitization,
+                 QStringLiteral("Serial number list contains different type of device (%1-%2)")
                      .arg(serial)
                      .arg(int(type)));
             return false;
         }
     }
-    emitLine(QStringLiteral("Status: In Progress, State: Input Sanitization, Details - Serial number list contains "
-                            "supported devices. Type: %1")
-                 .arg(kRdmFixtureName));
+    emitState(kInProgress, State::InputSanitization,
+              QStringLiteral("Serial number list contains supported devices. Type: %1").arg(kRdmFixtureName));
     return true;
 }
 
@@ -566,19 +634,17 @@ bool TremikFirmwareUpdateInterface::openFirmwareFile()
     } else if (suffix.compare(kBinSuffix, Qt::CaseInsensitive) == 0) {
         firmwareFile = std::make_unique<BinFile>(firmwareFileName);
     } else {
-        fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - File format is unsupported File: %1")
-                 .arg(firmwareFileName));
+        fail(kFailed, State::InputSanitization,
+             QStringLiteral("File format is unsupported File: %1").arg(firmwareFileName));
         return false;
     }
     if (!firmwareFile->isValid()) {
-        fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - File integrity check failed, "
-                            "File: %1")
-                 .arg(firmwareFileName));
+        fail(kFailed, State::InputSanitization,
+             QStringLiteral("File integrity check failed, File: %1").arg(firmwareFileName));
         return false;
     }
-    emitLine(QStringLiteral("Status: In Progress, State: Input Sanitization, Details - File integrity check passed, "
-                            "File: %1")
-                 .arg(firmwareFileName));
+    emitState(kInProgress, State::InputSanitization,
+              QStringLiteral("File integrity check passed, File: %1").arg(firmwareFileName));
     return true;
 }
 
@@ -600,23 +666,23 @@ void TremikFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, 
     Q_UNUSED(versionString)
     Q_UNUSED(idString)
     // Only the answer to this engine's discovery, from the supply itself.
-    if (activeStep() != InputSanitization || sequenceNumber != discoverSequence || !isSupplyAddress(address))
+    if (activeStep() != InputSanitization || !request->matches(sequenceNumber, address))
         return;
-    stateTimer.stop();
+    request->finish();
     disconnectDiscovery();
     const DeviceDictionary::DeviceType type = deviceDictionary
         ? deviceDictionary->getDeviceType(serialNumberFromString(serialNumber))
         : DeviceDictionary::UNKNOWN;
     if (!DeviceDictionary::isNVU(type)) {
-        fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - Incompatible device discovered at "
-                            "IP:%1 (%2-%3)")
+        fail(kFailed, State::InputSanitization,
+             QStringLiteral("Incompatible device discovered at IP:%1 (%2-%3)")
                  .arg(ipAddress, serialNumber)
                  .arg(int(type)));
         return;
     }
-    emitLine(QStringLiteral("Status: Complete, State: Input Sanitization, Details - Valid device discovered at "
-                            "IP:%1 Serial:%2 Type:%3")
-                 .arg(ipAddress, serialNumber, kNvuName));
+    emitState(kComplete, State::InputSanitization,
+              QStringLiteral("Valid device discovered at IP:%1 Serial:%2 Type:%3")
+                  .arg(ipAddress, serialNumber, kNvuName));
     currentSerialNumber = serialNumber;
     Q_EMIT signalInputSanitizationComplete();
 }
@@ -626,28 +692,24 @@ void TremikFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, 
 void TremikFirmwareUpdateInterface::startLightDiscovery()
 {
     discoveredLights.clear();
-    emitLine(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
-                            "firmware update at IP:%1")
-                 .arg(ipAddress));
+    emitState(kInProgress, State::DiscoverTargets,
+              QStringLiteral("Discover devices for firmware update at IP:%1").arg(ipAddress));
     // Only lights reported to this engine's own scan, by the supply itself.
     const bool sent = lightDiscovery->start(readInterface, clock(), ipAddress, kBlinkScanVersion,
                                             kLightDiscoveryTimeoutMs, [this](const QString &address) {
                                                 return activeStep() == LightDiscovery && isSupplyAddress(address);
                                             });
     if (!sent) {
-        fail(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices specified for firmware "
-                            "update at IP:%1")
-                 .arg(ipAddress));
+        fail(kFailed, State::DeviceDiscovery,
+             QStringLiteral("No devices specified for firmware update at IP:%1").arg(ipAddress));
     }
 }
 
 void TremikFirmwareUpdateInterface::handleDiscoverLightsReply(const QString &serialNumber, quint8 port)
 {
     discoveredLights.insert(serialNumber, port);
-    emitLine(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Lights discovered at IP:%1 "
-                            "Serial:%2 Port:%3")
-                 .arg(ipAddress, serialNumber)
-                 .arg(port));
+    emitState(kInProgress, State::DeviceDiscovery,
+              QStringLiteral("Lights discovered at IP:%1 Serial:%2 Port:%3").arg(ipAddress, serialNumber).arg(port));
 }
 
 void TremikFirmwareUpdateInterface::handleDiscoverLightsComplete()
@@ -660,7 +722,7 @@ QString TremikFirmwareUpdateInterface::discoveredLightFor(const QString &target)
     if (discoveredLights.contains(target))
         return target;
     for (auto it = discoveredLights.constBegin(); it != discoveredLights.constEnd(); ++it) {
-        if (sameSerial(it.key(), target))
+        if (RequestStep::sameDevice(it.key(), target))
             return it.key();
     }
     return QString();
@@ -669,16 +731,15 @@ QString TremikFirmwareUpdateInterface::discoveredLightFor(const QString &target)
 void TremikFirmwareUpdateInterface::evaluateLightDiscovery()
 {
     if (discoveredLights.isEmpty()) {
-        fail(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices discovered"));
+        fail(kFailed, State::DeviceDiscovery, QStringLiteral("No devices discovered"));
         return;
     }
     bool missing = false;
     for (QString &target : targetSerialNumbers) {
         const QString light = discoveredLightFor(target);
         if (light.isEmpty()) {
-            emitLine(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Target device not "
-                                    "discovered: %1")
-                         .arg(target));
+            emitState(kInProgress, State::DeviceDiscovery,
+                      QStringLiteral("Target device not discovered: %1").arg(target));
             missing = true;
         } else {
             // From here on the target goes by the text its light reported.
@@ -686,19 +747,18 @@ void TremikFirmwareUpdateInterface::evaluateLightDiscovery()
         }
     }
     if (missing) {
-        fail(QStringLiteral("Status: Failed, State: Device Discovery, Details - Not all target devices were "
-                            "discovered"));
+        fail(kFailed, State::DeviceDiscovery, QStringLiteral("Not all target devices were discovered"));
         return;
     }
-    emitLine(QStringLiteral("Status: Complete, State: Device Discovery, Details - Lights discovery complete"));
+    emitState(kComplete, State::DeviceDiscovery, QStringLiteral("Lights discovery complete"));
     Q_EMIT signalLightDiscoveryComplete();
 }
 
 void TremikFirmwareUpdateInterface::handleDiscoverLightsTimeout()
 {
     // Said in a line of its own, so that the run does not end unexplained.
-    fail(QStringLiteral("Status: Timeout, State: Device Discovery, Details - No complete light discovery reply from "
-                        "IP:%1").arg(ipAddress));
+    fail(kTimeout, State::DeviceDiscovery,
+         QStringLiteral("No complete light discovery reply from IP:%1").arg(ipAddress));
 }
 
 // ---- Configuration verification ---------------------------------------------------
@@ -709,26 +769,23 @@ void TremikFirmwareUpdateInterface::startDeviceConfigVerify()
         currentSerialNumber = discoveredLights.firstKey().trimmed();
         currentPort = discoveredLights.first();
         tries = 0;
-        emitLine(QStringLiteral("Status: In Progress, State: Device Config Verify, Details - Reading Device Info for "
-                                "Device %1")
-                     .arg(currentSerialNumber));
+        emitState(kInProgress, State::DeviceConfigVerify,
+                  QStringLiteral("Reading Device Info for Device %1").arg(currentSerialNumber));
         Q_EMIT signalDeviceInfoInitComplete();
         return;
     }
     if (targetSerialNumbers.isEmpty())
         targetSerialNumbers = deviceInfo.keys();
     if (!devicePortConfigurationIsValid()) {
-        fail(QStringLiteral("Status: Failed, State: Device Config Verify, Details - One or more connected devices "
-                            "prevent firmware update on the above ports."));
+        fail(kFailed, State::DeviceConfigVerify,
+             QStringLiteral("One or more connected devices prevent firmware update on the above ports."));
         return;
     }
     if (!allTargetDeviceModelIDsMatch()) {
-        fail(QStringLiteral("Status: Failed, State: Device Config Verify, Details - Target devices are not all the "
-                            "same model"));
+        fail(kFailed, State::DeviceConfigVerify, QStringLiteral("Target devices are not all the same model"));
         return;
     }
-    emitLine(QStringLiteral("Status: Complete, State: Device Config Verify, Details - Verified all target devices "
-                            "are the same model"));
+    emitState(kComplete, State::DeviceConfigVerify, QStringLiteral("Verified all target devices are the same model"));
     emitLine(QStringLiteral("Status: Firmware Updating %1 Device(s)").arg(targetSerialNumbers.size()));
     Q_EMIT signalDeviceConfigVerifyComplete();
 }
@@ -740,9 +797,7 @@ void TremikFirmwareUpdateInterface::startDeviceInfo()
         [serial](quint32 sequence) {
             return buildRdmGetDatagram(sequence, serial, Rdm::Pid::kDeviceInfo, QByteArray());
         },
-        kStepTimeoutMs,
-        QStringLiteral("Status: Failed, State: Device Info, Details - Unable to send Device Info command to %1")
-            .arg(ipSerial()));
+        kStepTimeoutMs, State::DeviceInfo, QStringLiteral("Unable to send Device Info command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::completeDeviceInfo(const QByteArray &data)
@@ -751,12 +806,12 @@ void TremikFirmwareUpdateInterface::completeDeviceInfo(const QByteArray &data)
     info.port = currentPort;
     info.deviceModelId = readU16(data, Tremik::kDeviceInfoModelIdOffset);
     info.softwareVersionId = readU32(data, Tremik::kDeviceInfoSoftwareVersionOffset);
-    emitLine(QStringLiteral("Status: In Progress, State: Device Info, Details - %1 Port:%2 DeviceID: %3 "
-                            "SoftwareID: %4")
-                 .arg(ipSerial())
-                 .arg(currentPort)
-                 .arg(info.deviceModelId)
-                 .arg(hex8(info.softwareVersionId)));
+    emitState(kInProgress, State::DeviceInfo,
+              QStringLiteral("%1 Port:%2 DeviceID: %3 SoftwareID: %4")
+                  .arg(ipSerial())
+                  .arg(currentPort)
+                  .arg(info.deviceModelId)
+                  .arg(hex8(info.softwareVersionId)));
     deviceInfo.insert(currentSerialNumber, info);
     discoveredLights.remove(currentSerialNumber);
     Q_EMIT signalDeviceInfoComplete();
@@ -789,9 +844,8 @@ bool TremikFirmwareUpdateInterface::devicePortConfigurationIsValid()
 
 void TremikFirmwareUpdateInterface::reportPortIssue(quint8 port, const QStringList &serials)
 {
-    emitLine(QStringLiteral("Status: In Progress, State: Device Config Verify, Details - Too many devices connected "
-                            "on port %1:")
-                 .arg(port));
+    emitState(kInProgress, State::DeviceConfigVerify,
+              QStringLiteral("Too many devices connected on port %1:").arg(port));
     // Lights in serial order.
     for (const QString &serial : serials)
         emitLine(QStringLiteral("Serial Number: %1, Device Model ID: %2")
@@ -810,12 +864,12 @@ bool TremikFirmwareUpdateInterface::allTargetDeviceModelIDsMatch()
         const quint16 model = deviceInfo.value(target).deviceModelId;
         if (model == reference)
             continue;
-        emitLine(QStringLiteral("Status: In Progress, State: Device Config Verify, Details - Target devices are not "
-                                "the same model: %1(ID=%2), %3(ID=%4)")
-                     .arg(first)
-                     .arg(reference)
-                     .arg(target)
-                     .arg(model));
+        emitState(kInProgress, State::DeviceConfigVerify,
+                  QStringLiteral("Target devices are not the same model: %1(ID=%2), %3(ID=%4)")
+                      .arg(first)
+                      .arg(reference)
+                      .arg(target)
+                      .arg(model));
         match = false;
     }
     return match;
@@ -845,10 +899,8 @@ void TremikFirmwareUpdateInterface::startSoftwareVersion()
         [serial](quint32 sequence) {
             return buildRdmGetDatagram(sequence, serial, Rdm::Pid::kSoftwareVersionLabel, QByteArray());
         },
-        kStepTimeoutMs,
-        QStringLiteral("Status: Failed, State: Software Version, Details - Unable to send Software Version command "
-                       "to %1")
-            .arg(ipSerial()));
+        kStepTimeoutMs, State::SoftwareVersion,
+        QStringLiteral("Unable to send Software Version command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startFirmwarePageSize()
@@ -858,10 +910,8 @@ void TremikFirmwareUpdateInterface::startFirmwarePageSize()
         [serial](quint32 sequence) {
             return buildRdmGetManufacturerUploadParamDatagram(sequence, serial, Tremik::kPageSizeParameter, 0);
         },
-        kStepTimeoutMs,
-        QStringLiteral("Status: Failed, State: Firmware Page Size, Details - Unable to send Get Page Size command "
-                       "to %1")
-            .arg(ipSerial()));
+        kStepTimeoutMs, State::FirmwarePageSize,
+        QStringLiteral("Unable to send Get Page Size command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startDeviceUnlock()
@@ -872,9 +922,8 @@ void TremikFirmwareUpdateInterface::startDeviceUnlock()
             return buildRdmSetDatagram(sequence, serial, Tremik::kUnlockPid,
                                        QByteArray(1, char(Tremik::kUnlockCode)));
         },
-        kStepTimeoutMs,
-        QStringLiteral("Status: Failed, State: Device Unlock, Details - Unable to send Device Unlock command to %1")
-            .arg(ipSerial()));
+        kStepTimeoutMs, State::DeviceUnlock,
+        QStringLiteral("Unable to send Device Unlock command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startDeviceErase()
@@ -884,9 +933,8 @@ void TremikFirmwareUpdateInterface::startDeviceErase()
         [serial](quint32 sequence) {
             return buildRdmSetManufacturerUploadParamDatagram(sequence, serial, Tremik::kEraseParameter, 0);
         },
-        kStepTimeoutMs,
-        QStringLiteral("Status: Failed, State: Device Setup, Details - Unable to send Device Erase command to %1")
-            .arg(ipSerial()));
+        kStepTimeoutMs, State::DeviceSetup,
+        QStringLiteral("Unable to send Device Erase command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startSendNumberOfFirmwarePages()
@@ -894,8 +942,8 @@ void TremikFirmwareUpdateInterface::startSendNumberOfFirmwarePages()
     const int count = firmwareFile ? firmwareFile->getChunkCount() : 0;
     // The count travels in 16 bits: a larger image cannot be described.
     if (count <= 0 || count > Tremik::kMaxPageCount) {
-        fail(QStringLiteral("Status: Failed, State: Send Number of Firmware Pages, Details - %1 Image needs %2 pages "
-                            "of %3 bytes, supported are 1 to %4")
+        fail(kFailed, State::PageCount,
+             QStringLiteral("%1 Image needs %2 pages of %3 bytes, supported are 1 to %4")
                  .arg(ipSerial())
                  .arg(count)
                  .arg(firmwarePageSize)
@@ -909,10 +957,8 @@ void TremikFirmwareUpdateInterface::startSendNumberOfFirmwarePages()
         [serial, pages](quint32 sequence) {
             return buildRdmSetManufacturerUploadParamDatagram(sequence, serial, Tremik::kPageCountParameter, pages);
         },
-        kStepTimeoutMs,
-        QStringLiteral("Status: Failed, State: Send Number of Firmware Pages, Details - Unable to send Number of "
-                       "Pages command to %1")
-            .arg(ipSerial()));
+        kStepTimeoutMs, State::PageCount,
+        QStringLiteral("Unable to send Number of Pages command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startWriteFirmwarePages()
@@ -929,11 +975,8 @@ void TremikFirmwareUpdateInterface::startWriteFirmwarePages()
         [serial, data](quint32 sequence) {
             return buildRdmSetDatagram(sequence, serial, Tremik::kPageWritePid, data);
         },
-        kStepTimeoutMs,
-        QStringLiteral("Status: Failed, State: Write Firmware Pages, Details - Unable to send Write Firmware Page "
-                       "command to %1 Page:%2")
-            .arg(ipSerial())
-            .arg(currentFirmwarePage));
+        kStepTimeoutMs, State::WritePages,
+        QStringLiteral("Unable to send Write Firmware Page command to %1").arg(pageDetails()));
 }
 
 void TremikFirmwareUpdateInterface::startAckTimer()
@@ -944,11 +987,8 @@ void TremikFirmwareUpdateInterface::startAckTimer()
             return buildRdmGetDatagram(sequence, serial, Tremik::kQueuedMessagePid,
                                        QByteArray(1, char(Tremik::kQueuedMessageStatusType)));
         },
-        kAckPollTimeoutMs,
-        QStringLiteral("Status: Failed, State: Write Firmware Pages, Details - Unable to send Write Firmware Page "
-                       "command to %1 Page:%2")
-            .arg(ipSerial())
-            .arg(currentFirmwarePage));
+        kAckPollTimeoutMs, State::WritePages,
+        QStringLiteral("Unable to send Write Firmware Page command to %1").arg(pageDetails()));
 }
 
 void TremikFirmwareUpdateInterface::startVerifyChecksum()
@@ -958,20 +998,18 @@ void TremikFirmwareUpdateInterface::startVerifyChecksum()
         [serial](quint32 sequence) {
             return buildRdmGetManufacturerUploadParamDatagram(sequence, serial, Tremik::kChecksumParameter, 0);
         },
-        kStepTimeoutMs,
-        QStringLiteral("Status: Failed, State: Verify Checksum, Details - Unable to send Get Checksum command to %1")
-            .arg(ipSerial()));
+        kStepTimeoutMs, State::VerifyChecksum,
+        QStringLiteral("Unable to send Get Checksum command to %1").arg(ipSerial()));
 }
 
 void TremikFirmwareUpdateInterface::startDeviceReset()
 {
     // The reset is not answered: the device restarts into its new image.
-    expectedSequenceNumber = SequenceNumberGenerator::instance().next();
+    request->finish();
     const QByteArray datagram = buildRdmSetManufacturerUploadParamDatagram(
-        expectedSequenceNumber, currentSerialNumber, Tremik::kResetParameter, 0);
+        SequenceNumberGenerator::instance().next(), currentSerialNumber, Tremik::kResetParameter, 0);
     if (!transport || !transport->sendDatagram(DeviceTransport::VYREX, ipAddress, datagram)) {
-        fail(QStringLiteral("Status: Failed, State: Device Reset, Details - Unable to send Device Reset command to %1")
-                 .arg(ipSerial()));
+        fail(kFailed, State::DeviceReset, QStringLiteral("Unable to send Device Reset command to %1").arg(ipSerial()));
         return;
     }
     pauseThenEmit(kResetPauseMs, &TremikFirmwareUpdateInterface::signalDeviceResetComplete);
@@ -984,10 +1022,8 @@ void TremikFirmwareUpdateInterface::startVerifySoftwareVersion()
         [serial](quint32 sequence) {
             return buildRdmGetDatagram(sequence, serial, Rdm::Pid::kSoftwareVersionLabel, QByteArray());
         },
-        kStepTimeoutMs,
-        QStringLiteral("Status: Failed, State: Verify Firmware Version, Details - Unable to send Software Version "
-                       "command to %1")
-            .arg(ipSerial()));
+        kStepTimeoutMs, State::VerifyFirmwareVersion,
+        QStringLiteral("Unable to send Software Version command to %1").arg(ipSerial()));
 }
 
 // ---- Step completions -----------------------------------------------------------
@@ -1019,22 +1055,19 @@ void TremikFirmwareUpdateInterface::completeSetStep(Step step)
 {
     switch (step) {
     case DeviceUnlock:
-        emitLine(QStringLiteral("Status: Complete, State: Device Unlock, Details - %1").arg(ipSerial()));
+        emitState(kComplete, State::DeviceUnlock, ipSerial());
         pauseThenEmit(kUnlockPauseMs, &TremikFirmwareUpdateInterface::signalDeviceUnlockComplete);
         break;
     case DeviceErase:
-        emitLine(QStringLiteral("Status: Complete, State: Erase Device, Details - %1").arg(ipSerial()));
+        emitState(kComplete, State::EraseDevice, ipSerial());
         pauseThenEmit(kErasePauseMs, &TremikFirmwareUpdateInterface::signalDeviceEraseComplete);
         break;
     case PageCount:
-        emitLine(QStringLiteral("Status: Complete, State: Send Number of Firmware Pages, Details - %1").arg(ipSerial()));
+        emitState(kComplete, State::PageCount, ipSerial());
         pauseThenEmit(kShortPauseMs, &TremikFirmwareUpdateInterface::signalSendNumberOfFirmwarePagesComplete);
         break;
     case WritePages:
-        eventWriteFirmwarePageComplete(QStringLiteral("Status: Page Write Complete, State: Write Firmware Pages, "
-                                                      "Details - %1 Page:%2")
-                                           .arg(ipSerial())
-                                           .arg(currentFirmwarePage));
+        eventWriteFirmwarePageComplete(kPageWriteComplete, pageDetails());
         break;
     default:
         break;
@@ -1043,8 +1076,8 @@ void TremikFirmwareUpdateInterface::completeSetStep(Step step)
 
 void TremikFirmwareUpdateInterface::completeSoftwareVersion(const QByteArray &data)
 {
-    emitLine(QStringLiteral("Status: Complete, State: Firmware Version, Details - %1 Firmware Version: %2")
-                 .arg(ipSerial(), QString::fromUtf8(data)));
+    emitState(kComplete, State::FirmwareVersion,
+              QStringLiteral("%1 Firmware Version: %2").arg(ipSerial(), QString::fromUtf8(data)));
     Q_EMIT signalSoftwareVersionComplete();
 }
 
@@ -1053,15 +1086,13 @@ void TremikFirmwareUpdateInterface::completeFirmwarePageSize(const QByteArray &d
     const quint8 size = data.isEmpty() ? 0 : quint8(data.at(0));
     // A page of no bytes would never carry the image.
     if (size == 0 || !firmwareFile || firmwareFile->setChunkSize(size) < 0) {
-        fail(QStringLiteral("Status: Failed, State: Firmware Page Size, Details - %1 Invalid Firmware Page Size: %2")
-                 .arg(ipSerial())
-                 .arg(size));
+        fail(kFailed, State::FirmwarePageSize,
+             QStringLiteral("%1 Invalid Firmware Page Size: %2").arg(ipSerial()).arg(size));
         return;
     }
     firmwarePageSize = size;
-    emitLine(QStringLiteral("Status: Complete, State: Firmware Page Size, Details - %1 Firmware Page Size: %2")
-                 .arg(ipSerial())
-                 .arg(firmwarePageSize));
+    emitState(kComplete, State::FirmwarePageSize,
+              QStringLiteral("%1 Firmware Page Size: %2").arg(ipSerial()).arg(firmwarePageSize));
     pauseThenEmit(kShortPauseMs, &TremikFirmwareUpdateInterface::signalFirmwarePageSizeComplete);
 }
 
@@ -1069,13 +1100,13 @@ void TremikFirmwareUpdateInterface::completeVerifyChecksum(const QByteArray &dat
 {
     const quint32 received = readU32(data, 0);
     const quint32 expected = firmwareFile ? byteSum(firmwareFile->getImageData()) : 0;
-    const QString details = QStringLiteral("Details - %1 Received Checksum:%2 Expected Checksum:%3")
+    const QString details = QStringLiteral("%1 Received Checksum:%2 Expected Checksum:%3")
                                 .arg(ipSerial(), hex8(received), hex8(expected));
     if (received != expected) {
-        fail(QStringLiteral("Status: Failed, State: Verify Checksum, ") + details);
+        fail(kFailed, State::VerifyChecksum, details);
         return;
     }
-    emitLine(QStringLiteral("Status: Complete, State: Verify Checksum, ") + details);
+    emitState(kComplete, State::VerifyChecksum, details);
     pauseThenEmit(kShortPauseMs, &TremikFirmwareUpdateInterface::signalVerifyChecksumComplete);
 }
 
@@ -1085,8 +1116,8 @@ void TremikFirmwareUpdateInterface::completeVerifySoftwareVersion(const QByteArr
     updatedDevices.insert(currentSerialNumber, label);
     if (!targetSerialNumbers.isEmpty())
         targetSerialNumbers.removeFirst();
-    emitLine(QStringLiteral("Status: Complete, State: Verify Firmware Version, Details - %1 Firmware Version: %2")
-                 .arg(ipSerial(), label));
+    emitState(kComplete, State::VerifyFirmwareVersion,
+              QStringLiteral("%1 Firmware Version: %2").arg(ipSerial(), label));
     emitLine(QStringLiteral("Status: Firmware Update Complete for Device %1, Remaining Devices: %2")
                  .arg(currentSerialNumber)
                  .arg(targetSerialNumbers.size()));
@@ -1095,10 +1126,10 @@ void TremikFirmwareUpdateInterface::completeVerifySoftwareVersion(const QByteArr
 
 // ---- Page writes and the queued-message poll --------------------------------------
 
-void TremikFirmwareUpdateInterface::eventWriteFirmwarePageComplete(const QString &line)
+void TremikFirmwareUpdateInterface::eventWriteFirmwarePageComplete(const QString &status, const QString &details)
 {
     const bool fromAckWait = activeStep() == AckWait;
-    emitLine(line);
+    emitState(status, State::WritePages, details);
     ++currentFirmwarePage;
     tries = 0;
     ackTimerRounds = 0;
@@ -1109,26 +1140,24 @@ void TremikFirmwareUpdateInterface::eventWriteFirmwarePageComplete(const QString
     pauseThenEmit(kShortPauseMs, &TremikFirmwareUpdateInterface::signalWriteFirmwareSinglePageComplete);
 }
 
-void TremikFirmwareUpdateInterface::eventAckTimer(const QString &line, quint16 estimate)
+// The device asked for time: it is polled once its estimate has passed.
+void TremikFirmwareUpdateInterface::eventAckTimer(quint16 estimate)
 {
-    emitLine(line);
+    emitState(QStringLiteral("ACK Timer Received - Retrying"), State::WritePages,
+              QStringLiteral("%1 Tries:%2").arg(ipSerial()).arg(tries));
     if (++ackTimerRounds > kMaxAckTimerRounds) {
-        fail(QStringLiteral("Status: Failed - ACK Timer (Max Tries Reached), State: Write Firmware Pages, "
-                            "Details - %1 Page:%2 Tries:%3")
-                 .arg(ipSerial())
-                 .arg(currentFirmwarePage)
-                 .arg(ackTimerRounds));
+        fail(QStringLiteral("Failed - ACK Timer (Max Tries Reached)"), State::WritePages,
+             QStringLiteral("%1 Tries:%2").arg(pageDetails()).arg(ackTimerRounds));
         return;
     }
     // The device names its own wait: it is bounded, and said when cut.
     int waitMs = int(estimate) * kAckTimerUnitMs;
     if (waitMs > kMaxAckTimerWaitMs) {
-        emitLine(QStringLiteral("Status: ACK Timer Wait Limited, State: Write Firmware Pages, Details - %1 Page:%2 "
-                                "Requested Wait:%3 ms Wait:%4 ms")
-                     .arg(ipSerial())
-                     .arg(currentFirmwarePage)
-                     .arg(waitMs)
-                     .arg(kMaxAckTimerWaitMs));
+        emitState(QStringLiteral("ACK Timer Wait Limited"), State::WritePages,
+                  QStringLiteral("%1 Requested Wait:%2 ms Wait:%3 ms")
+                      .arg(pageDetails())
+                      .arg(waitMs)
+                      .arg(kMaxAckTimerWaitMs));
         waitMs = kMaxAckTimerWaitMs;
     }
     pauseThenEmit(waitMs, &TremikFirmwareUpdateInterface::signalStartAckTimer);
@@ -1137,20 +1166,13 @@ void TremikFirmwareUpdateInterface::eventAckTimer(const QString &line, quint16 e
 void TremikFirmwareUpdateInterface::handleAckWaitReply(const VyrexRdmReply &reply)
 {
     if (reply.isAck()) {
-        emitLine(QStringLiteral("Status: Ack message, State: ACK TIMER, Details - %1").arg(ipSerial()));
-        eventWriteFirmwarePageComplete(QStringLiteral("Status: Page Write Complete, State: Write Firmware Pages, "
-                                                      "Details - %1 Page:%2")
-                                           .arg(ipSerial())
-                                           .arg(currentFirmwarePage));
+        emitState(QStringLiteral("Ack message"), State::AckTimer, ipSerial());
+        eventWriteFirmwarePageComplete(kPageWriteComplete, pageDetails());
     } else if (reply.isAckTimer()) {
-        eventAckTimer(QStringLiteral("Status: ACK Timer Received - Retrying, State: Write Firmware Pages, "
-                                     "Details - %1 Tries:%2")
-                          .arg(ipSerial())
-                          .arg(tries),
-                      readU16(reply.getParameterData(), 0));
+        eventAckTimer(readU16(reply.getParameterData(), 0));
     } else {
-        fail(QStringLiteral("Status: Failed - Page Write Not Acknowledged, State: Write Firmware Pages, "
-                            "Details - %1 Error:%2 Page:%3")
+        fail(QStringLiteral("Failed - Page Write Not Acknowledged"), State::WritePages,
+             QStringLiteral("%1 Error:%2 Page:%3")
                  .arg(ipSerial())
                  .arg(readU16(reply.getParameterData(), 0))
                  .arg(currentFirmwarePage));
@@ -1162,7 +1184,7 @@ void TremikFirmwareUpdateInterface::handleAckWaitReply(const VyrexRdmReply &repl
 void TremikFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
     cancelPause();
-    stateTimer.stop();
+    request->finish();
     disconnectDiscovery();
     lightDiscovery->cancel();
     const bool success = allDevicesDone && !updatedDevices.isEmpty();

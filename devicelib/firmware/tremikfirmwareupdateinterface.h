@@ -13,19 +13,20 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <array>
 #include <functional>
 #include <memory>
 
 class AbstractFileParser;
+class DeviceClock;
 class DeviceDictionary;
 class DeviceTransport;
 class QAbstractState;
 class QFinalState;
 class QState;
 class QStateMachine;
+class RequestStep;
 class VyrexMessageProcessor;
 class VyrexReadInterface;
 class LightDiscoveryScan;
@@ -50,13 +51,16 @@ class LightDiscoveryScan;
 //     a time (a device that answers ACK_TIMER is polled with QUEUED_MESSAGE
 //     after its estimate), compare the device's byte-sum checksum with the
 //     image's, reset (then 35 s) and read the version label again.
-// A fixture step waits 1000 ms for its reply (50 ms for a queued-message
-// poll) and is sent at most five times: timeouts, NACKs and unusable replies
-// count together, an ACK clears the count. The fifth failure ends the run
-// for every device still waiting, except on page 0, which is skipped ("forcing
-// next page"); the checksum step then catches a real loss. The run ends with
-// a summary of the devices updated and one completion, true only when every
-// target was updated.
+// A fixture step (and the supply's discovery) is one RequestStep: a new
+// sequence number per try, its time-out armed before the request leaves, and
+// only the reply with that number, from the supply, for the fixture in hand
+// counts. A fixture step waits 1000 ms for its reply (50 ms for a
+// queued-message poll) and is sent at most five times: timeouts, NACKs and
+// unusable replies count together, an ACK clears the count. The fifth
+// failure ends the run for every device still waiting, except on page 0,
+// which is skipped ("forcing next page"); the checksum step then catches a
+// real loss. The run ends with a summary of the devices updated and one
+// completion, true only when every target was updated.
 class TremikFirmwareUpdateInterface : public VyrexFirmwareUpdateInterface
 {
     Q_OBJECT
@@ -91,6 +95,10 @@ public:
     // Blink-scan protocol version of the light discovery.
     static constexpr quint16 kBlinkScanVersion = 3;
 
+    // The states the status lines name (defined with their table of names
+    // in the source).
+    enum class State : int;
+
     // An engine over the process-wide read interface, network manager and
     // device dictionary.
     TremikFirmwareUpdateInterface();
@@ -100,10 +108,12 @@ public:
     ~TremikFirmwareUpdateInterface() override;
 
     // Multiplies the pauses and the light-discovery wait (1.0: the real
-    // schedule); reply waits are not scaled. Set before the start. The
-    // pauses leave the thread free: the next step follows from the event
-    // loop, and an abort during one ends the run at once.
-    using VyrexFirmwareUpdateInterface::setTimeScale;
+    // schedule); reply waits are not scaled: they run on the process's clock
+    // while the engine has a time scale of its own, and on the engine's clock
+    // once one is set with setClock. Set before the start. The pauses leave
+    // the thread free: the next step follows from the event loop, and an
+    // abort during one ends the run at once.
+    void setTimeScale(double scale);
 
     QString getCurrentStatus() const { return currentStatus; }
 
@@ -223,21 +233,27 @@ private:
     Step activeStep() const;
     static const StepTraits *traitsOf(Step step);
 
-    void emitLine(const QString &line);
+    // Keeps the line as the current status, then emits it.
+    void emitLine(const QString &line) override;
+    void emitState(const QString &status, State state, const QString &details);
     QString ipSerial() const;
+    QString pageDetails() const;
+    // The clock of the reply waits (see setTimeScale).
+    DeviceClock *replyClock() const;
     void pauseThenEmit(int milliseconds, void (TremikFirmwareUpdateInterface::*signal)());
-    void fail(const QString &line);
+    // Emits the line and ends the run.
+    void fail(const QString &status, State state, const QString &details);
 
-    // Fixture step pattern: new sequence number, datagram for that number,
-    // step timer, send; on a failed send the line is emitted and the run ends.
-    bool sendFixtureRequest(const std::function<QByteArray(quint32)> &build, int timeoutMs,
-                            const QString &sendFailureLine);
+    // Fixture step pattern: one try of the request step, with the datagram
+    // built for its sequence number; on a failed send the step's failure
+    // line (its state and details) is emitted and the run ends.
+    bool sendFixtureRequest(const std::function<QByteArray(quint32)> &build, int timeoutMs, State state,
+                            const QString &sendFailureDetails);
     bool acceptsReply(const VyrexRdmReply &reply, const QString &address) const;
     bool isSupplyAddress(const QString &address) const;
-    static bool sameSerial(const QString &first, const QString &second);
     void countFailure(Step step, FailureKind kind, quint16 error = 0);
-    QString failureLine(Step step, FailureKind kind, bool final, quint16 error) const;
-    QString forcingLine(FailureKind kind) const;
+    void emitFailure(Step step, FailureKind kind, bool final, quint16 error);
+    void forceNextPage(FailureKind kind);
 
     void completeGetStep(Step step, const QByteArray &data);
     void completeSetStep(Step step);
@@ -247,8 +263,8 @@ private:
     void completeVerifyChecksum(const QByteArray &data);
     void completeVerifySoftwareVersion(const QByteArray &data);
     void handleAckWaitReply(const VyrexRdmReply &reply);
-    void eventWriteFirmwarePageComplete(const QString &line);
-    void eventAckTimer(const QString &line, quint16 estimate);
+    void eventWriteFirmwarePageComplete(const QString &status, const QString &details);
+    void eventAckTimer(quint16 estimate);
 
     bool sanitizeTargets();
     bool openFirmwareFile();
@@ -269,8 +285,9 @@ private:
     quint16 numberOfFirmwarePages = 0;
     quint16 currentFirmwarePage = 0;
     LightDiscoveryScan *lightDiscovery = nullptr;
-    QTimer stateTimer;
-    quint32 expectedSequenceNumber = 0;
+    // The request in flight (the supply's discovery, then each fixture
+    // step) and its reply time-out.
+    RequestStep *request = nullptr;
     std::unique_ptr<AbstractFileParser> firmwareFile;
     QString currentStatus = QStringLiteral("Not Started");
     quint16 tries = 0;
@@ -280,7 +297,8 @@ private:
     std::array<QState *, StepCount> states {};
     QFinalState *finalState = nullptr;
     QMetaObject::Connection discoverConnection;
-    quint32 discoverSequence = 0;
+    // The clock the engine's own time scale made (only its pauses run on it).
+    DeviceClock *scaledPauseClock = nullptr;
     int ackTimerRounds = 0;
     bool started = false;
     bool allDevicesDone = false;

@@ -63,7 +63,9 @@ inline QByteArray blinkScan2Reply(quint32 sequence, bool more, quint8 port, cons
     return bytes;
 }
 
-// ---- Wvk: RDM replies (the node's boot-load dialogue) ---------------------------
+// ---- RDM: a node passes each RDM get or set to the fixture behind it and the
+// fixture's answer back, in a reply of header version 3 with the request's
+// sequence number (the Wvk boot-load dialogue, the Tremik fixture steps). ----
 
 constexpr quint16 kRdmGetType = 0x0303;
 constexpr quint16 kRdmGetReplyType = 0x0304;
@@ -135,7 +137,7 @@ inline RdmRequest rdmRequest(const QByteArray &datagram)
 // and data.
 inline QByteArray rdmReply(quint16 type, quint32 sequence, quint64 source, quint64 destination,
                            quint8 transaction, quint16 subDevice, quint8 commandClass, quint16 pid,
-                           quint8 responseType, const QByteArray &data)
+                           quint8 responseType, const QByteArray &data, bool corruptChecksum = false)
 {
     QByteArray packet;
     QDataStream out(&packet, QIODevice::WriteOnly);
@@ -147,6 +149,8 @@ inline QByteArray rdmReply(quint16 type, quint32 sequence, quint64 source, quint
     quint16 sum = 0;
     for (const char byte : std::as_const(packet))
         sum = quint16(sum + quint8(byte));
+    if (corruptChecksum)
+        ++sum;
     packet += char(sum >> 8);
     packet += char(sum & 0xFF);
 
@@ -159,14 +163,17 @@ inline QByteArray rdmReply(quint16 type, quint32 sequence, quint64 source, quint
 
 // The device's answer to an RDM get or set: the same sequence number,
 // transaction, sub-device and PID, the addresses swapped and the command
-// class one higher. `source` replaces the answering UID when not 0.
+// class one higher. Each of `source` (the answering UID), `pid` and
+// `sequence` replaces the request's when not 0; `corruptChecksum` spoils the
+// packet's checksum.
 inline QByteArray rdmReplyTo(const RdmRequest &request, quint8 responseType, const QByteArray &data,
-                             quint64 source = 0)
+                             quint64 source = 0, quint16 pid = 0, quint32 sequence = 0,
+                             bool corruptChecksum = false)
 {
     const quint16 type = request.type == kRdmGetType ? kRdmGetReplyType : kRdmSetReplyType;
-    return rdmReply(type, request.sequence, source ? source : request.destination, request.source,
-                    request.transaction, request.subDevice, quint8(request.commandClass + 1), request.pid,
-                    responseType, data);
+    return rdmReply(type, sequence ? sequence : request.sequence, source ? source : request.destination,
+                    request.source, request.transaction, request.subDevice, quint8(request.commandClass + 1),
+                    pid ? pid : request.pid, responseType, data, corruptChecksum);
 }
 
 // ---- Secure DMX: a fixture's EEPROM read, passed on by its node -------------
