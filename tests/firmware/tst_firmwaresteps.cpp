@@ -28,6 +28,10 @@ private Q_SLOTS:
     void requestMatchesOnlyItsAnswer();
     void requestArmsBeforeItLeavesAndCountsTries();
     void requestThatCannotLeaveIsNotPending();
+    // Its form for a request that numbers itself (the read interface's).
+    void numberedRequestMatchesItsOwnNumber();
+    void numberedRequestThatCannotLeaveIsNotPending();
+    void numberedRequestTimedOutWhileLeavingFiresAfterwards();
 
     // The shared light discovery.
     void scanAcceptsAReplyThatBeatsTheSend();
@@ -148,6 +152,74 @@ void tst_FirmwareSteps::requestThatCannotLeaveIsNotPending()
     QCOMPARE(request.tries(), 1);
     m_clock->advance(1000);
     QCOMPARE(timedOut.size(), 0);
+}
+
+void tst_FirmwareSteps::numberedRequestMatchesItsOwnNumber()
+{
+    constexpr quint32 kNumber = 4242;
+    constexpr int kTimeoutMs = 2000;
+    RequestStep request;
+    request.setClock(m_clock.get());
+    QSignalSpy timedOut(&request, &RequestStep::timedOut);
+    const QString uid = QStringLiteral("A600001");
+    const int pendingBefore = m_clock->pendingCount();
+    int pendingInsideTheSend = -1;
+    int triesInsideTheSend = -1;
+    QVERIFY(request.sendNumbered(kNode, uid, kTimeoutMs, [&] {
+        pendingInsideTheSend = m_clock->pendingCount();
+        triesInsideTheSend = request.tries();
+        return kNumber;
+    }));
+    // Armed and counted before the request left.
+    QCOMPARE(pendingInsideTheSend, pendingBefore + 1);
+    QCOMPARE(triesInsideTheSend, 1);
+    QCOMPARE(request.sequenceNumber(), kNumber);
+    QCOMPARE(request.tries(), 1);
+    QVERIFY(request.matches(kNumber, kNode, uid));
+    QVERIFY(!request.matches(kNumber + 1, kNode, uid));
+    QVERIFY(!request.matches(kNumber, kForeign, uid));
+    QVERIFY(!request.matches(kNumber, kNode, QStringLiteral("A600002")));
+    m_clock->advance(kTimeoutMs - 1);
+    QCOMPARE(timedOut.size(), 0);
+    m_clock->advance(1);
+    QCOMPARE(timedOut.size(), 1);
+    QCOMPARE(timedOut.at(0).at(0).toUInt(), kNumber);
+    QVERIFY(!request.matches(kNumber, kNode, uid));
+}
+
+void tst_FirmwareSteps::numberedRequestThatCannotLeaveIsNotPending()
+{
+    RequestStep request;
+    request.setClock(m_clock.get());
+    QSignalSpy timedOut(&request, &RequestStep::timedOut);
+    QVERIFY(!request.sendNumbered(kNode, QString(), 100, [] { return quint32(0); }));
+    QVERIFY(!request.isWaiting());
+    QVERIFY(!request.sendNumbered(kNode, QString(), 100, {}));
+    QCOMPARE(request.tries(), 2);
+    m_clock->advance(1000);
+    QCOMPARE(timedOut.size(), 0);
+}
+
+// The time-out is armed before the request leaves: a send that takes longer
+// than the time-out ends in the time-out, as soon as the number is known.
+void tst_FirmwareSteps::numberedRequestTimedOutWhileLeavingFiresAfterwards()
+{
+    constexpr quint32 kNumber = 77;
+    constexpr int kTimeoutMs = 100;
+    RequestStep request;
+    request.setClock(m_clock.get());
+    QSignalSpy timedOut(&request, &RequestStep::timedOut);
+    const qint64 start = m_clock->now();
+    QVERIFY(request.sendNumbered(kNode, QString(), kTimeoutMs, [this] {
+        m_clock->advance(2 * kTimeoutMs);
+        return kNumber;
+    }));
+    QCOMPARE(timedOut.size(), 0);
+    QVERIFY(request.matches(kNumber, kNode));
+    m_clock->advance(0);
+    QCOMPARE(timedOut.size(), 1);
+    QCOMPARE(timedOut.at(0).at(0).toUInt(), kNumber);
+    QCOMPARE(m_clock->now(), start + 2 * kTimeoutMs);
 }
 
 // ---- The shared light discovery ----------------------------------------------

@@ -126,12 +126,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    // The request step's form for a request that numbers itself (the
-    // supply's discovery).
-    void numberedRequestMatchesItsOwnNumber();
-    void numberedRequestThatCannotLeaveIsNotPending();
-    void numberedRequestTimedOutWhileLeavingFiresAfterwards();
-
     void updatesOneFixtureOnSchedule();
     void discoveryTimesOutAfterTwoSeconds_data();
     void discoveryTimesOutAfterTwoSeconds();
@@ -349,62 +343,6 @@ QList<std::pair<RdmRequest, qint64>> tst_TremikSteps::requests(int ask) const
 }
 
 // ---- Tests ------------------------------------------------------------------------------
-
-void tst_TremikSteps::numberedRequestMatchesItsOwnNumber()
-{
-    constexpr quint32 kNumber = 4242;
-    constexpr int kTimeoutMs = 2000;
-    RequestStep request;
-    request.setClock(m_clock.get());
-    QSignalSpy timedOut(&request, &RequestStep::timedOut);
-    QVERIFY(request.sendNumbered(kNode, QString(), kTimeoutMs, [] { return kNumber; }));
-    QCOMPARE(request.sequenceNumber(), kNumber);
-    QCOMPARE(request.tries(), 1);
-    QVERIFY(request.matches(kNumber, kNode));
-    QVERIFY(!request.matches(kNumber + 1, kNode));
-    QVERIFY(!request.matches(kNumber, kForeign));
-    m_clock->advance(kTimeoutMs - 1);
-    QCOMPARE(timedOut.size(), 0);
-    m_clock->advance(1);
-    QCOMPARE(timedOut.size(), 1);
-    QCOMPARE(timedOut.at(0).at(0).toUInt(), kNumber);
-    QVERIFY(!request.matches(kNumber, kNode));
-}
-
-void tst_TremikSteps::numberedRequestThatCannotLeaveIsNotPending()
-{
-    RequestStep request;
-    request.setClock(m_clock.get());
-    QSignalSpy timedOut(&request, &RequestStep::timedOut);
-    QVERIFY(!request.sendNumbered(kNode, QString(), 100, [] { return quint32(0); }));
-    QVERIFY(!request.isWaiting());
-    QVERIFY(!request.sendNumbered(kNode, QString(), 100, {}));
-    QCOMPARE(request.tries(), 2);
-    m_clock->advance(1000);
-    QCOMPARE(timedOut.size(), 0);
-}
-
-// The time-out is armed before the request leaves: a send that takes longer
-// than the time-out ends in the time-out, as soon as the number is known.
-void tst_TremikSteps::numberedRequestTimedOutWhileLeavingFiresAfterwards()
-{
-    constexpr quint32 kNumber = 77;
-    constexpr int kTimeoutMs = 100;
-    RequestStep request;
-    request.setClock(m_clock.get());
-    QSignalSpy timedOut(&request, &RequestStep::timedOut);
-    const qint64 start = m_clock->now();
-    QVERIFY(request.sendNumbered(kNode, QString(), kTimeoutMs, [this] {
-        m_clock->advance(2 * kTimeoutMs);
-        return kNumber;
-    }));
-    QCOMPARE(timedOut.size(), 0);
-    QVERIFY(request.matches(kNumber, kNode));
-    m_clock->advance(0);
-    QCOMPARE(timedOut.size(), 1);
-    QCOMPARE(timedOut.at(0).at(0).toUInt(), kNumber);
-    QCOMPARE(m_clock->now(), start + 2 * kTimeoutMs);
-}
 
 // A whole update of one fixture: every request in order, spaced by the
 // engine's pauses only (the fixture answers at once), each with a sequence

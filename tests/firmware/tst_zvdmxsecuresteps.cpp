@@ -76,7 +76,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void requestNumberedByItsSender();
     void nodeDiscoveryTakesOnlyItsAnswer_data();
     void nodeDiscoveryTakesOnlyItsAnswer();
     void sftValuesMustComeWithinTheFixturesWindow_data();
@@ -275,50 +274,6 @@ QList<SentDatagrams::Entry> tst_ZVDMXSecureSteps::commandFrames() const
     }
     return found;
 }
-
-// ---- The request step of the engine's reads ----------------------------------------
-
-// The engine's reads go through the read interface, which numbers each
-// request itself: the step arms the time-out and counts the try before the
-// request leaves, then waits for the number the request went out with.
-void tst_ZVDMXSecureSteps::requestNumberedByItsSender()
-{
-    constexpr int kTimeoutMs = 2000;
-    constexpr quint32 kNumber = 4711;
-    RequestStep request;
-    request.setClock(m_clock.get());
-    QSignalSpy timedOut(&request, &RequestStep::timedOut);
-    const int pendingBefore = m_clock->pendingCount();
-    int pendingInsideTheSend = -1;
-    int triesInsideTheSend = -1;
-    QVERIFY(request.sendNumbered(kNode, kFixtureHex, kTimeoutMs, [&] {
-        pendingInsideTheSend = m_clock->pendingCount();
-        triesInsideTheSend = request.tries();
-        return kNumber;
-    }));
-    QCOMPARE(pendingInsideTheSend, pendingBefore + 1);
-    QCOMPARE(triesInsideTheSend, 1);
-    QCOMPARE(request.sequenceNumber(), kNumber);
-    QVERIFY(request.matches(kNumber, kNode, QStringLiteral("A600001")));
-    QVERIFY(!request.matches(kNumber + 1, kNode, QStringLiteral("A600001")));
-    QVERIFY(!request.matches(kNumber, kForeign, QStringLiteral("A600001")));
-    QVERIFY(!request.matches(kNumber, kNode, QStringLiteral("A600002")));
-    m_clock->advance(kTimeoutMs - 1);
-    QCOMPARE(timedOut.size(), 0);
-    m_clock->advance(1);
-    QCOMPARE(timedOut.size(), 1);
-    QCOMPARE(timedOut.at(0).at(0).toUInt(), kNumber);
-    QVERIFY(!request.isWaiting());
-
-    // A request that did not leave is counted but leaves nothing pending.
-    QVERIFY(!request.sendNumbered(kNode, QString(), kTimeoutMs, [] { return quint32(0); }));
-    QCOMPARE(request.tries(), 2);
-    QVERIFY(!request.isWaiting());
-    m_clock->advance(kTimeoutMs);
-    QCOMPARE(timedOut.size(), 1);
-}
-
-// ---- The node's discovery ------------------------------------------------------
 
 void tst_ZVDMXSecureSteps::nodeDiscoveryTakesOnlyItsAnswer_data()
 {
