@@ -1,5 +1,4 @@
 #include "firmwarestepstest.h"
-#include "requeststep.h"
 #include "tremikfirmwareupdateinterface.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,4 @@
 #include "firmwarestepstest.h"
-#include "requeststep.h"
 #include "secureuuimage.h"
 #include "zvdmxsecurefirmwareupdateinterface.h"
 
