@@ -1,11 +1,14 @@
 #pragma once
 
+#include "clocksetting.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
+class ClockTimer;
+class DeviceClock;
 class PropertyMapper;
 class ScanReadAccess;
 
@@ -23,7 +26,10 @@ class ScanReadAccess;
 // waits at most the read interface's schedule for it plus kAnswerMarginMs:
 // a read that is accepted but never answered (no answer path, or an answer
 // that matches nothing) then ends with the failure line, and the reader goes
-// on. Every failure is also reported by signalReadFailed. A device's
+// on. That bound runs on the reader's clock (the process-wide one unless a
+// test sets another): the schedule is taken as the read interface reports
+// it, in the time that passes. Every failure is also reported by
+// signalReadFailed. A device's
 // signalReadDeviceEnd follows its last list; signalEnd(address) ends the
 // reader.
 //
@@ -52,6 +58,11 @@ public:
     // Property names in the queue when the reader was built.
     int getTotalProperties() const { return m_totalProperties; }
     QString getIpAddress() const { return m_address; }
+
+    // The clock of the answer bound (not owned); the process-wide clock
+    // unless set, or when set to null. Set it before start().
+    void setClock(DeviceClock *clock);
+    DeviceClock *clock() const;
 
 public Q_SLOTS:
     void start();
@@ -120,8 +131,9 @@ private:
     bool m_requestOutstanding = false;
     QStringList m_categories;
     int m_propertyListId = 0;
+    ClockSetting m_clockSetting;
     // Bounds the wait for the outstanding request's answer.
-    QTimer *m_answerTimer;
+    ClockTimer *m_answerTimer;
     ScanReadAccess *m_readAccess;
     bool m_paused = false;
     bool m_cancelled = false;

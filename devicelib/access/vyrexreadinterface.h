@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clocksetting.h"
 #include "porttypemap.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class DeviceClock;
 class DeviceDictionary;
 class DeviceTransport;
 class NetworkManager;
@@ -60,7 +62,9 @@ class VyrexTimer;
 // from the address the request went to (any sender for a broadcast). The
 // tables of outstanding requests are guarded by one recursive mutex, since
 // requests come from any thread while replies and time-outs are handled in
-// the object's own thread. Every timer lives in that thread.
+// the object's own thread. Every timer lives in that thread and runs on the
+// object's clock; the pauses between the sync broadcasts block the caller on
+// that clock.
 class VyrexReadInterface : public QObject
 {
     Q_OBJECT
@@ -132,8 +136,12 @@ public:
     QStringList getAllPropertyNames(const QString &serialNumber, int propertyListId);
     void setAdditionalProperties(int propertyListId, const QStringList &names);
 
-    // Multiplies every time-out and pause (1.0: the real schedule). Tests use
-    // a smaller scale to run quickly.
+    // The clock of every time-out and pause (not owned); the process-wide
+    // clock unless set, or when set to null. Set it before any request.
+    void setClock(DeviceClock *clock);
+    DeviceClock *clock() const;
+    // Gives the object a real clock of its own at this time scale (1.0: the
+    // real schedule); tests use a smaller one to run quickly.
     void setTimeScale(double scale);
 
 public Q_SLOTS:
@@ -233,6 +241,9 @@ private:
 
     // Outstanding requests and their timers.
     int scaled(int milliseconds) const;
+    // A request's timer on this object's clock, not started.
+    VyrexTimer *newTimer(const QString &address, quint32 sequence, const QByteArray &datagram,
+                         const QString &serialText, quint16 propertyAddress, int intervalMs);
     QString readTokenOf(quint64 serial, const QString &propertyName) const;
     bool sendTracked(VyrexTimer *timer, const Hook &track = {}, const Hook &untrack = {});
     void armTimer(VyrexTimer *timer);
@@ -291,5 +302,5 @@ private:
     QHash<quint32, VyrexTimer *> discoveryReadTimers;
     QHash<quint32, QString> discoveryPropertyReads;
     QMap<int, QStringList> propertyFilters;
-    std::atomic<double> timeScale{1.0};
+    ClockSetting clockSetting;
 };
