@@ -114,20 +114,7 @@ QStringList ScanEngineV2::defaultCategories()
             QStringLiteral("information"), QStringLiteral("statistics")};
 }
 
-void ScanEngineV2::setClock(DeviceClock *clock)
-{
-    m_clockSetting.setClock(clock);
-}
 
-DeviceClock *ScanEngineV2::clock() const
-{
-    return m_clockSetting.clock();
-}
-
-void ScanEngineV2::setTimeScale(double scale)
-{
-    m_clockSetting.setTimeScale(scale);
-}
 
 // ---------------------------------------------------------------------------
 // Entry points

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clocksetting.h"
+#include "clockedobject.h"
 
 #include <QHash>
 #include <QList>
@@ -14,7 +14,6 @@
 #include <utility>
 
 class ClockTimer;
-class DeviceClock;
 class DeviceDictionary;
 class PropertyMapper;
 class QAbstractState;
@@ -52,7 +51,7 @@ class VyrexEthernetTask;
 // The engine lives in the thread that creates it and needs an event loop
 // there. Destroying it mid-scan stops and joins its reader threads and
 // releases every timer.
-class ScanEngineV2 : public QObject
+class ScanEngineV2 : public QObject, public ClockedObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(ScanEngineV2)
@@ -80,13 +79,8 @@ public:
 
     void setScanId(const QString &scanId) { m_scanId = scanId; }
     QString getScanId() const { return m_scanId; }
-    // The clock of every time-out and pause of the scan (not owned); the
-    // process-wide clock unless set, or when set to null.
-    void setClock(DeviceClock *clock);
-    DeviceClock *clock() const;
-    // Gives the engine a real clock of its own at this time scale (1.0: the
-    // real schedule); tests use a smaller scale.
-    void setTimeScale(double scale);
+    // setClock, clock and setTimeScale (ClockedObject): the clock of every
+    // time-out and pause of the scan.
     // Readers started and not yet ended.
     int getRunningReaders() const { return m_runningReaders; }
 
@@ -213,5 +207,4 @@ private:
     // Bumped by every reset of the scan: a wait scheduled before it (the
     // directed discoveries' one) is void.
     quint64 m_scanGeneration = 0;
-    ClockSetting m_clockSetting;
 };

@@ -60,16 +60,6 @@ VyrexEthernetTask::~VyrexEthernetTask()
     m_readAccess->removeReader(this);
 }
 
-void VyrexEthernetTask::setClock(DeviceClock *clock)
-{
-    m_clockSetting.setClock(clock);
-}
-
-DeviceClock *VyrexEthernetTask::clock() const
-{
-    return m_clockSetting.clock();
-}
-
 void VyrexEthernetTask::start()
 {
     if (!m_ended)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clocksetting.h"
+#include "clockedobject.h"
 
 #include <QList>
 #include <QObject>
@@ -8,7 +8,6 @@
 #include <QStringList>
 
 class ClockTimer;
-class DeviceClock;
 class PropertyMapper;
 class ScanReadAccess;
 
@@ -36,7 +35,7 @@ class ScanReadAccess;
 // Threads: the reader lives on a thread of its own. Replies, failures,
 // pause, resume and cancel all reach it queued, so its state is touched by
 // that thread only and needs no lock.
-class VyrexEthernetTask : public QObject
+class VyrexEthernetTask : public QObject, public ClockedObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(VyrexEthernetTask)
@@ -58,11 +57,8 @@ public:
     // Property names in the queue when the reader was built.
     int getTotalProperties() const { return m_totalProperties; }
     QString getIpAddress() const { return m_address; }
-
-    // The clock of the answer bound (not owned); the process-wide clock
-    // unless set, or when set to null. Set it before start().
-    void setClock(DeviceClock *clock);
-    DeviceClock *clock() const;
+    // setClock and clock (ClockedObject): the clock of the answer bound; set
+    // it before start().
 
 public Q_SLOTS:
     void start();
@@ -131,7 +127,6 @@ private:
     bool m_requestOutstanding = false;
     QStringList m_categories;
     int m_propertyListId = 0;
-    ClockSetting m_clockSetting;
     // Bounds the wait for the outstanding request's answer.
     ClockTimer *m_answerTimer;
     ScanReadAccess *m_readAccess;

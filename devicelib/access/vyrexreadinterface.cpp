@@ -75,21 +75,6 @@ VyrexReadInterface::~VyrexReadInterface()
     discoveryReadTimers.clear();
 }
 
-void VyrexReadInterface::setClock(DeviceClock *clock)
-{
-    clockSetting.setClock(clock);
-}
-
-DeviceClock *VyrexReadInterface::clock() const
-{
-    return clockSetting.clock();
-}
-
-void VyrexReadInterface::setTimeScale(double scale)
-{
-    clockSetting.setTimeScale(scale);
-}
-
 int VyrexReadInterface::scaled(int milliseconds) const
 {
     return clock()->scaled(milliseconds);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clocksetting.h"
+#include "clockedobject.h"
 #include "porttypemap.h"
 
 #include <QByteArray>
@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 
-class DeviceClock;
 class DeviceDictionary;
 class DeviceTransport;
 class NetworkManager;
@@ -65,7 +64,7 @@ class VyrexTimer;
 // the object's own thread. Every timer lives in that thread and runs on the
 // object's clock; the pauses between the sync broadcasts block the caller on
 // that clock.
-class VyrexReadInterface : public QObject
+class VyrexReadInterface : public QObject, public ClockedObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(VyrexReadInterface)
@@ -136,13 +135,8 @@ public:
     QStringList getAllPropertyNames(const QString &serialNumber, int propertyListId);
     void setAdditionalProperties(int propertyListId, const QStringList &names);
 
-    // The clock of every time-out and pause (not owned); the process-wide
-    // clock unless set, or when set to null. Set it before any request.
-    void setClock(DeviceClock *clock);
-    DeviceClock *clock() const;
-    // Gives the object a real clock of its own at this time scale (1.0: the
-    // real schedule); tests use a smaller one to run quickly.
-    void setTimeScale(double scale);
+    // setClock, clock and setTimeScale (ClockedObject): the clock of every
+    // time-out and pause; set it before any request.
 
 public Q_SLOTS:
     void handleDiscoverReply(const QSharedPointer<const VyrexDiscoveryReply> &msg,
@@ -302,5 +296,4 @@ private:
     QHash<quint32, VyrexTimer *> discoveryReadTimers;
     QHash<quint32, QString> discoveryPropertyReads;
     QMap<int, QStringList> propertyFilters;
-    ClockSetting clockSetting;
 };

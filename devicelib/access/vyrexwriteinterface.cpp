@@ -161,21 +161,6 @@ VyrexWriteInterface::~VyrexWriteInterface()
     disconnectIpChangeTrigger();
 }
 
-void VyrexWriteInterface::setClock(DeviceClock *clock)
-{
-    clockSetting.setClock(clock);
-}
-
-DeviceClock *VyrexWriteInterface::clock() const
-{
-    return clockSetting.clock();
-}
-
-void VyrexWriteInterface::setTimeScale(double scale)
-{
-    clockSetting.setTimeScale(scale);
-}
-
 QStringList VyrexWriteInterface::heldAddressList() const
 {
     QMutexLocker locker(&lock);

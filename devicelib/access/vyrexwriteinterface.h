@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clocksetting.h"
+#include "clockedobject.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,7 +13,6 @@
 
 #include <utility>
 
-class DeviceClock;
 class DeviceDictionary;
 class DeviceTransport;
 class PropertyMapper;
@@ -48,7 +47,7 @@ class VyrexReadInterface;
 // out through the object's transport.
 // heldAddresses, pendingIpChanges and the IP-change connection are guarded by
 // one lock.
-class VyrexWriteInterface : public QObject
+class VyrexWriteInterface : public QObject, public ClockedObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(VyrexWriteInterface)
@@ -139,13 +138,8 @@ public:
     quint32 setIdString(const QString &address, const QString &name);
     quint32 requestIpAddressChange(const QString &address, const QString &newAddress);
 
-    // The clock of every pause (not owned); the process-wide clock unless
-    // set, or when set to null.
-    void setClock(DeviceClock *clock);
-    DeviceClock *clock() const;
-    // Gives the object a real clock of its own at this time scale (1.0: the
-    // real schedule); tests use a smaller one to run quickly.
-    void setTimeScale(double scale);
+    // setClock, clock and setTimeScale (ClockedObject): the clock of every
+    // pause.
 
     // Snapshots of the guarded tables.
     QStringList heldAddressList() const;
@@ -210,5 +204,4 @@ private:
     QHash<QString, QString> pendingIpChanges;
     mutable QMutex lock;
     QMetaObject::Connection ipChangeConnection;
-    ClockSetting clockSetting;
 };

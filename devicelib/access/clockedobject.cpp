@@ -1,23 +1,23 @@
-#include "clocksetting.h"
+#include "clockedobject.h"
 
 #include "deviceclock.h"
 
-ClockSetting::ClockSetting() = default;
+ClockedObject::ClockedObject() = default;
 
-ClockSetting::~ClockSetting() = default;
+ClockedObject::~ClockedObject() = default;
 
-DeviceClock *ClockSetting::clock() const
+DeviceClock *ClockedObject::clock() const
 {
     DeviceClock *clock = m_clock.load();
     return clock ? clock : DeviceClock::system();
 }
 
-void ClockSetting::setClock(DeviceClock *clock)
+void ClockedObject::setClock(DeviceClock *clock)
 {
     m_clock.store(clock);
 }
 
-void ClockSetting::setTimeScale(double scale)
+void ClockedObject::setTimeScale(double scale)
 {
     if (m_ownClock)
         m_ownClock->setTimeScale(scale);
