@@ -114,8 +114,6 @@ QStringList ScanEngineV2::defaultCategories()
             QStringLiteral("information"), QStringLiteral("statistics")};
 }
 
-
-
 // ---------------------------------------------------------------------------
 // Entry points
 

@@ -28,9 +28,8 @@ class ScanReadAccess;
 // on. That bound runs on the reader's clock (the process-wide one unless a
 // test sets another): the schedule is taken as the read interface reports
 // it, in the time that passes. Every failure is also reported by
-// signalReadFailed. A device's
-// signalReadDeviceEnd follows its last list; signalEnd(address) ends the
-// reader.
+// signalReadFailed. A device's signalReadDeviceEnd follows its last list;
+// signalEnd(address) ends the reader.
 //
 // Threads: the reader lives on a thread of its own. Replies, failures,
 // pause, resume and cancel all reach it queued, so its state is touched by
