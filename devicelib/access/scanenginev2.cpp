@@ -1,5 +1,7 @@
 #include "scanenginev2.h"
 
+#include "clocktimer.h"
+#include "deviceclock.h"
 #include "devicedictionary.h"
 #include "scanreadaccess.h"
 #include "vyrexethernettask.h"
@@ -11,7 +13,6 @@
 #include <QState>
 #include <QStateMachine>
 #include <QThread>
-#include <QTimer>
 
 #include <numeric>
 
@@ -113,11 +114,6 @@ QStringList ScanEngineV2::defaultCategories()
             QStringLiteral("information"), QStringLiteral("statistics")};
 }
 
-int ScanEngineV2::scaled(int milliseconds) const
-{
-    return qMax(0, qRound(milliseconds * m_timeScale));
-}
-
 // ---------------------------------------------------------------------------
 // Entry points
 
@@ -158,7 +154,9 @@ void ScanEngineV2::scanEthernetDevices(const QStringList &categories, int proper
 // A directed discovery of each address, a wait long enough for their replies,
 // then lights, properties and summary. A discovery that cannot be sent has
 // already ended the scan as failed: nothing more is sent and no completion
-// can follow.
+// can follow. The wait is a single-shot on the engine's clock, so the
+// engine's thread records the replies as they come and an abort meanwhile
+// (or the engine's end) cancels the rest of the scan.
 void ScanEngineV2::scanLights(const QStringList &ipAddressList,
                               const QStringList &listOfcategory, int propertyListID)
 {
@@ -167,10 +165,11 @@ void ScanEngineV2::scanLights(const QStringList &ipAddressList,
         if (!discoverEthernetDevices(address))
             return;
     }
-    QThread::msleep(ulong(scaled(m_ethernetDiscoveryTimeoutMs + kDirectedDiscoveryExtraWaitMs)));
-    // The start is queued behind the replies that arrived meanwhile, so they
-    // are recorded before the lights state is entered.
-    startMachine(m_lightsState);
+    const quint64 generation = m_scanGeneration;
+    clock()->singleShot(m_ethernetDiscoveryTimeoutMs + kDirectedDiscoveryExtraWaitMs, this, [this, generation] {
+        if (generation == m_scanGeneration)
+            startMachine(m_lightsState);
+    });
 }
 
 void ScanEngineV2::readDevices(const QList<std::pair<QString, QString>> &devices,
@@ -275,10 +274,13 @@ void ScanEngineV2::startLightsDiscovery()
         return;
     }
     addTransition(m_lightsState, &ScanEngineV2::signalDiscoverLightsEnd, m_readPropertiesState);
+    // The pacing blocks without running the event loop: a light reply or
+    // completion handled between two discoveries could end the phase before
+    // the later devices were asked.
     const QStringList addresses = m_ethernetDevices.keys();
     for (const QString &address : addresses) {
         discoverLightsOf(address);
-        QThread::msleep(ulong(scaled(kLightDiscoveryPacingMs)));
+        clock()->sleep(kLightDiscoveryPacingMs);
     }
     // With no discovery under way nothing would ever end the phase.
     if (m_lightDiscoveryTimers.isEmpty())
@@ -316,7 +318,7 @@ void ScanEngineV2::handleDiscoverLightsReply(quint32 sequenceNumber, const QStri
                                              const QString &serialNumber,
                                              const QString &deviceName)
 {
-    QTimer *timer = m_lightDiscoveryTimers.value(sequenceNumber);
+    ClockTimer *timer = m_lightDiscoveryTimers.value(sequenceNumber);
     if (!timer)
         return;
     timer->stop();
@@ -366,24 +368,24 @@ void ScanEngineV2::handleDiscoverLightsTimeout(quint32 sequenceNumber)
 // ---------------------------------------------------------------------------
 // Discovery timers
 
-QTimer *ScanEngineV2::createDiscoveryTimer(QHash<quint32, QTimer *> &table,
-                                           quint32 sequenceNumber, int timeoutMs,
-                                           void (ScanEngineV2::*handler)(quint32))
+ClockTimer *ScanEngineV2::createDiscoveryTimer(QHash<quint32, ClockTimer *> &table,
+                                               quint32 sequenceNumber, int timeoutMs,
+                                               void (ScanEngineV2::*handler)(quint32))
 {
     releaseTimer(table, sequenceNumber);
-    auto *timer = new QTimer(this);
+    auto *timer = new ClockTimer([this] { return clock(); }, this);
     timer->setSingleShot(true);
-    timer->setInterval(scaled(timeoutMs));
-    connect(timer, &QTimer::timeout, this,
+    timer->setInterval(timeoutMs);
+    connect(timer, &ClockTimer::timeout, this,
             [this, handler, sequenceNumber] { (this->*handler)(sequenceNumber); });
     table.insert(sequenceNumber, timer);
     timer->start();
     return timer;
 }
 
-void ScanEngineV2::releaseTimer(QHash<quint32, QTimer *> &table, quint32 sequenceNumber)
+void ScanEngineV2::releaseTimer(QHash<quint32, ClockTimer *> &table, quint32 sequenceNumber)
 {
-    QTimer *timer = table.take(sequenceNumber);
+    ClockTimer *timer = table.take(sequenceNumber);
     if (!timer)
         return;
     timer->stop();
@@ -394,7 +396,7 @@ void ScanEngineV2::releaseTimer(QHash<quint32, QTimer *> &table, quint32 sequenc
 
 void ScanEngineV2::releaseAllTimers()
 {
-    for (QHash<quint32, QTimer *> *table : {&m_ethernetDiscoveryTimers, &m_lightDiscoveryTimers}) {
+    for (QHash<quint32, ClockTimer *> *table : {&m_ethernetDiscoveryTimers, &m_lightDiscoveryTimers}) {
         const QList<quint32> keys = table->keys();
         for (quint32 key : keys)
             releaseTimer(*table, key);
@@ -547,6 +549,7 @@ void ScanEngineV2::completeScan()
 
 void ScanEngineV2::resetScan()
 {
+    ++m_scanGeneration;
     releaseAllTimers();
     if (m_lightDiscoveryTriggerSet) {
         m_readAccess->stopLightDiscoveryTrigger();

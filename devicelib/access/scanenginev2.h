@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clockedobject.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+class ClockTimer;
 class DeviceDictionary;
 class PropertyMapper;
 class QAbstractState;
@@ -19,7 +22,6 @@ class QSignalTransition;
 class QState;
 class QStateMachine;
 class QThread;
-class QTimer;
 class ScanReadAccess;
 class VyrexEthernetTask;
 
@@ -41,10 +43,15 @@ class VyrexEthernetTask;
 // discovery of the given addresses then 2-4, readDevices 3-4. abort or a
 // failed discovery send ends the scan with "Scan Failed" and signalScanFailed.
 //
+// Every time-out and wait of the engine runs on its clock: the discovery
+// time-outs are timers on it, and scanLights waits for the directed
+// discoveries' replies with a single-shot on it (abort ends that wait). The
+// readers bound their own reads (see VyrexEthernetTask).
+//
 // The engine lives in the thread that creates it and needs an event loop
 // there. Destroying it mid-scan stops and joins its reader threads and
 // releases every timer.
-class ScanEngineV2 : public QObject
+class ScanEngineV2 : public QObject, public ClockedObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(ScanEngineV2)
@@ -72,9 +79,8 @@ public:
 
     void setScanId(const QString &scanId) { m_scanId = scanId; }
     QString getScanId() const { return m_scanId; }
-    // Multiplies every time-out and pause of the scan (1.0: the real
-    // schedule); tests use a smaller scale.
-    void setTimeScale(double scale) { m_timeScale = scale; }
+    // setClock, clock and setTimeScale (ClockedObject): the clock of every
+    // time-out and pause of the scan.
     // Readers started and not yet ended.
     int getRunningReaders() const { return m_runningReaders; }
 
@@ -156,20 +162,19 @@ private:
     void startMachine(QState *initialState);
     bool discoverEthernetDevices(const QString &address);
     void discoverLightsOf(const QString &address);
-    QTimer *createDiscoveryTimer(QHash<quint32, QTimer *> &table, quint32 sequenceNumber,
-                                 int timeoutMs, void (ScanEngineV2::*handler)(quint32));
-    void releaseTimer(QHash<quint32, QTimer *> &table, quint32 sequenceNumber);
+    ClockTimer *createDiscoveryTimer(QHash<quint32, ClockTimer *> &table, quint32 sequenceNumber,
+                                     int timeoutMs, void (ScanEngineV2::*handler)(quint32));
+    void releaseTimer(QHash<quint32, ClockTimer *> &table, quint32 sequenceNumber);
     void releaseAllTimers();
     void collectPendingReads();
     void startReader(const QString &address);
     void connectReader(VyrexEthernetTask *task, QThread *thread);
     void resetScan();
-    int scaled(int milliseconds) const;
 
     QString m_scanId;
-    QHash<quint32, QTimer *> m_ethernetDiscoveryTimers;
+    QHash<quint32, ClockTimer *> m_ethernetDiscoveryTimers;
     int m_ethernetDiscoveryTimeoutMs = kEthernetDiscoveryTimeoutMs;
-    QHash<quint32, QTimer *> m_lightDiscoveryTimers;
+    QHash<quint32, ClockTimer *> m_lightDiscoveryTimers;
     int m_lightDiscoveryTimeoutMs = kLightDiscoveryTimeoutMs;
     ScanReadAccess *m_readAccess;
     DeviceDictionary *m_deviceDictionary;
@@ -199,5 +204,7 @@ private:
     // Light discovery asked the read interface to blink-scan on discovery
     // replies; that must be undone when the phase ends.
     bool m_lightDiscoveryTriggerSet = false;
-    double m_timeScale = 1.0;
+    // Bumped by every reset of the scan: a wait scheduled before it (the
+    // directed discoveries' one) is void.
+    quint64 m_scanGeneration = 0;
 };

@@ -1,6 +1,7 @@
 #include "vyrexethernettask.h"
 
 #include "accesslog.h"
+#include "clocktimer.h"
 #include "propertymapper.h"
 #include "scanreadaccess.h"
 #include "vyrexidentifier.h"
@@ -23,12 +24,12 @@ VyrexEthernetTask::VyrexEthernetTask(ScanReadAccess *readAccess, PropertyMapper 
     , m_propertyMapper(propertyMapper)
     , m_categories(categories)
     , m_propertyListId(propertyListID)
-    , m_answerTimer(new QTimer(this))
+    , m_answerTimer(new ClockTimer([this] { return clock(); }, this))
     , m_readAccess(readAccess)
 {
     // A child: it moves to the reader's thread with the reader.
     m_answerTimer->setSingleShot(true);
-    connect(m_answerTimer, &QTimer::timeout, this, &VyrexEthernetTask::handleAnswerTimeout);
+    connect(m_answerTimer, &ClockTimer::timeout, this, &VyrexEthernetTask::handleAnswerTimeout);
     for (const QString &category : categories) {
         for (const QString &serial : serialNumbers) {
             const QStringList names =

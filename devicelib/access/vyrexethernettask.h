@@ -1,11 +1,13 @@
 #pragma once
 
+#include "clockedobject.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
+class ClockTimer;
 class PropertyMapper;
 class ScanReadAccess;
 
@@ -23,14 +25,16 @@ class ScanReadAccess;
 // waits at most the read interface's schedule for it plus kAnswerMarginMs:
 // a read that is accepted but never answered (no answer path, or an answer
 // that matches nothing) then ends with the failure line, and the reader goes
-// on. Every failure is also reported by signalReadFailed. A device's
-// signalReadDeviceEnd follows its last list; signalEnd(address) ends the
-// reader.
+// on. That bound runs on the reader's clock (the process-wide one unless a
+// test sets another): the schedule is taken as the read interface reports
+// it, in the time that passes. Every failure is also reported by
+// signalReadFailed. A device's signalReadDeviceEnd follows its last list;
+// signalEnd(address) ends the reader.
 //
 // Threads: the reader lives on a thread of its own. Replies, failures,
 // pause, resume and cancel all reach it queued, so its state is touched by
 // that thread only and needs no lock.
-class VyrexEthernetTask : public QObject
+class VyrexEthernetTask : public QObject, public ClockedObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(VyrexEthernetTask)
@@ -52,6 +56,8 @@ public:
     // Property names in the queue when the reader was built.
     int getTotalProperties() const { return m_totalProperties; }
     QString getIpAddress() const { return m_address; }
+    // setClock and clock (ClockedObject): the clock of the answer bound; set
+    // it before start().
 
 public Q_SLOTS:
     void start();
@@ -121,7 +127,7 @@ private:
     QStringList m_categories;
     int m_propertyListId = 0;
     // Bounds the wait for the outstanding request's answer.
-    QTimer *m_answerTimer;
+    ClockTimer *m_answerTimer;
     ScanReadAccess *m_readAccess;
     bool m_paused = false;
     bool m_cancelled = false;

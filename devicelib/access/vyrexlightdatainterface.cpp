@@ -35,29 +35,22 @@ VyrexLightDataInterface *VyrexLightDataInterface::instance()
 }
 
 VyrexLightDataInterface::VyrexLightDataInterface(DeviceDictionary *dictionary, PropertyMapper *mapper,
-                                                 NetworkManager *manager, QObject *parent)
+                                                 DeviceTransport *transport, QObject *parent)
     : QObject(parent)
     , deviceDictionary(dictionary)
     , propertyMapper(mapper)
-    , networkManager(manager)
+    , transport(transport)
 {
 }
 
 VyrexLightDataInterface::~VyrexLightDataInterface() = default;
-
-void VyrexLightDataInterface::setSendFunction(SendFunction send)
-{
-    sendFunction = std::move(send);
-}
 
 bool VyrexLightDataInterface::send(const QString &address, const QByteArray &datagram)
 {
     // An empty datagram is what a builder gives for input it refused.
     if (datagram.isEmpty())
         return false;
-    if (sendFunction)
-        return sendFunction(address, datagram);
-    return networkManager && networkManager->send(address, datagram, NetworkManager::VYREX);
+    return transport && transport->sendDatagram(DeviceTransport::VYREX, address, datagram);
 }
 
 quint8 VyrexLightDataInterface::portOutFrameFlags(quint8 flagsHigh, quint8 flagBit2, quint8 flagBit1)

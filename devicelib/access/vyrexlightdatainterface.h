@@ -4,10 +4,8 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class DeviceDictionary;
-class NetworkManager;
+class DeviceTransport;
 class PropertyMapper;
 
 // The process-wide object that sends light output and identify commands over
@@ -15,6 +13,8 @@ class PropertyMapper;
 // datagram and sends it at once on the calling thread; nothing is waited for
 // and nothing is answered, and the object keeps no state of its own, so the
 // light-control task may call it for every frame from its own thread.
+// Datagrams go out through the object's transport (the network manager in
+// the program).
 //
 // Identify picks its message by device type: the EEPROM highlight frame for
 // fixtures (or any device when the highlight is asked for), the E1.20
@@ -45,14 +45,12 @@ public:
     static constexpr quint16 kWvkIdentifyOn = 0xFFFF;
     static constexpr int kWvkIdentifyValueCount = 5;
 
-    // Sends one device-protocol datagram to an address; true when sent.
-    using SendFunction = std::function<bool(const QString &address, const QByteArray &datagram)>;
-
     // The object of the process, created on first use (on the main thread).
     static VyrexLightDataInterface *instance();
 
+    // Over the given services (none owned; tests use their own transport).
     VyrexLightDataInterface(DeviceDictionary *dictionary, PropertyMapper *propertyMapper,
-                            NetworkManager *networkManager, QObject *parent = nullptr);
+                            DeviceTransport *transport, QObject *parent = nullptr);
     ~VyrexLightDataInterface() override;
 
     bool setIdentify(const QString &address, const QString &serialNumber, bool on, bool useHighlight);
@@ -69,15 +67,11 @@ public:
     // The flags byte sendPortOutFrame builds.
     static quint8 portOutFrameFlags(quint8 flagsHigh, quint8 flagBit2, quint8 flagBit1);
 
-    // Seam for tests: where datagrams go (set before any sending starts).
-    void setSendFunction(SendFunction send);
-
 private:
     QByteArray buildIdentifyDatagram(quint32 sequence, quint64 serial, const QString &serialNumber,
                                      bool on, bool useHighlight) const;
 
     DeviceDictionary *deviceDictionary;
     PropertyMapper *propertyMapper;
-    NetworkManager *networkManager;
-    SendFunction sendFunction;
+    DeviceTransport *transport;
 };

@@ -1,6 +1,7 @@
 #include "vyrexreadinterface.h"
 
 #include "accesslog.h"
+#include "deviceclock.h"
 #include "devicedictionary.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
@@ -14,8 +15,6 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QThread>
-
-#include <cmath>
 
 // The object itself, the discovery family with its reply handlers, and the
 // book-keeping of outstanding requests. Property reads are in
@@ -76,14 +75,16 @@ VyrexReadInterface::~VyrexReadInterface()
     discoveryReadTimers.clear();
 }
 
-void VyrexReadInterface::setTimeScale(double scale)
-{
-    timeScale.store(scale > 0.0 ? scale : 1.0);
-}
-
 int VyrexReadInterface::scaled(int milliseconds) const
 {
-    return qMax(1, int(std::lround(milliseconds * timeScale.load())));
+    return clock()->scaled(milliseconds);
+}
+
+VyrexTimer *VyrexReadInterface::newTimer(const QString &address, quint32 sequence, const QByteArray &datagram,
+                                         const QString &serialText, quint16 propertyAddress, int intervalMs)
+{
+    return new VyrexTimer(address, sequence, datagram, serialText, propertyAddress, intervalMs, 0, false,
+                          [this] { return clock(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -133,7 +134,8 @@ quint32 VyrexReadInterface::discover(const QString &address, bool limitedBroadca
     return discoverTracked(address, limitedBroadcast, {}, {});
 }
 
-// The sync broadcasts block the caller for about 500 ms; the request that
+// The sync broadcasts block the caller for about 500 ms (see
+// sendSyncBroadcasts); the request that
 // waits for the reply (a ping, a read answered by discovery) is registered
 // before the Discovery leaves, so that no reply can overtake it.
 quint32 VyrexReadInterface::discoverTracked(const QString &address, bool limitedBroadcast,
@@ -155,12 +157,17 @@ quint32 VyrexReadInterface::discoverTracked(const QString &address, bool limited
     return sequence;
 }
 
+// The spacing blocks without running the caller's event loop: discover is
+// called from any thread, among them the scan engine's inside a state change
+// and the write interface's IP change under way, and whatever an event loop
+// ran meanwhile (a second discovery, a state change, a reply handler) would
+// interleave with a request whose discovery has not left yet.
 void VyrexReadInterface::sendSyncBroadcasts(quint32 sequenceNumber)
 {
     const QByteArray sync = buildPortOutSyncDatagram(sequenceNumber);
     for (int i = 0; i < kSyncBroadcastCount; ++i) {
         send(QString(), sync);
-        QThread::msleep(ulong(scaled(kSyncBroadcastIntervalMs)));
+        clock()->sleep(kSyncBroadcastIntervalMs);
     }
 }
 
@@ -252,8 +259,7 @@ quint32 VyrexReadInterface::ping(const QString &address, const QString &serialNu
         const quint32 sequence = SequenceNumberGenerator::instance().next();
         const QByteArray datagram =
             buildEEReadDatagram(sequence, quint32(serial & 0xFFFFFFFF), kPingEepromAddress);
-        auto *timer = new VyrexTimer(address, sequence, datagram, serialNumber, 0,
-                                     scaled(kReadTimeoutMs), 0, false);
+        auto *timer = newTimer(address, sequence, datagram, serialNumber, 0, kReadTimeoutMs);
         return sendTracked(timer, track, untrack) ? sequence : 0;
     }
     case DeviceDictionary::NVU:
@@ -267,8 +273,7 @@ quint32 VyrexReadInterface::ping(const QString &address, const QString &serialNu
         const quint32 sequence = SequenceNumberGenerator::instance().next();
         const QByteArray datagram =
             buildRdmGetDatagram(sequence, serialNumber, kPingRdmParameterId, QByteArray());
-        auto *timer = new VyrexTimer(address, sequence, datagram, serialNumber, 0,
-                                     scaled(kReadTimeoutMs), 0, false);
+        auto *timer = newTimer(address, sequence, datagram, serialNumber, 0, kReadTimeoutMs);
         return sendTracked(timer, track, untrack) ? sequence : 0;
     }
     default:
@@ -478,10 +483,9 @@ void VyrexReadInterface::armTimer(VyrexTimer *timer)
 void VyrexReadInterface::restartTimer(VyrexTimer *timer)
 {
     if (QThread::currentThread() == timer->thread())
-        timer->start(scaled(kReadTimeoutMs));
+        timer->start(kReadTimeoutMs);
     else
-        QMetaObject::invokeMethod(timer, [this, timer] { timer->start(scaled(kReadTimeoutMs)); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(timer, [timer] { timer->start(kReadTimeoutMs); }, Qt::QueuedConnection);
 }
 
 void VyrexReadInterface::releaseTimer(VyrexTimer *timer)

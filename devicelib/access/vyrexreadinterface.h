@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clockedobject.h"
 #include "porttypemap.h"
 
 #include <QByteArray>
@@ -60,8 +61,10 @@ class VyrexTimer;
 // from the address the request went to (any sender for a broadcast). The
 // tables of outstanding requests are guarded by one recursive mutex, since
 // requests come from any thread while replies and time-outs are handled in
-// the object's own thread. Every timer lives in that thread.
-class VyrexReadInterface : public QObject
+// the object's own thread. Every timer lives in that thread and runs on the
+// object's clock; the pauses between the sync broadcasts block the caller on
+// that clock.
+class VyrexReadInterface : public QObject, public ClockedObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(VyrexReadInterface)
@@ -132,9 +135,8 @@ public:
     QStringList getAllPropertyNames(const QString &serialNumber, int propertyListId);
     void setAdditionalProperties(int propertyListId, const QStringList &names);
 
-    // Multiplies every time-out and pause (1.0: the real schedule). Tests use
-    // a smaller scale to run quickly.
-    void setTimeScale(double scale);
+    // setClock, clock and setTimeScale (ClockedObject): the clock of every
+    // time-out and pause; set it before any request.
 
 public Q_SLOTS:
     void handleDiscoverReply(const QSharedPointer<const VyrexDiscoveryReply> &msg,
@@ -233,6 +235,9 @@ private:
 
     // Outstanding requests and their timers.
     int scaled(int milliseconds) const;
+    // A request's timer on this object's clock, not started.
+    VyrexTimer *newTimer(const QString &address, quint32 sequence, const QByteArray &datagram,
+                         const QString &serialText, quint16 propertyAddress, int intervalMs);
     QString readTokenOf(quint64 serial, const QString &propertyName) const;
     bool sendTracked(VyrexTimer *timer, const Hook &track = {}, const Hook &untrack = {});
     void armTimer(VyrexTimer *timer);
@@ -291,5 +296,4 @@ private:
     QHash<quint32, VyrexTimer *> discoveryReadTimers;
     QHash<quint32, QString> discoveryPropertyReads;
     QMap<int, QStringList> propertyFilters;
-    std::atomic<double> timeScale{1.0};
 };

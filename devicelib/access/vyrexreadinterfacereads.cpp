@@ -168,8 +168,7 @@ quint32 VyrexReadInterface::readByRequest(const QString &address, quint64 serial
         buildPropertyRequest(type, sequence, serial, serialText, token, addresses.first());
     bool sent = false;
     if (!datagram.isEmpty()) {
-        auto *timer = new VyrexTimer(address, sequence, datagram, serialText, addresses.first(),
-                                     scaled(kReadTimeoutMs), 0, false);
+        auto *timer = newTimer(address, sequence, datagram, serialText, addresses.first(), kReadTimeoutMs);
         timer->setRetriesLeft(kReadRetries);
         sent = sendTracked(timer);
     }
@@ -191,8 +190,7 @@ quint32 VyrexReadInterface::readByDiscovery(const QString &address, const QStrin
     // Registered (and its time-out started) just before the Discovery
     // leaves, once the sequence number is known.
     const Hook track = [this, address, serialText, token](quint32 sequence) {
-        auto *timer = new VyrexTimer(address, sequence, QByteArray(), serialText, 0,
-                                     scaled(kDiscoveryReadTimeoutMs), 0, false);
+        auto *timer = newTimer(address, sequence, QByteArray(), serialText, 0, kDiscoveryReadTimeoutMs);
         connect(timer, &VyrexTimer::timeout, this,
                 &VyrexReadInterface::handlePendingReadPropertyTimeout);
         discoveryReadTimers.insert(sequence, timer);
@@ -237,8 +235,7 @@ quint32 VyrexReadInterface::readRaw(const QString &address, const QString &seria
         buildRawRequest(type, sequence, serial, serialNumber, rawAddress, parameterData);
     if (datagram.isEmpty())
         return 0;
-    auto *timer = new VyrexTimer(address, sequence, datagram, serialNumber, rawAddress,
-                                 scaled(kReadTimeoutMs), 0, false);
+    auto *timer = newTimer(address, sequence, datagram, serialNumber, rawAddress, kReadTimeoutMs);
     return sendTracked(timer) ? sequence : 0;
 }
 
@@ -312,8 +309,7 @@ void VyrexReadInterface::continueMultiByteRead(MultiByteRead read, const VyrexEE
     const QByteArray datagram = buildEEReadDatagram(
         next, quint32(serialNumberFromString(serialText) & 0xFFFFFFFF),
         read.addresses.at(position + 1));
-    auto *timer = new VyrexTimer(senderIp, next, datagram, serialText, firstAddress,
-                                 scaled(kReadTimeoutMs), 0, false);
+    auto *timer = newTimer(senderIp, next, datagram, serialText, firstAddress, kReadTimeoutMs);
     timer->setRetriesLeft(kReadRetries);
     const Hook track = [this, read](quint32 sequence) { multiByteReads.insert(sequence, read); };
     const Hook untrack = [this](quint32 sequence) { multiByteReads.remove(sequence); };

@@ -2,8 +2,8 @@
 
 VyrexTimer::VyrexTimer(const QString &ipAddress, quint32 sequenceNumber, const QByteArray &datagram,
                        const QString &serialNumber, quint16 address, int intervalMs, quint8 retries,
-                       bool flag, QObject *parent)
-    : QTimer(parent)
+                       bool flag, std::function<DeviceClock *()> clock, QObject *parent)
+    : ClockTimer(std::move(clock), parent)
     , m_ipAddress(ipAddress)
     , m_serialNumber(serialNumber)
     , m_address(address)
@@ -12,7 +12,7 @@ VyrexTimer::VyrexTimer(const QString &ipAddress, quint32 sequenceNumber, const Q
     , m_datagram(datagram)
     , m_flag(flag)
 {
-    connect(this, &QTimer::timeout, this, &VyrexTimer::handleTimeout);
+    connect(this, &ClockTimer::timeout, this, &VyrexTimer::handleTimeout);
     setInterval(intervalMs);
     setSingleShot(true);
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "clocktimer.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QTimer>
+
+#include <functional>
+
+class DeviceClock;
 
 // A single-shot timer that carries one outstanding request: where it went,
 // its sequence number, the datagram to send again, the serial text and
@@ -12,7 +17,12 @@
 // starts it after sending the request, and on a time-out resends
 // getDatagram() to getIpAddress() while hasRetriesLeft(), calling
 // decrementRetriesLeft() each time; a reply stops and releases it.
-class VyrexTimer : public QTimer
+//
+// It runs on a device clock (its interval is in milliseconds of the
+// schedule): the clock its owner's accessor returns at each start, the
+// process-wide clock without one. Like every timer it is started and stopped
+// in the thread it lives in.
+class VyrexTimer : public ClockTimer
 {
     Q_OBJECT
     Q_DISABLE_COPY(VyrexTimer)
@@ -22,7 +32,7 @@ public:
     // does not start it.
     VyrexTimer(const QString &ipAddress, quint32 sequenceNumber, const QByteArray &datagram,
                const QString &serialNumber, quint16 address, int intervalMs, quint8 retries,
-               bool flag, QObject *parent = nullptr);
+               bool flag, std::function<DeviceClock *()> clock = {}, QObject *parent = nullptr);
 
     QString getIpAddress() const { return m_ipAddress; }
     QString getSerialNumber() const { return m_serialNumber; }

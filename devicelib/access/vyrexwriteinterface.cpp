@@ -1,6 +1,7 @@
 #include "vyrexwriteinterface.h"
 
 #include "accesslog.h"
+#include "deviceclock.h"
 #include "devicedictionary.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
@@ -12,10 +13,8 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QMutexLocker>
-#include <QThread>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -148,33 +147,18 @@ VyrexWriteInterface *VyrexWriteInterface::instance()
 
 VyrexWriteInterface::VyrexWriteInterface(VyrexReadInterface *readInterface,
                                          DeviceDictionary *dictionary, PropertyMapper *mapper,
-                                         NetworkManager *manager, QObject *parent)
+                                         DeviceTransport *transport, QObject *parent)
     : QObject(parent)
     , readInterface(readInterface)
     , deviceDictionary(dictionary)
     , propertyMapper(mapper)
-    , networkManager(manager)
+    , transport(transport)
 {
 }
 
 VyrexWriteInterface::~VyrexWriteInterface()
 {
     disconnectIpChangeTrigger();
-}
-
-void VyrexWriteInterface::setSendFunction(SendFunction send)
-{
-    sendFunction = std::move(send);
-}
-
-void VyrexWriteInterface::setPauseFunction(PauseFunction pauseFn)
-{
-    pauseFunction = std::move(pauseFn);
-}
-
-void VyrexWriteInterface::setTimeScale(double scale)
-{
-    timeScale.store(scale > 0.0 ? scale : 1.0);
 }
 
 QStringList VyrexWriteInterface::heldAddressList() const
@@ -198,22 +182,20 @@ bool VyrexWriteInterface::send(const QString &address, const QByteArray &datagra
                                     .arg(address);
         return false;
     }
-    const bool sent = sendFunction ? sendFunction(address, datagram)
-                                   : networkManager
-                                         && networkManager->send(address, datagram,
-                                                                 NetworkManager::VYREX);
+    const bool sent = transport && transport->sendDatagram(DeviceTransport::VYREX, address, datagram);
     if (!sent)
         qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR][NW-PKT] %1, Write, send failed").arg(address);
     return sent;
 }
 
+// The pause blocks without running the caller's event loop: a write runs
+// inside a device task's job or a console command, and an event handled
+// meanwhile could start another write on the same thread, whose frames would
+// then fall inside this write's advanced-mode hold (and some callers are
+// plain threads without an event loop).
 void VyrexWriteInterface::pause(int milliseconds)
 {
-    const int scaled = int(std::lround(milliseconds * timeScale.load()));
-    if (pauseFunction)
-        pauseFunction(scaled);
-    else if (scaled > 0)
-        QThread::msleep(ulong(scaled));
+    clock()->sleep(milliseconds);
 }
 
 bool VyrexWriteInterface::isHeld(const QString &address) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clockedobject.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -9,12 +11,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-#include <functional>
 #include <utility>
 
 class DeviceDictionary;
-class NetworkManager;
+class DeviceTransport;
 class PropertyMapper;
 class VyrexReadInterface;
 
@@ -42,10 +42,12 @@ class VyrexReadInterface;
 // sends the SetIp. New addresses in reserved ranges (isInKnownSubnet) are
 // never sent.
 //
-// Every call blocks its thread for its pauses; callers use worker threads.
+// Every call blocks its thread for its pauses (on the object's clock, without
+// running the thread's event loop); callers use worker threads. Datagrams go
+// out through the object's transport.
 // heldAddresses, pendingIpChanges and the IP-change connection are guarded by
 // one lock.
-class VyrexWriteInterface : public QObject
+class VyrexWriteInterface : public QObject, public ClockedObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(VyrexWriteInterface)
@@ -85,20 +87,16 @@ public:
     static inline const QString kStatusExitFailed =
         QStringLiteral("Failed with Error <Unable to exit advanced mode>");
 
-    // Sends one device-protocol datagram to an address; true when sent.
-    using SendFunction = std::function<bool(const QString &address, const QByteArray &datagram)>;
-    // Blocks the calling thread for the given milliseconds (already scaled).
-    using PauseFunction = std::function<void(int milliseconds)>;
-
     // The object of the process, created on first use (on the main thread)
     // from the process-wide read interface, dictionary, property map and
     // network manager. Never destroyed.
     static VyrexWriteInterface *instance();
 
-    // An object over the given services (tests use their own). Sends go
-    // through the network manager, pauses sleep the calling thread.
+    // An object over the given services (none owned; tests use their own).
+    // Sends go through the transport (the network manager in the program),
+    // pauses are taken on the object's clock.
     VyrexWriteInterface(VyrexReadInterface *readInterface, DeviceDictionary *dictionary,
-                        PropertyMapper *propertyMapper, NetworkManager *networkManager,
+                        PropertyMapper *propertyMapper, DeviceTransport *transport,
                         QObject *parent = nullptr);
     ~VyrexWriteInterface() override;
 
@@ -140,11 +138,8 @@ public:
     quint32 setIdString(const QString &address, const QString &name);
     quint32 requestIpAddressChange(const QString &address, const QString &newAddress);
 
-    // Seams for tests: where datagrams go, how pauses are taken, and a factor
-    // on every pause (1.0: the real schedule).
-    void setSendFunction(SendFunction send);
-    void setPauseFunction(PauseFunction pause);
-    void setTimeScale(double scale);
+    // setClock, clock and setTimeScale (ClockedObject): the clock of every
+    // pause.
 
     // Snapshots of the guarded tables.
     QStringList heldAddressList() const;
@@ -204,12 +199,9 @@ private:
     VyrexReadInterface *readInterface;
     DeviceDictionary *deviceDictionary;
     PropertyMapper *propertyMapper;
-    NetworkManager *networkManager;
+    DeviceTransport *transport;
     QStringList heldAddresses;
     QHash<QString, QString> pendingIpChanges;
     mutable QMutex lock;
     QMetaObject::Connection ipChangeConnection;
-    SendFunction sendFunction;
-    PauseFunction pauseFunction;
-    std::atomic<double> timeScale{1.0};
 };

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -19,6 +20,13 @@ double validScale(double scale)
 }
 
 } // namespace
+
+void DeviceClock::sleep(int milliseconds)
+{
+    const int real = scaled(milliseconds);
+    if (real > 0)
+        QThread::msleep(ulong(real));
+}
 
 DeviceClock *DeviceClock::system()
 {

@@ -39,6 +39,12 @@ public:
     // rounded, never below zero (for timers that are not yet on the clock).
     virtual int scaled(int milliseconds) const = 0;
 
+    // Blocks the calling thread for `milliseconds` of the schedule without
+    // running its event loop, for the few steps whose callers rely on them
+    // blocking and must not be re-entered meanwhile (each says why). The real
+    // clock sleeps for scaled(milliseconds); a test clock moves its time on.
+    virtual void sleep(int milliseconds);
+
     // The process-wide clock: the real time, run at the process's time
     // scale.
     static DeviceClock *system();

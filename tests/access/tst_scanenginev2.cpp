@@ -1,5 +1,8 @@
+#include "clocktimer.h"
+#include "deviceclock.h"
 #include "devicedictionary.h"
 #include "fakescanreadaccess.h"
+#include "manualclock.h"
 #include "propertymapper.h"
 #include "scanenginev2.h"
 
@@ -13,7 +16,8 @@
 // The scan engine's state machine against a scripted read interface: the
 // phases and their transitions, the reader limit and queue, pause, resume,
 // abort, the endings with their scan id, and destruction mid-scan. Time runs
-// at a hundredth of the real schedule.
+// at a hundredth of the real schedule, or on a manual clock where a test
+// reads the exact time-outs.
 
 namespace {
 constexpr double kTimeScale = 0.01;
@@ -92,6 +96,11 @@ private Q_SLOTS:
     void pauseAndResumeEveryReader();
     void abortCancelsReadersAndFails();
     void destroyedMidScanReleasesEverything();
+
+    void discoveryTimeOutsFollowTheClock_data();
+    void discoveryTimeOutsFollowTheClock();
+    void abortDuringDirectedDiscoveryWaitEndsTheScan();
+    void timeScaleGivesAClockOfItsOwn();
 
 private:
     std::unique_ptr<ScanEngineV2> makeEngine();
@@ -488,9 +497,100 @@ void tst_ScanEngineV2::destroyedMidScanReleasesEverything()
     second->scanLights({}, {"output"});
     Q_EMIT m_access->signalDiscoverReply(0, "198.18.0.50", "00100050", "", "0", "0", "", "x");
     QTRY_COMPARE_WITH_TIMEOUT(
-        second->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).size(), 1, kWaitMs);
+        second->findChildren<ClockTimer *>(QString(), Qt::FindDirectChildrenOnly).size(), 1, kWaitMs);
     second.reset();
     QCOMPARE(m_access->lightDiscoveryTriggerStops(), 1);
+}
+
+// Each discovery phase ends at exactly its time-out on the engine's clock:
+// the broadcast discovery listens 6000 ms, scanLights waits 7000 ms for its
+// directed discoveries before the lights, and a light discovery nobody
+// answers listens 30000 ms from when it left (after the 6000 ms of the
+// Ethernet devices).
+void tst_ScanEngineV2::discoveryTimeOutsFollowTheClock_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("endSignal");
+    QTest::addColumn<qint64>("endsAt");
+
+    QTest::newRow("broadcast discovery") << QStringLiteral("scanEthernetDevices")
+                                         << QByteArray("signalDiscoverEthernetDevicesEnd()") << qint64(6000);
+    QTest::newRow("directed discovery wait") << QStringLiteral("scanLights") << QByteArray("signalScanComplete()")
+                                             << qint64(7000);
+    QTest::newRow("silent light discovery") << QStringLiteral("scan") << QByteArray("signalDiscoverLightsEnd()")
+                                            << qint64(6000 + 30000);
+}
+
+void tst_ScanEngineV2::discoveryTimeOutsFollowTheClock()
+{
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, endSignal);
+    QFETCH(qint64, endsAt);
+    ManualClock clock;
+    auto engine = makeEngine();
+    engine->setClock(&clock);
+    QSignalSpy ends(engine.get(), QByteArray("2" + endSignal).constData());
+    QSignalSpy ethernetEnds(engine.get(), &ScanEngineV2::signalDiscoverEthernetDevicesEnd);
+
+    if (entry == QLatin1String("scanLights"))
+        engine->scanLights({supplyAddress(0)}, {"output"});
+    else if (entry == QLatin1String("scanEthernetDevices"))
+        engine->scanEthernetDevices({"output"});
+    else
+        engine->scan({"output"});
+    QTRY_COMPARE_WITH_TIMEOUT(m_access->discoveries().size(), 1, kWaitMs);
+    if (entry == QLatin1String("scan")) {
+        // A supply that answers the discovery but none of its light discoveries.
+        Q_EMIT m_access->signalDiscoverReply(0, "198.18.0.50", "00100050", "", "0", "0", "", "x");
+        clock.advance(6000);
+        QTRY_COMPARE_WITH_TIMEOUT(ethernetEnds.size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pendingCount(), 1, kWaitMs); // the light discovery's time-out
+    }
+    clock.advance(endsAt - 1 - clock.now());
+    QTest::qWait(20);
+    QCOMPARE(ends.size(), 0);
+    clock.advance(1);
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, kWaitMs);
+}
+
+// scanLights no longer blocks its thread while it waits for the replies: an
+// abort meanwhile fails the scan, and nothing of it follows.
+void tst_ScanEngineV2::abortDuringDirectedDiscoveryWaitEndsTheScan()
+{
+    m_access->setSupplies(supplies(1, 1));
+    ManualClock clock;
+    auto engine = makeEngine();
+    engine->setClock(&clock);
+    QSignalSpy failed(engine.get(), qOverload<>(&ScanEngineV2::signalScanFailed));
+    QSignalSpy completed(engine.get(), qOverload<>(&ScanEngineV2::signalScanComplete));
+    QSignalSpy log(engine.get(), &ScanEngineV2::signalLog);
+
+    engine->scanLights({supplyAddress(0)}, {"output"});
+    QCOMPARE(clock.now(), qint64(0));
+    clock.advance(3000);
+    engine->abort();
+    QCOMPARE(failed.size(), 1);
+    clock.advance(60000);
+    QTest::qWait(50);
+    QCOMPARE(completed.size(), 0);
+    QCOMPARE(linesStartingWith(log, QStringLiteral("[INTERNAL] Discovering Lights")), QStringList());
+    QCOMPARE(m_access->requests().size(), 0);
+}
+
+void tst_ScanEngineV2::timeScaleGivesAClockOfItsOwn()
+{
+    ScanEngineV2 engine(true, m_access.get(), m_dictionary.get(), m_mapper.get());
+    QCOMPARE(engine.clock(), DeviceClock::system());
+    engine.setTimeScale(0.25);
+    QVERIFY(engine.clock() != DeviceClock::system());
+    QCOMPARE(engine.clock()->scaled(ScanEngineV2::kEthernetDiscoveryTimeoutMs), 1500);
+    engine.setTimeScale(0.0);
+    QCOMPARE(engine.clock()->scaled(ScanEngineV2::kEthernetDiscoveryTimeoutMs), 6000);
+    ManualClock clock;
+    engine.setClock(&clock);
+    QCOMPARE(engine.clock(), static_cast<DeviceClock *>(&clock));
+    engine.setClock(nullptr);
+    QCOMPARE(engine.clock(), DeviceClock::system());
 }
 
 QTEST_GUILESS_MAIN(tst_ScanEngineV2)

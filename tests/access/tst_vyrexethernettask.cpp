@@ -1,4 +1,6 @@
+#include "deviceclock.h"
 #include "fakescanreadaccess.h"
+#include "manualclock.h"
 #include "propertymapper.h"
 #include "vyrexethernettask.h"
 
@@ -63,6 +65,8 @@ private Q_SLOTS:
     void cancelEndsReaderAndCurrentDevice();
     void readsOnItsOwnThreadOneRequestAtATime_data();
     void readsOnItsOwnThreadOneRequestAtATime();
+    void answerBoundFollowsTheClock_data();
+    void answerBoundFollowsTheClock();
 
 private:
     std::unique_ptr<VyrexEthernetTask> makeTask(const QStringList &serials,
@@ -460,6 +464,55 @@ void tst_VyrexEthernetTask::readsOnItsOwnThreadOneRequestAtATime()
     QCOMPARE(m_access->requests().size(), 4 * 3 * 40);
     QCOMPARE(m_access->maxOutstandingPerAddress(), 1);
     QCOMPARE(deviceEnds, serials);
+}
+
+// An unanswered read ends at exactly the read interface's schedule plus the
+// margin on the reader's clock, and the next request leaves at that moment;
+// an answer just before the bound is taken.
+void tst_VyrexEthernetTask::answerBoundFollowsTheClock_data()
+{
+    QTest::addColumn<int>("scheduleMs");
+    QTest::addColumn<bool>("answeredJustBefore");
+    QTest::newRow("short schedule, silent") << 20 << false;
+    QTest::newRow("read interface's default schedule, silent") << ScanReadAccess::kDefaultReadScheduleMs << false;
+    QTest::newRow("answered a millisecond before the bound") << 250 << true;
+}
+
+void tst_VyrexEthernetTask::answerBoundFollowsTheClock()
+{
+    QFETCH(int, scheduleMs);
+    QFETCH(bool, answeredJustBefore);
+    ManualClock clock;
+    m_access->setReadAnswer(FakeScanReadAccess::ReadAnswer::Manual);
+    m_access->setReadScheduleMs(scheduleMs);
+    m_access->setNames(kSupply, "output", {"Level", "Mode"});
+    auto task = makeTask({kSupply}, {"output"});
+    task->setClock(&clock);
+    QCOMPARE(task->clock(), static_cast<DeviceClock *>(&clock));
+    QSignalSpy failures(task.get(), &VyrexEthernetTask::signalReadFailed);
+    const qint64 bound = scheduleMs + VyrexEthernetTask::kAnswerMarginMs;
+
+    task->start();
+    QCOMPARE(m_access->requests().size(), 1);
+    clock.advance(bound - 1);
+    QCOMPARE(failures.size(), 0);
+    QCOMPARE(m_access->requests().size(), 1);
+    if (answeredJustBefore) {
+        m_access->answer(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_access->requests().size(), 2, kWaitMs);
+        clock.advance(1);
+        QCOMPARE(failures.size(), 0);
+        return;
+    }
+    clock.advance(1);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.at(0), (QList<QVariant>{kSupply, QStringLiteral("Level")}));
+    QCOMPARE(m_access->requests().size(), 2);
+    // The second request has its own bound, from the moment it left.
+    clock.advance(bound - 1);
+    QCOMPARE(failures.size(), 1);
+    clock.advance(1);
+    QCOMPARE(failures.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_VyrexEthernetTask)

@@ -1,14 +1,14 @@
 #include "devicedictionary.h"
 #include "propertymapper.h"
-#include "sentdatagrams.h"
+#include "recordingtransport.h"
 #include "vyrexlightdatainterface.h"
 
 #include <QtTest>
 
 #include <memory>
 
-// The light-data interface without sockets: its datagrams go to a recording
-// fake transport and are checked against the wire tables.
+// The light-data interface without sockets: its datagrams go to the
+// recording transport and are checked against the wire tables.
 class TestVyrexLightDataInterface : public QObject
 {
     Q_OBJECT
@@ -27,13 +27,14 @@ private Q_SLOTS:
     void oversizedFramesAreRefused_data();
     void oversizedFramesAreRefused();
     void failedSendIsReported();
+    void sendsByTheDeviceProtocol();
 
 private:
     static constexpr auto kAddress = "10.0.0.5";
     std::unique_ptr<DeviceDictionary> m_dictionary;
     std::unique_ptr<PropertyMapper> m_mapper;
     std::unique_ptr<VyrexLightDataInterface> m_light;
-    std::shared_ptr<SentDatagrams> m_sent;
+    std::unique_ptr<RecordingTransport> m_sent;
 };
 
 void TestVyrexLightDataInterface::initTestCase()
@@ -47,10 +48,9 @@ void TestVyrexLightDataInterface::initTestCase()
 
 void TestVyrexLightDataInterface::init()
 {
-    m_sent = std::make_shared<SentDatagrams>();
-    m_light = std::make_unique<VyrexLightDataInterface>(m_dictionary.get(), m_mapper.get(), nullptr);
-    std::shared_ptr<SentDatagrams> sent = m_sent;
-    m_light->setSendFunction([sent](const QString &a, const QByteArray &d) { return sent->send(a, d); });
+    m_light.reset();
+    m_sent = std::make_unique<RecordingTransport>();
+    m_light = std::make_unique<VyrexLightDataInterface>(m_dictionary.get(), m_mapper.get(), m_sent.get());
 }
 
 void TestVyrexLightDataInterface::identify_data()
@@ -213,6 +213,23 @@ void TestVyrexLightDataInterface::failedSendIsReported()
     QVERIFY(!m_light->send(kAddress, QByteArray("x")));
     QVERIFY(!m_light->send(kAddress, QByteArray()));
     QCOMPARE(m_sent->datagrams().size(), 3); // the empty datagram is never handed over
+}
+
+// Every datagram leaves by the device protocol, to the address given; without
+// a transport nothing is sent and the send is reported failed.
+void TestVyrexLightDataInterface::sendsByTheDeviceProtocol()
+{
+    QVERIFY(m_light->setIdentify(kAddress, QStringLiteral("0A000001"), true, false));
+    QVERIFY(m_light->sendDmxFrame(QStringLiteral("10.0.0.6"), QByteArray(3, '\x01'), 0, 1, 0, 7));
+    const QList<SentDatagrams::Entry> sent = m_sent->sentWith(DeviceTransport::VYREX);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(m_sent->entries().size(), 2);
+    QCOMPARE(sent.at(0).address, QString::fromLatin1(kAddress));
+    QCOMPARE(sent.at(1).address, QStringLiteral("10.0.0.6"));
+
+    VyrexLightDataInterface unconnected(m_dictionary.get(), m_mapper.get(), nullptr);
+    QVERIFY(!unconnected.sendDmxFrame(kAddress, QByteArray(3, '\x01'), 0, 1, 0, 7));
+    QCOMPARE(m_sent->entries().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestVyrexLightDataInterface)

@@ -1,8 +1,11 @@
 #include "devicedictionary.h"
 #include "labpeer.h"
+#include "manualclock.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
+#include "recordingtransport.h"
 #include "vyrexreadinterface.h"
+#include "vyrexreplies.h"
 #include "vyrexsimpeer.h"
 
 #include <QElapsedTimer>
@@ -182,6 +185,12 @@ private Q_SLOTS:
     void reportsSendFailures();
 
     void listsPropertyNames();
+
+    // In-process, on the manual clock.
+    void readTimeOutsFollowTheClock_data();
+    void readTimeOutsFollowTheClock();
+    void replyJustBeforeTheTimeOutAnswers();
+    void timeScaleGivesAClockOfItsOwn();
 
 private:
     bool startSimulator(const QJsonArray &supplies, const QStringList &faults = {});
@@ -1032,6 +1041,118 @@ void tst_VyrexReadInterface::listsPropertyNames()
     QCOMPARE(m_reader->getAllPropertyNames(kFixture, 7), QStringList());
     QCOMPARE(m_reader->getAllPropertyNames(kFixture, 8).size(), 5);
     QCOMPARE(m_reader->getAllPropertyNames(QStringLiteral("not a serial"), 8), QStringList());
+}
+
+// ---------------------------------------------------------------------------
+// In-process on the manual clock: the requests go to the recording transport
+// and every time-out and pause runs on the clock, so the schedule is exact.
+
+namespace {
+const QString kSilentDevice = QStringLiteral("198.18.7.7");
+
+QList<qint64> sendTimes(const RecordingTransport &transport)
+{
+    QList<qint64> times;
+    for (const SentDatagrams::Entry &entry : transport.sentWith(DeviceTransport::VYREX))
+        times << entry.atMs;
+    return times;
+}
+} // namespace
+
+void tst_VyrexReadInterface::readTimeOutsFollowTheClock_data()
+{
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QList<qint64>>("sentAt");
+    QTest::addColumn<qint64>("failsAt");
+
+    // Sent, then again after each 250 ms time-out while the three resends
+    // last; failed 250 ms after the last.
+    QTest::newRow("supply Get") << false << QStringLiteral("00100005") << QStringLiteral("Uptime")
+                                << QList<qint64>{0, 250, 500, 750} << qint64(1000);
+    QTest::newRow("fixture EEPROM read") << false << QStringLiteral("0A000005") << QStringLiteral("Firmware Version")
+                                         << QList<qint64>{0, 250, 500, 750} << qint64(1000);
+    // A raw read is never resent.
+    QTest::newRow("raw read") << true << QStringLiteral("0A000005") << QString() << QList<qint64>{0} << qint64(250);
+    // Five sync broadcasts 100 ms apart, the Discovery, then 1000 ms for its
+    // reply.
+    QTest::newRow("supply name by discovery") << false << QStringLiteral("00100004") << QStringLiteral("Device Name")
+                                              << QList<qint64>{0, 100, 200, 300, 400, 500} << qint64(1500);
+}
+
+void tst_VyrexReadInterface::readTimeOutsFollowTheClock()
+{
+    QFETCH(bool, raw);
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QFETCH(QList<qint64>, sentAt);
+    QFETCH(qint64, failsAt);
+    ManualClock clock;
+    RecordingTransport transport(&clock);
+    VyrexReadInterface reader(m_dictionary.get(), m_mapper.get(), &transport);
+    reader.setClock(&clock);
+    QSignalSpy failures(&reader, &VyrexReadInterface::signalReadFailed);
+
+    const quint32 sequence = raw ? reader.readRaw(kSilentDevice, serial, 16, QByteArray())
+                                 : reader.readProperty(kSilentDevice, serial, property);
+    QVERIFY(sequence != 0);
+    clock.advance(failsAt - 1 - clock.now());
+    QCOMPARE(failures.size(), 0);
+    clock.advance(1);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.at(0).at(0).toUInt(), sequence);
+    QCOMPARE(failures.at(0).at(1).toString(), kSilentDevice);
+    QCOMPARE(sendTimes(transport), sentAt);
+    // Nothing more follows a failure.
+    clock.advance(10000);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(sendTimes(transport), sentAt);
+}
+
+// The reply to a discovery read one millisecond before its time-out answers
+// it; the time-out that follows changes nothing.
+void tst_VyrexReadInterface::replyJustBeforeTheTimeOutAnswers()
+{
+    ManualClock clock;
+    RecordingTransport transport(&clock);
+    VyrexReadInterface reader(m_dictionary.get(), m_mapper.get(), &transport);
+    reader.setClock(&clock);
+    QSignalSpy replies(&reader, &VyrexReadInterface::signalReadReply);
+    QSignalSpy failures(&reader, &VyrexReadInterface::signalReadFailed);
+
+    const quint32 sequence = reader.readProperty(kSilentDevice, QStringLiteral("00100004"), QStringLiteral("Device Name"));
+    QVERIFY(sequence != 0);
+    QCOMPARE(clock.now(), qint64(500)); // the sync broadcasts blocked the caller on the clock
+    clock.advance(999);
+    transport.inject(DeviceTransport::VYREX,
+                     VyrexReplies::discoveryReply(sequence, kSilentDevice, 0x00100004, QStringLiteral("V1"),
+                                                  QStringLiteral("Hall North")),
+                     kSilentDevice);
+    QTRY_COMPARE(replies.size(), 1);
+    QCOMPARE(replies.at(0).at(0).toUInt(), sequence);
+    QCOMPARE(replies.at(0).at(5).toString(), QStringLiteral("Hall North"));
+    clock.advance(5000);
+    QCOMPARE(failures.size(), 0);
+}
+
+// The time-scale forwarder gives the object a real clock of its own at that
+// scale (not positive: the real schedule).
+void tst_VyrexReadInterface::timeScaleGivesAClockOfItsOwn()
+{
+    ManualClock clock;
+    VyrexReadInterface reader(m_dictionary.get(), m_mapper.get(), nullptr);
+    QCOMPARE(reader.clock(), DeviceClock::system());
+    reader.setClock(&clock);
+    QCOMPARE(reader.clock(), static_cast<DeviceClock *>(&clock));
+    QCOMPARE(reader.readScheduleMs(QStringLiteral("00100005"), QStringLiteral("Uptime")), 1000);
+    reader.setTimeScale(0.1);
+    QVERIFY(reader.clock() != &clock && reader.clock() != DeviceClock::system());
+    QCOMPARE(reader.readScheduleMs(QStringLiteral("00100005"), QStringLiteral("Uptime")), 100);
+    reader.setTimeScale(-1.0);
+    QCOMPARE(reader.readScheduleMs(QStringLiteral("00100005"), QStringLiteral("Uptime")), 1000);
+    reader.setClock(nullptr);
+    QCOMPARE(reader.clock(), DeviceClock::system());
 }
 
 QTEST_GUILESS_MAIN(tst_VyrexReadInterface)

@@ -1,15 +1,57 @@
+#include "deviceclock.h"
 #include "devicedictionary.h"
+#include "manualclock.h"
 #include "propertymapper.h"
-#include "sentdatagrams.h"
+#include "recordingtransport.h"
 #include "vyrexwriteinterface.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
-// The write interface without sockets: its datagrams and pauses go to a
-// recording fake transport, described from the wire tables.
+namespace {
+
+// The recording transport read with the manual clock the write interface
+// pauses on: a gap between two sends, and the time that passed after the
+// last one, read as the pause taken there ("pause N").
+class TimedRecording : public RecordingTransport
+{
+public:
+    explicit TimedRecording(ManualClock *clock) : RecordingTransport(clock), m_clock(clock), m_since(clock->now()) {}
+
+    QStringList describe(bool withAddress = false) const
+    {
+        QStringList lines;
+        qint64 at = m_since;
+        for (const Entry &e : entries()) {
+            if (e.atMs > at)
+                lines.append(QStringLiteral("pause %1").arg(e.atMs - at));
+            at = std::max(at, e.atMs);
+            lines.append(withAddress ? e.address + QStringLiteral(": ") + describeDatagram(e.datagram)
+                                     : describeDatagram(e.datagram));
+        }
+        if (m_clock->now() > at)
+            lines.append(QStringLiteral("pause %1").arg(m_clock->now() - at));
+        return lines;
+    }
+    void clear()
+    {
+        RecordingTransport::clear();
+        m_since = m_clock->now();
+    }
+
+private:
+    ManualClock *m_clock;
+    qint64 m_since;
+};
+
+} // namespace
+
+// The write interface without sockets: its datagrams go to the recording
+// transport, described from the wire tables, and its pauses run on a manual
+// clock, read from the times of the sends.
 class TestVyrexWriteInterface : public QObject
 {
     Q_OBJECT
@@ -48,12 +90,18 @@ private Q_SLOTS:
     void setUniverseAndName();
     void ipChangeTriggerWithoutPendingChangeSendsNothing();
 
+    void pausesFollowTheClock_data();
+    void pausesFollowTheClock();
+    void timeScaleGivesAClockOfItsOwn_data();
+    void timeScaleGivesAClockOfItsOwn();
+
 private:
     static constexpr auto kAddress = "10.0.0.5";
     std::unique_ptr<DeviceDictionary> m_dictionary;
     std::unique_ptr<PropertyMapper> m_mapper;
     std::unique_ptr<VyrexWriteInterface> m_write;
-    std::shared_ptr<SentDatagrams> m_sent;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<TimedRecording> m_sent;
 };
 
 namespace {
@@ -95,11 +143,11 @@ void TestVyrexWriteInterface::initTestCase()
 
 void TestVyrexWriteInterface::init()
 {
-    m_sent = std::make_shared<SentDatagrams>();
-    m_write = std::make_unique<VyrexWriteInterface>(nullptr, m_dictionary.get(), m_mapper.get(), nullptr);
-    std::shared_ptr<SentDatagrams> sent = m_sent;
-    m_write->setSendFunction([sent](const QString &a, const QByteArray &d) { return sent->send(a, d); });
-    m_write->setPauseFunction([sent](int ms) { sent->pause(ms); });
+    m_write.reset();
+    m_clock = std::make_unique<ManualClock>();
+    m_sent = std::make_unique<TimedRecording>(m_clock.get());
+    m_write = std::make_unique<VyrexWriteInterface>(nullptr, m_dictionary.get(), m_mapper.get(), m_sent.get());
+    m_write->setClock(m_clock.get());
 }
 
 void TestVyrexWriteInterface::fixtureWriteSequence()
@@ -534,6 +582,9 @@ void TestVyrexWriteInterface::writeDmxAddresses()
 void TestVyrexWriteInterface::concurrentMultiWritesKeepTheirOwnHolds()
 {
     constexpr int kAddresses = 4;
+    // The manual clock is for one thread: the writers pause on a real clock,
+    // quickly.
+    m_write->setTimeScale(0.001);
     const QHash<QString, QString> properties{{QStringLiteral("DMX Address"), QStringLiteral("2")}};
     std::vector<QString> results(kAddresses);
     std::vector<std::thread> threads;
@@ -620,6 +671,73 @@ void TestVyrexWriteInterface::ipChangeTriggerWithoutPendingChangeSendsNothing()
     // Without a read interface no discovery can go out: nothing is pending.
     QCOMPARE(m_write->requestIpAddressChange(kAddress, QStringLiteral("10.1.2.3")), 0u);
     QCOMPARE(m_write->pendingIpChangeTable(), (QHash<QString, QString>()));
+}
+
+// Each write's datagrams leave at the times of its schedule on the object's
+// clock, and the write returns only after its last pause.
+void TestVyrexWriteInterface::pausesFollowTheClock_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QList<qint64>>("sendTimes");
+    QTest::addColumn<qint64>("returnsAt");
+
+    // Five entry frames 50 ms apart, two EEPROM writes and the reset, 50 ms
+    // after each.
+    QTest::newRow("fixture") << QStringLiteral("0A000001") << QStringLiteral("DMX Address") << QStringLiteral("301")
+                             << QList<qint64>{0, 50, 100, 150, 200, 250, 300, 350} << qint64(400);
+    QTest::newRow("RDM fixture") << QStringLiteral("7A5140000001") << QStringLiteral("Dimming Curve")
+                                 << QStringLiteral("Tungsten") << QList<qint64>{0} << qint64(1000);
+    QTest::newRow("Wvk device") << QStringLiteral("7A5150000002") << QStringLiteral("Dimming Curve")
+                                << QStringLiteral("Linear") << QList<qint64>{0} << qint64(10);
+    QTest::newRow("supply: no pause") << QStringLiteral("00100001") << QStringLiteral("DMX Address")
+                                      << QStringLiteral("12") << QList<qint64>{0} << qint64(0);
+}
+
+void TestVyrexWriteInterface::pausesFollowTheClock()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(QList<qint64>, sendTimes);
+    QFETCH(qint64, returnsAt);
+    QVERIFY(m_write->writeProperty(kAddress, serial, property, value));
+    QList<qint64> times;
+    for (const SentDatagrams::Entry &e : m_sent->sentWith(DeviceTransport::VYREX))
+        times << e.atMs;
+    QCOMPARE(times, sendTimes);
+    QCOMPARE(m_clock->now(), returnsAt);
+}
+
+// The time-scale forwarder gives the object a real clock of its own at that
+// scale (not positive: the real schedule); setClock(nullptr) goes back to
+// the process-wide clock.
+void TestVyrexWriteInterface::timeScaleGivesAClockOfItsOwn_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("scaledSecond");
+    QTest::newRow("a tenth") << 0.1 << 100;
+    QTest::newRow("real schedule") << 1.0 << 1000;
+    QTest::newRow("zero means the real schedule") << 0.0 << 1000;
+    QTest::newRow("negative means the real schedule") << -2.0 << 1000;
+}
+
+void TestVyrexWriteInterface::timeScaleGivesAClockOfItsOwn()
+{
+    QFETCH(double, scale);
+    QFETCH(int, scaledSecond);
+    QCOMPARE(m_write->clock(), static_cast<DeviceClock *>(m_clock.get()));
+    m_write->setTimeScale(scale);
+    QVERIFY(m_write->clock() != m_clock.get());
+    QVERIFY(m_write->clock() != DeviceClock::system());
+    QCOMPARE(m_write->clock()->scaled(1000), scaledSecond);
+    // Pauses no longer move the manual clock.
+    QVERIFY(m_write->writeProperty(kAddress, QStringLiteral("7A5150000002"), QStringLiteral("Dimming Curve"),
+                                   QStringLiteral("Linear")));
+    QCOMPARE(m_clock->now(), qint64(0));
+    m_write->setClock(nullptr);
+    QCOMPARE(m_write->clock(), DeviceClock::system());
 }
 
 QTEST_GUILESS_MAIN(TestVyrexWriteInterface)

@@ -101,6 +101,23 @@ private Q_SLOTS:
         QVERIFY(spy.wait(2000));
     }
 
+    // A thread blocked in the manual clock's sleep runs nothing: a time-out
+    // that fell due meanwhile fires late, at the next advance, at that time.
+    void timeoutDueDuringASleepFiresAtTheNextAdvance()
+    {
+        ManualClock clock;
+        ClockTimer timer([&clock] { return &clock; });
+        timer.setSingleShot(true);
+        QList<qint64> times;
+        connect(&timer, &ClockTimer::timeout, this, [&] { times.append(clock.now()); });
+        timer.start(100);
+        clock.sleep(250);
+        QCOMPARE(clock.now(), qint64(250));
+        QCOMPARE(times, QList<qint64>());
+        clock.advance(0);
+        QCOMPARE(times, QList<qint64>{250});
+    }
+
     void deletedTimerNeverFires()
     {
         ManualClock clock;

@@ -9,7 +9,8 @@
 
 // The real clock: durations follow its time scale, a single shot runs from
 // the event loop and never after its context is gone, and a wait keeps the
-// event loop running and ends early when asked.
+// event loop running and ends early when asked, while a sleep blocks without
+// running it.
 class TestDeviceClock : public QObject
 {
     Q_OBJECT
@@ -83,6 +84,20 @@ private Q_SLOTS:
         QVERIFY(clock.wait(200));
         QVERIFY(elapsed.elapsed() >= 200);
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    }
+
+    void sleepBlocksWithoutTheEventLoop()
+    {
+        RealDeviceClock clock(0.5);
+        QObject context;
+        int calls = 0;
+        QTimer::singleShot(0, &context, [&] { ++calls; });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        clock.sleep(200);
+        QVERIFY2(elapsed.elapsed() >= 100, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(calls, 0);
+        QTRY_COMPARE(calls, 1);
     }
 
     void waitEndsWhenAskedTo()

@@ -26,6 +26,10 @@ public:
     // returns true; it is asked before every single-shot that runs.
     bool wait(int milliseconds, const std::function<bool()> &stop = {}) override;
     int scaled(int milliseconds) const override { return milliseconds > 0 ? milliseconds : 0; }
+    // Moves the time on by `milliseconds` and runs nothing: a blocked thread
+    // runs the single-shots that fell due meanwhile only at the next advance
+    // or wait (late, at that time).
+    void sleep(int milliseconds) override { m_now += scaled(milliseconds); }
 
     // Moves the time on by `milliseconds`, running every single-shot that
     // falls due on the way (also those armed meanwhile), and the thread's

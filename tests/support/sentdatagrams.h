@@ -8,11 +8,11 @@
 
 #include <functional>
 
-// A fake transport for the write and light-data interfaces: records every
-// datagram they hand over (and, interleaved, every pause they take) and
-// describes each one in a short text read from the protocol's wire tables
-// (header, then the body of its type), independent of the message classes.
-// Thread-safe, so that several writing threads may share one.
+// The record of the recording transport: every datagram handed over (and,
+// interleaved, any pause a test notes by hand with pause()), each described
+// in a short text read from the protocol's wire tables (header, then the
+// body of its type), independent of the message classes. Thread-safe, so
+// that several writing threads may share one.
 class SentDatagrams
 {
 public:
