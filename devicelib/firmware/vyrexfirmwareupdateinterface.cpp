@@ -13,7 +13,7 @@ constexpr char kDeviceListTypeName[] = "QList<QPair<QString,QString>>";
 
 } // namespace
 
-VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface() : m_clock(DeviceClock::system())
+VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface()
 {
     registerMetaTypes();
 }
@@ -21,28 +21,16 @@ VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface() : m_clock(DeviceClo
 VyrexFirmwareUpdateInterface::VyrexFirmwareUpdateInterface(VyrexReadInterface *readInterface,
                                                            DeviceTransport *transport,
                                                            DeviceDictionary *deviceDictionary)
-    : readInterface(readInterface), transport(transport), deviceDictionary(deviceDictionary),
-      m_clock(DeviceClock::system())
+    : readInterface(readInterface), transport(transport), deviceDictionary(deviceDictionary)
 {
     registerMetaTypes();
 }
 
 VyrexFirmwareUpdateInterface::~VyrexFirmwareUpdateInterface() = default;
 
-void VyrexFirmwareUpdateInterface::setClock(DeviceClock *clock)
-{
-    m_clock = clock ? clock : DeviceClock::system();
-}
-
-void VyrexFirmwareUpdateInterface::setTimeScale(double scale)
-{
-    m_ownClock = std::make_unique<RealDeviceClock>(scale);
-    m_clock = m_ownClock.get();
-}
-
 int VyrexFirmwareUpdateInterface::scaled(int milliseconds) const
 {
-    return m_clock->scaled(milliseconds);
+    return clock()->scaled(milliseconds);
 }
 
 void VyrexFirmwareUpdateInterface::pauseThen(int milliseconds, std::function<void()> next)
@@ -50,7 +38,7 @@ void VyrexFirmwareUpdateInterface::pauseThen(int milliseconds, std::function<voi
     const quint64 generation = ++m_pauseGeneration;
     m_pausing = true;
     Q_EMIT signalQuietFor(scaled(milliseconds));
-    m_clock->singleShot(milliseconds, this, [this, generation, next = std::move(next)] {
+    clock()->singleShot(milliseconds, this, [this, generation, next = std::move(next)] {
         if (generation != m_pauseGeneration || hasCompleted())
             return;
         m_pausing = false;
@@ -67,7 +55,7 @@ void VyrexFirmwareUpdateInterface::cancelPause()
 void VyrexFirmwareUpdateInterface::pauseInStep(int milliseconds)
 {
     Q_EMIT signalQuietFor(scaled(milliseconds));
-    m_clock->wait(milliseconds);
+    clock()->wait(milliseconds);
 }
 
 void VyrexFirmwareUpdateInterface::registerMetaTypes()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clockedobject.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -25,7 +27,7 @@ class VyrexReadInterface;
 // every wait. A long pause never blocks the engine's thread: the next step
 // follows from the event loop, so an abort and a caller's watchdog keep
 // running, and before the pause the engine says how long it will be quiet.
-class VyrexFirmwareUpdateInterface : public QObject
+class VyrexFirmwareUpdateInterface : public QObject, protected ClockedObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(VyrexFirmwareUpdateInterface)
@@ -65,8 +67,8 @@ public:
 
     // The clock of every wait (none owned); the process-wide clock unless
     // set. Set before the start.
-    void setClock(DeviceClock *clock);
-    DeviceClock *clock() const { return m_clock; }
+    using ClockedObject::clock;
+    using ClockedObject::setClock;
 
 public Q_SLOTS:
     virtual void startFirmwareUpdate(const QString &address, bool discoverTargets, const QString &fileName) = 0;
@@ -96,7 +98,7 @@ protected:
     // real schedule; a scale that is not positive means the real schedule).
     // Engines that offer a time scale make this public and say which waits
     // it covers.
-    void setTimeScale(double scale);
+    using ClockedObject::setTimeScale;
 
     // `milliseconds` as the engine's clock runs them, rounded, never below
     // zero (for the engine's own timers).
@@ -143,8 +145,6 @@ protected:
 
 private:
     std::atomic_bool m_completed {false};
-    DeviceClock *m_clock = nullptr;
-    std::unique_ptr<DeviceClock> m_ownClock;
     quint64 m_pauseGeneration = 0;
     bool m_pausing = false;
 };

@@ -6,7 +6,7 @@
 class DeviceClock;
 class RealDeviceClock;
 
-// The clock an object of the access layer waits on, as a base of that
+// The clock an object of the device library waits on, as a base of that
 // object: a clock it was given (not owned), a real clock of its own at a
 // time scale, or else the process-wide clock. Any thread may ask for it; it
 // is set while the object is being set up, before anything waits on it.
