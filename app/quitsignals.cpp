@@ -3,6 +3,36 @@
 #include <QCoreApplication>
 #include <QObject>
 
+namespace {
+
+bool g_quitSignalReceived = false;
+
+// Unlike QCoreApplication::quit(), exit() reaches the loops of open dialogs
+// too and cannot be refused by a window's close event.
+void endEveryEventLoop()
+{
+    g_quitSignalReceived = true;
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
+bool quitSignalReceived()
+{
+    return g_quitSignalReceived;
+}
+
+int runQuittableEventLoop()
+{
+    // exec() forgets an exit() that came before it, so a signal received
+    // while starting ends the loop from inside.
+    if (g_quitSignalReceived)
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    const int result = QCoreApplication::exec();
+    g_quitSignalReceived = false;
+    return result;
+}
+
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 
@@ -33,7 +63,7 @@ void installQuitOnSignals(QObject *parent)
     QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(g_signalSockets[1], &byte, sizeof byte);
-        QCoreApplication::quit();
+        endEveryEventLoop();
     });
     struct sigaction action = {};
     action.sa_handler = &onQuitSignal;

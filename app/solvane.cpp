@@ -53,6 +53,14 @@ constexpr int kFactoryResetButtonWidth = 228;
 const QString kPauseLightOutput = QStringLiteral("Pause Light Output");
 const QString kResumeLightOutput = QStringLiteral("Resume Light Output");
 
+// An export that could not be written is told to the user: the run log
+// drops debug lines, so nothing else would show it.
+void tellExportFailed(QWidget *parent, const QString &fileName)
+{
+    Prompt::warning(parent, QObject::tr("Export Failed"),
+                    QObject::tr("Unable to write %1.").arg(QDir::toNativeSeparators(fileName)));
+}
+
 } // namespace
 
 Solvane::Solvane(QWidget *parent)
@@ -453,6 +461,8 @@ void Solvane::handleExportCsvActionTriggered(bool)
     closeProgressDialog();
     if (exported)
         qCDebug(lcApp, "CSV Export Completed");
+    else
+        tellExportFailed(this, fileName);
 }
 
 void Solvane::handleExportSelectedToCsvActionTriggered(bool)
@@ -464,8 +474,10 @@ void Solvane::handleExportSelectedToCsvActionTriggered(bool)
     const bool exported = m_csvHandler->exportSelectedCsv(fileName, m_selectedLights, m_selectedDataSupplyPorts,
                                                           m_selectedNetworkInterfaces.keys());
     closeProgressDialog();
-    if (!exported)
+    if (!exported) {
         qCDebug(lcApp, "CSV Export Failed");
+        tellExportFailed(this, fileName);
+    }
 }
 
 void Solvane::handleLightingProfileTriggered(bool)
@@ -476,8 +488,10 @@ void Solvane::handleLightingProfileTriggered(bool)
     connectCsvProgress();
     const bool exported = m_csvHandler->exportLightingProfile(fileName);
     closeProgressDialog();
-    if (!exported)
+    if (!exported) {
         qCDebug(lcApp, "Lighting profile failed");
+        tellExportFailed(this, fileName);
+    }
 }
 
 void Solvane::handleImportCsvActionTriggered(bool)
@@ -491,6 +505,8 @@ void Solvane::handleImportCsvActionTriggered(bool)
     connectCsvProgress();
     const bool imported = m_csvHandler->importCsv(fileName);
     closeProgressDialog();
+    // A failed import has been told by the handler's own boxes (rejected
+    // header, or the user declined to import rows with errors).
     if (!imported)
         qCDebug(lcApp, "CSV Import Failed");
 }

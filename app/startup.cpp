@@ -11,6 +11,7 @@
 #include "solvaneresources.h"
 #include "solvaneversion.h"
 #include "splashscreen.h"
+#include "zvnetworkaccessmanager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,6 +90,9 @@ SolvaneStartup startSolvane(QApplication &app, DeviceClock *clock)
     clock->singleShot(SplashScreen::kShowMilliseconds, splash, [splash] { splash->killSplash(); });
     started.window = std::make_unique<Solvane>();
     started.window->show();
+    // After the window's own quit handling: the keypad's HTTP thread ends
+    // like the task threads, within a bound.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { ZVNetworkAccessManager::shutdown(); });
     // Stay-on-top needs a window manager; without one the window shown last
     // would cover the splash.
     if (started.splash->isVisible())
@@ -103,8 +107,9 @@ int runSolvane(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "windows:darkmode=0");
 #endif
     auto app = std::make_unique<QApplication>(argc, argv);
+    installQuitOnSignals(app.get());
     SolvaneStartup started = startSolvane(*app, DeviceClock::system());
-    const int result = app->exec();
+    const int result = runQuittableEventLoop();
     started.window.reset();
     started.splash.reset();
     app.reset();

@@ -29,8 +29,10 @@ bool applyStyleSheet(const QString &path);
 // when the last window closes, the colour-profile database, the identity
 // and version, the window resources and their fonts, the resource trees,
 // the style sheet, the splash (closed after 2000 ms on `clock`) and the
-// shown main window. SIGTERM and SIGINT then quit the event loop as closing
-// the window does.
+// shown main window. SIGTERM and
+// SIGINT end every event loop from then on, start-up dialogs included, and
+// never ask the window's close question; quitting ends the keypad's HTTP
+// thread after the window's own quit handling.
 SolvaneStartup startSolvane(QApplication &app, DeviceClock *clock);
 
 // The whole program: environment, application object, start, event loop,

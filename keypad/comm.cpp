@@ -71,10 +71,15 @@ Comm::Comm()
 {
     if (!g_instance)
         g_instance = this;
+    // Null once the program has ended the HTTP client on quitting: requests
+    // then go nowhere.
     m_client = ZVNetworkAccessManager::instance();
-    connect(m_client, &ZVNetworkAccessManager::replyFinished, this, &Comm::replyFinished, Qt::QueuedConnection);
-    connect(this, &Comm::sendGet, m_client, &ZVNetworkAccessManager::get, Qt::QueuedConnection);
-    connect(this, &Comm::sendPost, m_client, &ZVNetworkAccessManager::post, Qt::QueuedConnection);
+    if (m_client) {
+        connect(m_client, &ZVNetworkAccessManager::replyFinished, this, &Comm::replyFinished,
+                Qt::QueuedConnection);
+        connect(this, &Comm::sendGet, m_client, &ZVNetworkAccessManager::get, Qt::QueuedConnection);
+        connect(this, &Comm::sendPost, m_client, &ZVNetworkAccessManager::post, Qt::QueuedConnection);
+    }
     m_sceneUpdateTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_sceneUpdateTimer, &QTimer::timeout, this, &Comm::handleSceneUpdateTimer);
     m_sendTimer.setSingleShot(false);

@@ -101,7 +101,7 @@ private:
     bool handleQuery(int scene);
     void waitForEnabledScene();
 
-    ZVNetworkAccessManager *m_client = nullptr;
+    QPointer<ZVNetworkAccessManager> m_client;   // null once ended on quitting
     QUdpSocket *m_keypadSocket = nullptr;
     QUdpSocket *m_heartBeatSocket = nullptr;
     QString m_keypadAddress;

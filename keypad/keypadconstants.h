@@ -14,6 +14,13 @@ constexpr quint16 kHeartbeatPort = 6045;
 // HTTP client budgets: connecting, and reading the whole answer.
 constexpr int kHttpConnectTimeoutMs = 10000;
 constexpr int kHttpReadTimeoutMs = 10000;
+// The most of one answer (header and body) the HTTP client keeps; a longer
+// answer, or one announcing a longer body, fails the transaction.
+constexpr qint64 kHttpMaxAnswerBytes = 1024 * 1024;
+// How often a blocked transaction looks at the client's stop request, and
+// how long quitting waits for the client's thread to end.
+constexpr int kHttpStopPollMs = 50;
+constexpr int kHttpStopWaitMs = 2000;
 // Path under which a failed HTTP transaction is reported.
 inline constexpr char kFailedRequestPath[] = "ERROR";
 

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
@@ -60,42 +62,121 @@ Completeness completeness(QByteArray &answer)
     return Completeness::Complete;
 }
 
+bool stopped(const std::atomic_bool *stop)
+{
+    return stop && stop->load();
+}
+
+// The next wait of a blocking loop: what is left of the deadline, at most
+// one stop poll.
+int nextWaitMs(const QDeadlineTimer &deadline)
+{
+    return int(std::clamp<qint64>(deadline.remainingTime(), 1, KeypadConstants::kHttpStopPollMs));
+}
+
+// Whether the answer read so far has outgrown the bound: it is longer, or
+// its header announces a body that would make it so.
+bool oversized(const QByteArray &answer)
+{
+    if (answer.size() > KeypadConstants::kHttpMaxAnswerBytes)
+        return true;
+    const qsizetype headerEnd = answer.indexOf(kHeaderEnd);
+    if (headerEnd < 0)
+        return false;
+    const qint64 length = announcedLength(answer.left(headerEnd));
+    return length > KeypadConstants::kHttpMaxAnswerBytes - (headerEnd + kHeaderEnd.size());
+}
+
 // Reads the answer until it is whole or the keypad closes the connection,
-// within the budget. False when the budget ran out first, or the keypad
-// closed before the header or the announced body had arrived.
-bool readAnswer(QTcpSocket &socket, QByteArray &answer, int budgetMs)
+// within the budget. False when the budget ran out or a stop came first, the
+// answer outgrew the bound, or the keypad closed before the header or the
+// announced body had arrived. Never keeps more than one byte over the bound.
+bool readAnswer(QTcpSocket &socket, QByteArray &answer, int budgetMs, const std::atomic_bool *stop)
 {
     const QDeadlineTimer deadline(budgetMs);
     for (;;) {
-        answer += socket.readAll();
+        answer += socket.read(KeypadConstants::kHttpMaxAnswerBytes + 1 - answer.size());
+        if (oversized(answer)) {
+            qCWarning(lcKeypad).nospace() << "keypad answer from " << socket.peerAddress().toString()
+                                          << " refused: longer than " << KeypadConstants::kHttpMaxAnswerBytes
+                                          << " bytes";
+            return false;
+        }
         if (completeness(answer) == Completeness::Complete)
             return true;
         if (socket.state() != QAbstractSocket::ConnectedState) {
             const qsizetype headerEnd = answer.indexOf(kHeaderEnd);
             return headerEnd >= 0 && announcedLength(answer.left(headerEnd)) < 0;
         }
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || stopped(stop))
             return false;
-        socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        socket.waitForReadyRead(nextWaitMs(deadline));
     }
+}
+
+// Waits for the connection within the budget, giving up early on a stop.
+bool waitConnected(QTcpSocket &socket, int budgetMs, const std::atomic_bool *stop)
+{
+    const QDeadlineTimer deadline(budgetMs);
+    while (!socket.waitForConnected(nextWaitMs(deadline))) {
+        if (socket.state() == QAbstractSocket::UnconnectedState || deadline.hasExpired() || stopped(stop))
+            return false;
+    }
+    return true;
+}
+
+// The process-wide client and its thread; both null before the first use
+// and after shutdown.
+struct Instance
+{
+    std::mutex lock;
+    ZVNetworkAccessManager *client = nullptr;
+    QThread *thread = nullptr;
+    bool ended = false;
+};
+
+Instance &processInstance()
+{
+    static Instance instance;
+    return instance;
 }
 
 } // namespace
 
 ZVNetworkAccessManager *ZVNetworkAccessManager::instance()
 {
-    static ZVNetworkAccessManager *const client = [] {
-        auto *thread = new QThread;
-        auto *object = new ZVNetworkAccessManager;
-        object->moveToThread(thread);
-        connect(thread, &QThread::started, object, &ZVNetworkAccessManager::initialize);
-        connect(object, &ZVNetworkAccessManager::finished, thread, &QThread::quit);
-        connect(object, &ZVNetworkAccessManager::finished, object, &QObject::deleteLater);
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        thread->start(QThread::InheritPriority);
-        return object;
-    }();
-    return client;
+    Instance &process = processInstance();
+    std::lock_guard locker(process.lock);
+    if (process.client || process.ended)
+        return process.client;
+    process.thread = new QThread;
+    process.thread->setObjectName(QStringLiteral("keypad-http"));
+    process.client = new ZVNetworkAccessManager;
+    process.client->moveToThread(process.thread);
+    connect(process.thread, &QThread::started, process.client, &ZVNetworkAccessManager::initialize);
+    process.thread->start(QThread::InheritPriority);
+    return process.client;
+}
+
+bool ZVNetworkAccessManager::shutdown()
+{
+    Instance &process = processInstance();
+    std::lock_guard locker(process.lock);
+    process.ended = true;
+    if (!process.thread)
+        return true;
+    process.client->m_stopping.store(true);
+    process.thread->quit();
+    if (!process.thread->wait(KeypadConstants::kHttpStopWaitMs)) {
+        qCWarning(lcKeypad) << "keypad HTTP thread did not end within" << KeypadConstants::kHttpStopWaitMs << "ms";
+        return false;
+    }
+    // The thread has ended, so nothing runs in the client any more.
+    delete process.client;
+    delete process.thread;
+    process.client = nullptr;
+    process.thread = nullptr;
+    return true;
 }
 
 ZVNetworkAccessManager::ZVNetworkAccessManager() = default;
@@ -136,16 +217,17 @@ QString ZVNetworkAccessManager::buildRequestHeader(int requestType, const QStrin
     return lines.join(QStringLiteral("\r\n"));
 }
 
-ZVNetworkAccessManager::Result ZVNetworkAccessManager::exchange(const QString &host, const QByteArray &bytes)
+ZVNetworkAccessManager::Result ZVNetworkAccessManager::exchange(const QString &host, const QByteArray &bytes,
+                                                                const std::atomic_bool *stop)
 {
     Result result;
     QTcpSocket socket;
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 0);
     socket.connectToHost(QHostAddress(host), KeypadSeams::httpPort(), QIODevice::ReadWrite);
-    if (socket.waitForConnected(KeypadSeams::httpConnectTimeoutMs())) {
+    if (waitConnected(socket, KeypadSeams::httpConnectTimeoutMs(), stop)) {
         socket.write(bytes);
         QByteArray answer;
-        if (readAnswer(socket, answer, KeypadSeams::httpReadTimeoutMs()) && answer.startsWith(kStatusOk)) {
+        if (readAnswer(socket, answer, KeypadSeams::httpReadTimeoutMs(), stop) && answer.startsWith(kStatusOk)) {
             result.document = lastPieceDocument(answer);
             result.ok = true;
         }
@@ -174,7 +256,7 @@ void ZVNetworkAccessManager::run(const QNetworkRequest &request, const QByteArra
 {
     std::lock_guard locker(m_lock);
     const QUrl url = request.url();
-    const Result result = exchange(url.host(QUrl::FullyDecoded), bytes);
+    const Result result = exchange(url.host(QUrl::FullyDecoded), bytes, &m_stopping);
     const QString path = url.path(QUrl::FullyDecoded);
     if (!result.ok) {
         qCDebug(lcKeypad).nospace().noquote() << "keypad request " << path << " to " << url.host() << " failed";

@@ -297,9 +297,8 @@ QString DataSupply::getSoftwareVersion() const
         return m_properties.value(PropertyNames::kSftVersion);
     // "M:maker T:type F:firmware B:build": the third part, " V" and the fourth.
     static const QRegularExpression separator(QStringLiteral(".[:]"));
-    QStringList parts = m_versionString.simplified().split(separator, Qt::SkipEmptyParts);
-    for (QString &part : parts)
-        part = part.trimmed();
+    // The parts keep the blank before the next key, so "1.2  V3" has two blanks.
+    const QStringList parts = m_versionString.simplified().split(separator, Qt::SkipEmptyParts);
     if (parts.size() <= kSoftwareVersionPart)
         return QString();
     QString version = parts.at(kSoftwareVersionPart);

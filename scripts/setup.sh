@@ -2,6 +2,9 @@
 # Installs the Debian packages the build and the tests need, only those that
 # are missing. Safe to run again: it does nothing when all are present.
 set -euo pipefail
+# Nothing of the set-up belongs on standard output: run.sh's caller may be
+# collecting a program's records there.
+exec 1>&2
 
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config

@@ -408,9 +408,7 @@ void MapBuilder::handleLightEnd(quint64 serial, int deviceState)
 void MapBuilder::refreshNodes(Light *first)
 {
     const QList<Light *> nodes = m_mapModel->getLightNodes(first);
-    const int cells = first->getProperty(PropertyNames::kPixelCellCount).toInt();
-    const int pixels = first->hasProperty(kPhysicalPixelCount) ? first->getProperty(kPhysicalPixelCount).toInt() : 1;
-    const int wanted = cells >= 1 ? pixels / cells : 1;
+    const int wanted = wantedNodes(first);
     if (wanted != nodes.size() + 1) {
         rebuildNodes(first, nodes, wanted);
         return;
@@ -424,6 +422,24 @@ void MapBuilder::refreshNodes(Light *first)
     }
 }
 
+int MapBuilder::wantedNodes(const Light *first) const
+{
+    const int cells = first->getProperty(PropertyNames::kPixelCellCount).toInt();
+    const int pixels = first->hasProperty(kPhysicalPixelCount) ? first->getProperty(kPhysicalPixelCount).toInt() : 1;
+    const int wanted = cells >= 1 ? pixels / cells : 1;
+    const int maxNodes = kMaxNodeChannels / std::max(first->getChannelCount(), 1);
+    if (wanted <= maxNodes)
+        return wanted;
+    qCWarning(lcTasks).noquote() << QStringLiteral("Fixture %1 \"%2\" asks for %3 nodes (Physical Pixel Count %4, "
+                                                   "Pixel Cell Count %5); one port holds %6: kept as one node")
+                                        .arg(first->getSerialNumberText(), first->getName())
+                                        .arg(wanted)
+                                        .arg(pixels)
+                                        .arg(cells)
+                                        .arg(maxNodes);
+    return 1;
+}
+
 void MapBuilder::rebuildNodes(Light *first, const QList<Light *> &nodes, int wanted)
 {
     const quint64 supplyUid = first->getDataSupplyUid();
@@ -434,6 +450,13 @@ void MapBuilder::rebuildNodes(Light *first, const QList<Light *> &nodes, int wan
     }
     DataSupply *supply = m_mapModel->getDataSupply(supplyUid);
     LightPosition p = first->getPosition();
+    // Every light of the supply from the first new node's place rightwards
+    // makes room for all new nodes at once, as one shift per node would.
+    if (wanted > 1) {
+        LightPosition from = p;
+        from.x += kLightSpacing;
+        shiftLights(supplyUid, from, kLightSpacing * (wanted - 1));
+    }
     QList<quint64> created;
     for (int i = 1; i < wanted; ++i) {
         auto *node = new Light();
@@ -445,7 +468,6 @@ void MapBuilder::rebuildNodes(Light *first, const QList<Light *> &nodes, int wan
                           QString::number(first->getChannel() + first->getChannelCount() * i + 1));
         p.x += kLightSpacing;
         node->setPosition(p);
-        shiftLightsRight(supplyUid, p);
         if (supply)
             supply->addLight(node->getUid());
         const quint64 uid = node->getUid();

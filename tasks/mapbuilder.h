@@ -61,6 +61,10 @@ public:
     // Pauses in the keypad's read-back around the scene fetches.
     static constexpr int kKeypadReadDelayMs = 300;
 
+    // A multi-node fixture's nodes together fit in the channels one port
+    // addresses; a device-given pixel count that asks for more is refused.
+    static constexpr int kMaxNodeChannels = 512;
+
     // The kind value of discoverAndReadDevices that asks for supplies (NVU).
     static constexpr int kDiscoverSupplies = 1;
 
@@ -148,6 +152,9 @@ private:
     // Read and write ends of a light: refresh its nodes, pass the state on.
     void handleLightEnd(quint64 serial, int deviceState);
     void refreshNodes(Light *first);
+    // The node count the fixture's pixel and cell counts ask for; 1 (with a
+    // warning) when those nodes would not fit in one port's channels.
+    int wantedNodes(const Light *first) const;
     void rebuildNodes(Light *first, const QList<Light *> &nodes, int wanted);
     void shiftLights(quint64 supplyUid, const LightPosition &position, double step);
     void readKeypadBack(DataSupply *supply);

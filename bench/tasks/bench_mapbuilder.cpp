@@ -9,6 +9,11 @@
 // figure of a whole-table walk per reply (the first light in table order with
 // that serial), on a sample of the replies.
 //
+// Then the nodes of one multi-node fixture among 2,000 lights of its supply:
+// the read end that builds as many nodes as one port holds, the one that
+// takes them away again, and the one whose device-given pixel count (65535)
+// is refused. Printed: milliseconds of each and the lights afterwards.
+//
 // No sockets: the builder runs without a task bus.
 #include "datasupply.h"
 #include "light.h"
@@ -75,6 +80,54 @@ Figures run(const QList<Reply> &replies, const std::function<void(const Reply &)
     f.medianUs = bench::percentile(micros, 0.5);
     f.p99Us = bench::percentile(micros, 0.99);
     return f;
+}
+
+constexpr int kNodeSupplyLights = 2000;
+constexpr quint64 kNodeSupplySerial = 0x00200001;
+constexpr quint64 kFixtureSerial = 0x0B000001;
+constexpr int kDeviceGivenPixels = 65535;
+
+// One read end of the fixture after its pixel count became `pixels`.
+void timeNodeBuild(MapBuilder &builder, MapModel &model, Light *fixture, int pixels, const char *label)
+{
+    fixture->setProperty(QStringLiteral("Physical Pixel Count"), QString::number(pixels));
+    QElapsedTimer wall;
+    wall.start();
+    builder.handleDeviceReadEnd(serialNumberToString(kFixtureSerial), 2);
+    std::printf("%-34s %7d pixels  %9.2f ms  %6lld nodes  %6lld lights\n", label, pixels,
+                double(wall.nsecsElapsed()) / 1e6, static_cast<long long>(model.getLightNodes(fixture).size() + 1),
+                static_cast<long long>(model.getLights().size()));
+}
+
+void measureNodeBuilds()
+{
+    MapModel model;
+    MapBuilder builder(nullptr);
+    builder.setMapModel(&model);
+    auto *supply = new DataSupply(ModelConstants::kModeVyrexUnicast);
+    supply->setUid(kNodeSupplySerial);
+    supply->setSerialNumber(kNodeSupplySerial);
+    const QString address = QStringLiteral("198.18.100.2");
+    supply->setIpAddress(QHostAddress(address));
+    builder.handleDiscoveredNVU(supply);
+    QList<Light *> lights;
+    for (int i = 0; i < kNodeSupplyLights; ++i) {
+        auto *light = new Light();
+        const quint64 serial = kFixtureSerial + quint64(i);
+        light->setUid(serial);
+        light->setSerialNumber(serial);
+        light->setLedChemistry(0);
+        light->setChannel(3 * (i % 170));
+        if (i == 0)
+            light->setProperty(QStringLiteral("Pixel Cell Count"), QStringLiteral("1"));
+        lights.append(light);
+    }
+    builder.handleDiscoveredFixtures(address, lights);
+    Light *fixture = model.getLight(kFixtureSerial);
+    const int bound = MapBuilder::kMaxNodeChannels / fixture->getChannelCount();
+    timeNodeBuild(builder, model, fixture, bound, "nodes built (one port's worth)");
+    timeNodeBuild(builder, model, fixture, 1, "nodes taken away");
+    timeNodeBuild(builder, model, fixture, kDeviceGivenPixels, "device-given count refused");
 }
 
 void print(const char *label, qsizetype count, const Figures &f)
@@ -170,5 +223,6 @@ int main(int argc, char *argv[])
     print("whole-table walk per reply", sample.size(), walk);
     std::printf("builder / peer: median %.2fx, cpu %.2fx\n", built.medianUs / peer.medianUs,
                 built.cpuMs / peer.cpuMs);
+    measureNodeBuilds();
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "logfile.h"
+#include "quitsignals.h"
 #include "networkactivity.h"
 #include "solvane.h"
 #include "solvaneversion.h"
 #include "splashscreen.h"
 #include "startup.h"
+#include "zvnetworkaccessmanager.h"
 
 #include "testpreferences.h"
 #include "manualclock.h"
@@ -18,6 +20,11 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QPointer>
+#include <QSettings>
+
+#include <csignal>
 
 namespace {
 
@@ -61,6 +68,40 @@ int runBindFailureChild(int argc, char **argv)
     ManualClock clock;
     SolvaneStartup started = startSolvane(app, &clock);
     return 4; // not reached: the program ends with 1 while the window is built
+}
+
+constexpr int kPollMs = 20;
+constexpr int kWatchdogMs = 30000;
+
+// Ends a hung wait: after kWatchdogMs it closes any modal dialog and ends
+// every event loop with an error, so a program that ignored a signal fails
+// the test instead of hanging it.
+class Watchdog
+{
+public:
+    Watchdog()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_fired = true;
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            QCoreApplication::exit(kHungExitCode);
+        });
+        m_timer.start(kWatchdogMs);
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    static constexpr int kHungExitCode = 3;
+    QTimer m_timer;
+    bool m_fired = false;
+};
+
+// The keypad's HTTP client and its thread were ended on quitting.
+bool keypadHttpEnded()
+{
+    return ZVNetworkAccessManager::instance() == nullptr;
 }
 
 } // namespace
@@ -210,6 +251,8 @@ private Q_SLOTS:
         Solvane *window = started.window.get();
         QThread *lightThread = NetworkActivity::instance()->lightControlThread();
         QVERIFY(lightThread);
+        ZVNetworkAccessManager *keypadHttp = ZVNetworkAccessManager::instance();
+        QPointer<QThread> keypadThread(keypadHttp ? keypadHttp->thread() : nullptr);
         clickMenuEntry(window->findChild<QMenu *>(QStringLiteral("menuBroadcastMode")),
                        window->findChild<QAction *>(mode));
         // Stored at once, then overwritten by quit from the check state.
@@ -229,6 +272,87 @@ private Q_SLOTS:
         QVERIFY(prompter.unexpected().isEmpty());
         QCOMPARE(preferences.stored(QStringLiteral("network/limited_broadcast_mode")).toBool(), limited);
         QVERIFY(lightThread->isFinished());
+        // The keypad's HTTP thread ended too, before any static destruction.
+        QVERIFY(!keypadThread);
+        QVERIFY(keypadHttpEnded());
+        started.window.reset();
+        started.splash.reset();
+        qApp->setStyleSheet(QString());
+    }
+
+    // SIGTERM and SIGINT on the effects page end the program with 0 without
+    // the close question; the preferences are stored, the light-control and
+    // keypad HTTP threads have ended.
+    void signalOnTheEffectsPageQuitsWithoutAsking_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void signalOnTheEffectsPageQuitsWithoutAsking()
+    {
+        QFETCH(int, signal);
+        TestPreferences preferences({{QStringLiteral("network/limited_broadcast_mode"), false}});
+        ScriptedPrompter prompter;
+        ManualClock clock;
+        SolvaneStartup started = startSolvane(*qApp, &clock);
+        Solvane *window = started.window.get();
+        QPointer<QThread> lightThread = NetworkActivity::instance()->lightControlThread();
+        QVERIFY(lightThread);
+        goToPage(window, Qt::Key_X);
+        QCOMPARE(currentPage(window), 3);
+        clickMenuEntry(window->findChild<QMenu *>(QStringLiteral("menuBroadcastMode")),
+                       window->findChild<QAction *>(QStringLiteral("actionLimitedBroadcastMode")));
+        // Stored at once by the menu; put back so that only quitting can store it.
+        QSettings(preferences.storeFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("network/limited_broadcast_mode"), false);
+        QMetaObject::invokeMethod(qApp, [signal] { std::raise(signal); }, Qt::QueuedConnection);
+        Watchdog watchdog;
+        QCOMPARE(runQuittableEventLoop(), 0);
+        QVERIFY(!watchdog.fired());
+        QVERIFY(prompter.asked().isEmpty());
+        QVERIFY(prompter.unexpected().isEmpty());
+        // Written again on quitting from the menu's check state.
+        QCOMPARE(preferences.stored(QStringLiteral("network/limited_broadcast_mode")).toBool(), true);
+        QVERIFY(!lightThread || lightThread->isFinished());
+        QVERIFY(keypadHttpEnded());
+        started.window.reset();
+        started.splash.reset();
+        qApp->setStyleSheet(QString());
+    }
+
+    // A fresh home folder shows the start-up question inside the window's
+    // constructor, before the main event loop runs: a signal then ends the
+    // question and the program with 0, preferences written, without asking.
+    void signalDuringTheStartupQuestionQuits()
+    {
+        TestPreferences preferences({{QStringLiteral("startup_behavior/query_startup_behavor"), true}});
+        ScriptedPrompter prompter;
+        ManualClock clock;
+        QString questionShown;
+        QTimer poll;
+        poll.setInterval(kPollMs);
+        connect(&poll, &QTimer::timeout, this, [&poll, &questionShown] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            questionShown = QString::fromLatin1(modal->metaObject()->className());
+            poll.stop();
+            std::raise(SIGTERM);
+        });
+        poll.start();
+        Watchdog watchdog;
+        SolvaneStartup started = startSolvane(*qApp, &clock);
+        QCOMPARE(questionShown, QStringLiteral("StartupBehaviorDialog"));
+        QVERIFY(!watchdog.fired());
+        QCOMPARE(runQuittableEventLoop(), 0);
+        QVERIFY(!watchdog.fired());
+        QVERIFY(prompter.asked().isEmpty());
+        QVERIFY(prompter.unexpected().isEmpty());
+        // Unanswered: the question stays on; the quit stored the broadcast mode.
+        QCOMPARE(preferences.stored(QStringLiteral("startup_behavior/query_startup_behavor")).toBool(), true);
+        QVERIFY(preferences.has(QStringLiteral("network/limited_broadcast_mode")));
+        QVERIFY(keypadHttpEnded());
         started.window.reset();
         started.splash.reset();
         qApp->setStyleSheet(QString());

@@ -537,11 +537,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("all devices") << "actionExportCSV" << "Save To a CSV File" << "SLV2_Export.csv" << "out.csv";
+        // The answers lie in a folder that does not exist, so no export can write them.
+        QTest::newRow("all devices") << "actionExportCSV" << "Save To a CSV File" << "SLV2_Export.csv"
+                                     << "missing/out.csv";
         QTest::newRow("selected devices") << "actionExportSelectedToCSV" << "Save Selected To a CSV File"
-                                          << "SLV2_Export.csv" << "out.csv";
+                                          << "SLV2_Export.csv" << "missing/out.csv";
         QTest::newRow("fixtures") << "actionExportFixtures" << "Save To a CSV File" << "SLV2_LightingProfile.csv"
-                                  << "out.csv";
+                                  << "missing/out.csv";
         QTest::newRow("cancelled") << "actionExportCSV" << "Save To a CSV File" << "SLV2_Export.csv" << "";
     }
     void csvExportsAsk()
@@ -553,13 +555,25 @@ private Q_SLOTS:
         TestPreferences preferences({{QStringLiteral("default_folder"), QStringLiteral("/srv/maps")}});
         auto window = makeWindow();
         ScriptedPrompter prompter;
-        prompter.answerFile(QStringLiteral("save"), answer.isEmpty() ? QString() : preferences.path(answer));
+        const QString fileName = answer.isEmpty() ? QString() : preferences.path(answer);
+        prompter.answerFile(QStringLiteral("save"), fileName);
+        if (!answer.isEmpty())
+            prompter.answerMessage(QMessageBox::Ok);
         clickMenuEntry(window->findChild<QMenu *>(QStringLiteral("menuFile")), window->findChild<QAction *>(action));
-        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().size(), answer.isEmpty() ? 1 : 2);
         QCOMPARE(prompter.asked().first().kind, QStringLiteral("save"));
         QCOMPARE(prompter.asked().first().title, caption);
         QCOMPARE(prompter.asked().first().text, QStringLiteral("/srv/maps/") + name);
         QCOMPARE(prompter.asked().first().filter, QStringLiteral("CSV Files (*.csv);;All Files (*.*)"));
+        if (!answer.isEmpty()) {
+            // The failed export is told, not only logged at debug level.
+            const ScriptedPrompter::Asked told = prompter.asked().at(1);
+            QCOMPARE(told.kind, QStringLiteral("message"));
+            QCOMPARE(told.title, QStringLiteral("Export Failed"));
+            QCOMPARE(told.text, QStringLiteral("Unable to write %1.").arg(fileName));
+            QCOMPARE(told.buttons, QMessageBox::Ok);
+            QVERIFY(!QFile::exists(fileName));
+        }
         QVERIFY(prompter.unexpected().isEmpty());
         // Whatever the outcome, no progress dialog is left behind.
         QCOMPARE(window->findChild<QProgressDialog *>(), nullptr);

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -27,6 +28,74 @@ namespace {
 
 constexpr int kWaitMs = Lab::kWaitMs;
 const QString kHost = QStringLiteral("127.0.0.1");
+
+// A hostile keypad: answers a request with the given header, then keeps
+// writing blanks as fast as the connection takes them, up to kFloodCap bytes
+// or until the client closes. Counts what it wrote.
+class FloodingKeypad : public QObject
+{
+public:
+    static constexpr qint64 kFloodCap = 128 * 1024 * 1024;
+    static constexpr qint64 kChunk = 64 * 1024;
+
+    bool listen()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        return m_server.listen(QHostAddress(kHost), 0);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    void setHeader(const QByteArray &header) { m_header = header; }
+    qint64 sent() const { return m_sent; }
+    bool closedByClient() const { return m_closedByClient; }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            m_request += socket->readAll();
+            if (m_started || !m_request.contains("\r\n\r\n"))
+                return;
+            m_started = true;
+            socket->write(m_header);
+            m_sent += m_header.size();
+            feed(socket);
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feed(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this] { m_closedByClient = m_sent < kFloodCap; });
+    }
+    void feed(QTcpSocket *socket)
+    {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * kChunk
+               && m_sent < kFloodCap) {
+            m_sent += socket->write(QByteArray(kChunk, ' '));
+        }
+        if (m_sent >= kFloodCap && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_header;
+    QByteArray m_request;
+    bool m_started = false;
+    qint64 m_sent = 0;
+    bool m_closedByClient = false;
+};
+
+// A 200 answer whose whole length (header and body) is `total`, its body a
+// JSON document padded with blanks.
+QByteArray answerOfLength(qint64 total)
+{
+    const QByteArray json = R"({"id_string":"Keypad"})";
+    QByteArray answer = okAnswer(json);
+    const qint64 padding = total - answer.size();
+    // The length line grows with the padding's digits: build once more.
+    answer = okAnswer(json + QByteArray(padding, ' '));
+    return okAnswer(json + QByteArray(padding - (answer.size() - total), ' '));
+}
 
 struct Reply
 {
@@ -258,6 +327,91 @@ private Q_SLOTS:
                  qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(m_replies.at(0).path, QString::fromLatin1(KeypadConstants::kFailedRequestPath));
         QVERIFY(m_replies.at(0).document.isNull());
+    }
+
+    // An answer is kept up to the bound; one byte more fails it.
+    void answerSizeBound_data()
+    {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<QString>("path");
+        const qint64 bound = KeypadConstants::kHttpMaxAnswerBytes;
+        QTest::newRow("the bound") << bound << QStringLiteral("/api/v1/ifconfig.js");
+        QTest::newRow("the bound + 1") << bound + 1 << QString::fromLatin1(KeypadConstants::kFailedRequestPath);
+    }
+    void answerSizeBound()
+    {
+        QFETCH(qint64, length);
+        QFETCH(QString, path);
+        const QByteArray whole = answerOfLength(length);
+        QCOMPARE(whole.size(), length);
+        m_keypad->setAnswers({{{whole.left(whole.size() / 2), whole.mid(whole.size() / 2)}, 20, true}});
+        get(kHost, "/api/v1/ifconfig.js");
+        QVERIFY(waitReplies(1));
+        QCOMPARE(m_replies.at(0).path, path);
+        QCOMPARE(m_replies.at(0).document.isNull(), path != QStringLiteral("/api/v1/ifconfig.js"));
+    }
+
+    // A hostile keypad that announces or streams far more than the bound:
+    // the transaction fails as soon as the bound is passed and the client
+    // closes the connection, long before the read budget or the flood ends.
+    void floodingKeypadIsCutOff_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("558 MiB announced")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 585105408\r\n\r\n") << true;
+        QTest::newRow("no length, endless") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << false;
+        QTest::newRow("endless header") << QByteArray("HTTP/1.1 200 OK\r\nX-Pad: ") << false;
+    }
+    void floodingKeypadIsCutOff()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(bool, announced);
+        FloodingKeypad flood;
+        QVERIFY(flood.listen());
+        flood.setHeader(header);
+        KeypadSeams::setHttpPort(flood.port());
+        KeypadSeams::setHttpTimeouts(KeypadConstants::kHttpConnectTimeoutMs, 4 * kWaitMs);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused: longer than %1 bytes")
+                                                                  .arg(KeypadConstants::kHttpMaxAnswerBytes)));
+        get(kHost, "/api/v1/status.js");
+        QVERIFY(waitReplies(1));
+        QCOMPARE(m_replies.at(0).path, QString::fromLatin1(KeypadConstants::kFailedRequestPath));
+        QVERIFY(m_replies.at(0).document.isNull());
+        QVERIFY(QTest::qWaitFor([&flood] { return flood.closedByClient(); }, kWaitMs));
+        // What the connection's buffers held when the client closed, at most.
+        const qint64 sentAtMost = 16 * KeypadConstants::kHttpMaxAnswerBytes;
+        QVERIFY2(flood.sent() < sentAtMost, qPrintable(QString::number(flood.sent())));
+        if (announced)
+            QVERIFY2(flood.sent() < FloodingKeypad::kFloodCap, "the client read on to the flood's end");
+    }
+
+    // Ending the client on quitting stops a transaction with a keypad that
+    // never answers, ends its thread within the bound and deletes both.
+    void shutdownEndsTheThreadMidTransaction()
+    {
+        Answer silent;
+        silent.silent = true;
+        m_keypad->setAnswers({silent});
+        KeypadSeams::setHttpTimeouts(KeypadConstants::kHttpConnectTimeoutMs, 4 * kWaitMs);
+        ZVNetworkAccessManager *client = ZVNetworkAccessManager::instance();
+        QVERIFY(client);
+        QCOMPARE(ZVNetworkAccessManager::instance(), client);
+        QPointer<ZVNetworkAccessManager> clientAlive(client);
+        QPointer<QThread> thread(client->thread());
+        QVERIFY(thread != QThread::currentThread());
+        QVERIFY(QTest::qWaitFor([client] { return client->isInitialized(); }, kWaitMs));
+        QMetaObject::invokeMethod(client, "get", Qt::QueuedConnection,
+                                  Q_ARG(QNetworkRequest, QNetworkRequest(QUrl("http://" + kHost + "/api/v1/status.js"))),
+                                  Q_ARG(bool, false));
+        QVERIFY(QTest::qWaitFor([this] { return m_keypad->requests.size() == 1; }, kWaitMs));
+        QVERIFY(thread->isRunning());
+
+        QVERIFY(ZVNetworkAccessManager::shutdown());
+        QVERIFY(!thread);
+        QVERIFY(!clientAlive);
+        QCOMPARE(ZVNetworkAccessManager::instance(), nullptr);
+        QVERIFY(ZVNetworkAccessManager::shutdown());
     }
 
     void repliesInRequestOrder()

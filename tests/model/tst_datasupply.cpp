@@ -386,7 +386,7 @@ private Q_SLOTS:
         QCOMPARE(supply.getVersion(), quint16(3));
         QSignalSpy updated(&supply, &DataSupply::updatedDataSupply);
         supply.setVersionString("M:Acme T:Supply F:1.2 B:3");
-        QCOMPARE(supply.getSoftwareVersion(), QStringLiteral("1.2 V3"));
+        QCOMPARE(supply.getSoftwareVersion(), QStringLiteral("1.2  V3"));
         supply.setProperty("SFT Version", "SFT-7");
         QCOMPARE(updated.count(), 1);
         QCOMPARE(supply.getSoftwareVersion(), QStringLiteral("SFT-7"));
@@ -397,7 +397,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("versionString");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("four parts") << kModeVyrexUnicast << "M:Acme T:Supply F:1.2 B:3" << "1.2 V3";
+        QTest::newRow("four parts") << kModeVyrexUnicast << "M:Acme T:Supply F:1.2 B:3" << "1.2  V3";
         QTest::newRow("three parts") << kModeVyrexUnicast << "M:Acme  T:Supply\tF:1.2" << "1.2";
         QTest::newRow("two parts") << kModeVyrexUnicast << "M:Acme T:Supply" << "";
         QTest::newRow("empty") << kModeVyrexUnicast << "" << "";

@@ -13,6 +13,7 @@
 #include "propertynames.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -622,6 +623,59 @@ private Q_SLOTS:
         QCOMPARE(neighbour->getPosition().x, neighbourX + 12.0 * (wanted - 1 - nodes));
         QCOMPARE(uidsOf(states, 5), created);
         QCOMPARE(states.last(), (QList<QVariant>{first->getUid(), 2}));
+    }
+
+    // A device-given pixel count asks for as many nodes as fit in one port's
+    // channels, and no more: beyond that the fixture stays one node.
+    void nodeCountBoundedByOnePort_data()
+    {
+        QTest::addColumn<int>("nodes");     // further nodes before
+        QTest::addColumn<int>("count");     // channels per node
+        QTest::addColumn<int>("pixels");    // with a cell count of 1
+        QTest::addColumn<int>("wanted");    // nodes in all afterwards
+        const int bound = MapBuilder::kMaxNodeChannels / 4;
+        const int bound16 = MapBuilder::kMaxNodeChannels / 8;
+        QTest::newRow("0 pixels") << 0 << 4 << 0 << 1;
+        QTest::newRow("1 pixel") << 0 << 4 << 1 << 1;
+        QTest::newRow("the bound") << 0 << 4 << bound << bound;
+        QTest::newRow("the bound + 1") << 0 << 4 << bound + 1 << 1;
+        QTest::newRow("65535") << 0 << 4 << 65535 << 1;
+        QTest::newRow("65535 with nodes") << 2 << 4 << 65535 << 1;
+        QTest::newRow("16-bit bound") << 0 << 8 << bound16 << bound16;
+        QTest::newRow("16-bit bound + 1") << 0 << 8 << bound16 + 1 << 1;
+    }
+    void nodeCountBoundedByOnePort()
+    {
+        QFETCH(int, nodes);
+        QFETCH(int, count);
+        QFETCH(int, pixels);
+        QFETCH(int, wanted);
+        Light *first = addMultiNode(0x0A000010, nodes, count, 1, pixels);
+        QVERIFY(first);
+        m_builder->handleDiscoveredFixtures(kSupplyAddress, {light(0x0A0000FF, 400)});
+        Light *neighbour = m_model->getLight(0x0A0000FF);
+        const double neighbourX = neighbour->getPosition().x;
+        const double firstX = first->getPosition().x;
+        const bool refused = count * pixels > MapBuilder::kMaxNodeChannels;
+        if (refused) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Fixture 0A000010 .* asks for %1 "
+                                                                                 "nodes.*kept as one node$")
+                                                                      .arg(pixels)));
+        }
+        m_builder->handleDeviceReadEnd(QStringLiteral("0A000010"), 2);
+
+        const QList<Light *> built = m_model->getLightNodes(first);
+        QCOMPARE(built.size(), wanted - 1);
+        QCOMPARE(m_model->getLights().size(), qsizetype(wanted + 1));
+        QCOMPARE(m_model->getDataSupply(kSupplySerial)->getLightUids().size(), qsizetype(wanted + 1));
+        for (int i = 0; i < built.size(); ++i) {
+            QCOMPARE(built.at(i)->getChannel(), first->getChannel() + count * (i + 1));
+            QCOMPARE(built.at(i)->getPosition().x, firstX + 12.0 * (i + 1));
+        }
+        if (!built.isEmpty())
+            QVERIFY(built.last()->getChannel() + count <= MapBuilder::kMaxNodeChannels);
+        QCOMPARE(first->getPosition().x, firstX);
+        QCOMPARE(neighbour->getPosition().x, neighbourX + 12.0 * (wanted - 1 - nodes));
     }
 
     // ---------------------------------------------------------------- task starters
