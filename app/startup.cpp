@@ -6,6 +6,7 @@
 #include "deviceclock.h"
 #include "dictionaryresources.h"
 #include "keypadseams.h"
+#include "pickerimages.h"
 #include "prompter.h"
 #include "quitsignals.h"
 #include "solvane.h"
@@ -73,7 +74,7 @@ SolvaneStartup startSolvane(QApplication &app, DeviceClock *clock)
     ColorProfileDatabase::instance();
     identifyApplication();
     loadApplicationFonts(AppResources::kFontFolder);
-    // The colour-picker images come with the colour picker's windows.
+    registerPickerImageResources();
     registerDeviceDescriptionResources();
     registerProfileResources();
     registerPropertyMapResources();
