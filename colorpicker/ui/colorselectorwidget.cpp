@@ -145,20 +145,22 @@ QRect GradientColorSelectorWidget::computeGradientRect() const
 
 void GradientColorSelectorWidget::updateGradientGeometry()
 {
-    m_gradientRect = computeGradientRect();
-    setUpdatesEnabled(false);
-    m_gradientTransform.reset();
-    m_gradientTransform.translate(m_gradientRect.x(), m_gradientRect.y());
-    if (width() > 0 && height() > 0)
-        m_gradientTransform.scale(double(m_gradientRect.width()) / width(),
-                                  double(m_gradientRect.height()) / height());
-    setUpdatesEnabled(true);
     update();
+}
+
+QTransform GradientColorSelectorWidget::gradientTransform() const
+{
+    const QRect area = computeGradientRect();
+    QTransform transform;
+    transform.translate(area.x(), area.y());
+    if (width() > 0 && height() > 0)
+        transform.scale(double(area.width()) / width(), double(area.height()) / height());
+    return transform;
 }
 
 QRect GradientColorSelectorWidget::pickRect()
 {
-    QRect rect = m_gradientRect;
+    QRect rect = computeGradientRect();
     adjustFrameRect(rect);
     return rect;
 }

@@ -89,8 +89,9 @@ public:
     int gradientStep() const { return m_gradientStep; }
     void setGradientMargin(int margin);
     int gradientMargin() const { return m_gradientMargin; }
-    QRect gradientRect() const { return m_gradientRect; }
-    QTransform gradientTransform() const { return m_gradientTransform; }
+    // The area for the widget's current size (also before the first resize event).
+    QRect gradientRect() const { return computeGradientRect(); }
+    QTransform gradientTransform() const;
     void drawMarker(QPainter *painter, const QPoint &centre);
 
 Q_SIGNALS:
@@ -122,8 +123,6 @@ private:
     double m_brightness = 1.0;
     int m_gradientStep = 1;
     int m_gradientMargin = kDefaultMargin;
-    QTransform m_gradientTransform;
-    QRect m_gradientRect;
 };
 
 } // namespace ZVColorPickerLib

@@ -189,17 +189,29 @@ void ZVColorLibraryTreeView::dataChanged(const QModelIndex &topLeft, const QMode
     const QModelIndex parent = firstColumn(topLeft);
     if (!parent.isValid())
         return;
-    for (int row = 0; row < m_library->rowCount(parent); ++row) {
-        const QModelIndex index = m_library->index(row, 0, parent);
-        const bool hidden = !index.data(ShownRole).toBool() || index.data(Qt::EditRole).toString().isEmpty()
-            || index.data(ItemTypeRole).toInt() == ZVColorLibraryItem::EXPLICIT_COLOR;
-        setRowHidden(row, parent, hidden);
-        if (m_library->isList(index) && !isFirstColumnSpanned(row, parent))
-            setFirstColumnSpanned(row, parent, true);
+    // The changed rows themselves: a list is inserted without a name and
+    // named afterwards, so its own row must be looked at again.
+    if (parent != m_library->rootIndex() && topLeft.parent() == bottomRight.parent()) {
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+            applyVisibility(row, topLeft.parent());
     }
+    for (int row = 0; row < m_library->rowCount(parent); ++row)
+        applyVisibility(row, parent);
     if (!m_filterText.isEmpty())
         applyFilter(parent);
     update(topLeft);
+}
+
+void ZVColorLibraryTreeView::applyVisibility(int row, const QModelIndex &parent)
+{
+    const QModelIndex index = m_library->index(row, 0, parent);
+    if (!index.isValid())
+        return;
+    const bool hidden = !index.data(ShownRole).toBool() || index.data(Qt::EditRole).toString().isEmpty()
+        || index.data(ItemTypeRole).toInt() == ZVColorLibraryItem::EXPLICIT_COLOR;
+    setRowHidden(row, parent, hidden);
+    if (m_library->isList(index) && !isFirstColumnSpanned(row, parent))
+        setFirstColumnSpanned(row, parent, true);
 }
 
 void ZVColorLibraryTreeView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
@@ -260,6 +272,9 @@ void ZVColorLibraryTreeView::mousePressEvent(QMouseEvent *event)
 
 void ZVColorLibraryTreeView::mouseReleaseEvent(QMouseEvent *event)
 {
+    // The base handling finishes what the press postponed: a Ctrl+click on
+    // the selected row of a view that drags deselects it on release.
+    QTreeView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || !m_contextIndex.isValid())
         return;
     if (event->modifiers() != Qt::NoModifier && selectedIndexes().size() != 1)
@@ -426,6 +441,8 @@ void ZVColorLibraryTreeView::handleContextMenuDeleteEvent()
         announce(next);
         m_library->removeRow(row.row(), parent);
     }
+    if (!m_contextIndex.isValid())
+        selectionModel()->clearSelection(); // nothing left to select: the view keeps no stray row
     m_library->setHoldSaving(false); // one write of the user file for the whole delete
 }
 

@@ -92,6 +92,9 @@ private:
     static QModelIndex firstColumn(const QModelIndex &index);
     QModelIndexList selectedRows() const;
     void announce(const QModelIndex &index);
+    // The visibility rule of one row: hidden unless shown, named and not a
+    // cached explicit colour; lists span the row.
+    void applyVisibility(int row, const QModelIndex &parent);
     void applyFilter(const QModelIndex &parent);
     void restoreExpandedState();
     void toggleExpanded(const QModelIndex &index);

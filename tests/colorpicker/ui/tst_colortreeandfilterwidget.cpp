@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMenu>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -161,7 +162,13 @@ void TestColorTreeAndFilterWidget::importTwiceNumbersSecondList()
     const QModelIndex second = library()->findList(QStringLiteral("Stage Set 2"));
     QVERIFY(first.isValid());
     QVERIFY(second.isValid());
+    QCOMPARE(library()->index(0, 0, first).data(Qt::EditRole).toString(), QStringLiteral("Sky"));
     QCOMPARE(library()->index(0, 0, second).data(Qt::EditRole).toString(), QStringLiteral("Sky"));
+    // The second copy has a uid of its own, so each entry is found by its uid.
+    const QString firstUid = library()->index(0, 0, first).data(UidRole).toString();
+    const QString secondUid = library()->index(0, 0, second).data(UidRole).toString();
+    QVERIFY(firstUid != secondUid);
+    QCOMPARE(library()->findColorByUid(secondUid), library()->index(0, 0, second));
     QVERIFY(inserted.count() >= 4); // two lists and their colours, announced to the views
     QVERIFY(readUserFile().contains(QStringLiteral("Stage Set 2")));
 }
@@ -246,7 +253,8 @@ void TestColorTreeAndFilterWidget::exportButtonExports()
     prompter.answerFile(QStringLiteral("save"), file);
     QTest::mouseClick(button("exportButton"), Qt::LeftButton);
     QCOMPARE(prompter.unexpected(), QStringList());
-    QCOMPARE(prompter.asked().at(0).text, QDir::homePath() + QLatin1Char('/')); // a colour has no default name
+    const QString folder = QSettings().value(QStringLiteral("colorPickerExportDir"), QDir::homePath()).toString();
+    QCOMPARE(prompter.asked().at(0).text, folder + QLatin1Char('/')); // a colour has no default name
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray text = written.readAll();

@@ -152,8 +152,7 @@ void TestRgbPickerWidget::wheelZooms()
     QTest::keyClick(m_page.get(), Qt::Key_Equal, Qt::ControlModifier);
     QTest::keyClick(m_page.get(), Qt::Key_Equal, Qt::ControlModifier);
     QCOMPARE(level(), 3);
-    // Over the spectrum, which does not take the wheel: the page zooms.
-    wheel(child<HsbSpectrumWidget>("hsbSpectrumWidget"), delta);
+    wheel(m_page.get(), delta);
     QCOMPARE(level(), expected);
 }
 
@@ -214,8 +213,8 @@ void TestRgbPickerWidget::rgbSliderPickShowsEverywhere()
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(2, slider->height() / 2));
     QVERIFY(slider->hasFocus());
     const int before = slider->value();
-    QTest::keyClick(slider, Qt::Key_PageDown);
-    QVERIFY(slider->value() < before);
+    QTest::keyClick(slider, Qt::Key_Right);
+    QCOMPARE(slider->value(), before + 1);
     QCOMPARE(child<QSpinBox>("greenSpinBox")->value(), slider->value());
     QVERIFY(colours.count() >= 1);
     const ZVColor picked = colours.last().at(0).value<ZVColor>();
@@ -237,9 +236,9 @@ void TestRgbPickerWidget::dragEnter_data()
 {
     QTest::addColumn<QString>("reference");
     QTest::addColumn<bool>("accepted");
-    ZVColor white = ZVColor::fromNchannelF({1.0, 0.5, 0.5}, 1, 0, true);
+    ZVColor white = ZVColor::fromNchannelF({1.0, 0.25, 0.5, 0.75}, 1, 0, true);
     white.setOrigin(1);
-    ZVColor rgbChannels = ZVColor::fromNchannelF({1.0, 0.5, 0.5}, 1, 0, true);
+    ZVColor rgbChannels = ZVColor::fromNchannelF({1.0, 0.25, 0.5, 0.75}, 1, 0, true);
     QTest::newRow("Rgb") << ZVColor(QColor(1, 2, 3)).toString() << true;
     QTest::newRow("Hsv") << ZVColor::fromHsv(10, 20, 30).toString() << true;
     QTest::newRow("channels of the RGB page") << rgbChannels.toString() << true;

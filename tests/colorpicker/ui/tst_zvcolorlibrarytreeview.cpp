@@ -393,6 +393,7 @@ void TestZVColorLibraryTreeView::contextMenuEntries()
                            QStringLiteral("Export...")}));
     QCOMPARE(entries(colourRow(basics, 0)), (QStringList {QStringLiteral("Copy"), QStringLiteral("Export...")}));
     QCOMPARE(entries(basics), (QStringList {QStringLiteral("Export...")}));
+    m_view->expand(basics); // the click on the list above collapsed it
     click(colourRow(basics, 0));
     QTest::keyClick(m_view.get(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(entries(list), (QStringList {QStringLiteral("Rename"), QStringLiteral("Paste"), QStringLiteral("Delete"),
