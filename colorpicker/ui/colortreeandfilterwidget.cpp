@@ -17,7 +17,6 @@
 namespace ZVColorPickerLib {
 
 namespace {
-const QString kExportDirKey = QStringLiteral("colorPickerExportDir");
 constexpr int kFormWidth = 364;
 constexpr int kFormHeight = 510;
 constexpr int kIconSide = 24;
@@ -113,13 +112,13 @@ void ColorTreeAndFilterWidget::handleNewGroupButtonClicked()
 void ColorTreeAndFilterWidget::handleLoadGroupFromFile()
 {
     QSettings settings;
-    const QString folder = settings.value(kExportDirKey, QDir::homePath()).toString();
+    const QString folder = settings.value(ZVColorLibraryTreeView::kExportDirKey, QDir::homePath()).toString();
     const QString file =
         Prompter::current()->openFileName(this, tr("Load Color Group From File"), folder,
                                           tr("ZV Color Files (*.zvcolors);;All Files (*.* *)"));
     if (file.isEmpty())
         return;
-    settings.setValue(kExportDirKey, QFileInfo(file).absolutePath());
+    settings.setValue(ZVColorLibraryTreeView::kExportDirKey, QFileInfo(file).absolutePath());
     ZVColorLibrary::instance()->loadFile(file);
 }
 

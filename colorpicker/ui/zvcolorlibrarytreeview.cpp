@@ -28,7 +28,6 @@ namespace {
 const QString kExplicitColors = QStringLiteral("Explicit Colors");
 const QString kProjectSwatches = QStringLiteral("Project Swatches");
 const QString kDefaultColorName = QStringLiteral("Color");
-const QString kExportDirKey = QStringLiteral("colorPickerExportDir");
 const QString kExpandedSuffix = QStringLiteral("_expanded");
 constexpr int kBranchLeft = 4;
 constexpr int kBranchSide = 9;

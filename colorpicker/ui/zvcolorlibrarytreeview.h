@@ -43,6 +43,8 @@ class ZVColorLibraryTreeView : public QTreeView
 
 public:
     static constexpr int kIndentation = 10;
+    // The setting that remembers the folder of the last export or import.
+    static inline const QString kExportDirKey = QStringLiteral("colorPickerExportDir");
 
     explicit ZVColorLibraryTreeView(QWidget *parent = nullptr);
 

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void projectSwatches();
     void contextMenuEntries();
     void contextMenuDeleteAndCopy();
+    void renameFromMenu();
+    void doubleClickEditsOnlyEditableRows();
     void exportList();
     void exportFailureIsShown();
     void explicitColorsNeverShow();
@@ -419,6 +422,43 @@ void TestZVColorLibraryTreeView::contextMenuDeleteAndCopy()
     clickMenuEntry(menu.get(), remove);
     QCOMPARE(library()->rowCount(list), 1);
     QCOMPARE(nameAt(list, 0), QStringLiteral("Blue"));
+}
+
+void TestZVColorLibraryTreeView::renameFromMenu()
+{
+    const QModelIndex list = makeUserList(QStringLiteral("Rename Me"), {QStringLiteral("Red")});
+    m_view->expand(list);
+    click(colourRow(list, 0));
+    std::unique_ptr<QMenu> menu(m_view->createContextMenu(rowPoint(colourRow(list, 0))));
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Rename"));
+    clickMenuEntry(menu.get(), menu->actions().at(0));
+    auto *editor = m_view->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    const int writes = library()->userFileWrites();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Scarlet"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(nameAt(list, 0), QStringLiteral("Scarlet")); // the delegate commits on the next turn
+    QVERIFY(library()->userFileWrites() > writes);
+    QFile userFile(ZVColorLibrary::userFilePath());
+    QVERIFY(userFile.open(QIODevice::ReadOnly));
+    QVERIFY(userFile.readAll().contains("name=\"Scarlet\""));
+}
+
+void TestZVColorLibraryTreeView::doubleClickEditsOnlyEditableRows()
+{
+    const QModelIndex list = makeUserList(QStringLiteral("Edit Me"), {QStringLiteral("Red")});
+    const QModelIndex basics = library()->findList(QStringLiteral("Basics"));
+    m_view->expand(list);
+    m_view->expand(basics);
+    QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, rowPoint(colourRow(basics, 0)));
+    QVERIFY(!m_view->viewport()->findChild<QLineEdit *>());
+    QVERIFY(m_view->isExpanded(basics)); // a double click does not fold a list either
+    QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, rowPoint(colourRow(list, 0)));
+    auto *editor = m_view->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("Red"));
+    QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 void TestZVColorLibraryTreeView::exportList()
