@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace ZVColorPickerLib {
 
 namespace {
@@ -71,7 +73,7 @@ void ColorViewWidget::setColor(const ZVColor &color, const QString &uid)
 
 void ColorViewWidget::setOpacity(int opacity)
 {
-    m_color.setAlpha8(uint(opacity));
+    m_color.setAlpha8(uint(std::clamp(opacity, 0, 255)));
     m_uidText = m_color.toString();
     update();
 }

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ZVColorPickerLib {
@@ -257,7 +258,9 @@ void RgbPickerWidget::restoreSettings()
     m_splitter->restoreState(settings.value(kSplitterStateKey).toByteArray());
     m_zoomGrid->setCompanion(m_zoomControl);
     m_zoomControl->setZoomRange(m_zoomGrid->minimumZoomLevel(), m_zoomGrid->maximumZoomLevel());
-    const int level = settings.value(kZoomLevelKey, m_zoomGrid->minimumZoomLevel()).toInt();
+    // A stored level outside the range (an edited settings file) is brought into it.
+    const int level = std::clamp(settings.value(kZoomLevelKey, m_zoomGrid->minimumZoomLevel()).toInt(),
+                                 m_zoomGrid->minimumZoomLevel(), m_zoomGrid->maximumZoomLevel());
     m_zoomControl->setZoomLevel(level);
     m_zoomGrid->setZoomLevel(level);
     updateZoomArea();

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void arrowsClampAndEmit();
     void otherKeysReachParent();
     void setColorEmitsNothing();
+    void focusFrameRings();
 
 private:
     std::unique_ptr<TestPreferences> m_preferences;
@@ -175,6 +176,26 @@ void TestColorSelectorWidget::setColorEmitsNothing()
     QSignalSpy changed(&selector, &GradientColorSelectorWidget::colorChanged);
     selector.setColor(ZVColor(QColor(10, 20, 30)));
     QCOMPARE(changed.count(), 0);
+}
+
+void TestColorSelectorWidget::focusFrameRings()
+{
+    Host host;
+    host.show();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    host.selector->setFocus();
+    QVERIFY(host.selector->hasFocus());
+    const QImage image = host.selector->grab().toImage();
+    const QPoint corner = host.selector->gradientRect().topLeft();
+    QCOMPARE(image.pixelColor(corner), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(corner - QPoint(1, 1)), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(corner - QPoint(2, 2)), QColor(Qt::darkGray));
+    QCOMPARE(image.pixelColor(corner - QPoint(3, 3)), QColor(Qt::black));
+    // Without the frame nothing is drawn around the area.
+    host.selector->setFocusFrameEnabled(false);
+    const QImage frameless = host.selector->grab().toImage();
+    const QPoint outside = host.selector->gradientRect().topLeft() - QPoint(1, 1);
+    QVERIFY(frameless.pixelColor(outside) != QColor(Qt::white));
 }
 
 QTEST_MAIN(TestColorSelectorWidget)

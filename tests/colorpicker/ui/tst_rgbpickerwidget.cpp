@@ -54,6 +54,7 @@ private Q_SLOTS:
     void dragEnter();
     void dropEmitsColourAndUid();
     void settingsRoundTrip();
+    void storedLevelOutOfRange();
     void shots();
 
 private:
@@ -285,6 +286,17 @@ void TestRgbPickerWidget::settingsRoundTrip()
     second.restoreSettings();
     QCOMPARE(second.findChild<HsbSpectrumZoomWidget *>(QStringLiteral("hsbSpectrumZoomWidget"))->zoomLevel(), 5);
     QCOMPARE(second.findChild<QSlider *>(QStringLiteral("zoomSlider"))->value(), 5);
+}
+
+void TestRgbPickerWidget::storedLevelOutOfRange()
+{
+    QSettings().setValue(QStringLiteral("colorPickerZoomLevel"), 42);
+    RgbPickerWidget page;
+    page.restoreSettings();
+    auto *zoom = page.findChild<HsbSpectrumZoomWidget *>(QStringLiteral("hsbSpectrumZoomWidget"));
+    QCOMPARE(zoom->zoomLevel(), 9);
+    page.zoomOut(); // and the control still moves from there
+    QCOMPARE(zoom->zoomLevel(), 8);
 }
 
 void TestRgbPickerWidget::shots()
