@@ -82,9 +82,17 @@ void ColorSlidersWidget::buildForm(const char *title, const RowSpec (&rows)[kRow
         line->addWidget(row.spinBox);
         line->addWidget(fourth);
         column->addLayout(line);
-        connect(row.slider, &QSlider::valueChanged, this, [this, i](int value) { applyValue(i, value); });
-        connect(row.spinBox, &QSpinBox::valueChanged, this, [this, i](int value) { applyValue(i, value); });
     }
+}
+
+QSlider *ColorSlidersWidget::slider(int row) const
+{
+    return m_rows[row].slider;
+}
+
+QSpinBox *ColorSlidersWidget::spinBox(int row) const
+{
+    return m_rows[row].spinBox;
 }
 
 void ColorSlidersWidget::blockControls(bool block)
@@ -132,6 +140,12 @@ RgbSlidersWidget::RgbSlidersWidget(QWidget *parent)
         {"blue", QT_TR_NOOP("B:"), QT_TR_NOOP("Blue"), 255, "", true},
     };
     buildForm("RgbSlidersWidget", rows);
+    connect(slider(0), &QSlider::valueChanged, this, &RgbSlidersWidget::onRedSliderChanged);
+    connect(slider(1), &QSlider::valueChanged, this, &RgbSlidersWidget::onGreenSliderChanged);
+    connect(slider(2), &QSlider::valueChanged, this, &RgbSlidersWidget::onBlueSliderChanged);
+    connect(spinBox(0), &QSpinBox::valueChanged, this, &RgbSlidersWidget::onRedSpinBoxChanged);
+    connect(spinBox(1), &QSpinBox::valueChanged, this, &RgbSlidersWidget::onGreenSpinBoxChanged);
+    connect(spinBox(2), &QSpinBox::valueChanged, this, &RgbSlidersWidget::onBlueSpinBoxChanged);
     showComponents({255, 255, 255}, {255, 255, 255});
 }
 
@@ -157,6 +171,12 @@ HsbSlidersWidget::HsbSlidersWidget(QWidget *parent)
         {"brightness", QT_TR_NOOP("V:"), QT_TR_NOOP("Value/Brightness"), 255, "", true},
     };
     buildForm("HsbSlidersWidget", rows);
+    connect(slider(0), &QSlider::valueChanged, this, &HsbSlidersWidget::onHueSliderChanged);
+    connect(slider(1), &QSlider::valueChanged, this, &HsbSlidersWidget::onSaturationSliderChanged);
+    connect(slider(2), &QSlider::valueChanged, this, &HsbSlidersWidget::onBrightnessSliderChanged);
+    connect(spinBox(0), &QSpinBox::valueChanged, this, &HsbSlidersWidget::onHueSpinBoxChanged);
+    connect(spinBox(1), &QSpinBox::valueChanged, this, &HsbSlidersWidget::onSaturationSpinBoxChanged);
+    connect(spinBox(2), &QSpinBox::valueChanged, this, &HsbSlidersWidget::onBrightnessSpinBoxChanged);
     showComponents({0, 255, 255}, {0, 255, 255});
 }
 

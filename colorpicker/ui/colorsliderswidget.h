@@ -47,6 +47,8 @@ protected:
     };
 
     void buildForm(const char *title, const RowSpec (&rows)[kRows]);
+    QSlider *slider(int row) const;
+    QSpinBox *spinBox(int row) const;
     // The synchronisation of one row after its slider or spin box moved.
     void applyValue(int row, int value);
     // Shows three components (the value shown in a row may differ from the

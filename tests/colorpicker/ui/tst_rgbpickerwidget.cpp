@@ -55,6 +55,7 @@ private Q_SLOTS:
     void dropEmitsColourAndUid();
     void settingsRoundTrip();
     void storedLevelOutOfRange();
+    void greyKeepsNoHue();
     void shots();
 
 private:
@@ -297,6 +298,25 @@ void TestRgbPickerWidget::storedLevelOutOfRange()
     QCOMPARE(zoom->zoomLevel(), 9);
     page.zoomOut(); // and the control still moves from there
     QCOMPARE(zoom->zoomLevel(), 8);
+}
+
+void TestRgbPickerWidget::greyKeepsNoHue()
+{
+    HsbSlidersWidget sliders;
+    sliders.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sliders));
+    QSignalSpy colours(&sliders, &HsbSlidersWidget::colorChanged);
+    sliders.setColor(ZVColor(QColor(128, 128, 128)));
+    QCOMPARE(colours.count(), 0);
+    QCOMPARE(sliders.findChild<QSpinBox *>(QStringLiteral("hueSpinBox"))->value(), 0);
+    QCOMPARE(sliders.component(0), -1);
+    QCOMPARE(sliders.findChild<QSpinBox *>(QStringLiteral("hueSpinBox"))->suffix(), QStringLiteral("\u00B0"));
+    auto *brightness = sliders.findChild<QSlider *>(QStringLiteral("brightnessSlider"));
+    QTest::mouseClick(brightness, Qt::LeftButton, {}, QPoint(brightness->width() / 2, brightness->height() / 2));
+    QTest::keyClick(brightness, Qt::Key_Left);
+    QVERIFY(colours.count() >= 1);
+    QCOMPARE(colours.last().at(0).value<ZVColor>().hue(), -1); // still a grey
+    QCOMPARE(colours.last().at(0).value<ZVColor>().value(), brightness->value());
 }
 
 void TestRgbPickerWidget::shots()
