@@ -5,6 +5,7 @@
 #include "deviceclock.h"
 #include "dictionaryresources.h"
 #include "keypadseams.h"
+#include "pickerimages.h"
 #include "prompter.h"
 #include "quitsignals.h"
 #include "solvane.h"
@@ -75,7 +76,7 @@ SolvaneStartup startSolvane(QApplication &app, DeviceClock *clock)
     identifyApplication();
     registerSolvaneResources();
     loadApplicationFonts(AppResources::kFontFolder);
-    // The colour-picker images come with the colour picker's windows.
+    registerPickerImageResources();
     registerDeviceDescriptionResources();
     registerProfileResources();
     registerPropertyMapResources();

@@ -247,7 +247,11 @@ void ZVColorLibrary::addNamedColor(const ZVColor &color, const QString &name, co
                                    const QString &originatingPreset)
 {
     const SaveBatch batch(this);
-    const QString newUid = addColorToList(color, uid, listName, originatingPreset, vendorId);
+    // A uid the library already holds (the same file imported twice) gets a
+    // new one: two entries of one uid would make every look-up by uid find
+    // the first, and the name would go to the wrong entry.
+    const QString freshUid = containsUid(uid) ? QString() : uid;
+    const QString newUid = addColorToList(color, freshUid, listName, originatingPreset, vendorId);
     const QModelIndex added = findColorByUid(newUid);
     ZVColorLibraryItem *listItem = itemFor(added)->parentItem();
     const QString finalName = listItem->uniqueChildName(name);

@@ -2,6 +2,8 @@
 // program. SVG images are written as text from the table below (a colour
 // placeholder %1 gives their variants); PNG images are rendered from the
 // same SVG text or drawn with QPainter. Prints nothing on success.
+// mkimages --picker <output folder>: writes the colour picker's images
+// (the ":/images/" resources of the colour library panel and picker).
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -107,14 +109,20 @@ QString shapeSvg(const char *shape, const QString &colour)
     return svg(QString::fromLatin1(shape).arg(colour));
 }
 
-QImage render(const QString &svgText, int size)
+// Renders 24-unit SVG text into an image of the given size.
+QImage renderSized(const QString &svgText, int width, int height)
 {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QSvgRenderer renderer(svgText.toUtf8());
     QPainter painter(&image);
     renderer.render(&painter);
     return image;
+}
+
+QImage render(const QString &svgText, int size)
+{
+    return renderSized(svgText, size, size);
 }
 
 bool writeText(const QString &path, const QString &text)
@@ -190,19 +198,125 @@ bool writeAll(const QDir &out)
     return ok;
 }
 
+// ---------------------------------------------------------------- colour picker images
+
+constexpr int kCheckerSide = 16;
+constexpr int kCheckerSquare = 8;
+constexpr int kCheckerLight = 255;
+constexpr int kCheckerDark = 204;
+
+// The swatch background: four 8 x 8 grey squares, white top-left and bottom-right.
+QImage checkerboard()
+{
+    QImage image(kCheckerSide, kCheckerSide, QImage::Format_Grayscale8);
+    for (int y = 0; y < kCheckerSide; ++y) {
+        for (int x = 0; x < kCheckerSide; ++x) {
+            const bool light = (x / kCheckerSquare) == (y / kCheckerSquare);
+            image.scanLine(y)[x] = uchar(light ? kCheckerLight : kCheckerDark);
+        }
+    }
+    return image;
+}
+
+// A small horizontal strip: the hue circle, or warm to cool whites.
+QImage strip(bool hues)
+{
+    QImage image(17, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QLinearGradient gradient(1, 0, 16, 0);
+    if (hues) {
+        constexpr int kStops = 6;
+        for (int i = 0; i <= kStops; ++i)
+            gradient.setColorAt(double(i) / kStops, QColor::fromHsv((i * 360 / kStops) % 360, 255, 255));
+    } else {
+        gradient.setColorAt(0, QColor(255, 147, 41));
+        gradient.setColorAt(0.5, QColor(255, 244, 229));
+        gradient.setColorAt(1, QColor(201, 226, 255));
+    }
+    painter.fillRect(QRect(1, 2, 15, 12), gradient);
+    painter.setPen(QColor(kInk));
+    painter.drawRect(QRect(1, 2, 14, 11));
+    return image;
+}
+
+// Five channel bars of different heights.
+QImage channelBars()
+{
+    QImage image(17, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QColor colours[] = {QColor(230, 40, 40), QColor(40, 180, 60), QColor(40, 90, 230),
+                              QColor(255, 190, 60), QColor(245, 245, 245)};
+    const int heights[] = {12, 8, 10, 6, 13};
+    for (int i = 0; i < 5; ++i) {
+        const QRect bar(1 + i * 3, 15 - heights[i], 2, heights[i]);
+        painter.fillRect(bar, colours[i]);
+    }
+    return image;
+}
+
+const char *kUser = R"(<circle cx="12" cy="8" r="4" fill="%1"/><path d="M4 21c0-4.5 3.6-7 8-7s8 2.5 8 7z" fill="%1"/>)";
+const char *kAddGroup = R"(<path d="M2 6h7l2 2h9v11H2z" fill="none" stroke="%1" stroke-width="2"/>)"
+                        R"(<path d="M11 10v7M7.5 13.5h7" stroke="%1" stroke-width="2"/>)";
+const char *kImport = R"(<path d="M4 15v5h16v-5" fill="none" stroke="%1" stroke-width="2"/>)"
+                      R"(<path d="M12 3v11M7.5 9.5L12 14l4.5-4.5" fill="none" stroke="%1" stroke-width="2"/>)";
+const char *kExport = R"(<path d="M4 15v5h16v-5" fill="none" stroke="%1" stroke-width="2"/>)"
+                      R"(<path d="M12 15V4M7.5 8.5L12 4l4.5 4.5" fill="none" stroke="%1" stroke-width="2"/>)";
+const char *kHeart = R"(<path d="M12 21L3.5 12.5A5 5 0 0 1 12 5.5a5 5 0 0 1 8.5 7z" fill="#E5484D"/>)";
+const char *kInformation = R"(<circle cx="12" cy="12" r="10.5" fill="%1"/>)"
+                           R"(<circle cx="12" cy="7" r="1.6" fill="#FFFFFF"/>)"
+                           R"(<path d="M12 10.5v8" stroke="#FFFFFF" stroke-width="2.6"/>)";
+const char *kPlus = R"(<path d="M12 3v18M3 12h18" stroke="%1" stroke-width="4"/>)";
+const char *kMinus = R"(<path d="M3 12h18" stroke="%1" stroke-width="4"/>)";
+const char *kWarning = R"(<path d="M12 2L23 21H1z" fill="#F5A623"/>)"
+                       R"(<path d="M12 9v6" stroke="%1" stroke-width="2.4"/><circle cx="12" cy="18" r="1.4" fill="%1"/>)";
+
+struct PickerIcon
+{
+    const char *name;
+    const char *shape;
+    int width;
+    int height;
+};
+
+const PickerIcon kPickerIcons[] = {
+    {"userIcon", kUser, 24, 24},          {"addColorGroup", kAddGroup, 24, 24},
+    {"importColors", kImport, 24, 24},    {"exportIcon", kExport, 24, 24},
+    {"AddToFavorites", kHeart, 17, 15},   {"information", kInformation, 32, 32},
+    {"PlusSign", kPlus, 14, 14},          {"MinusSign", kMinus, 14, 14},
+    {"WarningIndication", kWarning, 20, 20},
+};
+
+bool writePickerImages(const QDir &out)
+{
+    bool ok = true;
+    for (const PickerIcon &icon : kPickerIcons) {
+        ok &= renderSized(shapeSvg(icon.shape, kInk), icon.width, icon.height)
+                  .save(out.filePath(QString::fromLatin1(icon.name) + QStringLiteral(".png")));
+    }
+    ok &= checkerboard().save(out.filePath(QStringLiteral("TransparentBackground.png")));
+    ok &= strip(true).save(out.filePath(QStringLiteral("SpectrumThumbnail.png")));
+    ok &= strip(false).save(out.filePath(QStringLiteral("BlackBodyCurveThumbnail.png")));
+    ok &= channelBars().save(out.filePath(QStringLiteral("NChannelPickerThumbnail.png")));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkimages <output folder>\n");
+    const bool picker = argc == 3 && qstrcmp(argv[1], "--picker") == 0;
+    if (argc != 2 && !picker) {
+        std::fprintf(stderr, "usage: mkimages [--picker] <output folder>\n");
         return 1;
     }
-    QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!out.mkpath(QStringLiteral(".")) || !writeAll(out)) {
-        std::fprintf(stderr, "mkimages: could not write every image into %s\n", argv[1]);
+    const char *folder = argv[argc - 1];
+    QDir out(QString::fromLocal8Bit(folder));
+    if (!out.mkpath(QStringLiteral(".")) || !(picker ? writePickerImages(out) : writeAll(out))) {
+        std::fprintf(stderr, "mkimages: could not write every image into %s\n", folder);
         return 2;
     }
     return 0;
