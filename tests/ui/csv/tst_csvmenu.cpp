@@ -6,6 +6,7 @@
 #include "manualclock.h"
 #include "solvane.h"
 #include "solvaneversion.h"
+#include "startup.h"
 #include "vyrexwriteinterface.h"
 
 // The support folder's manual clock: the window helpers come by path, so
