@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -184,6 +185,8 @@ double importMs(const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Per-write debug lines would measure the log, not the import.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     registerDeviceDescriptionResources();
     registerPropertyMapResources();
     QTemporaryDir dir;

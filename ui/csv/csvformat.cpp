@@ -28,6 +28,21 @@ QString quoteField(const QString &field)
     return kQuote + quoted + kQuote;
 }
 
+void appendLine(QString &text, std::initializer_list<QString> fields)
+{
+    bool first = true;
+    for (const QString &field : fields) {
+        if (!first)
+            text += kSeparator;
+        first = false;
+        if (needsQuotes(field))
+            text += quoteField(field);
+        else
+            text += field;
+    }
+    text += QLatin1String(kLineEnd);
+}
+
 QString joinFields(const QStringList &fields)
 {
     QString line;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 // The text form shared by the CSV files the program writes and reads: UTF-8
 // without byte-order mark, fields separated by a single comma, every line
 // ending in CR LF. A field is quoted (RFC 4180) only when it holds a comma,
@@ -19,6 +21,8 @@ inline constexpr QChar kQuote = QLatin1Char('"');
 QString quoteField(const QString &field);
 // One line without its line end: the fields quoted as needed and joined.
 QString joinFields(const QStringList &fields);
+// Appends one line, the fields quoted as needed and joined, with its line end.
+void appendLine(QString &text, std::initializer_list<QString> fields);
 // The fields of one record, empty ones kept; quoted fields are unquoted
 // (a doubled quote reads as one). An unterminated quote runs to the end.
 QStringList splitFields(const QString &record);

@@ -103,13 +103,11 @@ bool CsvHandler::writeFile(const QString &fileName, const QString &header, const
     const QByteArray lineEnd(CsvFormat::kLineEnd);
     const QByteArray head = header.toUtf8() + lineEnd;
     bool written = file.write(head) == head.size();
-    QStringList lines;
+    QString text;
     for (int i = 0; i < total && written; ++i) {
-        lines.clear();
-        linesOf(supplies.at(i), lines);
-        QByteArray bytes;
-        for (const QString &line : std::as_const(lines))
-            bytes += line.toUtf8() + lineEnd;
+        text.clear();
+        linesOf(supplies.at(i), text);
+        const QByteArray bytes = text.toUtf8();
         written = file.write(bytes) == bytes.size();
         Q_EMIT progressUpdated(i + 1);
     }
@@ -123,12 +121,12 @@ bool CsvHandler::writeFile(const QString &fileName, const QString &header, const
     return true;
 }
 
-void CsvHandler::deviceLines(DataSupply *supply, QStringList &lines, bool skipNodeFixtures,
+void CsvHandler::deviceLines(DataSupply *supply, QString &text, bool skipNodeFixtures,
                              const std::function<bool(quint64)> &selected, bool wholeSupply) const
 {
     const QString ip = supply->getIpAddress();
     if (wholeSupply)
-        lines.append(CsvFormat::joinFields({ip, QString(), supply->getName(), supply->getSerialNumberText(), QString()}));
+        CsvFormat::appendLine(text, {ip, QString(), supply->getName(), supply->getSerialNumberText(), QString()});
     if (supply->allPortsType3())
         return;
     for (const quint64 uid : supply->getLightUids()) {
@@ -138,13 +136,12 @@ void CsvHandler::deviceLines(DataSupply *supply, QStringList &lines, bool skipNo
         if (skipNodeFixtures && light->getName().contains(kNodeFixtureName))
             continue;
         const int address = std::max(1, dmxAddressOf(light));
-        lines.append(CsvFormat::joinFields({ip, QString(), light->getName(),
-                                            serialNumberToString(light->getSerialNumber()),
-                                            QString::number(address)}));
+        CsvFormat::appendLine(text, {ip, QString(), light->getName(), serialNumberToString(light->getSerialNumber()),
+                                     QString::number(address)});
     }
 }
 
-void CsvHandler::profileLines(DataSupply *supply, QStringList &lines) const
+void CsvHandler::profileLines(DataSupply *supply, QString &text) const
 {
     const QString ip = supply->getIpAddress();
     if (supply->allPortsType3()) {
@@ -153,10 +150,9 @@ void CsvHandler::profileLines(DataSupply *supply, QStringList &lines) const
             const int count = supply->getLightCountOnPort(port);
             if (count <= 0)
                 continue;
-            lines.append(CsvFormat::joinFields({ip, supply->getName(),
-                                                serialNumberToCompactString(supply->getSerialNumber()),
-                                                QString::number(supply->getDmxAddress()), QString::number(port),
-                                                QString::number(count)}));
+            CsvFormat::appendLine(text, {ip, supply->getName(), serialNumberToCompactString(supply->getSerialNumber()),
+                                         QString::number(supply->getDmxAddress()), QString::number(port),
+                                         QString::number(count)});
         }
         return;
     }
@@ -164,17 +160,17 @@ void CsvHandler::profileLines(DataSupply *supply, QStringList &lines) const
         const Light *light = m_model->getLight(uid);
         if (!light || !light->hasNoNodeId())
             continue;
-        lines.append(CsvFormat::joinFields({ip, light->getName(), serialNumberToCompactString(light->getSerialNumber()),
-                                            QString::number(dmxAddressOf(light)),
-                                            QString::number(light->getPortNumber() + 1), QString()}));
+        CsvFormat::appendLine(text, {ip, light->getName(), serialNumberToCompactString(light->getSerialNumber()),
+                                     QString::number(dmxAddressOf(light)), QString::number(light->getPortNumber() + 1),
+                                     QString()});
     }
 }
 
 bool CsvHandler::exportCsv(QString fileName)
 {
     const auto none = [](quint64) { return false; };
-    return writeFile(fileName, kDeviceHeader, kExportText, [this, &none](DataSupply *supply, QStringList &lines) {
-        deviceLines(supply, lines, true, none, true);
+    return writeFile(fileName, kDeviceHeader, kExportText, [this, &none](DataSupply *supply, QString &text) {
+        deviceLines(supply, text, true, none, true);
     });
 }
 
@@ -192,15 +188,15 @@ bool CsvHandler::exportSelectedCsv(QString fileName, QList<quint64> lights,
     }
     const auto selected = [&lightUids](quint64 uid) { return lightUids.contains(uid); };
     return writeFile(fileName, kDeviceHeader, kExportSelectedText,
-                     [this, &selected, &wholeSupplies](DataSupply *supply, QStringList &lines) {
-                         deviceLines(supply, lines, false, selected, wholeSupplies.contains(supply->getUid()));
+                     [this, &selected, &wholeSupplies](DataSupply *supply, QString &text) {
+                         deviceLines(supply, text, false, selected, wholeSupplies.contains(supply->getUid()));
                      });
 }
 
 bool CsvHandler::exportLightingProfile(QString fileName)
 {
     return writeFile(fileName, kProfileHeader, kProfileText,
-                     [this](DataSupply *supply, QStringList &lines) { profileLines(supply, lines); });
+                     [this](DataSupply *supply, QString &text) { profileLines(supply, text); });
 }
 
 // ------------------------------------------------------------------ import

@@ -132,7 +132,8 @@ Q_SIGNALS:
     void progressTextChanged(QString text);
 
 private:
-    using SupplyLines = std::function<void(DataSupply *supply, QStringList &lines)>;
+    // Appends a supply's lines, each with its line end.
+    using SupplyLines = std::function<void(DataSupply *supply, QString &text)>;
     // A fixture the file adds, owned here until the model takes it.
     struct NewLight
     {
@@ -143,9 +144,9 @@ private:
     QList<DataSupply *> suppliesInOrder() const;
     bool writeFile(const QString &fileName, const QString &header, const QString &progressText,
                    const SupplyLines &linesOf);
-    void deviceLines(DataSupply *supply, QStringList &lines, bool skipNodeFixtures,
+    void deviceLines(DataSupply *supply, QString &text, bool skipNodeFixtures,
                      const std::function<bool(quint64)> &selected, bool wholeSupply) const;
-    void profileLines(DataSupply *supply, QStringList &lines) const;
+    void profileLines(DataSupply *supply, QString &text) const;
 
     QWidget *dialogParent() const;
     bool readRecords(const QString &fileName);

@@ -77,6 +77,21 @@ private:
 
     Light *light(quint64 uid) const { return m_model->getLight(uid); }
 
+    // The answers to the question about bad lines.
+    static void answers()
+    {
+        QTest::addColumn<bool>("proceed");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    // Answers the question, and the end box after Yes.
+    static void answerTheQuestion(ScriptedPrompter &prompter, bool proceed)
+    {
+        prompter.answerMessage(proceed ? QMessageBox::Yes : QMessageBox::No);
+        if (proceed)
+            prompter.answerMessage(QMessageBox::Ok);
+    }
+
 private Q_SLOTS:
     void initTestCase() { CsvTest::registerBuiltInData(); }
 
@@ -161,19 +176,12 @@ private Q_SLOTS:
         QVERIFY(prompter.unexpected().isEmpty());
     }
 
-    void reportNamesTheBadLines_data()
-    {
-        QTest::addColumn<bool>("proceed");
-        QTest::newRow("No") << false;
-        QTest::newRow("Yes") << true;
-    }
+    void reportNamesTheBadLines_data() { answers(); }
     void reportNamesTheBadLines()
     {
         QFETCH(bool, proceed);
         ScriptedPrompter prompter;
-        prompter.answerMessage(proceed ? QMessageBox::Yes : QMessageBox::No);
-        if (proceed)
-            prompter.answerMessage(QMessageBox::Ok);
+        answerTheQuestion(prompter, proceed);
         const QString file = writeFile({kHeader,
                                         QStringLiteral("10.0.0.1,,Spot,000E0001,17"),
                                         QStringLiteral("10.0.0.9,,Spot,000E0001,5"),
@@ -209,19 +217,12 @@ private Q_SLOTS:
 
     // Renames and new fixtures wait for the answer: No leaves the model as
     // it was; Yes brings them in.
-    void noLeavesTheModelUnchanged_data()
-    {
-        QTest::addColumn<bool>("proceed");
-        QTest::newRow("No") << false;
-        QTest::newRow("Yes") << true;
-    }
+    void noLeavesTheModelUnchanged_data() { answers(); }
     void noLeavesTheModelUnchanged()
     {
         QFETCH(bool, proceed);
         ScriptedPrompter prompter;
-        prompter.answerMessage(proceed ? QMessageBox::Yes : QMessageBox::No);
-        if (proceed)
-            prompter.answerMessage(QMessageBox::Ok);
+        answerTheQuestion(prompter, proceed);
         const QString file = writeFile({kHeader,
                                         QStringLiteral("10.0.0.1,,Spot renamed,000E0001,"),
                                         QStringLiteral("10.0.0.2,,New one,000E0009,40"),
