@@ -28,7 +28,8 @@ QString quoteField(const QString &field)
     return kQuote + quoted + kQuote;
 }
 
-void appendLine(QString &text, std::initializer_list<QString> fields)
+template<typename Fields>
+void appendFields(QString &text, const Fields &fields)
 {
     bool first = true;
     for (const QString &field : fields) {
@@ -40,17 +41,18 @@ void appendLine(QString &text, std::initializer_list<QString> fields)
         else
             text += field;
     }
+}
+
+void appendLine(QString &text, std::initializer_list<QString> fields)
+{
+    appendFields(text, fields);
     text += QLatin1String(kLineEnd);
 }
 
 QString joinFields(const QStringList &fields)
 {
     QString line;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line += kSeparator;
-        line += quoteField(fields.at(i));
-    }
+    appendFields(line, fields);
     return line;
 }
 

@@ -222,11 +222,23 @@ bool CsvHandler::importCsv(QString fileName)
     });
     m_lineErrors.clear();
     m_failedWrites = 0;
-    if (!readRecords(fileName))
+    if (!m_model || !readRecords(fileName))
         return false;
-    if (!m_lineErrors.isEmpty() && !askToProceed())
+    // The question's event loop runs: the model is checked again after it.
+    if (!m_lineErrors.isEmpty() && (!askToProceed() || !self || !m_model))
         return false;
     applyModelChanges();
+    if (!writeAll() || !self)
+        return false;
+    showResult();
+    return m_failedWrites == 0;
+}
+
+// The writes in their order, with a wait cursor while they run; false when
+// the handler or the model went away meanwhile.
+bool CsvHandler::writeAll()
+{
+    const QPointer<CsvHandler> self(this);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     Q_EMIT progressStarted(0, kImportSteps, kImportText);
@@ -239,8 +251,7 @@ bool CsvHandler::importCsv(QString fileName)
     if (!writeSupplyAddresses() || !self)
         return false;
     Q_EMIT progressUpdated(kImportSteps);
-    showResult();
-    return m_failedWrites == 0;
+    return true;
 }
 
 // Reads the file and passes its header and lines to the validator; false,

@@ -154,6 +154,7 @@ private:
     QString errorReport() const;
     void queueProperties(quint64 uid, const Light &parsed, const Light *current);
     void applyModelChanges();
+    bool writeAll();
     bool wait(int milliseconds);
     bool writeFixtureProperties();
     bool writeSupplyNames();
