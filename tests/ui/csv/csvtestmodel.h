@@ -9,6 +9,7 @@
 #include "mapmodel.h"
 #include "modelconstants.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QStringList>
 
@@ -64,6 +65,13 @@ inline Light *addLight(MapModel &model, DataSupply *supply, quint64 serial, cons
     if (channel != kDefaultChannel)
         light->setChannel(channel);
     return light;
+}
+
+// A file's bytes, or a marker when it cannot be read.
+inline QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 // One line per supply and per light, in uid order, with everything the

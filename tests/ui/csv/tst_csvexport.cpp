@@ -17,12 +17,6 @@ QByteArray golden(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
 // Every line ends in CR LF, and there is no byte-order mark.
 void checkLineEnds(const QByteArray &bytes)
 {
@@ -112,7 +106,7 @@ private Q_SLOTS:
         QSignalSpy started(m_handler.get(), &CsvHandler::progressStarted);
         QSignalSpy updated(m_handler.get(), &CsvHandler::progressUpdated);
         QVERIFY(m_handler->exportCsv(path(QStringLiteral("all.csv"))));
-        const QByteArray bytes = contents(path(QStringLiteral("all.csv")));
+        const QByteArray bytes = CsvTest::fileContents(path(QStringLiteral("all.csv")));
         QCOMPARE(bytes, golden(QStringLiteral("devices.csv")));
         checkLineEnds(bytes);
         QCOMPARE(started.size(), 1);
@@ -127,7 +121,7 @@ private Q_SLOTS:
     {
         QSignalSpy started(m_handler.get(), &CsvHandler::progressStarted);
         QVERIFY(m_handler->exportLightingProfile(path(QStringLiteral("profile.csv"))));
-        const QByteArray bytes = contents(path(QStringLiteral("profile.csv")));
+        const QByteArray bytes = CsvTest::fileContents(path(QStringLiteral("profile.csv")));
         QCOMPARE(bytes, golden(QStringLiteral("profile.csv")));
         checkLineEnds(bytes);
         QCOMPARE(started.first().at(2).toString(), QStringLiteral("Creating profile..."));
@@ -140,7 +134,7 @@ private Q_SLOTS:
         // their supply line, "Parvic Node" fixtures included.
         QVERIFY(m_handler->exportSelectedCsv(path(QStringLiteral("selected.csv")), {0x12AB, 0x000E0005},
                                              {{20, 0}}, {QStringLiteral("10.0.0.254")}));
-        const QByteArray bytes = contents(path(QStringLiteral("selected.csv")));
+        const QByteArray bytes = CsvTest::fileContents(path(QStringLiteral("selected.csv")));
         QCOMPARE(bytes, golden(QStringLiteral("selected.csv")));
         checkLineEnds(bytes);
         QCOMPARE(started.first().at(2).toString(), QStringLiteral("Exporting Selected to CSV file..."));
@@ -158,13 +152,13 @@ private Q_SLOTS:
                                     "10.0.0.1,,Parvic Node 1,000E0005,33\r\n"
                                     "10.0.0.1,,\"Hall, east\",000E0007,41\r\n"
                                     "10.0.0.2,,Node Bridge,00100002,\r\n";
-        QCOMPARE(contents(path(QStringLiteral("whole.csv"))), expected);
+        QCOMPARE(CsvTest::fileContents(path(QStringLiteral("whole.csv"))), expected);
     }
 
     void portOnlySelectionGivesTheHeader()
     {
         QVERIFY(m_handler->exportSelectedCsv(path(QStringLiteral("port.csv")), {}, {{10, 0}, {20, 0}}, {}));
-        QCOMPARE(contents(path(QStringLiteral("port.csv"))),
+        QCOMPARE(CsvTest::fileContents(path(QStringLiteral("port.csv"))),
                  QByteArray("NVU_IP, New_NVU_IP, Name, Serial_Number, Dmx_Address\r\n"));
     }
 
@@ -174,7 +168,7 @@ private Q_SLOTS:
         CsvTest::addSupply(model, 5, CsvTest::kNvuSerial, QStringLiteral("Solo"), QStringLiteral("10.0.0.5"));
         CsvHandler handler(&model, nullptr);
         QVERIFY(handler.exportCsv(path(QStringLiteral("solo.csv"))));
-        QCOMPARE(contents(path(QStringLiteral("solo.csv"))),
+        QCOMPARE(CsvTest::fileContents(path(QStringLiteral("solo.csv"))),
                  QByteArray("NVU_IP, New_NVU_IP, Name, Serial_Number, Dmx_Address\r\n"
                             "10.0.0.5,,Solo,00100001,\r\n"));
     }
@@ -229,7 +223,7 @@ private Q_SLOTS:
                                    : m_handler->exportLightingProfile(name);
         }
         QVERIFY(!written);
-        QCOMPARE(contents(name), QByteArray("old contents\r\n"));
+        QCOMPARE(CsvTest::fileContents(name), QByteArray("old contents\r\n"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.csv")});
     }
 };

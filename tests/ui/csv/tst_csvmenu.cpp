@@ -48,12 +48,6 @@ private:
                        window.findChild<QAction *>(QString::fromLatin1(action)));
     }
 
-    static QByteArray contents(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -98,7 +92,7 @@ private Q_SLOTS:
         const QString path = preferences.path(QStringLiteral("out.csv"));
         prompter.answerFile(QStringLiteral("save"), path);
         trigger(*window, action.toLatin1().constData());
-        QCOMPARE(contents(path), expected);
+        QCOMPARE(CsvTest::fileContents(path), expected);
         QCOMPARE(window->findChild<QProgressDialog *>(), nullptr);
         QVERIFY(prompter.unexpected().isEmpty());
     }
