@@ -311,19 +311,28 @@ void CsvHandler::handleInvalidEntry(quint32 row, QList<QString> errors)
 
 // Appends each property of the parsed fixture whose value differs from the
 // one the fixture will have by then: its last queued value, else its own.
+// A fixture with nothing to write gets no queue entry at all.
 void CsvHandler::queueProperties(quint64 uid, const Light &parsed, const Light *current)
 {
-    QList<CsvEntry> &queue = m_lightChanges[uid];
+    const QList<CsvEntry> *queued = m_lightChanges.find(uid);
+    QList<CsvEntry> added;
+    const auto lastQueued = [queued](const QString &name) -> const CsvEntry * {
+        if (!queued)
+            return nullptr;
+        const auto it = std::find_if(queued->crbegin(), queued->crend(),
+                                     [&name](const CsvEntry &e) { return e.name == name; });
+        return it == queued->crend() ? nullptr : &*it;
+    };
     for (const QString &name : parsed.getPropertyNames()) {
         const QString text = parsed.getProperty(name);
-        const auto last = std::find_if(queue.crbegin(), queue.crend(), [&name](const CsvEntry &e) { return e.name == name; });
-        const bool same = last != queue.crend() ? QString::number(last->value) == text
-                                                 : current && current->hasProperty(name) && current->getProperty(name) == text;
+        const CsvEntry *last = lastQueued(name);
+        const bool same = last ? QString::number(last->value) == text
+                               : current && current->hasProperty(name) && current->getProperty(name) == text;
         if (!same)
-            queue.append({name, text.toUInt()});
+            added.append({name, text.toUInt()});
     }
-    if (queue.isEmpty())
-        m_lightChanges.remove(uid);
+    if (!added.isEmpty())
+        m_lightChanges[uid] += added;
 }
 
 // Nothing enters the model here: renames and new fixtures wait until the

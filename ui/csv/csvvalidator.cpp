@@ -230,7 +230,8 @@ CsvValidator::PropertyMatch CsvValidator::matchProperty(quint64 serial, const QS
     PropertyMatch match;
     match.token = m_propertyMapper->getTokenName(name, candidates);
     match.exists = m_propertyMapper->hasToken(match.token);
-    if (match.exists && m_propertyMapper->getValueKindByToken(match.token).compare(kRangeKind, Qt::CaseInsensitive) == 0)
+    const QString kind = match.exists ? m_propertyMapper->getValueKindByToken(match.token) : QString();
+    if (kind.compare(kRangeKind, Qt::CaseInsensitive) == 0)
         readRange(match);
     if (!variants)
         m_matchCache.insert(key, match);
@@ -264,8 +265,9 @@ void CsvValidator::emitDevice()
 {
     const quint64 serial = serialNumberFromString(m_textFields.value(kSerialColumn));
     const int type = m_dictionary->getDeviceType(serial);
+    const bool addressed = m_numericFields.value(numericFieldName(kDmxColumn)) != 0;
     const bool fixture = DeviceDictionary::isFixture(type) || DeviceDictionary::isRdmFixture(type)
-                         || (DeviceDictionary::isWvkDevice(type) && m_numericFields.value(numericFieldName(kDmxColumn)) != 0);
+                         || (DeviceDictionary::isWvkDevice(type) && addressed);
     if (fixture)
         createLight(serial);
     else

@@ -87,7 +87,9 @@ inline QStringList dump(const MapModel &model)
         QStringList lights;
         for (const quint64 l : s->getLightUids())
             lights << QString::number(l, 16);
-        lines << QStringLiteral("supply %1 %2 '%3' [%4]").arg(uid).arg(s->getIpAddress(), s->getName(), lights.join(','));
+        lines << QStringLiteral("supply %1 %2 '%3' [%4]")
+                     .arg(uid)
+                     .arg(s->getIpAddress(), s->getName(), lights.join(QLatin1Char(',')));
     }
     const auto allLights = model.getLights();
     uids = allLights.keys();

@@ -32,7 +32,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("record");
         QTest::addColumn<QStringList>("fields");
-        QTest::newRow("empty parts kept") << "10.0.0.1,,Hall,00100001," << QStringList{"10.0.0.1", "", "Hall", "00100001", ""};
+        QTest::newRow("empty parts kept") << "10.0.0.1,,Hall,00100001,"
+                                          << QStringList{"10.0.0.1", "", "Hall", "00100001", ""};
         QTest::newRow("quoted comma") << "a,\"Hall, east\",b" << QStringList{"a", "Hall, east", "b"};
         QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\",x" << QStringList{"say \"hi\"", "x"};
         QTest::newRow("quote inside a field is a character") << "5\" spot,x" << QStringList{"5\" spot", "x"};
@@ -67,7 +68,8 @@ private Q_SLOTS:
         QTest::newRow("quoted line break") << QByteArray("h\r\n\"a\r\nb\",c\r\nd\r\n")
                                            << QStringList{"h", "\"a\r\nb\",c", "d"} << QList<int>{1, 2, 4};
         QTest::newRow("empty file") << QByteArray() << QStringList{} << QList<int>{};
-        QTest::newRow("UTF-8 name") << QByteArray("h\r\nS\xC3\xA4le\r\n") << QStringList{"h", QStringLiteral("S\u00e4le")}
+        QTest::newRow("UTF-8 name") << QByteArray("h\r\nS\xC3\xA4le\r\n")
+                                    << QStringList{"h", QStringLiteral("S\u00e4le")}
                                     << QList<int>{1, 2};
     }
     void splitRecords()

@@ -53,7 +53,9 @@ private:
         QStringList lines;
         for (const SentDatagrams::Entry &e : m_sent->entries()) {
             if (e.pauseMs < 0 && e.protocol == DeviceTransport::VYREX)
-                lines << QStringLiteral("%1 %2 %3").arg(e.atMs).arg(e.address, SentDatagrams::describeDatagram(e.datagram));
+                lines << QStringLiteral("%1 %2 %3")
+                             .arg(e.atMs)
+                             .arg(e.address, SentDatagrams::describeDatagram(e.datagram));
         }
         return lines;
     }
@@ -109,9 +111,11 @@ private Q_SLOTS:
         m_writer->setClock(m_clock.get());
         m_model = std::make_unique<MapModel>();
         DataSupply *hall = addSupply(*m_model, 10, kNvuSerial, QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
-        DataSupply *stage = addSupply(*m_model, 20, kSecondNvuSerial, QStringLiteral("Stage"), QStringLiteral("10.0.0.2"));
+        DataSupply *stage =
+            addSupply(*m_model, 20, kSecondNvuSerial, QStringLiteral("Stage"), QStringLiteral("10.0.0.2"));
         addLight(*m_model, hall, kCoveSerial, QStringLiteral("Spot"), 0)->setProperty(kDmx, QStringLiteral("1"));
-        addLight(*m_model, stage, kSecondCoveSerial, QStringLiteral("Wall"), 9)->setProperty(kDmx, QStringLiteral("10"));
+        addLight(*m_model, stage, kSecondCoveSerial, QStringLiteral("Wall"), 9)
+            ->setProperty(kDmx, QStringLiteral("10"));
         m_handler = std::make_unique<CsvHandler>(m_model.get(), m_writer.get());
     }
 
@@ -355,7 +359,9 @@ private Q_SLOTS:
     {
         ScriptedPrompter prompter;
         prompter.answerMessage(QMessageBox::Ok);
-        QVERIFY(!m_handler->importCsv(writeFile({kHeader + QStringLiteral(","), QStringLiteral("10.0.0.1,,Spot,000E0001,17,")})));
+        const QString file =
+            writeFile({kHeader + QStringLiteral(","), QStringLiteral("10.0.0.1,,Spot,000E0001,17,")});
+        QVERIFY(!m_handler->importCsv(file));
         QCOMPARE(prompter.asked().size(), 1);
         QCOMPARE(prompter.asked().first().title, QStringLiteral("Import Errors"));
         QCOMPARE(prompter.asked().first().text, QStringLiteral("Invalid format or invalid headers"));

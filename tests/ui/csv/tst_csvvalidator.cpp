@@ -80,7 +80,8 @@ private Q_SLOTS:
     {
         m_model = std::make_unique<MapModel>();
         CsvTest::addSupply(*m_model, 10, CsvTest::kNvuSerial, QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
-        CsvTest::addSupply(*m_model, 20, CsvTest::kSecondNvuSerial, QStringLiteral("Stage"), QStringLiteral("10.0.0.2"));
+        CsvTest::addSupply(*m_model, 20, CsvTest::kSecondNvuSerial, QStringLiteral("Stage"),
+                           QStringLiteral("10.0.0.2"));
         // A unicast supply without an address: its address text is 0.0.0.0.
         CsvTest::addSupply(*m_model, 30, 0x00100003, QStringLiteral("Spare"), QString());
         m_validator = std::make_unique<CsvValidator>(m_model.get());
@@ -175,7 +176,8 @@ private Q_SLOTS:
         QTest::newRow("line shorter than the header") << "10.0.0.1,,Spot" << "invalid"
                                                       << QStringList{"Not enough information"};
         QTest::newRow("blank line") << "" << "none" << QStringList{};
-        QTest::newRow("longer line, extra parts ignored") << "10.0.0.1,,Spot,000E0001,5,x,y" << "light" << QStringList{};
+        QTest::newRow("longer line, extra parts ignored")
+            << "10.0.0.1,,Spot,000E0001,5,x,y" << "light" << QStringList{};
         QTest::newRow("new address already taken") << "10.0.0.1,10.0.0.2,Hall,00100001," << "invalid"
                                                    << QStringList{"Duplicate IP Address - 10.0.0.2"};
         QTest::newRow("new address 0.0.0.0")
