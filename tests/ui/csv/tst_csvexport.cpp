@@ -173,6 +173,25 @@ private Q_SLOTS:
                             "10.0.0.5,,Solo,00100001,\r\n"));
     }
 
+    // 999, like -1, means no programmed channel: never a DMX address of 1000.
+    void channelOutsideTheUniverseIsNone()
+    {
+        MapModel model;
+        DataSupply *supply =
+            CsvTest::addSupply(model, 5, CsvTest::kNvuSerial, QStringLiteral("Solo"), QStringLiteral("10.0.0.5"));
+        CsvTest::addLight(model, supply, CsvTest::kCoveSerial, QStringLiteral("Lost"), 999);
+        CsvHandler handler(&model, nullptr);
+        QVERIFY(handler.exportCsv(path(QStringLiteral("999.csv"))));
+        QVERIFY(handler.exportLightingProfile(path(QStringLiteral("999-profile.csv"))));
+        QCOMPARE(CsvTest::fileContents(path(QStringLiteral("999.csv"))),
+                 QByteArray("NVU_IP, New_NVU_IP, Name, Serial_Number, Dmx_Address\r\n"
+                            "10.0.0.5,,Solo,00100001,\r\n"
+                            "10.0.0.5,,Lost,000E0001,1\r\n"));
+        QCOMPARE(CsvTest::fileContents(path(QStringLiteral("999-profile.csv"))),
+                 QByteArray("# nvuIp, FixtureID, FixtureSN, DMXStartAddr, PortIdx, NodeCount\r\n"
+                            "10.0.0.5,Lost,E0001,0,1,\r\n"));
+    }
+
     void unopenableFileWritesNothing_data()
     {
         QTest::addColumn<int>("which");

@@ -278,6 +278,33 @@ private Q_SLOTS:
         QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("33"));
     }
 
+    // The file's last word wins: a later line back at the model's own name
+    // drops the change an earlier line queued.
+    void laterLineWithTheModelsValueDropsTheChange()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.1,,Hall East,00100001,"),
+                                        QStringLiteral("10.0.0.1,,Hall,00100001,")});
+        QVERIFY(m_handler->importCsv(file));
+        QVERIFY(m_sent->entries().isEmpty());
+        QCOMPARE(m_model->getDataSupply(10)->getName(), QStringLiteral("Hall"));
+    }
+
+    // An import started while one waits is refused; the running one goes on.
+    void secondImportWhileOneRunsIsRefused()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.1,,Spot,000E0001,17")});
+        bool second = true;
+        m_clock->singleShot(600, m_handler.get(), [&] { second = m_handler->importCsv(file); });
+        QVERIFY(m_handler->importCsv(file));
+        QVERIFY(!second);
+        QCOMPARE(sent(), fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17));
+        QCOMPARE(prompter.asked().size(), 1);
+    }
+
     void supplyNameDifferingInCaseQueuesNothing()
     {
         ScriptedPrompter prompter;
