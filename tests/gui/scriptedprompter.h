@@ -22,6 +22,7 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         QStringList customButtons;
         QString filter;
+        QString detailedText;
     };
 
     ScriptedPrompter() { Prompter::install(this); }
@@ -37,7 +38,8 @@ public:
 
     PromptAnswer message(QWidget *, const PromptMessage &message) override
     {
-        Asked asked{QStringLiteral("message"), message.title, message.text, message.buttons, message.defaultButton, {}, {}};
+        Asked asked{QStringLiteral("message"), message.title, message.text, message.buttons, message.defaultButton,
+                    {}, {}, message.detailedText};
         for (const PromptButton &button : message.customButtons)
             asked.customButtons.append(button.text);
         m_asked.append(asked);
@@ -81,7 +83,7 @@ private:
 
     QString file(const QString &kind, const QString &caption, const QString &start, const QString &filter)
     {
-        m_asked.append({kind, caption, start, {}, QMessageBox::NoButton, {}, filter});
+        m_asked.append({kind, caption, start, {}, QMessageBox::NoButton, {}, filter, {}});
         return take(kind, caption).name;
     }
 

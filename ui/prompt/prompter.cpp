@@ -11,6 +11,8 @@ public:
     PromptAnswer message(QWidget *parent, const PromptMessage &message) override
     {
         QMessageBox box(message.icon, message.title, message.text, QMessageBox::NoButton, parent);
+        if (!message.detailedText.isEmpty())
+            box.setDetailedText(message.detailedText);
         QList<QPushButton *> custom;
         for (const PromptButton &button : message.customButtons) {
             QPushButton *pushButton = box.addButton(button.text, button.role);

@@ -14,13 +14,15 @@ struct PromptButton
     int fixedWidth = 0; // 0: the button's own width
 };
 
-// What a message box shows: icon, title, text and buttons. Custom buttons come
+// What a message box shows: icon, title, text, the detailed text behind its
+// "Show Details..." button (none when empty) and buttons. Custom buttons come
 // before the standard ones.
 struct PromptMessage
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;
+    QString detailedText;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QList<PromptButton> customButtons;

@@ -1,0 +1,428 @@
+#include "csvhandler.h"
+#include "csvtestmodel.h"
+#include "devicedictionary.h"
+#include "manualclock.h"
+#include "propertymapper.h"
+#include "recordingtransport.h"
+#include "../../gui/scriptedprompter.h"
+#include "vyrexreadinterface.h"
+#include "vyrexwriteinterface.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kHeader = QStringLiteral("NVU_IP, New_NVU_IP, Name, Serial_Number, Dmx_Address");
+const QString kDmx = QStringLiteral("DMX Address");
+
+} // namespace
+
+// The import with its writes recorded on a transport and its waits on the
+// manual clock: the order of the writes and the time between them, the
+// report and the question, and what the model holds afterwards.
+class TestCsvImport : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<RecordingTransport> m_sent;
+    std::unique_ptr<VyrexReadInterface> m_reader;
+    std::unique_ptr<VyrexWriteInterface> m_writer;
+    std::unique_ptr<MapModel> m_model;
+    std::unique_ptr<CsvHandler> m_handler;
+
+    QString writeFile(const QStringList &lines, const QString &name = QStringLiteral("import.csv"))
+    {
+        const QString path = m_dir->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        return path;
+    }
+
+    // "time address description" of every device-protocol datagram sent.
+    QStringList sent() const
+    {
+        QStringList lines;
+        for (const SentDatagrams::Entry &e : m_sent->entries()) {
+            if (e.pauseMs < 0 && e.protocol == DeviceTransport::VYREX)
+                lines << QStringLiteral("%1 %2 %3")
+                             .arg(e.atMs)
+                             .arg(e.address, SentDatagrams::describeDatagram(e.datagram));
+        }
+        return lines;
+    }
+
+    // The datagrams of one fixture write that starts at `at`: advanced
+    // mode, the two EEPROM bytes of the value and the reset, 50 ms apart.
+    static QStringList fixtureWrite(qint64 at, const QString &address, const QString &serial, int dmx)
+    {
+        const quint32 value = PropertyMapper::instance()->toDeviceValueByToken(QStringLiteral("DMX_ADDRESS"),
+                                                                               QString::number(dmx));
+        QStringList lines;
+        for (int i = 0; i < 5; ++i)
+            lines << QStringLiteral("%1 %2 AdvancedMode").arg(at + 50 * i).arg(address);
+        lines << QStringLiteral("%1 %2 EEWrite %3 64=0x%4").arg(at + 250).arg(address, serial)
+                     .arg(value & 0xFF, 2, 16, QLatin1Char('0'));
+        lines << QStringLiteral("%1 %2 EEWrite %3 65=0x%4").arg(at + 300).arg(address, serial)
+                     .arg((value >> 8) & 0xFF, 2, 16, QLatin1Char('0'));
+        lines << QStringLiteral("%1 %2 Reset").arg(at + 350).arg(address);
+        return lines;
+    }
+
+    Light *light(quint64 uid) const { return m_model->getLight(uid); }
+
+    // The answers to the question about bad lines.
+    static void answers()
+    {
+        QTest::addColumn<bool>("proceed");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    // Answers the question, and the end box after Yes.
+    static void answerTheQuestion(ScriptedPrompter &prompter, bool proceed)
+    {
+        prompter.answerMessage(proceed ? QMessageBox::Yes : QMessageBox::No);
+        if (proceed)
+            prompter.answerMessage(QMessageBox::Ok);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { CsvTest::registerBuiltInData(); }
+
+    void init()
+    {
+        using namespace CsvTest;
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_clock = std::make_unique<ManualClock>();
+        m_sent = std::make_unique<RecordingTransport>(m_clock.get());
+        m_reader = std::make_unique<VyrexReadInterface>(DeviceDictionary::instance(), PropertyMapper::instance(),
+                                                        m_sent.get());
+        m_reader->setClock(m_clock.get());
+        m_writer = std::make_unique<VyrexWriteInterface>(m_reader.get(), DeviceDictionary::instance(),
+                                                         PropertyMapper::instance(), m_sent.get());
+        m_writer->setClock(m_clock.get());
+        m_model = std::make_unique<MapModel>();
+        DataSupply *hall = addSupply(*m_model, 10, kNvuSerial, QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
+        DataSupply *stage =
+            addSupply(*m_model, 20, kSecondNvuSerial, QStringLiteral("Stage"), QStringLiteral("10.0.0.2"));
+        addLight(*m_model, hall, kCoveSerial, QStringLiteral("Spot"), 0)->setProperty(kDmx, QStringLiteral("1"));
+        addLight(*m_model, stage, kSecondCoveSerial, QStringLiteral("Wall"), 9)
+            ->setProperty(kDmx, QStringLiteral("10"));
+        m_handler = std::make_unique<CsvHandler>(m_model.get(), m_writer.get());
+    }
+
+    void cleanup()
+    {
+        m_handler.reset();
+        m_model.reset();
+        m_writer.reset();
+        m_reader.reset();
+    }
+
+    // Fixture properties, then names, then addresses, each followed by its
+    // wait: 1000 ms after a property, 700 ms after a name, 1000 ms after the
+    // names, 200 ms after an address change.
+    void writesInOrderWithTheirWaits()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        QSignalSpy started(m_handler.get(), &CsvHandler::progressStarted);
+        QSignalSpy updated(m_handler.get(), &CsvHandler::progressUpdated);
+        const QString file = writeFile({kHeader,
+                                        QStringLiteral("10.0.0.1,,Spot,000E0001,17"),
+                                        QStringLiteral("10.0.0.2,172.31.250.20,Stage B,00100002,"),
+                                        QStringLiteral("10.0.0.1,,Hall East,00100001,"),
+                                        QStringLiteral("10.0.0.2,,Wall,000E0002,33")});
+        QVERIFY(m_handler->importCsv(file));
+
+        QStringList expected = fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17)
+                               + fixtureWrite(1400, QStringLiteral("10.0.0.2"), QStringLiteral("000E0002"), 33);
+        expected << QStringLiteral("2800 10.0.0.2 SetIdString Stage B")
+                 << QStringLiteral("3500 10.0.0.1 SetIdString Hall East");
+        const QStringList lines = sent();
+        QCOMPARE(lines.mid(0, expected.size()), expected);
+        // The address change starts once the names' final 1000 ms passed: the
+        // read interface's sync broadcasts, then the discovery of the supply
+        // at its address, then 200 ms.
+        QVERIFY(lines.size() > expected.size());
+        QVERIFY2(lines.at(expected.size()).startsWith(QLatin1String("5200 ")), qPrintable(lines.at(expected.size())));
+        const QStringList discovery = lines.last().split(QLatin1Char(' '));
+        QCOMPARE(discovery.mid(1), (QStringList{"10.0.0.2", "type", "0x0001"}));
+        QCOMPARE(m_clock->now(), discovery.at(0).toLongLong() + 200);
+        QCOMPARE(m_writer->pendingIpChangeTable().value(QStringLiteral("10.0.0.2")), QStringLiteral("172.31.250.20"));
+
+        // The model took every value after its write.
+        QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("17"));
+        QCOMPARE(light(CsvTest::kCoveSerial)->getChannel(), 16);
+        QCOMPARE(light(CsvTest::kSecondCoveSerial)->getProperty(kDmx), QStringLiteral("33"));
+        QCOMPARE(m_model->getDataSupply(20)->getName(), QStringLiteral("Stage B"));
+        QCOMPARE(m_model->getDataSupply(20)->getIpAddress(), QStringLiteral("172.31.250.20"));
+        QCOMPARE(m_model->getDataSupply(10)->getName(), QStringLiteral("Hall East"));
+
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first(), (QList<QVariant>{0, 3, QStringLiteral("Importing CSV file...")}));
+        QList<int> values;
+        for (const auto &args : std::as_const(updated))
+            values << args.first().toInt();
+        QCOMPARE(values, (QList<int>{1, 2, 3}));
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().title, QStringLiteral("Import Complete"));
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Import Process Complete"));
+        QCOMPARE(prompter.asked().first().buttons, QMessageBox::Ok);
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    void reportNamesTheBadLines_data() { answers(); }
+    void reportNamesTheBadLines()
+    {
+        QFETCH(bool, proceed);
+        ScriptedPrompter prompter;
+        answerTheQuestion(prompter, proceed);
+        const QString file = writeFile({kHeader,
+                                        QStringLiteral("10.0.0.1,,Spot,000E0001,17"),
+                                        QStringLiteral("10.0.0.9,,Spot,000E0001,5"),
+                                        QStringLiteral("10.0.0.1,,Spot,000E0001,513"),
+                                        QStringLiteral("10.0.0.256,,X,000E0001,5")});
+        const QStringList before = CsvTest::dump(*m_model);
+        QSignalSpy started(m_handler.get(), &CsvHandler::progressStarted);
+        QCOMPARE(m_handler->importCsv(file), proceed);
+
+        QVERIFY(!prompter.asked().isEmpty());
+        const ScriptedPrompter::Asked question = prompter.asked().first();
+        QCOMPARE(question.title, QStringLiteral("Import Errors"));
+        QCOMPARE(question.text, QStringLiteral("Some rows contain invalid values or are for devices not present in "
+                                               "the device tree.  Proceed to import valid rows?"));
+        QCOMPARE(question.detailedText, QStringLiteral("Following errors occured : \n"
+                                                       "\nRow : 3 -  Nonexistent IP Address - 10.0.0.9"
+                                                       "\nRow : 4 -  Invalid Property Value - 513"
+                                                       "\nRow : 5 -  Invalid IP Address - 10.0.0.256,"
+                                                       " Nonexistent IP Address - 10.0.0.256"));
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(prompter.unexpected().isEmpty());
+        if (!proceed) {
+            QVERIFY(m_sent->entries().isEmpty());
+            QVERIFY(started.isEmpty());
+            QCOMPARE(CsvTest::dump(*m_model), before);
+            QCOMPARE(m_clock->now(), 0);
+            return;
+        }
+        QCOMPARE(sent(), fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17));
+        QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("17"));
+        QCOMPARE(prompter.asked().last().text, QStringLiteral("Import Process Complete"));
+    }
+
+    // Renames and new fixtures wait for the answer: No leaves the model as
+    // it was; Yes brings them in.
+    void noLeavesTheModelUnchanged_data() { answers(); }
+    void noLeavesTheModelUnchanged()
+    {
+        QFETCH(bool, proceed);
+        ScriptedPrompter prompter;
+        answerTheQuestion(prompter, proceed);
+        const QString file = writeFile({kHeader,
+                                        QStringLiteral("10.0.0.1,,Spot renamed,000E0001,"),
+                                        QStringLiteral("10.0.0.2,,New one,000E0009,40"),
+                                        QStringLiteral("10.0.0.2,,Stage B,00100002,"),
+                                        QStringLiteral("10.0.0.7,,Lost,000E0001,5")});
+        const QStringList before = CsvTest::dump(*m_model);
+        QCOMPARE(m_handler->importCsv(file), proceed);
+        if (!proceed) {
+            QCOMPARE(CsvTest::dump(*m_model), before);
+            QVERIFY(m_sent->entries().isEmpty());
+            return;
+        }
+        QCOMPARE(light(CsvTest::kCoveSerial)->getName(), QStringLiteral("Spot renamed"));
+        Light *added = light(0x000E0009);
+        QVERIFY(added);
+        QCOMPARE(added->getName(), QStringLiteral("New one"));
+        QCOMPARE(added->getDataSupplyUid(), 20u);
+        QCOMPARE(added->getProperty(kDmx), QStringLiteral("40"));
+        QCOMPARE(m_model->getDataSupply(20)->getLightUids(), (QList<quint64>{CsvTest::kSecondCoveSerial, 0x000E0009}));
+        QCOMPARE(m_model->getDataSupply(20)->getName(), QStringLiteral("Stage B"));
+        // The new fixture's property was written; the rename was not.
+        QCOMPARE(sent().first(), QStringLiteral("0 10.0.0.2 AdvancedMode"));
+    }
+
+    void fileRepeatingTheModelWritesNothing()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        const QString file = m_dir->filePath(QStringLiteral("same.csv"));
+        QVERIFY(m_handler->exportCsv(file));
+        const QStringList before = CsvTest::dump(*m_model);
+        QVERIFY(m_handler->importCsv(file));
+        QVERIFY(m_sent->entries().isEmpty());
+        QCOMPARE(m_clock->now(), 1000);
+        QCOMPARE(CsvTest::dump(*m_model), before);
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Import Process Complete"));
+    }
+
+    void twoLinesForOneFixtureWriteBoth()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.1,,Spot,000E0001,17"),
+                                        QStringLiteral("10.0.0.1,,Spot,000E0001,33")});
+        QVERIFY(m_handler->importCsv(file));
+        QCOMPARE(sent(), fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17)
+                             + fixtureWrite(1400, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 33));
+        QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("33"));
+    }
+
+    // The file's last word wins: a later line back at the model's own name
+    // drops the change an earlier line queued.
+    void laterLineWithTheModelsValueDropsTheChange()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.1,,Hall East,00100001,"),
+                                        QStringLiteral("10.0.0.1,,Hall,00100001,")});
+        QVERIFY(m_handler->importCsv(file));
+        QVERIFY(m_sent->entries().isEmpty());
+        QCOMPARE(m_model->getDataSupply(10)->getName(), QStringLiteral("Hall"));
+    }
+
+    // An import started while one waits is refused; the running one goes on.
+    void secondImportWhileOneRunsIsRefused()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.1,,Spot,000E0001,17")});
+        bool second = true;
+        m_clock->singleShot(600, m_handler.get(), [&] { second = m_handler->importCsv(file); });
+        QVERIFY(m_handler->importCsv(file));
+        QVERIFY(!second);
+        QCOMPARE(sent(), fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17));
+        QCOMPARE(prompter.asked().size(), 1);
+    }
+
+    void supplyNameDifferingInCaseQueuesNothing()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        QVERIFY(m_handler->importCsv(writeFile({kHeader, QStringLiteral("10.0.0.1,,HALL,00100001,")})));
+        QVERIFY(m_sent->entries().isEmpty());
+        QCOMPARE(m_clock->now(), 1000);
+        QCOMPARE(m_model->getDataSupply(10)->getName(), QStringLiteral("Hall"));
+    }
+
+    void failedWritesAreCounted()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        m_sent->accept = [](const QByteArray &) { return false; };
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.1,,Spot,000E0001,17"),
+                                        QStringLiteral("10.0.0.2,,Wall,000E0002,33"),
+                                        QStringLiteral("10.0.0.1,,Hall East,00100001,")});
+        QVERIFY(!m_handler->importCsv(file));
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().title, QStringLiteral("Import Errors"));
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("3 writes failed"));
+        // Nothing failed was taken into the model, and no wait followed a
+        // failed write: the two fixture writes (their advanced mode stops at
+        // its first frame, the EEPROM writes and reset still go, 50 ms
+        // apart) and the 1000 ms after the names.
+        QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("1"));
+        QCOMPARE(m_model->getDataSupply(10)->getName(), QStringLiteral("Hall"));
+        QCOMPARE(m_clock->now(), 2 * 150 + 1000);
+    }
+
+    // A fixture removed while the import waits is not written; its write
+    // counts as failed.
+    void queuedWritesFindTheirFixtureAgain()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        m_clock->singleShot(600, m_model.get(), [this] { m_model->deleteLight(CsvTest::kSecondCoveSerial); });
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.1,,Spot,000E0001,17"),
+                                        QStringLiteral("10.0.0.2,,Wall,000E0002,33")});
+        QVERIFY(!m_handler->importCsv(file));
+        QCOMPARE(sent(), fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17));
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("1 writes failed"));
+    }
+
+    // The waits run the event loop: what was posted runs during the import.
+    void waitsKeepTheEventLoopRunning()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        qint64 ranAt = -1;
+        QMetaObject::invokeMethod(this, [&] { ranAt = m_clock->now(); }, Qt::QueuedConnection);
+        QVERIFY(m_handler->importCsv(writeFile({kHeader, QStringLiteral("10.0.0.1,,Spot,000E0001,17")})));
+        QCOMPARE(ranAt, 400);
+    }
+
+    void unreadableFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "missing.csv";
+        QTest::newRow("a folder") << "folder.csv";
+    }
+    void unreadableFile()
+    {
+        QFETCH(QString, name);
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.csv")));
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        QSignalSpy started(m_handler.get(), &CsvHandler::progressStarted);
+        const QString path = m_dir->filePath(name);
+        QVERIFY(!m_handler->importCsv(path));
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().title, QStringLiteral("Import Errors"));
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Unable to read %1.").arg(path));
+        QVERIFY(started.isEmpty());
+    }
+
+    void invalidHeader()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        const QString file =
+            writeFile({kHeader + QStringLiteral(","), QStringLiteral("10.0.0.1,,Spot,000E0001,17,")});
+        QVERIFY(!m_handler->importCsv(file));
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().title, QStringLiteral("Import Errors"));
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Invalid format or invalid headers"));
+        QCOMPARE(prompter.asked().first().buttons, QMessageBox::Ok);
+        QVERIFY(m_sent->entries().isEmpty());
+    }
+
+    void emptyFileImportsNothing()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        const QString path = m_dir->filePath(QStringLiteral("empty.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(m_handler->importCsv(path));
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Import Process Complete"));
+        QCOMPARE(m_clock->now(), 1000);
+    }
+
+    // A name with a comma is written quoted and read back whole.
+    void quotedNameRoundTrip()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        light(CsvTest::kCoveSerial)->setName(QStringLiteral("Hall, east"));
+        const QString file = m_dir->filePath(QStringLiteral("quoted.csv"));
+        QVERIFY(m_handler->exportCsv(file));
+        light(CsvTest::kCoveSerial)->setName(QStringLiteral("Other"));
+        QVERIFY(m_handler->importCsv(file));
+        QCOMPARE(light(CsvTest::kCoveSerial)->getName(), QStringLiteral("Hall, east"));
+        QVERIFY(m_sent->entries().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestCsvImport)
+#include "tst_csvimport.moc"

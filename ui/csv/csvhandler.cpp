@@ -1,0 +1,519 @@
+#include "csvhandler.h"
+
+#include "csvformat.h"
+#include "csvlog.h"
+#include "csvvalidator.h"
+#include "datasupply.h"
+#include "deviceclock.h"
+#include "light.h"
+#include "mapmodel.h"
+#include "prompter.h"
+#include "vyrexidentifier.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QSet>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kExportText = QStringLiteral("Exporting to CSV file...");
+const QString kExportSelectedText = QStringLiteral("Exporting Selected to CSV file...");
+const QString kProfileText = QStringLiteral("Creating profile...");
+const QString kImportText = QStringLiteral("Importing CSV file...");
+const QString kImportErrorsTitle = QStringLiteral("Import Errors");
+const QString kInvalidHeaderText = QStringLiteral("Invalid format or invalid headers");
+const QString kUnreadableText = QStringLiteral("Unable to read %1.");
+const QString kProceedText = QStringLiteral("Some rows contain invalid values or are for devices not present in the "
+                                            "device tree.  Proceed to import valid rows?");
+const QString kReportHead = QStringLiteral("Following errors occured : \n");
+const QString kReportRow = QStringLiteral("\nRow : %1 - ");
+const QString kCompleteTitle = QStringLiteral("Import Complete");
+const QString kCompleteText = QStringLiteral("Import Process Complete");
+const QString kFailedWritesText = QStringLiteral("%1 writes failed");
+constexpr int kImportSteps = 3;
+constexpr int kWholeSupply = -1;
+constexpr int kFirstChannel = 0;
+constexpr int kLastChannel = 511;
+
+// The 1-based DMX address of a light, or 0 when it has no programmed channel
+// (-1, 999 or anything else outside the universe).
+int dmxAddressOf(const Light *light)
+{
+    const int channel = light->getChannel();
+    return channel >= kFirstChannel && channel <= kLastChannel ? channel + 1 : 0;
+}
+
+} // namespace
+
+CsvHandler::CsvHandler(MapModel *model, VyrexWriteInterface *writeInterface)
+    : m_model(model)
+    , m_writeInterface(writeInterface)
+    , m_validator(new CsvValidator(model, this))
+{
+    Q_ASSERT(model);
+    connect(m_validator, &CsvValidator::validLight, this, &CsvHandler::handleValidLight);
+    connect(m_validator, &CsvValidator::validDataSupply, this, &CsvHandler::handleValidDataSupply);
+    connect(m_validator, &CsvValidator::invalidEntry, this, &CsvHandler::handleInvalidEntry);
+}
+
+CsvHandler::~CsvHandler()
+{
+    clearQueues();
+}
+
+// ------------------------------------------------------------------ exports
+
+QList<DataSupply *> CsvHandler::suppliesInOrder() const
+{
+    const QHash<quint64, DataSupply *> table = m_model->getDataSupplies();
+    QList<quint64> uids = table.keys();
+    std::sort(uids.begin(), uids.end());
+    QList<DataSupply *> supplies;
+    for (const quint64 uid : std::as_const(uids)) {
+        if (DataSupply *supply = table.value(uid))
+            supplies.append(supply);
+    }
+    return supplies;
+}
+
+// Opens the file (nothing happens when it cannot be), then writes the header
+// and each supply's lines, one progress step per supply. Any write error
+// after opening fails the export and leaves an existing file unchanged.
+// Writes are unbuffered: a buffered write that the disk takes only in part
+// (full disk, file-size limit) is not reported by the final flush, while an
+// unbuffered one returns the short count at once.
+bool CsvHandler::writeFile(const QString &fileName, const QString &header, const QString &progressText,
+                           const SupplyLines &linesOf)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        qCWarning(lcCsv).noquote() << QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    const QList<DataSupply *> supplies = suppliesInOrder();
+    const int total = int(supplies.size());
+    Q_EMIT progressStarted(0, total, progressText);
+    const QByteArray lineEnd(CsvFormat::kLineEnd);
+    const QByteArray head = header.toUtf8() + lineEnd;
+    bool written = file.write(head) == head.size();
+    QString text;
+    for (int i = 0; i < total && written; ++i) {
+        text.clear();
+        linesOf(supplies.at(i), text);
+        const QByteArray bytes = text.toUtf8();
+        written = file.write(bytes) == bytes.size();
+        Q_EMIT progressUpdated(i + 1);
+    }
+    if (!written)
+        file.cancelWriting();
+    if (!written || !file.commit()) {
+        qCWarning(lcCsv).noquote() << QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    Q_EMIT progressUpdated(total);
+    return true;
+}
+
+void CsvHandler::deviceLines(DataSupply *supply, QString &text, bool skipNodeFixtures,
+                             const std::function<bool(quint64)> &selected, bool wholeSupply) const
+{
+    const QString ip = supply->getIpAddress();
+    if (wholeSupply)
+        CsvFormat::appendLine(text, {ip, QString(), supply->getName(), supply->getSerialNumberText(), QString()});
+    if (supply->allPortsType3())
+        return;
+    for (const quint64 uid : supply->getLightUids()) {
+        const Light *light = m_model->getLight(uid);
+        if (!light || !light->hasNoNodeId() || !(wholeSupply || selected(uid)))
+            continue;
+        if (skipNodeFixtures && light->getName().contains(kNodeFixtureName))
+            continue;
+        const int address = std::max(1, dmxAddressOf(light));
+        CsvFormat::appendLine(text, {ip, QString(), light->getName(), serialNumberToString(light->getSerialNumber()),
+                                     QString::number(address)});
+    }
+}
+
+void CsvHandler::profileLines(DataSupply *supply, QString &text) const
+{
+    const QString ip = supply->getIpAddress();
+    if (supply->allPortsType3()) {
+        for (int i = 0; i < supply->getPortCount(); ++i) {
+            const quint8 port = supply->getPortNumber(i);
+            const int count = supply->getLightCountOnPort(port);
+            if (count <= 0)
+                continue;
+            CsvFormat::appendLine(text, {ip, supply->getName(), serialNumberToCompactString(supply->getSerialNumber()),
+                                         QString::number(supply->getDmxAddress()), QString::number(port),
+                                         QString::number(count)});
+        }
+        return;
+    }
+    for (const quint64 uid : supply->getLightUids()) {
+        const Light *light = m_model->getLight(uid);
+        if (!light || !light->hasNoNodeId())
+            continue;
+        CsvFormat::appendLine(text, {ip, light->getName(), serialNumberToCompactString(light->getSerialNumber()),
+                                     QString::number(dmxAddressOf(light)), QString::number(light->getPortNumber() + 1),
+                                     QString()});
+    }
+}
+
+bool CsvHandler::exportCsv(QString fileName)
+{
+    const auto none = [](quint64) { return false; };
+    return writeFile(fileName, kDeviceHeader, kExportText, [this, &none](DataSupply *supply, QString &text) {
+        deviceLines(supply, text, true, none, true);
+    });
+}
+
+// Only whole supplies (port -1) and single fixtures are exported; a chosen
+// port selects nothing.
+bool CsvHandler::exportSelectedCsv(QString fileName, QList<quint64> lights,
+                                   QList<std::pair<quint64, int>> supplies, QStringList interfaces)
+{
+    Q_UNUSED(interfaces)
+    const QSet<quint64> lightUids(lights.cbegin(), lights.cend());
+    QSet<quint64> wholeSupplies;
+    for (const auto &[uid, port] : std::as_const(supplies)) {
+        if (port == kWholeSupply)
+            wholeSupplies.insert(uid);
+    }
+    const auto selected = [&lightUids](quint64 uid) { return lightUids.contains(uid); };
+    return writeFile(fileName, kDeviceHeader, kExportSelectedText,
+                     [this, &selected, &wholeSupplies](DataSupply *supply, QString &text) {
+                         deviceLines(supply, text, false, selected, wholeSupplies.contains(supply->getUid()));
+                     });
+}
+
+bool CsvHandler::exportLightingProfile(QString fileName)
+{
+    return writeFile(fileName, kProfileHeader, kProfileText,
+                     [this](DataSupply *supply, QString &text) { profileLines(supply, text); });
+}
+
+// ------------------------------------------------------------------ import
+
+QWidget *CsvHandler::dialogParent() const
+{
+    return qobject_cast<QWidget *>(parent());
+}
+
+bool CsvHandler::importCsv(QString fileName)
+{
+    if (m_importing) {
+        qCWarning(lcCsv) << "An import is already running";
+        return false;
+    }
+    m_importing = true;
+    const QPointer<CsvHandler> self(this);
+    const auto finish = qScopeGuard([self] {
+        if (self) {
+            self->clearQueues();
+            self->m_importing = false;
+        }
+    });
+    m_lineErrors.clear();
+    m_failedWrites = 0;
+    if (!m_model || !readRecords(fileName))
+        return false;
+    // The question's event loop runs: the model is checked again after it.
+    if (!m_lineErrors.isEmpty() && (!askToProceed() || !self || !m_model))
+        return false;
+    applyModelChanges();
+    if (!writeAll() || !self)
+        return false;
+    showResult();
+    return m_failedWrites == 0;
+}
+
+// The writes in their order, with a wait cursor while they run; false when
+// the handler or the model went away meanwhile.
+bool CsvHandler::writeAll()
+{
+    const QPointer<CsvHandler> self(this);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    Q_EMIT progressStarted(0, kImportSteps, kImportText);
+    if (!writeFixtureProperties() || !self)
+        return false;
+    Q_EMIT progressUpdated(1);
+    if (!writeSupplyNames() || !self)
+        return false;
+    Q_EMIT progressUpdated(2);
+    if (!writeSupplyAddresses() || !self)
+        return false;
+    Q_EMIT progressUpdated(kImportSteps);
+    return true;
+}
+
+// Reads the file and passes its header and lines to the validator; false,
+// with a message, when the file cannot be read or its header is refused.
+bool CsvHandler::readRecords(const QString &fileName)
+{
+    QFile file(fileName);
+    QByteArray bytes;
+    const bool readable = file.open(QIODevice::ReadOnly) && file.size() <= kMaxImportBytes;
+    if (readable)
+        bytes = file.readAll();
+    if (!readable || file.error() != QFileDevice::NoError) {
+        qCWarning(lcCsv).noquote() << QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString());
+        Prompt::warning(dialogParent(), kImportErrorsTitle, kUnreadableText.arg(fileName));
+        return false;
+    }
+    const QList<CsvFormat::Record> records = CsvFormat::splitRecords(bytes);
+    if (records.isEmpty())
+        return true;
+    if (!m_validator->validateHeader(records.first().text)) {
+        Prompt::warning(dialogParent(), kImportErrorsTitle, kInvalidHeaderText);
+        return false;
+    }
+    for (qsizetype i = 1; i < records.size(); ++i)
+        m_validator->validateRow(records.at(i).text, records.at(i).line);
+    return true;
+}
+
+QString CsvHandler::errorReport() const
+{
+    QString report = kReportHead;
+    for (auto it = m_lineErrors.cbegin(); it != m_lineErrors.cend(); ++it) {
+        QString row = kReportRow.arg(it.key());
+        for (const QString &error : it.value())
+            row += QLatin1Char(' ') + error + QLatin1Char(',');
+        row.chop(1);
+        report += row;
+    }
+    return report;
+}
+
+bool CsvHandler::askToProceed()
+{
+    PromptMessage message;
+    message.icon = QMessageBox::Warning;
+    message.title = kImportErrorsTitle;
+    message.text = kProceedText;
+    message.detailedText = errorReport();
+    message.buttons = QMessageBox::Yes | QMessageBox::No;
+    return Prompter::current()->message(dialogParent(), message).button == QMessageBox::Yes;
+}
+
+void CsvHandler::handleInvalidEntry(quint32 row, QList<QString> errors)
+{
+    m_lineErrors[row] += errors;
+}
+
+// Appends each property of the parsed fixture whose value differs from the
+// one the fixture will have by then: its last queued value, else its own.
+// A fixture with nothing to write gets no queue entry at all.
+void CsvHandler::queueProperties(quint64 uid, const Light &parsed, const Light *current)
+{
+    const QList<CsvEntry> *queued = m_lightChanges.find(uid);
+    QList<CsvEntry> added;
+    const auto lastQueued = [queued](const QString &name) -> const CsvEntry * {
+        if (!queued)
+            return nullptr;
+        const auto it = std::find_if(queued->crbegin(), queued->crend(),
+                                     [&name](const CsvEntry &e) { return e.name == name; });
+        return it == queued->crend() ? nullptr : &*it;
+    };
+    for (const QString &name : parsed.getPropertyNames()) {
+        const QString text = parsed.getProperty(name);
+        const CsvEntry *last = lastQueued(name);
+        const bool same = last ? QString::number(last->value) == text
+                               : current && current->hasProperty(name) && current->getProperty(name) == text;
+        if (!same)
+            added.append({name, text.toUInt()});
+    }
+    if (!added.isEmpty())
+        m_lightChanges[uid] += added;
+}
+
+// Nothing enters the model here: renames and new fixtures wait until the
+// user agreed to the import.
+void CsvHandler::handleValidLight(Light *parsed, QString ip)
+{
+    if (!parsed)
+        return;
+    std::unique_ptr<Light> owned(parsed);
+    const quint64 uid = parsed->getUid();
+    if (const NewLight *added = m_newLights.find(uid)) {
+        if (!parsed->getName().isEmpty())
+            added->light->setName(parsed->getName());
+        queueProperties(uid, *parsed, nullptr);
+        return;
+    }
+    if (const Light *current = m_model->getLight(uid)) {
+        if (!parsed->getName().isEmpty())
+            m_lightRenames[uid] = parsed->getName();
+        queueProperties(uid, *parsed, current);
+        return;
+    }
+    const DataSupply *supply = m_validator->findSupplyByIp(ip);
+    if (!supply) {
+        qCWarning(lcCsv).noquote() << QStringLiteral("No supply %1 for fixture %2").arg(ip, serialNumberToString(uid));
+        return;
+    }
+    queueProperties(uid, *parsed, nullptr);
+    m_newLights[uid] = {owned.release(), supply->getUid()};
+}
+
+// A later line replaces an earlier change; a line that gives the model's own
+// value (letter case aside) drops it.
+void CsvHandler::handleValidDataSupply(DataSupply *parsed, QString newIp)
+{
+    if (!parsed)
+        return;
+    const std::unique_ptr<DataSupply> owned(parsed);
+    const DataSupply *supply = m_validator->findSupplyByIp(parsed->getIpAddress());
+    if (!supply) {
+        // Validation names only supplies of the model; nothing to add.
+        qCWarning(lcCsv).noquote() << QStringLiteral("No supply %1").arg(parsed->getIpAddress());
+        return;
+    }
+    const quint64 uid = supply->getUid();
+    if (!newIp.isEmpty()) {
+        if (newIp.compare(supply->getIpAddress(), Qt::CaseInsensitive) != 0)
+            m_addressChanges[uid] = newIp;
+        else
+            m_addressChanges.remove(uid);
+    }
+    const QString name = parsed->getName();
+    if (!name.isEmpty()) {
+        if (name.compare(supply->getName(), Qt::CaseInsensitive) != 0)
+            m_nameChanges[uid] = name;
+        else
+            m_nameChanges.remove(uid);
+    }
+}
+
+// The user agreed: renamed fixtures take their names, new fixtures join the
+// model under their supply (unless it or the uid changed meanwhile).
+void CsvHandler::applyModelChanges()
+{
+    for (const quint64 uid : m_lightRenames.order()) {
+        Light *light = m_model->getLight(uid);
+        const QString name = m_lightRenames.value(uid);
+        if (light && light->getName() != name)
+            light->setName(name);
+    }
+    for (const quint64 uid : m_newLights.order()) {
+        NewLight added = m_newLights.value(uid);
+        m_newLights[uid].light = nullptr;
+        std::unique_ptr<Light> light(added.light);
+        DataSupply *supply = m_model->getDataSupply(added.supplyUid);
+        if (!supply || m_model->getLight(uid)) {
+            qCWarning(lcCsv).noquote() << QStringLiteral("Fixture %1 not added").arg(serialNumberToString(uid));
+            if (const QList<CsvEntry> *dropped = m_lightChanges.find(uid))
+                m_failedWrites += int(dropped->size());
+            m_lightChanges.remove(uid);
+            continue;
+        }
+        light->setDataSupplyUid(added.supplyUid);
+        supply->addLight(uid);
+        if (!m_model->addLight(light.get()))
+            supply->removeLight(uid);
+        else
+            light.release();
+    }
+    m_newLights.clear();
+}
+
+// Waits on the write interface's clock, running the event loop; false when
+// this handler was destroyed meanwhile.
+bool CsvHandler::wait(int milliseconds)
+{
+    const QPointer<CsvHandler> self(this);
+    DeviceClock *clock = m_writeInterface ? m_writeInterface->clock() : DeviceClock::system();
+    clock->wait(milliseconds, [&self] { return self.isNull(); });
+    return !self.isNull() && m_model;
+}
+
+bool CsvHandler::writeFixtureProperties()
+{
+    const QList<quint64> order = m_lightChanges.order();
+    for (const quint64 uid : order) {
+        const QList<CsvEntry> entries = m_lightChanges.value(uid);
+        for (const CsvEntry &entry : entries) {
+            // Found again before each write: the event loop ran meanwhile.
+            Light *light = m_model->getLight(uid);
+            DataSupply *supply = light ? m_model->getDataSupply(light->getDataSupplyUid()) : nullptr;
+            const QString value = QString::number(entry.value);
+            if (!supply || !m_writeInterface
+                || !m_writeInterface->writeProperty(supply->getIpAddress(), light->getSerialNumberText(), entry.name,
+                                                    value)) {
+                ++m_failedWrites;
+                continue;
+            }
+            if (!wait(kPropertyWriteWaitMs))
+                return false;
+            if (Light *written = m_model->getLight(uid))
+                written->setProperty(entry.name, value);
+        }
+    }
+    return true;
+}
+
+bool CsvHandler::writeSupplyNames()
+{
+    const QList<quint64> order = m_nameChanges.order();
+    for (const quint64 uid : order) {
+        const QString name = m_nameChanges.value(uid);
+        DataSupply *supply = m_model->getDataSupply(uid);
+        if (!supply || !m_writeInterface || m_writeInterface->setIdString(supply->getIpAddress(), name) == 0) {
+            ++m_failedWrites;
+            continue;
+        }
+        if (!wait(kNameWriteWaitMs))
+            return false;
+        if (DataSupply *written = m_model->getDataSupply(uid))
+            written->setName(name);
+    }
+    return wait(kAfterNamesWaitMs);
+}
+
+bool CsvHandler::writeSupplyAddresses()
+{
+    const QList<quint64> order = m_addressChanges.order();
+    for (const quint64 uid : order) {
+        const QString address = m_addressChanges.value(uid);
+        DataSupply *supply = m_model->getDataSupply(uid);
+        if (!supply || !m_writeInterface
+            || m_writeInterface->requestIpAddressChange(supply->getIpAddress(), address) == 0) {
+            ++m_failedWrites;
+            continue;
+        }
+        if (!wait(kAddressChangeWaitMs))
+            return false;
+        if (DataSupply *written = m_model->getDataSupply(uid))
+            written->setIpAddress(QHostAddress(address));
+    }
+    return true;
+}
+
+void CsvHandler::showResult()
+{
+    if (m_failedWrites == 0) {
+        Prompt::information(dialogParent(), kCompleteTitle, kCompleteText);
+        return;
+    }
+    qCWarning(lcCsv).noquote() << kFailedWritesText.arg(m_failedWrites);
+    Prompt::warning(dialogParent(), kImportErrorsTitle, kFailedWritesText.arg(m_failedWrites));
+}
+
+void CsvHandler::clearQueues()
+{
+    for (const quint64 uid : m_newLights.order())
+        delete m_newLights.value(uid).light;
+    m_newLights.clear();
+    m_lightChanges.clear();
+    m_lightRenames.clear();
+    m_addressChanges.clear();
+    m_nameChanges.clear();
+}

@@ -1,0 +1,3 @@
+#include "csvlog.h"
+
+Q_LOGGING_CATEGORY(lcCsv, "solvane.csv")
