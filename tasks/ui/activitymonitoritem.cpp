@@ -129,7 +129,11 @@ ActivityMonitorItem *ActivityMonitorItem::findChild(int phase, int controlType) 
 
 qint64 ActivityMonitorItem::currentTime(const DeviceClock *clock)
 {
-    return kFirstSecond + clock->now() / kMillisecondsPerSecond;
+    // Rounded down also before the clock's zero, so that two times a given
+    // span apart always lie the same number of seconds apart.
+    const qint64 now = clock->now();
+    const qint64 seconds = now / kMillisecondsPerSecond - (now % kMillisecondsPerSecond < 0 ? 1 : 0);
+    return kFirstSecond + seconds;
 }
 
 qint64 ActivityMonitorItem::setStartTime(const DeviceClock *clock)

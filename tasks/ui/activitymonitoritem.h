@@ -78,9 +78,10 @@ public:
     QPixmap getCommandIcon() const { return m_commandIcon; }
     QPixmap getStatusIcon() const { return m_statusIcon; }
     // Row times are whole seconds of the clock the activity monitor runs
-    // its timers on, counted from 1 so that 0 still means "not set" in the
-    // clock's first second; compare them only with currentTime of the same
-    // clock.
+    // its timers on, rounded down and counted from 1 so that 0 still means
+    // "not set" in the clock's first second (a test clock that starts before
+    // its zero gives 0 and less there); compare them only with currentTime
+    // of the same clock.
     static qint64 currentTime(const DeviceClock *clock = DeviceClock::system());
     // Store the current time and return it.
     qint64 setStartTime(const DeviceClock *clock = DeviceClock::system());

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void iconsLoad_data();
     void iconsLoad();
     void newItemRoles();
+    void endTimeIsThreeSecondsOldAfterItsTimer_data();
+    void endTimeIsThreeSecondsOldAfterItsTimer();
     void setDataRoles_data();
     void setDataRoles();
     void treeLookups();
@@ -165,6 +167,36 @@ void tst_ActivityMonitorModel::newItemRoles()
     const qint64 started = item.setStartTime();
     QVERIFY(started >= before && started <= ActivityMonitorItem::currentTime());
     QVERIFY(started >= 1);
+}
+
+// An ended row is removed by a 3000 ms single-shot once its end time lies
+// more than 2 seconds back: whatever millisecond of a second it ended in, and
+// wherever the clock started (a test clock may start before its zero), the
+// timer finds it exactly 3 seconds old.
+void tst_ActivityMonitorModel::endTimeIsThreeSecondsOldAfterItsTimer_data()
+{
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("endedAfter");
+    for (const qint64 start : {qint64(0), qint64(123456), qint64(-500), qint64(-2999)}) {
+        for (const qint64 endedAfter : {qint64(0), qint64(1), qint64(499), qint64(999), qint64(2000)})
+            QTest::addRow("start %lld, ended after %lld", start, endedAfter) << start << endedAfter;
+    }
+}
+
+void tst_ActivityMonitorModel::endTimeIsThreeSecondsOldAfterItsTimer()
+{
+    QFETCH(qint64, start);
+    QFETCH(qint64, endedAfter);
+    ManualClock clock(start);
+    clock.advance(endedAfter);
+    ActivityMonitorItem row({QStringLiteral("task")}, ActivityMonitorItem::TaskItem, nullptr);
+    row.setEndTime(&clock);
+    qint64 ageAtTimer = -1;
+    QObject context;
+    clock.singleShot(3000, &context,
+                     [&] { ageAtTimer = ActivityMonitorItem::currentTime(&clock) - row.getEndTime(); });
+    clock.advance(3000);
+    QCOMPARE(ageAtTimer, 3);
 }
 
 void tst_ActivityMonitorModel::setDataRoles_data()
