@@ -189,6 +189,8 @@ private:
     bool readNchannelText(const QStringList &fields);
     ZVColor whiteLayoutLevels(int layout, int profile) const;
     ZVColor fourWhiteLevels(int profile) const;
+    static bool sameFields(const ZVColor &a, const ZVColor &b);
+    static const QList<double> &levelsInLayoutOf(const ZVColor &layer, const ZVColor &base);
     static ZVColor composeLevels(const ZVColor &layer, const ZVColor &base, double e);
     static ZVColor composeRgb(const ZVColor &layer, const ZVColor &base, double e);
     static ZVColor composeYxy(const ZVColor &layer, const ZVColor &base, double e);

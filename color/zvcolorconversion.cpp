@@ -250,6 +250,43 @@ ZVColor ZVColor::blend(const ZVColor &base, const ZVColor &layer, double t)
     return compose(layer, base, 24, t);
 }
 
+bool ZVColor::sameFields(const ZVColor &a, const ZVColor &b)
+{
+    return a.m_spec == b.m_spec && a.m_layoutCode == b.m_layoutCode && a.m_profileIndex == b.m_profileIndex
+        && a.m_tonalock == b.m_tonalock && a.m_alpha == b.m_alpha && a.m_store == b.m_store;
+}
+
+// The levels of `layer` in the layout, profile and variant of `base`. A
+// frame lays the same colour over many lights of one layout, and solving a
+// Tonalock mix is the dearest step of a frame, so the last conversion of
+// each thread is kept: a repeated input gives the very same levels.
+const QList<double> &ZVColor::levelsInLayoutOf(const ZVColor &layer, const ZVColor &base)
+{
+    struct LastConversion
+    {
+        bool valid = false;
+        ZVColor layer;
+        qint32 layout = 0;
+        qint32 profile = 0;
+        bool tonalock = false;
+        QList<double> levels;
+    };
+    thread_local LastConversion last;
+    if (last.valid && sameFields(last.layer, layer) && last.layout == base.m_layoutCode
+        && last.profile == base.m_profileIndex && last.tonalock == base.m_tonalock)
+        return last.levels;
+    last.valid = false;
+    last.levels.clear();
+    layer.convertTo(Nchannel, base.m_layoutCode, base.m_profileIndex, variantOf(base.m_tonalock))
+        .nchannelLevelsF(last.levels);
+    last.layer = layer;
+    last.layout = base.m_layoutCode;
+    last.profile = base.m_profileIndex;
+    last.tonalock = base.m_tonalock;
+    last.valid = true;
+    return last.levels;
+}
+
 ZVColor ZVColor::composeLevels(const ZVColor &layer, const ZVColor &base, double e)
 {
     const double f = 1.0 - e;
@@ -257,8 +294,7 @@ ZVColor ZVColor::composeLevels(const ZVColor &layer, const ZVColor &base, double
     if (layer.m_spec == Nchannel && layer.m_profileIndex == base.m_profileIndex && layer.m_tonalock == base.m_tonalock)
         layer.nchannelLevelsF(layerLevels);
     else
-        layer.convertTo(Nchannel, base.m_layoutCode, base.m_profileIndex, variantOf(base.m_tonalock))
-            .nchannelLevelsF(layerLevels);
+        layerLevels = levelsInLayoutOf(layer, base);
     base.nchannelLevelsF(baseLevels);
     // Level lists of different lengths mix over the shorter one.
     const int n = int(std::min(layerLevels.size(), baseLevels.size()));

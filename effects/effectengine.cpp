@@ -6,29 +6,21 @@
 #include "effectslog.h"
 #include "mapmodel.h"
 
-#include <QElapsedTimer>
+#include "clocktimer.h"
+#include "deviceclock.h"
+
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QTimer>
 
 #include <limits>
 
 using namespace EffectConstants;
 
-namespace {
-
-
-} // namespace
-
-EffectEngine::EffectEngine(MapModel *map, QList<Effect *> *effects, int interval)
+EffectEngine::EffectEngine(MapModel *map, QList<Effect *> *effects, int interval, DeviceClock *clock)
     : m_map(map)
-    , m_interval(qBound(kMinNominalInterval, interval, kMaxNominalInterval))
+    , m_clock(clock)
 {
-    if (interval != m_interval)
-        qCWarning(lcEffects) << "frame interval" << interval << "ms brought to" << m_interval << "ms";
-    m_shortestInterval = m_interval / kShortestIntervalDivisor;
-    m_longestInterval = qint64(kLongestIntervalFactor) * m_interval;
-    m_errorLimit = kErrorLimitFrames * m_interval;
+    applyNominalInterval(interval);
     if (effects) {
         for (Effect *effect : std::as_const(*effects)) {
             if (!effect)
@@ -38,11 +30,12 @@ EffectEngine::EffectEngine(MapModel *map, QList<Effect *> *effects, int interval
         }
         sortEffectsByPriority(m_effects);
     }
-    m_timer = new QTimer(this);
-    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer = new ClockTimer([this] { return m_clock; }, this);
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &EffectEngine::handleTimer);
-    m_previousFrameTime = QDateTime::currentDateTimeUtc();
+    connect(m_timer, &ClockTimer::timeout, this, &EffectEngine::handleTimer);
+    m_originTime = QDateTime::currentDateTimeUtc();
+    m_originNow = m_clock ? m_clock->now() : 0;
+    m_previousFrameTime = m_originTime;
     m_lastInterval = m_interval;
     if (!m_map) {
         qCWarning(lcEffects) << "an effect engine needs a map model; it stays stopped";
@@ -53,6 +46,44 @@ EffectEngine::EffectEngine(MapModel *map, QList<Effect *> *effects, int interval
 }
 
 EffectEngine::~EffectEngine() = default;
+
+void EffectEngine::applyNominalInterval(int interval)
+{
+    m_interval = qBound(kMinNominalInterval, interval, kMaxNominalInterval);
+    if (interval != m_interval)
+        qCWarning(lcEffects) << "frame interval" << interval << "ms brought to" << m_interval << "ms";
+    m_shortestInterval = m_interval / kShortestIntervalDivisor;
+    m_longestInterval = qint64(kLongestIntervalFactor) * m_interval;
+    m_errorLimit = kErrorLimitFrames * m_interval;
+}
+
+bool EffectEngine::setNominalInterval(int interval)
+{
+    if (interval <= 0) {
+        qCWarning(lcEffects) << "frame interval" << interval << "ms refused";
+        return false;
+    }
+    applyNominalInterval(interval);
+    m_driftError = 0;
+    m_lastInterval = m_interval;
+    if (!m_map || m_stopped)
+        return true;
+    const qint64 sinceLast = qMax<qint64>(0, m_previousFrameTime.msecsTo(frameTime()));
+    m_timer->start(int(qMax<qint64>(0, m_interval - sinceLast)));
+    return true;
+}
+
+QDateTime EffectEngine::frameTime() const
+{
+    if (!m_clock)
+        return QDateTime::currentDateTimeUtc();
+    return m_originTime.addMSecs(m_clock->now() - m_originNow);
+}
+
+DeviceClock *EffectEngine::clock() const
+{
+    return m_clock ? m_clock : DeviceClock::system();
+}
 
 bool EffectEngine::isRunning() const
 {
@@ -93,12 +124,12 @@ void EffectEngine::handleTimer()
     // The interval runs from the frame's start: the time the frame's own
     // work took is taken off the timer, so that work is not lateness the
     // correction has to make up over the following frames.
-    QElapsedTimer work;
-    work.start();
+    DeviceClock *frameClock = clock();
+    const qint64 workStart = frameClock->now();
     const QPointer<EffectEngine> alive(this);
-    tick(QDateTime::currentDateTimeUtc());
+    tick(frameTime());
     if (alive && !m_stopped && m_map)
-        m_timer->start(int(qMax<qint64>(0, m_lastInterval - work.elapsed())));
+        m_timer->start(int(qMax<qint64>(0, m_lastInterval - (frameClock->now() - workStart))));
 }
 
 void EffectEngine::tick(const QDateTime &t)

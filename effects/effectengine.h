@@ -4,22 +4,26 @@
 #include <QList>
 #include <QObject>
 
+class ClockTimer;
+class DeviceClock;
 class Effect;
 class MapModel;
-class QTimer;
 
 // The frame loop of live effects. Once per frame every effect of the list
 // (sorted by priority, lower first) renders into the lights of the map
 // model; then the model turns the lights into output frames.
 //
-// Frames come from one single-shot precise timer, re-armed after every frame
+// Frames come from one single-shot precise timer on a device clock (the
+// process-wide clock unless one is given), re-armed after every frame
 // with the nominal interval n corrected by the lateness of the last frame
 // and by the lateness accumulated so far (each fed back at a fifth). The
 // accumulated lateness is bounded to 0 .. 100 n and dropped when it passes
 // 200 n (a long stop or a clock jump); the interval stays within n / 4 ..
 // 2 n. Each interval runs from the start of a frame: the timer is armed with
 // the interval less the time the frame's work took. The frame counter runs
-// from construction and is never reset.
+// from construction and is never reset. On the process-wide clock a frame's
+// time is the current date and time, as the effects' start times are; on a
+// given clock it is the engine's construction time moved on by that clock.
 //
 // The engine neither owns the effects nor the model. It runs on the thread
 // that creates it, through that thread's event loop; no lock is taken. An
@@ -32,11 +36,18 @@ class EffectEngine : public QObject
 
 public:
     // interval: the nominal frame interval n in ms (1000 / frames per second).
-    EffectEngine(MapModel *map, QList<Effect *> *effects, int interval);
+    // clock (not owned, outliving the engine): the clock of the frame timer
+    // and of the frame times; null means the process-wide clock.
+    EffectEngine(MapModel *map, QList<Effect *> *effects, int interval, DeviceClock *clock = nullptr);
     ~EffectEngine() override;
 
     void addEffect(Effect *effect);
     void setStopped(bool stopped);
+    // Sets the nominal interval n (brought into the range the constructor
+    // allows); an interval of 0 ms or less is refused with false. A running
+    // engine runs its next frame n after its last one and clears the drift
+    // error; a stopped one uses n when it resumes.
+    bool setNominalInterval(int interval);
     // Runs one frame with the frame time t.
     void tick(const QDateTime &t);
 
@@ -61,6 +72,9 @@ Q_SIGNALS:
     void propertiesCompiled();
 
 private:
+    void applyNominalInterval(int interval);
+    QDateTime frameTime() const;
+    DeviceClock *clock() const;
     void startTimer(int interval);
     int nextInterval(const QDateTime &t);
     void forget(Effect *effect);
@@ -68,7 +82,11 @@ private:
     MapModel *m_map = nullptr;
     QList<Effect *> m_effects;
     qint32 m_frameCounter = 0;
-    QTimer *m_timer = nullptr;
+    DeviceClock *m_clock = nullptr;
+    ClockTimer *m_timer = nullptr;
+    // On a given clock: the date and time at its reading m_originNow.
+    QDateTime m_originTime;
+    qint64 m_originNow = 0;
     int m_interval = 0;
     qint64 m_driftError = 0;
     qint64 m_shortestInterval = 0;

@@ -239,10 +239,11 @@ void DataSupply::computePortSizes()
     }
     for (int i = 0; i < m_portCount; ++i) {
         const int channel = last[size_t(i)];
-        int size = 0;
+        // In 64 bits: a channel near the int maximum must not wrap round.
+        qint64 size = 0;
         if (channel >= 0)
-            size = channel < kMinPortSendSize ? kMinPortSendSize : channel + kPortSendMargin;
-        m_ports[size_t(i)].sendSize = qMin(size, kMaxPortSendSize);
+            size = channel < kMinPortSendSize ? kMinPortSendSize : qint64(channel) + kPortSendMargin;
+        m_ports[size_t(i)].sendSize = int(qMin<qint64>(size, kMaxPortSendSize));
     }
 }
 

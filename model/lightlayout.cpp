@@ -11,6 +11,9 @@
 #include "propertymapper.h"
 #include "propertynames.h"
 
+#include <algorithm>
+#include <limits>
+
 using namespace PropertyNames;
 using namespace ModelConstants;
 
@@ -47,6 +50,25 @@ int channelsOfControlMode(int mode)
     default:
         return 0;
     }
+}
+
+// Channel arithmetic in 64 bits, brought back into an int: a channel from a
+// file or a device may lie anywhere in the int range.
+int clampedInt(qint64 value)
+{
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int lastChannelOf(int channel, int count)
+{
+    return clampedInt(qint64(channel) + count - 1);
+}
+
+// The 0-based channel of a 1-based "DMX Address" text (-1 for 0 or text
+// that is no number).
+int channelOfAddress(const QString &text)
+{
+    return clampedInt(qint64(text.toInt()) - 1);
 }
 
 constexpr int kInputModeOff = 0;
@@ -100,7 +122,7 @@ void Light::updateChannelLayout()
 int Light::getLastChannel()
 {
     updateChannelLayout();
-    return m_channel + m_channelCount - 1;
+    return lastChannelOf(m_channel, m_channelCount);
 }
 
 const QString &startupChannelName(int n)
@@ -192,7 +214,7 @@ void Light::setChannel(int channel)
     updateChannelLayout();
     if (m_mapModel) {
         if (DataSupply *supply = m_mapModel->getDataSupply(m_dataSupplyUid))
-            supply->setDMXBufSize(m_channel + m_channelCount - 1);
+            supply->setDMXBufSize(lastChannelOf(m_channel, m_channelCount));
     }
     emitUpdated();
 }
@@ -235,7 +257,7 @@ void Light::applyProperty(const QString &name)
 {
     const QString text = m_properties.value(name);
     if (sameName(name, kDmxAddress))
-        m_channel = text.toInt() - 1;
+        m_channel = channelOfAddress(text);
     else if (sameName(name, kResolution))
         m_resolution = int(deviceValue(kResolution, text));
     else if (sameName(name, kDimmingCurve))

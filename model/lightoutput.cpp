@@ -114,9 +114,12 @@ void Light::writeDmx(char *buffer, int length)
 {
     const int count = (m_halfFull ? 2 : 1) * m_colorChannelCount * m_bytesPerChannel;
     // The byte image may be longer than the recorded channel count after a
-    // "Device Info" count; neither may reach outside the buffer.
-    if (!m_outputColor.isValid() || m_channel < 0 || m_channel + m_channelCount > length
-        || m_channel + count > length || count > kByteImageSize)
+    // "Device Info" count; neither may reach outside the buffer. The room
+    // left after the channel is compared, so no sum can overflow.
+    if (!m_outputColor.isValid() || m_channel < 0 || m_channel > length || count > kByteImageSize)
+        return;
+    const int room = length - m_channel;
+    if (m_channelCount > room || count > room)
         return;
     if (!(m_outputColor == m_lastWrittenColor)) {
         m_lastWrittenColor = m_outputColor;

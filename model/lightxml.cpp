@@ -4,6 +4,7 @@
 #include "light.h"
 
 #include "devicedictionary.h"
+#include "modellog.h"
 #include "propertymapper.h"
 #include "propertynames.h"
 #include "xmlvalues.h"
@@ -23,6 +24,19 @@ const QString kDmxOffsetToken = QStringLiteral("DMX_OFFSET");
 const QString kFirmwareVersion = QStringLiteral("Firmware Version");
 const QString kLedChemistryToken = QStringLiteral("LED_CHEMISTRY");
 constexpr quint64 kUnreadable = ModelConstants::kUnreadId;
+constexpr int kUnreadableChannel = 0;
+
+// A channel outside the port buffer is unreadable, like text that is no
+// number: the file is not trusted to place bytes outside the buffer.
+int channelValue(const QString &value)
+{
+    const qint64 channel = signedDecimal(value, kUnreadableChannel);
+    if (channel < ModelConstants::kFirstChannel || channel > ModelConstants::kLastChannel) {
+        qCWarning(lcModel) << "light channel" << value << "is outside the port buffer; read as" << kUnreadableChannel;
+        return kUnreadableChannel;
+    }
+    return int(channel);
+}
 
 } // namespace
 
@@ -46,7 +60,7 @@ void Light::readXml(const QDomNode &node)
         } else if (double *field = positionField(tag)) {
             *field = real(value, 0.0);
         } else if (tag == "ch" || tag == "channel") {
-            m_channel = int(signedDecimal(value, 0));
+            m_channel = channelValue(value);
             m_properties.insert(kDmxAddress, QString::number(m_channel + 1));
         } else if (tag == "sn") {
             m_serialNumber = decimal(value, kUnreadable);

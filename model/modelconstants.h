@@ -20,6 +20,10 @@ constexpr quint64 kUnreadId = 0xFFFFFFFFu;
 // DMX port buffers.
 constexpr int kDmxBufferBytes = 512;
 constexpr int kDefaultDmxBufSize = 12;
+// The 0-based channels a light may start at: a map file's "ch" outside them
+// is unreadable.
+constexpr int kFirstChannel = 0;
+constexpr int kLastChannel = kDmxBufferBytes - 1;
 // A computed port send size: at least this many bytes ...
 constexpr int kMinPortSendSize = 24;
 // ... else the last channel plus this margin, never more than the buffer.

@@ -14,6 +14,14 @@ const QString kPropertiesTag = QStringLiteral("properties");
 constexpr int kHexBase = 16;
 constexpr int kRealDecimals = 6;
 
+// Characters XML 1.0 allows, of one UTF-16 unit (surrogates are checked in
+// pairs by the caller).
+bool isXmlChar(char16_t unit)
+{
+    return unit == u'\t' || unit == u'\n' || unit == u'\r' || (unit >= 0x20 && unit < 0xD800)
+        || (unit >= 0xE000 && unit <= 0xFFFD);
+}
+
 } // namespace
 
 QString text(const QDomNode &node)
@@ -79,10 +87,35 @@ QString realText(double value)
     return QString::asprintf("%.*f", kRealDecimals, value).toUpper();
 }
 
+QString xmlText(const QString &value)
+{
+    QString result;
+    bool replaced = false;
+    const qsizetype size = value.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = value.at(i);
+        qsizetype length = 1;
+        bool allowed = isXmlChar(c.unicode());
+        if (c.isHighSurrogate() && i + 1 < size && value.at(i + 1).isLowSurrogate()) {
+            allowed = true; // a pair: a character above U+FFFF
+            length = 2;
+        }
+        if (!allowed && !replaced) {
+            replaced = true;
+            result = value.left(i);
+            result.reserve(size);
+        }
+        if (replaced)
+            result += allowed ? value.mid(i, length) : QString(QChar::ReplacementCharacter);
+        i += length - 1;
+    }
+    return replaced ? result : value;
+}
+
 void append(QDomDocument &document, QDomElement &parent, const QString &tag, const QString &value)
 {
     QDomElement element = document.createElement(tag);
-    element.appendChild(document.createTextNode(value));
+    element.appendChild(document.createTextNode(xmlText(value)));
     parent.appendChild(element);
 }
 

@@ -44,7 +44,12 @@ QString signedHexText(qint64 value);
 // Fixed point with six decimals, upper-cased.
 QString realText(double value);
 
-// Appends <tag>text</tag> to parent.
+// The text with every character XML 1.0 cannot hold (control characters but
+// tab, line feed and carriage return; U+FFFE, U+FFFF; a surrogate outside a
+// pair) replaced by U+FFFD, so that a written file always parses again.
+QString xmlText(const QString &value);
+
+// Appends <tag>text</tag> to parent, the text made writable by xmlText.
 void append(QDomDocument &document, QDomElement &parent, const QString &tag, const QString &text);
 
 // True when name can be written as an element name.

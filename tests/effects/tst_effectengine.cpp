@@ -1,17 +1,20 @@
+#include "clocktimer.h"
 #include "effect.h"
 #include "effectengine.h"
+#include "manualclock.h"
 #include "mapmodel.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 // The frame loop: drift-corrected intervals, priority order, the frame
-// counter, stopping and resuming, and a run on the real clock.
+// counter, stopping and resuming, the interval setter, and runs of frames on
+// a manual clock.
 namespace {
+
+constexpr qint64 kClockStart = 1000;
 
 // An effect that writes its name into a shared log when it renders, with
 // the priority and frame number it rendered at.
@@ -36,12 +39,14 @@ private:
     QStringList *m_log;
 };
 
-// An effect whose every frame takes `busyMs` of work.
+// An effect whose every frame takes `busyMs` of work: the manual clock
+// moves on by that much while it renders.
 class SlowEffect : public Effect
 {
 public:
-    explicit SlowEffect(int busyMs)
+    SlowEffect(ManualClock *clock, int busyMs)
         : Effect(nullptr, 0)
+        , m_clock(clock)
         , m_busyMs(busyMs)
     {
         setEnabled(true);
@@ -49,21 +54,26 @@ public:
     int getType() const override { return 96; }
     quint32 getCycleTime() const override { return 0; }
     bool compile() override { return true; }
-    void render() override
-    {
-        QElapsedTimer busy;
-        busy.start();
-        while (busy.elapsed() < m_busyMs) {
-        }
-    }
+    void render() override { m_clock->sleep(m_busyMs); }
 
 private:
+    ManualClock *m_clock;
     int m_busyMs;
 };
 
-QTimer *frameTimer(EffectEngine &engine)
+ClockTimer *frameTimer(EffectEngine &engine)
 {
-    return engine.findChild<QTimer *>();
+    return engine.findChild<ClockTimer *>();
+}
+
+// The times of the frames a spy recorded, in ms after the first.
+QList<qint64> frameOffsets(const QSignalSpy &ticks)
+{
+    QList<qint64> offsets;
+    const QDateTime first = ticks.first().first().toDateTime();
+    for (const QList<QVariant> &tick : ticks)
+        offsets.append(first.msecsTo(tick.first().toDateTime()));
+    return offsets;
 }
 
 } // namespace
@@ -73,15 +83,17 @@ class TestEffectEngine : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void timerIsSingleShotAndPrecise()
+    void timerIsSingleShotOnTheClock()
     {
         MapModel model;
-        EffectEngine engine(&model, nullptr, 40);
-        QTimer *timer = frameTimer(engine);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 40, &clock);
+        ClockTimer *timer = frameTimer(engine);
         QVERIFY(timer);
         QVERIFY(timer->isSingleShot());
-        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
         QVERIFY(timer->isActive());
+        QCOMPARE(clock.pendingCount(), 1);
+        QCOMPARE(clock.nextDue(), kClockStart + 40);
         QCOMPARE(timer->interval(), 40);
         QCOMPARE(engine.getShortestInterval(), 10);
         QCOMPARE(engine.getLongestInterval(), 80);
@@ -115,7 +127,8 @@ private Q_SLOTS:
         QFETCH(int, error);
 
         MapModel model;
-        EffectEngine engine(&model, nullptr, n);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, n, &clock);
         QDateTime t = engine.getPreviousFrameTime();
         for (const int ms : elapsed) {
             t = t.addMSecs(ms);
@@ -134,12 +147,13 @@ private Q_SLOTS:
         QStringList log;
         RecordingEffect a("5a", 5, &log), b("0", 0, &log), c("5b", 5, &log);
         QList<Effect *> list{&a, &b, &c};
-        EffectEngine fromList(&model, &list, 40);
+        ManualClock clock(kClockStart);
+        EffectEngine fromList(&model, &list, 40, &clock);
         fromList.tick(QDateTime::currentDateTimeUtc());
         QCOMPARE(log, (QStringList{"0", "5a", "5b"}));
 
         log.clear();
-        EffectEngine added(&model, nullptr, 40);
+        EffectEngine added(&model, nullptr, 40, &clock);
         added.addEffect(&a);
         added.addEffect(&b);
         added.addEffect(&c);
@@ -152,7 +166,8 @@ private Q_SLOTS:
         MapModel model;
         QStringList log;
         std::vector<std::unique_ptr<RecordingEffect>> effects;
-        EffectEngine engine(&model, nullptr, 40);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 40, &clock);
         for (int i = 0; i < 40; ++i) {
             effects.push_back(std::make_unique<RecordingEffect>(QString::number(i), quint32(39 - i), &log));
             engine.addEffect(effects.back().get());
@@ -166,7 +181,8 @@ private Q_SLOTS:
     void nullListStillTicksAndEmits()
     {
         MapModel model;
-        EffectEngine engine(&model, nullptr, 40);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 40, &clock);
         QSignalSpy compiled(&engine, &EffectEngine::propertiesCompiled);
         QSignalSpy ticks(&engine, &EffectEngine::EngineTick);
         QStringList order;
@@ -186,7 +202,8 @@ private Q_SLOTS:
         MapModel model;
         QStringList log;
         RecordingEffect a("a", 1, &log);
-        EffectEngine engine(&model, nullptr, 40);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 40, &clock);
         engine.addEffect(nullptr);
         QVERIFY(engine.getEffects().isEmpty());
         engine.addEffect(&a);
@@ -197,7 +214,8 @@ private Q_SLOTS:
     void resumingClearsTheDriftAndKeepsTheLastInterval()
     {
         MapModel model;
-        EffectEngine engine(&model, nullptr, 40);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 40, &clock);
         engine.tick(engine.getPreviousFrameTime().addMSecs(50));
         QCOMPARE(engine.getDriftError(), 10);
         QCOMPARE(engine.getCurrentInterval(), 36);
@@ -222,7 +240,8 @@ private Q_SLOTS:
     void longStopCutsTheNextInterval()
     {
         MapModel model;
-        EffectEngine engine(&model, nullptr, 40);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 40, &clock);
         engine.setStopped(true);
         engine.setStopped(false);
         // The first frame after a stop of a minute measures from the last
@@ -237,7 +256,8 @@ private Q_SLOTS:
         MapModel model;
         QStringList log;
         RecordingEffect a("a", 0, &log);
-        EffectEngine engine(&model, nullptr, 40);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 40, &clock);
         engine.addEffect(&a);
         QDateTime t = engine.getPreviousFrameTime();
         for (int i = 0; i < 3; ++i)
@@ -255,7 +275,8 @@ private Q_SLOTS:
     void frameRunByHandWhileStoppedStaysStopped()
     {
         MapModel model;
-        EffectEngine engine(&model, nullptr, 40);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 40, &clock);
         engine.setStopped(true);
         engine.tick(engine.getPreviousFrameTime().addMSecs(50));
         QVERIFY(!engine.isRunning());
@@ -270,7 +291,8 @@ private Q_SLOTS:
         RecordingEffect a("a", 0, &log);
         QList<Effect *> list{&a};
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("needs a map model"));
-        EffectEngine engine(nullptr, &list, 40);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(nullptr, &list, 40, &clock);
         QVERIFY(!engine.isValid());
         QVERIFY(!engine.isRunning());
         QSignalSpy ticks(&engine, &EffectEngine::EngineTick);
@@ -287,7 +309,8 @@ private Q_SLOTS:
         QStringList log;
         auto *a = new RecordingEffect("a", 0, &log);
         RecordingEffect b("b", 1, &log);
-        EffectEngine engine(&model, nullptr, 40);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 40, &clock);
         engine.addEffect(a);
         engine.addEffect(&b);
         delete a;
@@ -299,46 +322,137 @@ private Q_SLOTS:
     void receiverMayDeleteTheEngine()
     {
         MapModel model;
-        auto *engine = new EffectEngine(&model, nullptr, 5);
+        ManualClock clock(kClockStart);
+        auto *engine = new EffectEngine(&model, nullptr, 5, &clock);
         QPointer<EffectEngine> watched(engine);
         connect(engine, &EffectEngine::EngineTick, engine, [engine] { delete engine; });
-        QVERIFY(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
+        clock.advance(5);
+        QVERIFY(watched.isNull());
+        // Nothing of the deleted engine runs later.
+        clock.advance(100);
+        QCOMPARE(clock.pendingCount(), 0);
     }
 
-    void realTimeFrameRateWithFrameWork()
+    void framesOnTheClock()
     {
-        // Frames of 10 ms work keep the mean interval at n: the work is
-        // taken off the timer instead of being made up as lateness.
+        // 3 s at 40 frames per second: a frame every 25 ms, each with the
+        // clock's time.
         MapModel model;
-        SlowEffect slow(10);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 25, &clock);
+        const QDateTime origin = engine.getPreviousFrameTime();
+        QSignalSpy ticks(&engine, &EffectEngine::EngineTick);
+        clock.advance(3000);
+        QCOMPARE(ticks.count(), 120);
+        QCOMPARE(ticks.first().first().toDateTime(), origin.addMSecs(25));
+        QCOMPARE(ticks.last().first().toDateTime(), origin.addMSecs(3000));
+        QCOMPARE(engine.getFrameCounter(), 120);
+        QCOMPARE(engine.getDriftError(), 0);
+        QCOMPARE(clock.nextDue(), kClockStart + 3025);
+    }
+
+    void frameWorkIsTakenOffTheTimer()
+    {
+        // Frames of 10 ms work keep the interval at n: the work is taken off
+        // the timer instead of being made up as lateness.
+        MapModel model;
+        ManualClock clock(kClockStart);
+        SlowEffect slow(&clock, 10);
         QList<Effect *> list{&slow};
-        EffectEngine engine(&model, &list, 25);
+        EffectEngine engine(&model, &list, 25, &clock);
         QSignalSpy ticks(&engine, &EffectEngine::EngineTick);
-        QTest::qWait(2000);
-        engine.setStopped(true);
-        QVERIFY(ticks.count() > 40);
-        const QDateTime first = ticks.first().first().toDateTime();
-        const QDateTime last = ticks.last().first().toDateTime();
-        const double mean = double(first.msecsTo(last)) / double(ticks.count() - 1);
-        qInfo() << ticks.count() << "frames of 10 ms work, mean interval" << mean << "ms";
-        QVERIFY2(qAbs(mean - 25.0) <= 0.5, qPrintable(QStringLiteral("mean interval %1 ms").arg(mean)));
+        clock.advance(1000);
+        QCOMPARE(ticks.count(), 40);
+        const QList<qint64> offsets = frameOffsets(ticks);
+        for (qsizetype i = 1; i < offsets.size(); ++i)
+            QCOMPARE(offsets.at(i) - offsets.at(i - 1), 25);
+        QCOMPARE(engine.getDriftError(), 0);
     }
 
-    void realTimeFrameRate()
+    void lateFramesAreMadeUp()
     {
-        // 3 s at 40 frames per second, on the real clock and event loop.
+        // A frame that starts 10 ms late is followed by shorter intervals
+        // until the frames are back on the nominal schedule.
         MapModel model;
-        QElapsedTimer clock;
-        clock.start();
-        EffectEngine engine(&model, nullptr, 25);
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 40, &clock);
         QSignalSpy ticks(&engine, &EffectEngine::EngineTick);
-        QTest::qWait(3000);
+        clock.advance(30);
+        clock.sleep(20); // the thread was blocked: the frame runs 10 ms late
+        clock.advance(0);
+        QCOMPARE(ticks.count(), 1);
+        QCOMPARE(engine.getDriftError(), 10);
+        QCOMPARE(engine.getCurrentInterval(), 36);
+        clock.advance(36);
+        QCOMPARE(ticks.count(), 2);
+        QCOMPARE(engine.getDriftError(), 6);
+    }
+
+    void settingTheIntervalOnARunningEngine_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("nominal");
+
+        QTest::newRow("0 is refused") << 0 << false << 25;
+        QTest::newRow("negative is refused") << -40 << false << 25;
+        QTest::newRow("20 fps") << 50 << true << 50;
+        QTest::newRow("255 fps") << 3 << true << 3;
+        QTest::newRow("1 fps") << 1000 << true << 1000;
+    }
+
+    void settingTheIntervalOnARunningEngine()
+    {
+        QFETCH(int, interval);
+        QFETCH(bool, accepted);
+        QFETCH(int, nominal);
+
+        MapModel model;
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 25, &clock);
+        QSignalSpy ticks(&engine, &EffectEngine::EngineTick);
+        clock.advance(27); // 2 ms after the first frame
+        QCOMPARE(ticks.count(), 1);
+        if (!accepted)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused"));
+        QCOMPARE(engine.setNominalInterval(interval), accepted);
+        QCOMPARE(engine.getNominalInterval(), nominal);
+        QCOMPARE(engine.getShortestInterval(), nominal / 4);
+        QCOMPARE(engine.getLongestInterval(), 2 * nominal);
+        QVERIFY(engine.isRunning());
+        // The next frame comes n after the last one, and so on.
+        clock.advance(qint64(nominal) * 4 - 2);
+        QCOMPARE(ticks.count(), 5);
+        const QList<qint64> offsets = frameOffsets(ticks);
+        for (qsizetype i = 1; i < offsets.size(); ++i)
+            QCOMPARE(offsets.at(i) - offsets.at(i - 1), qint64(nominal));
+    }
+
+    void settingTheIntervalWhileStoppedAppliesOnResume()
+    {
+        MapModel model;
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 25, &clock);
         engine.setStopped(true);
-        const qint64 ran = clock.elapsed();
-        const qsizetype expected = ran / 25;
-        qInfo() << ticks.count() << "frames in" << ran << "ms";
-        QVERIFY2(qAbs(ticks.count() - expected) <= 2,
-                 qPrintable(QStringLiteral("%1 frames in %2 ms").arg(ticks.count()).arg(ran)));
+        QVERIFY(engine.setNominalInterval(100));
+        QVERIFY(!engine.isRunning());
+        QSignalSpy ticks(&engine, &EffectEngine::EngineTick);
+        clock.advance(200);
+        QCOMPARE(ticks.count(), 0);
+        engine.setStopped(false);
+        QCOMPARE(frameTimer(engine)->interval(), 100);
+        QCOMPARE(engine.getNominalInterval(), 100);
+    }
+
+    void frameTimeIsTheWallClockWithoutAGivenClock()
+    {
+        MapModel model;
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        EffectEngine engine(&model, nullptr, 40);
+        QVERIFY(engine.isRunning());
+        QVERIFY(engine.getPreviousFrameTime() >= before);
+        QVERIFY(engine.getPreviousFrameTime() <= QDateTime::currentDateTimeUtc());
+        engine.setStopped(true);
     }
 };
 

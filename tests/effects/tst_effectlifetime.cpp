@@ -2,6 +2,7 @@
 #include "effectengine.h"
 #include "effecttestinstallation.h"
 #include "fixedcoloreffect.h"
+#include "manualclock.h"
 #include "metaeffect.h"
 #include "streakeffect.h"
 
@@ -14,7 +15,8 @@
 using namespace EffectConstants;
 
 // Effects never keep a stale grid: lights and groups deleted while the
-// engine runs on a real event loop are not touched afterwards. The
+// engine runs (on a manual clock, through the event loop) are not touched
+// afterwards. The
 // sanitizer reports any touch of a deleted light or group as a failure.
 namespace {
 
@@ -23,11 +25,12 @@ constexpr int kRows = 12;
 constexpr int kPerRow = 4;
 constexpr int kFrameMs = 5;
 
-// Waits on the real event loop until the engine ran `frames` more frames.
-bool runFrames(EffectEngine &engine, int frames)
+// Moves the clock on until the engine ran `frames` more frames.
+bool runFrames(ManualClock &clock, EffectEngine &engine, int frames)
 {
     const qint32 target = engine.getFrameCounter() + frames;
-    return QTest::qWaitFor([&] { return engine.getFrameCounter() >= target; }, 10000);
+    clock.advance(qint64(frames) * kFrameMs);
+    return engine.getFrameCounter() == target;
 }
 
 } // namespace
@@ -73,24 +76,25 @@ private Q_SLOTS:
         rainbow.setPriority(5);
 
         QList<Effect *> effects{&meta, &rainbow};
-        EffectEngine engine(&site.model, &effects, kFrameMs);
-        QVERIFY(runFrames(engine, 5));
+        ManualClock clock;
+        EffectEngine engine(&site.model, &effects, kFrameMs, &clock);
+        QVERIFY(runFrames(clock, engine, 5));
 
         // A whole row of lights goes while frames run.
         QTimer::singleShot(0, &site.model, [&] {
             for (Light *light : site.rows.at(5))
                 site.model.deleteLight(light->getUid());
         });
-        QVERIFY(runFrames(engine, 5));
+        QVERIFY(runFrames(clock, engine, 5));
         // A light of the rainbow's row too, then its whole row group.
         site.model.deleteLight(site.light(3, 1)->getUid());
-        QVERIFY(runFrames(engine, 5));
+        QVERIFY(runFrames(clock, engine, 5));
         site.model.deleteGroup(row3Group);
-        QVERIFY(runFrames(engine, 5));
+        QVERIFY(runFrames(clock, engine, 5));
         // The meta effect's lights and the streak's group go last.
         site.model.deleteLight(site.light(0, 0)->getUid());
         site.model.deleteGroup(rowsGroup);
-        QVERIFY(runFrames(engine, 5));
+        QVERIFY(runFrames(clock, engine, 5));
         engine.setStopped(true);
 
         // The lights that remain were still drawn after the deletions.

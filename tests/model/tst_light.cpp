@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -294,6 +295,28 @@ private Q_SLOTS:
         light->writeDmx(buffer.bytes.get(), kBuffer);
         const QByteArray expected = written ? QByteArray::fromHex("ff8001") : QByteArray(3, char(0x5A));
         QCOMPARE(buffer.slice(channel, qMin(3, kBuffer - channel)), expected.left(kBuffer - channel));
+    }
+
+    void channelsNearIntMaxWriteNothing_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::newRow("INT_MAX") << std::numeric_limits<int>::max();
+        QTest::newRow("INT_MAX - 2") << std::numeric_limits<int>::max() - 2;
+        QTest::newRow("INT_MAX - 19") << std::numeric_limits<int>::max() - 19;
+        QTest::newRow("INT_MIN") << std::numeric_limits<int>::min();
+    }
+
+    void channelsNearIntMaxWriteNothing()
+    {
+        // channel + count must not wrap round into a check that passes.
+        QFETCH(int, channel);
+        auto light = lightWith({{"LED Chemistry", "RGB"}});
+        light->setChannel(channel);
+        light->mixColor(ZVColor::fromRgb(255, 128, 1), 1);
+        PortBuffer buffer;
+        light->writeDmx(buffer.bytes.get(), kBuffer);
+        for (int i = 0; i < kBuffer; ++i)
+            QCOMPARE(buffer.at(i), quint8(0x5A));
     }
 
     void writeRules_data()

@@ -353,6 +353,93 @@ private Q_SLOTS:
         QCOMPARE(portOut.at(0).at(5).toByteArray().size(), 512);
     }
 
+    void namesXmlCannotHoldReopenAsReplacement_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reopened");
+
+        const QChar replacement(0xFFFD);
+        QTest::newRow("0x01") << QStringLiteral("Hall\x01" "A") << QStringLiteral("Hall") + replacement + "A";
+        QTest::newRow("escape") << QStringLiteral("\x1b[1mStage") << replacement + QStringLiteral("[1mStage");
+        QTest::newRow("U+FFFE") << QStringLiteral("Bar") + QChar(0xFFFE) << QStringLiteral("Bar") + replacement;
+        QTest::newRow("U+FFFF") << QString(QChar(0xFFFF)) << QString(replacement);
+        QTest::newRow("lone high surrogate") << QStringLiteral("a") + QChar(0xD800) + "b"
+                                             << QStringLiteral("a") + replacement + "b";
+        QTest::newRow("lone low surrogate at the end") << QStringLiteral("a") + QChar(0xDC00)
+                                                       << QStringLiteral("a") + replacement;
+        QTest::newRow("surrogate pair kept") << QStringLiteral("\U0001F4A1 bulb") << QStringLiteral("\U0001F4A1 bulb");
+        QTest::newRow("tab and newline kept") << QStringLiteral("a\tb\nc") << QStringLiteral("a\tb\nc");
+    }
+
+    void namesXmlCannotHoldReopenAsReplacement()
+    {
+        // Names come from devices; a character XML cannot hold must not make
+        // the saved map unreadable.
+        QFETCH(QString, name);
+        QFETCH(QString, reopened);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("names.map");
+        MapModel model;
+        fill(model);
+        model.getDataSupply(0x00100001)->setName(name);
+        model.getLight(0x000D2001)->setName(name);
+        model.addGroup(new Group(1, 0x502, name));
+        model.getLight(0x000D2002)->setProperty("Model Description", name);
+        QVERIFY(model.saveMap(path, model.getDataSupplies().keys(), model.getLights().keys()));
+
+        MapModel loaded;
+        QVERIFY(loaded.openMap(path, {}));
+        QCOMPARE(loaded.getDataSupply(0x00100001)->getName(), reopened);
+        QCOMPARE(loaded.getLight(0x000D2001)->getName(), reopened);
+        QCOMPARE(loaded.getGroup(0x502)->getName(), reopened);
+        QCOMPARE(loaded.getLights().size(), 3);
+    }
+
+    void channelsOutsideTheBufferAreUnreadable_data()
+    {
+        QTest::addColumn<QByteArray>("channel");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<QString>("address");
+
+        QTest::newRow("first") << QByteArray("0") << 0 << "1";
+        QTest::newRow("last that fits three channels") << QByteArray("509") << 509 << "510";
+        QTest::newRow("last of the buffer") << QByteArray("511") << 511 << "512";
+        QTest::newRow("past the buffer") << QByteArray("512") << 0 << "1";
+        QTest::newRow("negative") << QByteArray("-1") << 0 << "1";
+        QTest::newRow("near INT_MAX") << QByteArray("2147483640") << 0 << "1";
+        QTest::newRow("past INT_MAX") << QByteArray("4294967300") << 0 << "1";
+        QTest::newRow("INT_MIN") << QByteArray("-2147483648") << 0 << "1";
+        QTest::newRow("not a number") << QByteArray("x") << 0 << "1";
+    }
+
+    void channelsOutsideTheBufferAreUnreadable()
+    {
+        QFETCH(QByteArray, channel);
+        QFETCH(int, read);
+        QFETCH(QString, address);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ch.map");
+        writeFile(path, "<map><c><t>2</t><s>1</s><v>2</v><pl><p><pn>1</pn><pt>1</pt></p></pl><l>A</l></c>"
+                        "<l><s>A</s><c>1</c><pn>0</pn><ch>" + channel + "</ch></l></map>");
+        MapModel model;
+        QVERIFY(model.openMap(path, {}));
+        Light *light = model.getLight(0xA);
+        QCOMPARE(light->getChannel(), read);
+        QCOMPARE(light->getProperty("DMX Address"), address);
+        // A frame writes the light where it was read when its three
+        // channels fit, and nothing outside the buffer.
+        QSignalSpy portOut(&model, &MapModel::signalSendPortOut);
+        light->mixColor(ZVColor::fromRgb(1, 2, 3), 1);
+        model.updateLights();
+        QCOMPARE(portOut.count(), 1);
+        const QByteArray frame = portOut.at(0).at(5).toByteArray();
+        QCOMPARE(frame.size(), read < kMinPortSendSize ? kMinPortSendSize : kDmxBufferBytes);
+        const bool fits = read + 3 <= kDmxBufferBytes;
+        QCOMPARE(frame.mid(read, 3) != QByteArray(frame.mid(read, 3).size(), '\0'), fits);
+    }
+
     void failedSaveKeepsTheOldMap()
     {
         QTemporaryDir dir;
