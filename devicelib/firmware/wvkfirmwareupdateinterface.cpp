@@ -945,7 +945,7 @@ void WvkFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(
     // sequence number they carry (a node may answer a poll under the number
     // of the one before). Only the kind of answer the request in flight asks
     // for is taken, so one poll never starts two.
-    if (!reply || runFailed || isPausing() || !RequestStep::sameAddress(address, ipAddress)
+    if (!reply || runFailed || isPausing() || !isNodeAddress(address)
         || !isActive(updateStatusState) || !request->isWaiting() || reply->getParameterId() != requestPid
         || !reply->isChecksumValid())
         return;

@@ -3,7 +3,10 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <memory>
 
@@ -109,6 +112,56 @@ private Q_SLOTS:
         elapsed.start();
         QVERIFY(!clock.wait(30000, [&] { return abort; }));
         QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+    }
+
+    // A wait in a thread that is asked to quit ends at once and says so: it
+    // neither spins to its deadline nor reports the time as passed.
+    void waitEndsWhenItsThreadQuits()
+    {
+        QThread thread;
+        QObject worker;
+        worker.moveToThread(&thread);
+        std::atomic<int> result {-1};
+        std::atomic<bool> waiting {false};
+        std::atomic<qint64> waitedMs {-1};
+        QObject::connect(&thread, &QThread::started, &worker, [&] {
+            RealDeviceClock clock;
+            QElapsedTimer elapsed;
+            elapsed.start();
+            waiting = true;
+            result = clock.wait(30000) ? 1 : 0;
+            waitedMs = elapsed.elapsed();
+        });
+        thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.load(), 5000);
+        QTest::qWait(50);
+        thread.quit();
+        QVERIFY(thread.wait(5000));
+        QCOMPARE(result.load(), 0);
+        QVERIFY2(waitedMs.load() < 5000, qPrintable(QString::number(waitedMs.load())));
+    }
+
+    // A wait that starts after its thread was asked to quit returns false
+    // at once.
+    void waitInAQuittingThreadReturnsAtOnce()
+    {
+        QThread thread;
+        QObject worker;
+        worker.moveToThread(&thread);
+        std::atomic<int> result {-1};
+        std::atomic<qint64> waitedMs {-1};
+        QObject::connect(&thread, &QThread::started, &worker, [&] {
+            QThread::currentThread()->quit();
+            RealDeviceClock clock;
+            QElapsedTimer elapsed;
+            elapsed.start();
+            result = clock.wait(2000) ? 1 : 0;
+            waitedMs = elapsed.elapsed();
+        });
+        thread.start();
+        QVERIFY(thread.wait(10000));
+        QCOMPARE(result.load(), 0);
+        QVERIFY2(waitedMs.load() < 1000, qPrintable(QString::number(waitedMs.load())));
     }
 };
 
