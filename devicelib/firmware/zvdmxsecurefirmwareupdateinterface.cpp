@@ -340,12 +340,7 @@ void ZVDMXSecureFirmwareUpdateInterface::endRunAbruptly()
     }
     abortRequested = true;
     const bool interrupted = isUpdatingFixture();
-    cancelPause();
-    stateTimer.stop();
-    request->finish();
-    disconnect(discoverConnection);
-    disconnectReadReply();
-    lightDiscovery->cancel();
+    stopWaiting();
     stateMachine->stop();
     if (interrupted)
         emitStatus(QStringLiteral("Aborted"), kStates[State::Abort],
@@ -773,7 +768,9 @@ void ZVDMXSecureFirmwareUpdateInterface::handleStateTimeout()
     }
 }
 
-void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
+// Nothing the run waits for (a pause, a time-out, a reply, the light
+// discovery) can move it on any more.
+void ZVDMXSecureFirmwareUpdateInterface::stopWaiting()
 {
     cancelPause();
     stateTimer.stop();
@@ -781,6 +778,11 @@ void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
     disconnect(discoverConnection);
     disconnectReadReply();
     lightDiscovery->cancel();
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
+{
+    stopWaiting();
     discoveredLights.clear();
     targetSerials.clear();
     validatedSerials.clear();

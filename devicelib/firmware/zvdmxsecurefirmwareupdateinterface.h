@@ -318,6 +318,7 @@ private:
     // goes out while the engine is being destroyed: a receiver must not
     // delete it again.
     void endRunAbruptly();
+    void stopWaiting();
     QString sftComparison(quint16 deviceValue) const;
 
     QString nodeAddress;

@@ -508,7 +508,7 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::abortDuringThePagesFinishesTheFixtu
         "Status: Finished, State: Bootloader Write Mode",
         "Status: Success, State: Bootloader Done Mode for serial: A600001",
         "Status: Success, State: Post update verification, Details - SFT version check completed successfully SN: "
-        "0A600001",
+        "A600001",
         "Status: Aborted, State: Update, Details - Update aborted, 1 fixture(s) not updated on IP: " + m_node,
         "Status: Finished or Terminated, State: End state, Details - Update finished for NVU: " + m_node};
     QCOMPARE(result.lines.mid(result.lines.size() - ending.size()), ending);
