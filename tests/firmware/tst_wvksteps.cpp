@@ -174,6 +174,10 @@ private:
     void startRun(int targets, const std::function<void()> &prepare = {});
     // Runs posted events, then the manual clock from single-shot to
     // single-shot, until `done` holds; false when it never does.
+    // The node answers the requests of `pid` as usual, but under the
+    // request's number moved by `sequenceOffset`, from the UID `source` (0:
+    // the node's) and the address `sender`.
+    void answerAltered(quint16 pid, int sequenceOffset, quint64 source, const QString &sender);
     bool drive(const std::function<bool()> &done, qint64 limitMs = kDriveLimitMs);
     bool driveToCompletion();
     // "<PID>@<ms after the entry>" for every RDM request sent, in order.
@@ -484,20 +488,9 @@ void tst_WvkSteps::repliesThatAnswerNothingAreIgnored()
     QFETCH(QString, timeout);
     // The request of `pid` is answered only from elsewhere, under another
     // sequence number or by another device; everything else as usual.
-    m_intercept = [&](const VyrexReplies::RdmRequest &request) {
-        if (request.pid != quint16(pid))
-            return false;
-        QByteArray data;
-        WvkNode node = m_node;
-        node.answer(request, data);
-        VyrexReplies::RdmRequest answered = request;
-        if (fault == QLatin1String("sequence"))
-            answered.sequence = request.sequence + 0x100;
-        const QByteArray reply = VyrexReplies::rdmReplyTo(answered, VyrexReplies::kRdmAck, data,
-                                                          fault == QLatin1String("uid") ? kOtherUid : 0);
-        m_transport->injectLater(DeviceTransport::VYREX, reply, fault == QLatin1String("sender") ? kForeign : kNode);
-        return true;
-    };
+    answerAltered(quint16(pid), fault == QLatin1String("sequence") ? 0x100 : 0,
+                  fault == QLatin1String("uid") ? kOtherUid : 0,
+                  fault == QLatin1String("sender") ? kForeign : kNode);
     startRun(1);
     QVERIFY2(drive([&] { return !sendTimes(quint16(pid)).isEmpty(); }), qPrintable(dump()));
     const qint64 sentAt = sendTimes(quint16(pid)).constFirst();
@@ -511,6 +504,21 @@ void tst_WvkSteps::repliesThatAnswerNothingAreIgnored()
     QCOMPARE(lines().size(), before);
     m_clock->advance(1);
     QCOMPARE(lines().mid(before), QStringList{timeout});
+}
+
+void tst_WvkSteps::answerAltered(quint16 pid, int sequenceOffset, quint64 source, const QString &sender)
+{
+    m_intercept = [this, pid, sequenceOffset, source, sender](const VyrexReplies::RdmRequest &request) {
+        if (request.pid != pid)
+            return false;
+        QByteArray data;
+        m_node.answer(request, data);
+        VyrexReplies::RdmRequest answered = request;
+        answered.sequence = request.sequence + quint32(sequenceOffset);
+        m_transport->injectLater(DeviceTransport::VYREX,
+                                 VyrexReplies::rdmReplyTo(answered, VyrexReplies::kRdmAck, data, source), sender);
+        return true;
+    };
 }
 
 void tst_WvkSteps::statusRepliesCountBySenderAlone_data()
@@ -533,17 +541,7 @@ void tst_WvkSteps::statusRepliesCountBySenderAlone()
     QFETCH(int, pid);
     QFETCH(int, sequenceOffset);
     QFETCH(quint64, source);
-    m_intercept = [&](const VyrexReplies::RdmRequest &request) {
-        if (request.pid != quint16(pid))
-            return false;
-        QByteArray data;
-        m_node.answer(request, data);
-        VyrexReplies::RdmRequest answered = request;
-        answered.sequence = request.sequence + quint32(sequenceOffset);
-        m_transport->injectLater(DeviceTransport::VYREX,
-                                 VyrexReplies::rdmReplyTo(answered, VyrexReplies::kRdmAck, data, source), kNode);
-        return true;
-    };
+    answerAltered(quint16(pid), sequenceOffset, source, kNode);
     startRun(3);
     QVERIFY2(driveToCompletion(), qPrintable(dump()));
     QCOMPARE(m_completions->at(0).at(0).toBool(), true);
