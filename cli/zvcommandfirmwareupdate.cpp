@@ -20,8 +20,14 @@ const QString kUnsupportedType = QStringLiteral("Unsupported type.");
 
 ZvCommandFirmwareUpdate::ZvCommandFirmwareUpdate() = default;
 
-// The engine is destroyed with the command, on the command's thread.
-ZvCommandFirmwareUpdate::~ZvCommandFirmwareUpdate() = default;
+// The engine is destroyed with the command, on the command's thread. What it
+// says as it goes (a run it ends as aborted) reaches nothing of the command
+// any more.
+ZvCommandFirmwareUpdate::~ZvCommandFirmwareUpdate()
+{
+    disconnectSignals();
+    m_engine.reset();
+}
 
 void ZvCommandFirmwareUpdate::setIntervals(int startIntervalMs, int statusIntervalMs)
 {

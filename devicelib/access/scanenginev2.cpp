@@ -122,6 +122,7 @@ void ScanEngineV2::prepareEntryPoint(const QStringList &categories, int property
     m_categories = categories;
     m_propertyListId = propertyListID;
     m_ethernetDevices.clear();
+    m_awaitingDirectedReplies = false;
 }
 
 void ScanEngineV2::addTransition(QState *from, void (ScanEngineV2::*signal)(), QAbstractState *to)
@@ -156,19 +157,25 @@ void ScanEngineV2::scanEthernetDevices(const QStringList &categories, int proper
 // already ended the scan as failed: nothing more is sent and no completion
 // can follow. The wait is a single-shot on the engine's clock, so the
 // engine's thread records the replies as they come and an abort meanwhile
-// (or the engine's end) cancels the rest of the scan.
+// (or the engine's end) cancels the rest of the scan. Every reply within the
+// whole wait counts: each discovery keeps its entry past its own time-out
+// until the wait ends.
 void ScanEngineV2::scanLights(const QStringList &ipAddressList,
                               const QStringList &listOfcategory, int propertyListID)
 {
     prepareEntryPoint(listOfcategory, propertyListID);
+    m_awaitingDirectedReplies = true;
     for (const QString &address : ipAddressList) {
         if (!discoverEthernetDevices(address))
             return;
     }
     const quint64 generation = m_scanGeneration;
     clock()->singleShot(m_ethernetDiscoveryTimeoutMs + kDirectedDiscoveryExtraWaitMs, this, [this, generation] {
-        if (generation == m_scanGeneration)
-            startMachine(m_lightsState);
+        if (generation != m_scanGeneration)
+            return;
+        m_awaitingDirectedReplies = false;
+        releaseTimers(m_ethernetDiscoveryTimers);
+        startMachine(m_lightsState);
     });
 }
 
@@ -259,6 +266,9 @@ void ScanEngineV2::handleDiscoverPortsReply(quint32 sequenceNumber, const QStrin
 
 void ScanEngineV2::handleDiscoverEthernetDevicesTimeout(quint32 sequenceNumber)
 {
+    // scanLights' wait for its directed discoveries ends them all.
+    if (m_awaitingDirectedReplies)
+        return;
     releaseTimer(m_ethernetDiscoveryTimers, sequenceNumber);
     if (m_ethernetDiscoveryTimers.isEmpty() && m_ethernetDevicesState->active())
         Q_EMIT signalDiscoverEthernetDevicesEnd();
@@ -394,13 +404,17 @@ void ScanEngineV2::releaseTimer(QHash<quint32, ClockTimer *> &table, quint32 seq
     timer->deleteLater();
 }
 
+void ScanEngineV2::releaseTimers(QHash<quint32, ClockTimer *> &table)
+{
+    const QList<quint32> keys = table.keys();
+    for (quint32 key : keys)
+        releaseTimer(table, key);
+}
+
 void ScanEngineV2::releaseAllTimers()
 {
-    for (QHash<quint32, ClockTimer *> *table : {&m_ethernetDiscoveryTimers, &m_lightDiscoveryTimers}) {
-        const QList<quint32> keys = table->keys();
-        for (quint32 key : keys)
-            releaseTimer(*table, key);
-    }
+    releaseTimers(m_ethernetDiscoveryTimers);
+    releaseTimers(m_lightDiscoveryTimers);
 }
 
 // ---------------------------------------------------------------------------
@@ -550,6 +564,7 @@ void ScanEngineV2::completeScan()
 void ScanEngineV2::resetScan()
 {
     ++m_scanGeneration;
+    m_awaitingDirectedReplies = false;
     releaseAllTimers();
     if (m_lightDiscoveryTriggerSet) {
         m_readAccess->stopLightDiscoveryTrigger();

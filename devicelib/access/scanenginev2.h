@@ -45,7 +45,8 @@ class VyrexEthernetTask;
 //
 // Every time-out and wait of the engine runs on its clock: the discovery
 // time-outs are timers on it, and scanLights waits for the directed
-// discoveries' replies with a single-shot on it (abort ends that wait). The
+// discoveries' replies with a single-shot on it (abort ends that wait), taking
+// every reply until that wait ends. The
 // readers bound their own reads (see VyrexEthernetTask).
 //
 // The engine lives in the thread that creates it and needs an event loop
@@ -165,6 +166,7 @@ private:
     ClockTimer *createDiscoveryTimer(QHash<quint32, ClockTimer *> &table, quint32 sequenceNumber,
                                      int timeoutMs, void (ScanEngineV2::*handler)(quint32));
     void releaseTimer(QHash<quint32, ClockTimer *> &table, quint32 sequenceNumber);
+    void releaseTimers(QHash<quint32, ClockTimer *> &table);
     void releaseAllTimers();
     void collectPendingReads();
     void startReader(const QString &address);
@@ -207,4 +209,7 @@ private:
     // Bumped by every reset of the scan: a wait scheduled before it (the
     // directed discoveries' one) is void.
     quint64 m_scanGeneration = 0;
+    // scanLights is waiting for its directed discoveries' replies: they are
+    // taken until the wait ends, past each discovery's own time-out.
+    bool m_awaitingDirectedReplies = false;
 };

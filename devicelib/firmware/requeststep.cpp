@@ -43,23 +43,37 @@ bool RequestStep::sendNumbered(const QString &address, const QString &uid, int t
     arm(m_timeoutMs);
     const quint64 generation = m_generation;
     const quint32 sequence = send ? send() : 0;
-    // A finish() or another request during the send leaves this one ended.
-    if (sequence != 0 && generation == m_generation) {
+    // A finish() during the send (the answer came inside it) or another
+    // request started meanwhile leaves this one ended, and what is pending
+    // then is not this request's to touch.
+    const bool endedWhileSending = generation != m_generation;
+    if (sequence == 0) {
+        if (!endedWhileSending)
+            finish();
+        return false;
+    }
+    if (!endedWhileSending) {
         m_sequence = sequence;
         if (m_expiredWhileSending)
             arm(0);
-        return true;
     }
-    finish();
-    return false;
+    return true;
 }
 
 bool RequestStep::matches(quint32 sequenceNumber, const QString &sender, const QString &uid) const
 {
+    return matchesSender(sequenceNumber, sender) && isForDevice(uid);
+}
+
+bool RequestStep::matchesSender(quint32 sequenceNumber, const QString &sender) const
+{
     if (!isWaiting() || sequenceNumber != m_sequence)
         return false;
-    if (!m_address.isEmpty() && !sameAddress(sender, m_address))
-        return false;
+    return m_address.isEmpty() || sameAddress(sender, m_address);
+}
+
+bool RequestStep::isForDevice(const QString &uid) const
+{
     return m_uid.isEmpty() || sameDevice(uid, m_uid);
 }
 

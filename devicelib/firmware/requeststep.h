@@ -40,11 +40,21 @@ public:
     // The same for a request that takes its number itself: the time-out is
     // armed and the try counted before it leaves; replies match from the
     // moment `send` returns the number (a reply from the network arrives
-    // from the event loop, after the send).
+    // from the event loop, after the send). True whenever the request left,
+    // also when the step was ended during the send (a service that knows
+    // the answer gives it inside the send, and the caller's handler took
+    // it): then nothing is pending.
     bool sendNumbered(const QString &address, const QString &uid, int timeoutMs, const SendNumbered &send);
 
     // Whether a reply answers the try in flight.
     bool matches(quint32 sequenceNumber, const QString &sender, const QString &uid = QString()) const;
+    // The first two of those checks alone: the try's number, from the
+    // address it went to. A caller that must look at the reply before its
+    // device (a reply too short to name one) checks isForDevice after.
+    bool matchesSender(quint32 sequenceNumber, const QString &sender) const;
+    // Whether `uid` is the device the try in flight names (any, when it
+    // names none).
+    bool isForDevice(const QString &uid) const;
 
     // Starts the time-out of the try in flight again (a reply said more is
     // coming).

@@ -52,12 +52,6 @@ void VyrexFirmwareUpdateInterface::cancelPause()
     m_pausing = false;
 }
 
-void VyrexFirmwareUpdateInterface::pauseInStep(int milliseconds)
-{
-    Q_EMIT signalQuietFor(scaled(milliseconds));
-    clock()->wait(milliseconds);
-}
-
 void VyrexFirmwareUpdateInterface::registerMetaTypes()
 {
     // The enumeration's own meta-type already carries the qualified name;

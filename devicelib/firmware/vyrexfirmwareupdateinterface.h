@@ -113,10 +113,6 @@ protected:
     void cancelPause();
     bool isPausing() const { return m_pausing; }
 
-    // A short pause inside a step (the spacing of frames sent blind): the
-    // event loop keeps running, so an abort request is taken meanwhile.
-    void pauseInStep(int milliseconds);
-
     // Emits one status line in the common form; `state` is the name the
     // engine's table of states gives the step (see StateNames).
     void emitStatus(const QString &status, const QString &state, const QString &details,

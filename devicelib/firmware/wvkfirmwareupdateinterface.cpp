@@ -704,9 +704,11 @@ void WvkFirmwareUpdateInterface::handleBootloadResponse(const QSharedPointer<con
                                                         const QString &address, quint16 port)
 {
     Q_UNUSED(port)
-    // Nothing is expected while the engine pauses after a step.
-    if (!reply || runFailed || isPausing()
-        || !request->matches(reply->getSequenceNumber(), address, reply->getSourceUid())
+    // Nothing is expected while the engine pauses after a step. The answer
+    // is the node's reply with the request's number; a broken or truncated
+    // packet in it ends the run at once (its UID cannot be read), a sound
+    // one must come from the node's UID.
+    if (!reply || runFailed || isPausing() || !request->matchesSender(reply->getSequenceNumber(), address)
         || !stateMachine->isRunning() || isActive(finalState))
         return;
     if (!reply->hasPacket() || !reply->isChecksumValid()) {
@@ -714,6 +716,8 @@ void WvkFirmwareUpdateInterface::handleBootloadResponse(const QSharedPointer<con
                 QStringLiteral("Invalid Set Response from IP:%1").arg(ipAddress));
         return;
     }
+    if (!request->isForDevice(reply->getSourceUid()))
+        return;
     const quint16 pid = reply->getParameterId();
     QAbstractState *step = stateOfPid(pid);
     if (!step || !isActive(step))
@@ -937,9 +941,13 @@ void WvkFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(
     const QSharedPointer<const VyrexRdmGetReply> &reply, const QString &address, quint16 port)
 {
     Q_UNUSED(port)
-    if (!reply || runFailed || isPausing()
-        || !request->matches(reply->getSequenceNumber(), address, reply->getSourceUid())
-        || !isActive(updateStatusState) || !reply->isChecksumValid())
+    // Status and device-mode replies count by their sender alone, whatever
+    // sequence number they carry (a node may answer a poll under the number
+    // of the one before). Only the kind of answer the request in flight asks
+    // for is taken, so one poll never starts two.
+    if (!reply || runFailed || isPausing() || !isNodeAddress(address)
+        || !isActive(updateStatusState) || !request->isWaiting() || reply->getParameterId() != requestPid
+        || !reply->isChecksumValid())
         return;
     if (reply->getParameterId() == Rdm::Pid::kBootloaderStatus)
         onBootloadStatus(reply);

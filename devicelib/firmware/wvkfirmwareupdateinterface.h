@@ -50,10 +50,13 @@ class VyrexReadInterface;
 //     (GET 0x8204, 2 s time-out, 25 repeats) until it is back in service;
 //  8. the summary: every accepted target is asked for its SFT number and
 //     version (GET 0x80C0); those matching the image are reported updated.
-// Every step that waits for the node has a time-out on the engine's clock;
-// a reply answers a request only when it carries the request's sequence
-// number and comes from the node's address and UID (a block's answer also
-// names the block). A failure, a refusal by the node, a time-out or an abort
+// Every step that waits for the node has a time-out on the engine's clock.
+// A set reply answers a request only when it carries the request's sequence
+// number and comes from the node's address; a broken packet in it ends the
+// run at once, a sound one must name the node's UID (a block's answer also
+// names the block). Status and device-mode replies count by the node's
+// address alone, whatever their sequence number, for the kind of request in
+// flight. A failure, a refusal by the node, a time-out or an abort
 // goes straight to the summary. The run ends
 // with exactly one completion, after every summary reply or the summary
 // time-out: true only when every target runs the new image and nothing failed.

@@ -32,13 +32,14 @@ int suffixFileType(const QString &fileName)
     return ZVDMXSecureFirmwareUpdateInterface::kFileTypeNone;
 }
 
-// One text per serial number: replies write serials without leading zeros,
-// the caller may give them with colons or lower-case digits.
+// One text per serial number, the blink scan's: upper-case hexadecimal
+// without leading zeros. The caller may give a serial with leading zeros,
+// colons or lower-case digits; every status line names it the one way.
 QString canonicalSerial(const QString &text)
 {
     const QString normalized = normalizeSerialNumberText(text);
     const quint64 value = serialNumberFromString(normalized);
-    return value == 0 ? normalized : serialNumberToString(value);
+    return value == 0 ? normalized : QString::number(value, 16).toUpper();
 }
 
 // Lower-case hexadecimal without leading zeros.
@@ -74,8 +75,11 @@ ZVDMXSecureFirmwareUpdateInterface::ZVDMXSecureFirmwareUpdateInterface(VyrexRead
     buildStateMachine();
 }
 
+// Deleted mid-run (its owner went first, as when the program quits while the
+// thread still runs): the run ends here, told as aborted.
 ZVDMXSecureFirmwareUpdateInterface::~ZVDMXSecureFirmwareUpdateInterface()
 {
+    endRunAbruptly();
     disconnect(discoverConnection);
     disconnectReadReply();
 }
@@ -177,6 +181,7 @@ void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdate(const QList<QPair<Q
     if (started)
         return;
     started = true;
+    ended = true;
     emitStatus(QStringLiteral("Failed"), kStates[State::InputSanitation],
                QStringLiteral("A device list is not taken by this engine, File: %1").arg(fileName));
     QMetaObject::invokeMethod(
@@ -191,13 +196,22 @@ void ZVDMXSecureFirmwareUpdateInterface::start(const QString &address, const QSt
         return;
     started = true;
     request->setClock(clock());
+    // Emitted from the ending thread itself, after its event loop has
+    // stopped and before anything of it is deleted.
+    if (QThread *own = thread())
+        connect(own, &QThread::finished, this, &ZVDMXSecureFirmwareUpdateInterface::endRunAbruptly,
+                Qt::DirectConnection);
     Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, serialNumbers);
     nodeAddress = address;
     imageFileName = fileName;
     productCode = code;
     targetSerials.clear();
-    for (const QString &serial : serialNumbers)
+    callerSerialTexts.clear();
+    for (const QString &serial : serialNumbers) {
         targetSerials << canonicalSerial(serial);
+        if (!callerSerialTexts.contains(targetSerials.constLast()))
+            callerSerialTexts.insert(targetSerials.constLast(), serial);
+    }
     statusText.clear();
 
     if (openImage() && checkImageLayout()) {
@@ -309,6 +323,32 @@ void ZVDMXSecureFirmwareUpdateInterface::handleAbortRequest()
     emitStatus(QStringLiteral("Aborted"), kStates[State::Abort],
                QStringLiteral("Firmware update aborted for IP: %1").arg(nodeAddress));
     Q_EMIT terminateFirmwareUpdate();
+}
+
+// Nothing of the run can follow once the thread's event loop has stopped or
+// the engine goes: no pause ends, no reply or time-out comes. The run ends
+// here, told as aborted, so that whoever waits for it hears of it.
+void ZVDMXSecureFirmwareUpdateInterface::endRunAbruptly()
+{
+    if (!started || hasCompleted())
+        return;
+    // The run had ended; only its completion, due from the event loop, was
+    // still to come.
+    if (ended) {
+        completeRun(endedWithSuccess);
+        return;
+    }
+    abortRequested = true;
+    const bool interrupted = isUpdatingFixture();
+    stopWaiting();
+    stateMachine->stop();
+    if (interrupted)
+        emitStatus(QStringLiteral("Aborted"), kStates[State::Abort],
+                   QStringLiteral("The update of Serial: %1 was interrupted; the fixture may wait in its boot "
+                                  "loader for a new update").arg(currentSerial));
+    emitStatus(QStringLiteral("Aborted"), kStates[State::Abort],
+               QStringLiteral("Firmware update aborted for IP: %1").arg(nodeAddress));
+    completeRun(false);
 }
 
 // ---- Helpers ----------------------------------------------------------------
@@ -728,7 +768,9 @@ void ZVDMXSecureFirmwareUpdateInterface::handleStateTimeout()
     }
 }
 
-void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
+// Nothing the run waits for (a pause, a time-out, a reply, the light
+// discovery) can move it on any more.
+void ZVDMXSecureFirmwareUpdateInterface::stopWaiting()
 {
     cancelPause();
     stateTimer.stop();
@@ -736,6 +778,11 @@ void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
     disconnect(discoverConnection);
     disconnectReadReply();
     lightDiscovery->cancel();
+}
+
+void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
+{
+    stopWaiting();
     discoveredLights.clear();
     targetSerials.clear();
     validatedSerials.clear();
@@ -754,6 +801,8 @@ void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
     // abort cut the run short. Emitted once the machine has left this
     // handler: a receiver may delete the engine from the completion.
     const bool success = !abortRequested && isFullSuccess(targetCount, verifiedCount);
+    ended = true;
+    endedWithSuccess = success;
     QMetaObject::invokeMethod(
         this, [this, success] { completeRun(success); }, Qt::QueuedConnection);
 }

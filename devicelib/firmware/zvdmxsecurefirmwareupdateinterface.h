@@ -42,10 +42,10 @@ class VyrexReadInterface;
 // (200 ms, 2 s), boot-loader init (2.5 s), the image page by page (one blind
 // page frame every 250 ms), boot-loader done (35 s for UU, 5 s for HEX),
 // then the firmware version is read back (2 s) and compared with the image.
-// The pace is kept exactly, without blocking the engine's thread: the long
-// pauses end their step and the next follows from the event loop, the frame
-// spacing within a step keeps the event loop running. Every wait runs on the
-// engine's clock; the three reads that wait for an answer (the node's
+// The pace is kept exactly, without blocking the engine's thread: every
+// pause, the frame spacing within a step included, ends the step's slot and
+// what follows runs from the event loop, so no event loop ever runs nested
+// inside a state. Every wait runs on the engine's clock; the three reads that wait for an answer (the node's
 // discovery, the SFT values, the version) are one request step each time,
 // taking only the answer from the node for the fixture asked.
 //
@@ -53,7 +53,11 @@ class VyrexReadInterface;
 // target after discovery was updated and verified. An abort ends the run at
 // once while it is still checking; once a fixture is being prepared or
 // flashed, that fixture is finished first (a half-written image would leave
-// it in its boot loader) and the run ends before the next one.
+// it in its boot loader) and the run ends before the next one. When the
+// engine's thread ends (the program quits, Ctrl-C) or the engine is deleted
+// mid-run, nothing can follow: the run ends there and then, reported as
+// aborted (the fixture in hand named as interrupted) with a false
+// completion.
 class ZVDMXSecureFirmwareUpdateInterface : public VyrexFirmwareUpdateInterface
 {
     Q_OBJECT
@@ -307,12 +311,23 @@ private:
     void handleVersionReadReply(const QString &propertyValue);
     void nextVerificationOrFixture();
     void dropPreparingFixture(const QString &line);
+    void sendAdvancedModeFrames(const QByteArray &frame, int framesLeft);
+    void writePage(qint64 page);
+    // The engine's thread is finishing, or the engine is deleted mid-run:
+    // the run ends at once as aborted. From the destructor the completion
+    // goes out while the engine is being destroyed: a receiver must not
+    // delete it again.
+    void endRunAbruptly();
+    void stopWaiting();
     QString sftComparison(quint16 deviceValue) const;
 
     QString nodeAddress;
     QString currentSerial;
     quint64 currentSerialValue = 0;
     QStringList targetSerials;
+    // The caller's own text of each target serial, by its text in
+    // targetSerials (the fixture's report of success names it so).
+    QHash<QString, QString> callerSerialTexts;
     QString productCode;
     QString statusText;
     QString imageFileName;
@@ -344,5 +359,9 @@ private:
     int targetCount = 0;
     int verifiedCount = 0;
     bool started = false;
+    // The End state was reached (or the run refused at once); its
+    // completion follows from the event loop.
+    bool ended = false;
+    bool endedWithSuccess = false;
     std::atomic_bool abortRequested {false};
 };

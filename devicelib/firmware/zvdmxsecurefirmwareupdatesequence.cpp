@@ -49,21 +49,34 @@ void ZVDMXSecureFirmwareUpdateInterface::dropPreparingFixture(const QString &lin
     Q_EMIT signalCheckForNextDeviceToUpdate();
 }
 
+// The frames of a step go out one pause apart, and each pause ends the step's
+// slot: the next frame follows from the event loop, so no event loop runs
+// nested inside a state and the engine is never deleted under a frame.
 void ZVDMXSecureFirmwareUpdateInterface::startAdvancedModeEntry()
 {
-    const QByteArray frame = buildAdvancedModeDatagram(SequenceNumberGenerator::instance().next());
-    for (int i = 0; i < kAdvancedModeFrames; ++i) {
-        if (!sendToNode(frame)) {
-            dropPreparingFixture(statusLine(QStringLiteral("Failed"), kStates[State::AdvancedModeEntry],
-                                            QStringLiteral("Unable to send Advanced Mode entry command to IP: %1 "
-                                                           "Serial: %2").arg(nodeAddress, currentSerial)));
+    sendAdvancedModeFrames(buildAdvancedModeDatagram(SequenceNumberGenerator::instance().next()),
+                           kAdvancedModeFrames);
+}
+
+// One advanced-mode frame (all carry one sequence number) and its pause;
+// after the last one the step is done.
+void ZVDMXSecureFirmwareUpdateInterface::sendAdvancedModeFrames(const QByteArray &frame, int framesLeft)
+{
+    if (!sendToNode(frame)) {
+        dropPreparingFixture(statusLine(QStringLiteral("Failed"), kStates[State::AdvancedModeEntry],
+                                        QStringLiteral("Unable to send Advanced Mode entry command to IP: %1 "
+                                                       "Serial: %2").arg(nodeAddress, currentSerial)));
+        return;
+    }
+    pauseThen(kAdvancedModeSleepMs, [this, frame, framesLeft] {
+        if (framesLeft > 1) {
+            sendAdvancedModeFrames(frame, framesLeft - 1);
             return;
         }
-        pauseInStep(kAdvancedModeSleepMs);
-    }
-    emitStatus(QStringLiteral("Success"), kStates[State::AdvancedModeEntry],
-               QStringLiteral("going to Advanced Write Mode for Serial: %1").arg(currentSerial));
-    Q_EMIT signalAdvModeEntryComplete();
+        emitStatus(QStringLiteral("Success"), kStates[State::AdvancedModeEntry],
+                   QStringLiteral("going to Advanced Write Mode for Serial: %1").arg(currentSerial));
+        Q_EMIT signalAdvModeEntryComplete();
+    });
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::startAdvancedWriteMode()
@@ -80,17 +93,19 @@ void ZVDMXSecureFirmwareUpdateInterface::startAdvancedWriteMode()
                                             .arg(nodeAddress, currentSerial)));
         return;
     }
-    pauseInStep(kEEWriteSleepMs);
-    if (!sendToNode(second)) {
-        dropPreparingFixture(statusLine(QStringLiteral("Failed"), kStates[State::AdvancedWriteMode],
-                                        QStringLiteral("Unable to send second write command to IP: %1 Serial: %2")
-                                            .arg(nodeAddress, currentSerial)));
-        return;
-    }
-    pauseInStep(kEEWriteSleepMs);
-    emitStatus(QStringLiteral("Success"), kStates[State::AdvancedWriteMode],
-               QStringLiteral("going to save mode for  Serial: %1").arg(currentSerial));
-    Q_EMIT signalAdvModeWriteComplete();
+    pauseThen(kEEWriteSleepMs, [this, second] {
+        if (!sendToNode(second)) {
+            dropPreparingFixture(statusLine(QStringLiteral("Failed"), kStates[State::AdvancedWriteMode],
+                                            QStringLiteral("Unable to send second write command to IP: %1 "
+                                                           "Serial: %2").arg(nodeAddress, currentSerial)));
+            return;
+        }
+        pauseThen(kEEWriteSleepMs, [this] {
+            emitStatus(QStringLiteral("Success"), kStates[State::AdvancedWriteMode],
+                       QStringLiteral("going to save mode for  Serial: %1").arg(currentSerial));
+            Q_EMIT signalAdvModeWriteComplete();
+        });
+    });
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::startAdvancedSaveMode()
@@ -102,16 +117,18 @@ void ZVDMXSecureFirmwareUpdateInterface::startAdvancedSaveMode()
                                         QStringLiteral("Unable to send save command to IP: %1").arg(nodeAddress)));
         return;
     }
-    pauseInStep(kSaveSleepMs);
-    if (!sendToNode(buildResetFixtureDatagram(sequence))) {
-        dropPreparingFixture(statusLine(QStringLiteral("Failed"), kStates[State::ResetFixture],
-                                        QStringLiteral("Unable to send reset command to IP: %1").arg(nodeAddress)));
-        return;
-    }
-    pauseThen(kResetSleepMs, [this] {
-        emitStatus(QStringLiteral("Success"), kStates[State::AdvancedSaveMode],
-                   QStringLiteral("going to enter bootloader mode for  Serial: %1").arg(currentSerial));
-        Q_EMIT signalSaveAndResetModeComplete();
+    pauseThen(kSaveSleepMs, [this, sequence] {
+        if (!sendToNode(buildResetFixtureDatagram(sequence))) {
+            dropPreparingFixture(statusLine(QStringLiteral("Failed"), kStates[State::ResetFixture],
+                                            QStringLiteral("Unable to send reset command to IP: %1")
+                                                .arg(nodeAddress)));
+            return;
+        }
+        pauseThen(kResetSleepMs, [this] {
+            emitStatus(QStringLiteral("Success"), kStates[State::AdvancedSaveMode],
+                       QStringLiteral("going to enter bootloader mode for  Serial: %1").arg(currentSerial));
+            Q_EMIT signalSaveAndResetModeComplete();
+        });
     });
 }
 
@@ -142,30 +159,33 @@ void ZVDMXSecureFirmwareUpdateInterface::startCheckForNextDeviceToUpdate()
 // The pages are written blind, one every 250 ms; the fixture answers none.
 void ZVDMXSecureFirmwareUpdateInterface::startBootloadWriteMode()
 {
+    writePage(0);
+}
+
+// One page and its pause; the page after the last one ends the step.
+void ZVDMXSecureFirmwareUpdateInterface::writePage(qint64 page)
+{
     const int size = pageSize();
-    const QByteArray image = imageReader->getImage();
     const qint64 pages = (qint64(imageReader->getImageSize()) + size - 1) / size;
-    for (qint64 page = 0; page < pages; ++page) {
-        emitLine(QStringLiteral("Status: Sending part %1 of %2, State: Bootloader Write Mode")
-                     .arg(page + 1)
-                     .arg(pages));
-        const QByteArray data = image.mid(page * size, size);
-        const QByteArray frame = buildBootloaderWriteDatagram(SequenceNumberGenerator::instance().next(),
-                                                              quint16(page), data, currentSerial32(),
-                                                              kBootloaderVersion);
-        if (!sendToNode(frame)) {
-            emitStatus(QStringLiteral("Failed"), kStates[State::BootloadWrite],
-                       QStringLiteral("Unable to send bootload write command to IP: %1 Serial: %2 PageNum: %3")
-                           .arg(nodeAddress)
-                           .arg(currentSerialValue)
-                           .arg(page));
-            Q_EMIT signalUpdateNextDevice();
-            return;
-        }
-        pauseInStep(kPageSleepMs);
+    if (page >= pages) {
+        emitLine(QStringLiteral("Status: Finished, State: Bootloader Write Mode"));
+        Q_EMIT signalBootloaderWriteComplete();
+        return;
     }
-    emitLine(QStringLiteral("Status: Finished, State: Bootloader Write Mode"));
-    Q_EMIT signalBootloaderWriteComplete();
+    emitLine(QStringLiteral("Status: Sending part %1 of %2, State: Bootloader Write Mode").arg(page + 1).arg(pages));
+    const QByteArray data = imageReader->getImage().mid(page * size, size);
+    const QByteArray frame = buildBootloaderWriteDatagram(SequenceNumberGenerator::instance().next(), quint16(page),
+                                                          data, currentSerial32(), kBootloaderVersion);
+    if (!sendToNode(frame)) {
+        emitStatus(QStringLiteral("Failed"), kStates[State::BootloadWrite],
+                   QStringLiteral("Unable to send bootload write command to IP: %1 Serial: %2 PageNum: %3")
+                       .arg(nodeAddress)
+                       .arg(currentSerialValue)
+                       .arg(page));
+        Q_EMIT signalUpdateNextDevice();
+        return;
+    }
+    pauseThen(kPageSleepMs, [this, page] { writePage(page + 1); });
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::startBootloaderDoneMode()
@@ -238,7 +258,10 @@ void ZVDMXSecureFirmwareUpdateInterface::handleVersionReadReply(const QString &p
         // The status text holds the line already when the fixture is reported.
         statusText = statusLine(QStringLiteral("Success"), kStates[State::PostUpdateVerification],
                                 QStringLiteral("SFT version check completed successfully SN: %1").arg(currentSerial));
-        Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, {currentSerial});
+        // Named as the caller named it at the start, so that the caller
+        // finds the fixture it listed.
+        Q_EMIT signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED,
+                                         {callerSerialTexts.value(currentSerial, currentSerial)});
         emitLine(statusText);
     }
     nextVerificationOrFixture();

@@ -77,18 +77,26 @@ void RealDeviceClock::singleShot(int milliseconds, QObject *context, std::functi
     QTimer::singleShot(scaled(milliseconds), Qt::PreciseTimer, context, std::move(function));
 }
 
+// A thread asked to quit (QThread::quit, QCoreApplication::quit) ends every
+// event loop it runs, this one included, and any loop started after that
+// returns at once: the wait reports it rather than spinning to its deadline
+// as if it had passed.
 bool RealDeviceClock::wait(int milliseconds, const std::function<bool()> &stop)
 {
     const QDeadlineTimer deadline(scaled(milliseconds), Qt::PreciseTimer);
     if (stop && stop())
         return false;
     QEventLoop loop;
+    bool ended = false;
+    bool stopped = false;
     QTimer end;
     end.setSingleShot(true);
     end.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&end, &QTimer::timeout, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
     QTimer poll;
-    bool stopped = false;
     if (stop) {
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             if (stop()) {
@@ -99,8 +107,11 @@ bool RealDeviceClock::wait(int milliseconds, const std::function<bool()> &stop)
         poll.start(kStopPollMs);
     }
     while (!stopped && !deadline.hasExpired()) {
+        ended = false;
         end.start(int(qMax<qint64>(0, deadline.remainingTime())));
         loop.exec();
+        if (!ended && !stopped)
+            return false;
     }
     return !stopped;
 }

@@ -32,7 +32,11 @@ public:
 
     // Returns when `milliseconds` of the schedule have passed, running the
     // calling thread's event loop meanwhile, or earlier, with false, once
-    // `stop` (when given) returns true; it is asked every few milliseconds.
+    // `stop` (when given) returns true (it is asked every few milliseconds)
+    // or the thread is asked to quit. Everything the event loop delivers
+    // runs inside the wait, deferred deletes included: a caller that may be
+    // deleted meanwhile (an object of a state machine's step, for one) ends
+    // its step with a single-shot instead.
     virtual bool wait(int milliseconds, const std::function<bool()> &stop = {}) = 0;
 
     // The time that actually passes for `milliseconds` of the schedule,

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void discoveryTimeOutsFollowTheClock_data();
     void discoveryTimeOutsFollowTheClock();
     void abortDuringDirectedDiscoveryWaitEndsTheScan();
+    void directedDiscoveryRepliesCountUntilTheWaitEnds_data();
+    void directedDiscoveryRepliesCountUntilTheWaitEnds();
     void timeScaleGivesAClockOfItsOwn();
 
 private:
@@ -575,6 +577,56 @@ void tst_ScanEngineV2::abortDuringDirectedDiscoveryWaitEndsTheScan()
     QCOMPARE(completed.size(), 0);
     QCOMPARE(linesStartingWith(log, QStringLiteral("[INTERNAL] Discovering Lights")), QStringList());
     QCOMPARE(m_access->requests().size(), 0);
+}
+
+void tst_ScanEngineV2::directedDiscoveryRepliesCountUntilTheWaitEnds_data()
+{
+    QTest::addColumn<int>("replyAtMs");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("within the discovery's own time-out") << 5999 << true;
+    QTest::newRow("after the discovery's time-out") << 6500 << true;
+    QTest::newRow("just before the wait ends") << 6999 << true;
+    QTest::newRow("after the wait") << 7001 << false;
+}
+
+// scanLights waits 7000 ms for the replies to its directed discoveries, and
+// every reply within that wait counts, also one that comes after the
+// discovery's own 6000 ms: the supply found is blink-scanned for its lights.
+void tst_ScanEngineV2::directedDiscoveryRepliesCountUntilTheWaitEnds()
+{
+    QFETCH(int, replyAtMs);
+    QFETCH(bool, taken);
+    ManualClock clock;
+    auto engine = makeEngine();
+    engine->setClock(&clock);
+    QSignalSpy log(engine.get(), &ScanEngineV2::signalLog);
+    QSignalSpy completed(engine.get(), qOverload<>(&ScanEngineV2::signalScanComplete));
+
+    // No supply of the fake answers by itself: the test gives the reply.
+    engine->scanLights({supplyAddress(0)}, {"output"});
+    QCOMPARE(m_access->discoveries(), QStringList{supplyAddress(0)});
+    // The fake numbers its requests from 1001.
+    constexpr quint32 kDiscoverySequence = 1001;
+    clock.advance(replyAtMs);
+    Q_EMIT m_access->signalDiscoverReply(kDiscoverySequence, supplyAddress(0), supplySerial(0),
+                                         QStringLiteral("00:00:00:00:00:00"), QStringLiteral("2"),
+                                         QStringLiteral("0"), QString(), QStringLiteral("name"));
+    const QString discovered = QStringLiteral("[NW-PKT] %1, Discovered, %2, %3")
+                                   .arg(kDiscoverySequence)
+                                   .arg(supplyAddress(0), supplySerial(0));
+    const auto hasLineStartingWith = [&log](const QString &start) {
+        return !linesStartingWith(log, start).isEmpty();
+    };
+    // The fake's signals come queued from its own thread.
+    QTest::qWait(20);
+    QCOMPARE(hasLineStartingWith(discovered), taken);
+    clock.advance(qMax(0, ScanEngineV2::kEthernetDiscoveryTimeoutMs + ScanEngineV2::kDirectedDiscoveryExtraWaitMs
+                              - replyAtMs));
+    QCOMPARE(linesStartingWith(log, QStringLiteral("[INTERNAL] Discovering Lights on Ethernet Device ")),
+             taken ? QStringList{QStringLiteral("[INTERNAL] Discovering Lights on Ethernet Device ") + supplyAddress(0)}
+                   : QStringList());
+    if (!taken)
+        QCOMPARE(completed.size(), 1);
 }
 
 void tst_ScanEngineV2::timeScaleGivesAClockOfItsOwn()

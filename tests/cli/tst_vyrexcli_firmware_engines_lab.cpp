@@ -30,6 +30,7 @@ private Q_SLOTS:
     void tremikUpdateFails();
     void secureDmxUpdateSucceeds();
     void secureDmxUpdateFails();
+    void secureDmxLinesDoNotDependOnHowTheSerialIsTyped();
     void wvkUpdateSucceeds();
     void wvkUpdateFails();
 
@@ -49,6 +50,8 @@ private:
     QString m_uuImage;
     QString m_otherUuImage;
     QString m_hexImage;
+    // The status lines of the secure DMX update started with kSecureFixture.
+    QStringList m_secureStatusLines;
 };
 
 namespace {
@@ -65,6 +68,10 @@ const QString kTremikFixture = QStringLiteral("7A5130000011");
 const QString kTremikFailingFixture = QStringLiteral("7A5130000012");
 const QString kSecureNodeSerial = QStringLiteral("00120002");
 const QString kSecureFixture = QStringLiteral("000E0001");
+// The same fixture as the user may also type it, and as the engine's status
+// lines name it (the blink scan's text: upper-case, no leading zeros).
+const QString kSecureFixtureTyped = QStringLiteral("e0001");
+const QString kSecureFixtureLine = QStringLiteral("E0001");
 const QString kWvkNodeSerial = QStringLiteral("00130001");
 // A node of its own for the failing run: a node stays in its boot loader
 // after an update.
@@ -72,6 +79,17 @@ const QString kStaleWvkNodeSerial = QStringLiteral("00130002");
 const QString kWvkTarget = QStringLiteral("7A5140000001");
 // Keeps its old firmware after the update.
 const QString kWvkStaleTarget = QStringLiteral("7A5140000002");
+
+// The engine's status lines of a run, as the program logged them.
+QStringList statusLines(const QString &err)
+{
+    QStringList lines;
+    for (const QString &line : err.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("\"Status:")))
+            lines << line.trimmed();
+    }
+    return lines;
+}
 
 // Tremik: 130 bytes, pages of 64.
 constexpr int kBinImageSize = 130;
@@ -291,16 +309,33 @@ void TestVyrexCliFirmwareEnginesLab::secureDmxUpdateSucceeds()
     const QStringList lines{
         "Detected Fixture type, using ZVDMXSecureFirmwareUpdateInterface",
         loggedLine("Status: Success, State: Advanced Save Mode, Details - going to enter bootloader mode for  Serial: "
-               + kSecureFixture),
+               + kSecureFixtureLine),
         loggedLine("Status: Finished, State: Bootloader Write Mode"),
-        loggedLine("Status: Success, State: Bootloader Done Mode for serial: " + kSecureFixture),
+        loggedLine("Status: Success, State: Bootloader Done Mode for serial: " + kSecureFixtureLine),
         loggedLine("Status: Success, State: Post update verification, Details - SFT version check completed "
-               "successfully SN: " + kSecureFixture),
+               "successfully SN: " + kSecureFixtureLine),
         loggedLine("Status: Finished or Terminated, State: End state, Details - Update finished for NVU: " + m_secureNode),
         "Firmware Update End"};
     VERIFY_IN_ORDER(run.err, lines);
     QVERIFY(!run.err.contains(QStringLiteral("No report from the firmware update")));
     QVERIFY(!run.err.contains(QStringLiteral("did not succeed")));
+    m_secureStatusLines = statusLines(run.err);
+}
+
+void TestVyrexCliFirmwareEnginesLab::secureDmxLinesDoNotDependOnHowTheSerialIsTyped()
+{
+    QVERIFY2(m_simulator.isRunning(), qPrintable(m_simulator.errorText()));
+    if (m_secureStatusLines.isEmpty()) {
+        const VyrexCliRun reference = runUpdate(m_secureNode, kSecureFixture, m_uuImage);
+        QVERIFY2(reference.finished && reference.exitCode == 0, qPrintable(reference.err));
+        m_secureStatusLines = statusLines(reference.err);
+    }
+    const VyrexCliRun run = runUpdate(m_secureNode, kSecureFixtureTyped, m_uuImage);
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(m_secureStatusLines.contains(
+        loggedLine("Status: Preparation for fixture with serial number " + kSecureFixtureLine + " finished or terminated")));
+    QCOMPARE(statusLines(run.err), m_secureStatusLines);
 }
 
 void TestVyrexCliFirmwareEnginesLab::secureDmxUpdateFails()

@@ -31,6 +31,7 @@ private Q_SLOTS:
     // Its form for a request that numbers itself (the read interface's).
     void numberedRequestMatchesItsOwnNumber();
     void numberedRequestThatCannotLeaveIsNotPending();
+    void numberedRequestAnsweredInsideTheSendLeft();
     void numberedRequestTimedOutWhileLeavingFiresAfterwards();
 
     // The shared light discovery.
@@ -197,6 +198,27 @@ void tst_FirmwareSteps::numberedRequestThatCannotLeaveIsNotPending()
     QVERIFY(!request.sendNumbered(kNode, QString(), 100, {}));
     QCOMPARE(request.tries(), 2);
     m_clock->advance(1000);
+    QCOMPARE(timedOut.size(), 0);
+}
+
+// A service that knows the answer gives it inside the send, and the
+// caller's handler ends the step there: the request still left, and nothing
+// is pending (no time-out follows).
+void tst_FirmwareSteps::numberedRequestAnsweredInsideTheSendLeft()
+{
+    constexpr quint32 kNumber = 515;
+    constexpr int kTimeoutMs = 100;
+    RequestStep request;
+    request.setClock(m_clock.get());
+    QSignalSpy timedOut(&request, &RequestStep::timedOut);
+    QVERIFY(request.sendNumbered(kNode, QString(), kTimeoutMs, [&request] {
+        request.finish();
+        return kNumber;
+    }));
+    QVERIFY(!request.isWaiting());
+    QVERIFY(!request.matches(kNumber, kNode));
+    QCOMPARE(request.tries(), 1);
+    m_clock->advance(10 * kTimeoutMs);
     QCOMPARE(timedOut.size(), 0);
 }
 

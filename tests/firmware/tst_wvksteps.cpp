@@ -159,6 +159,9 @@ private Q_SLOTS:
     void deviceModeQueriesRetryOnSchedule();
     void repliesThatAnswerNothingAreIgnored_data();
     void repliesThatAnswerNothingAreIgnored();
+    void statusRepliesCountBySenderAlone_data();
+    void statusRepliesCountBySenderAlone();
+    void truncatedSetReplyEndsTheRunAtOnce();
     void blockAcknowledgedUnderAnotherIndexIsNoAnswer();
     void summaryWaitsItsTimeOut();
     void summaryRepliesDuringTheSendsDoNotEndIt();
@@ -171,6 +174,10 @@ private:
     void startRun(int targets, const std::function<void()> &prepare = {});
     // Runs posted events, then the manual clock from single-shot to
     // single-shot, until `done` holds; false when it never does.
+    // The node answers the requests of `pid` as usual, but under the
+    // request's number moved by `sequenceOffset`, from the UID `source` (0:
+    // the node's) and the address `sender`.
+    void answerAltered(quint16 pid, int sequenceOffset, quint64 source, const QString &sender);
     bool drive(const std::function<bool()> &done, qint64 limitMs = kDriveLimitMs);
     bool driveToCompletion();
     // "<PID>@<ms after the entry>" for every RDM request sent, in order.
@@ -466,11 +473,12 @@ void tst_WvkSteps::repliesThatAnswerNothingAreIgnored_data()
     const QString status = QStringLiteral("Status: In Progress, State: Firmware Update Status, Details - No status "
                                           "reply from IP:%1, polling again").arg(kNode);
     const QString mode = QStringLiteral("Status: In Progress, State: Device Mode Query, Details - IP:%1").arg(kNode);
-    for (const QString &fault : {QStringLiteral("sender"), QStringLiteral("sequence"), QStringLiteral("uid")}) {
+    // A set reply must carry the set's number and the node's UID; status
+    // and device-mode replies count by their sender alone.
+    for (const QString &fault : {QStringLiteral("sender"), QStringLiteral("sequence"), QStringLiteral("uid")})
         QTest::addRow("entry, another %s", qPrintable(fault)) << int(kEntry) << fault << entry;
-        QTest::addRow("status, another %s", qPrintable(fault)) << int(kStatus) << fault << status;
-        QTest::addRow("device mode, another %s", qPrintable(fault)) << int(kDeviceMode) << fault << mode;
-    }
+    QTest::addRow("status, another sender") << int(kStatus) << QStringLiteral("sender") << status;
+    QTest::addRow("device mode, another sender") << int(kDeviceMode) << QStringLiteral("sender") << mode;
 }
 
 void tst_WvkSteps::repliesThatAnswerNothingAreIgnored()
@@ -480,20 +488,9 @@ void tst_WvkSteps::repliesThatAnswerNothingAreIgnored()
     QFETCH(QString, timeout);
     // The request of `pid` is answered only from elsewhere, under another
     // sequence number or by another device; everything else as usual.
-    m_intercept = [&](const VyrexReplies::RdmRequest &request) {
-        if (request.pid != quint16(pid))
-            return false;
-        QByteArray data;
-        WvkNode node = m_node;
-        node.answer(request, data);
-        VyrexReplies::RdmRequest answered = request;
-        if (fault == QLatin1String("sequence"))
-            answered.sequence = request.sequence + 0x100;
-        const QByteArray reply = VyrexReplies::rdmReplyTo(answered, VyrexReplies::kRdmAck, data,
-                                                          fault == QLatin1String("uid") ? kOtherUid : 0);
-        m_transport->injectLater(DeviceTransport::VYREX, reply, fault == QLatin1String("sender") ? kForeign : kNode);
-        return true;
-    };
+    answerAltered(quint16(pid), fault == QLatin1String("sequence") ? 0x100 : 0,
+                  fault == QLatin1String("uid") ? kOtherUid : 0,
+                  fault == QLatin1String("sender") ? kForeign : kNode);
     startRun(1);
     QVERIFY2(drive([&] { return !sendTimes(quint16(pid)).isEmpty(); }), qPrintable(dump()));
     const qint64 sentAt = sendTimes(quint16(pid)).constFirst();
@@ -507,6 +504,79 @@ void tst_WvkSteps::repliesThatAnswerNothingAreIgnored()
     QCOMPARE(lines().size(), before);
     m_clock->advance(1);
     QCOMPARE(lines().mid(before), QStringList{timeout});
+}
+
+void tst_WvkSteps::answerAltered(quint16 pid, int sequenceOffset, quint64 source, const QString &sender)
+{
+    m_intercept = [this, pid, sequenceOffset, source, sender](const VyrexReplies::RdmRequest &request) {
+        if (request.pid != pid)
+            return false;
+        QByteArray data;
+        m_node.answer(request, data);
+        VyrexReplies::RdmRequest answered = request;
+        answered.sequence = request.sequence + quint32(sequenceOffset);
+        m_transport->injectLater(DeviceTransport::VYREX,
+                                 VyrexReplies::rdmReplyTo(answered, VyrexReplies::kRdmAck, data, source), sender);
+        return true;
+    };
+}
+
+void tst_WvkSteps::statusRepliesCountBySenderAlone_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<int>("sequenceOffset");
+    QTest::addColumn<quint64>("source");   // 0: the node
+    QTest::newRow("status under the previous poll's number") << int(kStatus) << -1 << quint64(0);
+    QTest::newRow("status under another number") << int(kStatus) << 0x100 << quint64(0);
+    QTest::newRow("status from another UID") << int(kStatus) << 0 << kOtherUid;
+    QTest::newRow("device mode under the previous query's number") << int(kDeviceMode) << -1 << quint64(0);
+    QTest::newRow("device mode from another UID") << int(kDeviceMode) << 0 << kOtherUid;
+}
+
+// The node's status and device-mode replies are taken from its address
+// whatever sequence number or UID they carry: the update goes on at once, on
+// the same schedule as when every reply carries its request's number.
+void tst_WvkSteps::statusRepliesCountBySenderAlone()
+{
+    QFETCH(int, pid);
+    QFETCH(int, sequenceOffset);
+    QFETCH(quint64, source);
+    answerAltered(quint16(pid), sequenceOffset, source, kNode);
+    startRun(3);
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+    QCOMPARE(m_completions->at(0).at(0).toBool(), true);
+    QVERIFY(!dump().contains(QLatin1String("No status reply")));
+    QVERIFY(!dump().contains(QLatin1String("State: Device Mode Query")));
+    const QStringList schedule = requestSchedule();
+    const QStringList polling{QStringLiteral("0xF007@2250"), QStringLiteral("0xF007@6250"),
+                              QStringLiteral("0x8204@7250"), QStringLiteral("0x8204@10250")};
+    QCOMPARE(schedule.mid(schedule.indexOf(QStringLiteral("0xF006@50")) + 1, polling.size()), polling);
+}
+
+// A set reply with the set's number whose RDM packet is cut short (its UID
+// reads as 0) is a broken answer: the run ends at once, not at the set's
+// time-out.
+void tst_WvkSteps::truncatedSetReplyEndsTheRunAtOnce()
+{
+    // The Vyrex header, then the RDM packet up to its destination UID.
+    constexpr int kTruncatedLength = 12 + 9;
+    m_intercept = [this](const VyrexReplies::RdmRequest &request) {
+        if (request.pid != kEntry)
+            return false;
+        m_transport->injectLater(DeviceTransport::VYREX,
+                                 VyrexReplies::rdmReplyTo(request, VyrexReplies::kRdmAck, QByteArray())
+                                     .left(kTruncatedLength),
+                                 kNode);
+        return true;
+    };
+    startRun(1);
+    const QString invalid =
+        QStringLiteral("Status: Failed, State: Bootload Process, Details - Invalid Set Response from IP:%1").arg(kNode);
+    QVERIFY2(drive([&] { return lines().contains(invalid); }, 0), qPrintable(dump()));
+    QCOMPARE(m_clock->now(), m_entryAt);
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+    QVERIFY(!dump().contains(QLatin1String("Status: Timeout, State: Bootload Entry")));
+    QCOMPARE(m_completions->at(0).at(0).toBool(), false);
 }
 
 void tst_WvkSteps::blockAcknowledgedUnderAnotherIndexIsNoAnswer()

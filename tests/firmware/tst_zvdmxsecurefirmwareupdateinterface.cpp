@@ -10,13 +10,16 @@
 #include "zvdmxsecurefirmwareupdateinterface.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 #include <functional>
@@ -156,6 +159,7 @@ private Q_SLOTS:
     void sftChecksSkipAFixtureThatFailsBoth();
     void failedPageSendEndsTheFixtureAndTheNextStarts();
     void abortDuringThePagesFinishesTheFixture();
+    void quitDuringThePagesEndsTheRunAtOnce();
     void hexImageWithCapitalSuffixGoesInDevicePages();
     void checkingFailureEndsTheRun_data();
     void checkingFailureEndsTheRun();
@@ -300,10 +304,10 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::oneFixtureIsUpdatedFrameByFrame_dat
 
     QTest::newRow("version read back matches") << int(kImageVersion)
         << QStringLiteral("Status: Success, State: Post update verification, Details - SFT version check completed "
-                          "successfully SN: 0A600001") << true;
+                          "successfully SN: A600001") << true;
     QTest::newRow("fixture keeps reporting another version") << int(kOldVersion)
         << QStringLiteral("Status: Failed, State: Post update verification, Details - SFT version check fails "
-                          "(expected: 260, detected: 259) for SN: 0A600001") << false;
+                          "(expected: 260, detected: 259) for SN: A600001") << false;
 }
 
 void tst_ZVDMXSecureFirmwareUpdateInterface::oneFixtureIsUpdatedFrameByFrame()
@@ -331,19 +335,19 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::oneFixtureIsUpdatedFrameByFrame()
         "Status: In Progress, State: Device Discovery, Details - Lights discovered at IP: " + m_node
             + " Serial: A600001 Port: 0 DeviceName: " + kFixtureName,
         "Status: Complete, State: Device Discovery, Details - Lights discovery complete",
-        "Status: Success, State: SFT query, Details - SFT values collected for Serial: 0A600001",
+        "Status: Success, State: SFT query, Details - SFT values collected for Serial: A600001",
         "Status: In Progress, State: Validation, Details - SFT number queried from device match. a600001 (274) vs "
             + image + " (274)",
-        "Status: Preparation for fixture with serial number 0A600001 finished or terminated",
+        "Status: Preparation for fixture with serial number A600001 finished or terminated",
         "Status: Success, State: Bootloader Mode, Details - going to bootloader write mode for all serials",
-        "Status: Success, State: Advanced Mode Entry, Details - going to Advanced Write Mode for Serial: 0A600001",
-        "Status: Success, State: Advanced Write Mode, Details - going to save mode for  Serial: 0A600001",
-        "Status: Success, State: Advanced Save Mode, Details - going to enter bootloader mode for  Serial: 0A600001"};
+        "Status: Success, State: Advanced Mode Entry, Details - going to Advanced Write Mode for Serial: A600001",
+        "Status: Success, State: Advanced Write Mode, Details - going to save mode for  Serial: A600001",
+        "Status: Success, State: Advanced Save Mode, Details - going to enter bootloader mode for  Serial: A600001"};
     // 1000 bytes in pages of 256: 256, 256, 256 and 232 (padded by the frame).
     for (int page = 1; page <= 4; ++page)
         expected << QStringLiteral("Status: Sending part %1 of 4, State: Bootloader Write Mode").arg(page);
     expected << "Status: Finished, State: Bootloader Write Mode"
-             << "Status: Success, State: Bootloader Done Mode for serial: 0A600001" << verificationLine
+             << "Status: Success, State: Bootloader Done Mode for serial: A600001" << verificationLine
              << "Status: Finished or Terminated, State: End state, Details - Update finished for NVU: " + m_node;
     QCOMPARE(result.lines, expected);
     QCOMPARE(result.completions, QList<bool>{success});
@@ -411,7 +415,7 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::sftChecksSkipAFixtureThatFailsBoth(
         + image + " (274)"));
     QVERIFY(!result.lines.contains(
         QStringLiteral("Status: Success, State: Advanced Mode Entry, Details - going to Advanced Write Mode for "
-                       "Serial: 0A500001")));
+                       "Serial: A500001")));
     QCOMPARE(result.completions, QList<bool>{false});
     using State = VyrexFirmwareUpdateInterface;
     QCOMPARE(result.states.last(),
@@ -452,7 +456,7 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::failedPageSendEndsTheFixtureAndTheN
     QCOMPARE(result.lines.at(at - 1), QStringLiteral("Status: Sending part 4 of 10, State: Bootloader Write Mode"));
     QCOMPARE(result.lines.at(at + 1),
              QStringLiteral("Status: Success, State: Advanced Mode Entry, Details - going to Advanced Write Mode for "
-                            "Serial: 0A600002"));
+                            "Serial: A600002"));
     QCOMPARE(result.completions, QList<bool>{false});
     using State = VyrexFirmwareUpdateInterface;
     QCOMPARE(result.states.last(),
@@ -492,7 +496,7 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::abortDuringThePagesFinishesTheFixtu
     });
 
     const qsizetype at = result.lines.indexOf(
-        QStringLiteral("Status: In Progress, State: Abort, Details - Abort requested: the update of Serial: 0A600001 "
+        QStringLiteral("Status: In Progress, State: Abort, Details - Abort requested: the update of Serial: A600001 "
                        "is finished first, then the run ends"));
     QVERIFY(at > 0);
     // The abort came from a receiver of the second page's line: the rest
@@ -502,9 +506,9 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::abortDuringThePagesFinishesTheFixtu
             QStringLiteral("Status: Sending part %1 of 10, State: Bootloader Write Mode").arg(page)));
     const QStringList ending{
         "Status: Finished, State: Bootloader Write Mode",
-        "Status: Success, State: Bootloader Done Mode for serial: 0A600001",
+        "Status: Success, State: Bootloader Done Mode for serial: A600001",
         "Status: Success, State: Post update verification, Details - SFT version check completed successfully SN: "
-        "0A600001",
+        "A600001",
         "Status: Aborted, State: Update, Details - Update aborted, 1 fixture(s) not updated on IP: " + m_node,
         "Status: Finished or Terminated, State: End state, Details - Update finished for NVU: " + m_node};
     QCOMPARE(result.lines.mid(result.lines.size() - ending.size()), ending);
@@ -518,6 +522,80 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::abortDuringThePagesFinishesTheFixtu
         }
     }
     QCOMPARE(pages, 10);
+}
+
+// The program quits while the first fixture's pages are written, as the task
+// bus ends a device-control task: the engine's owner is deleted later and
+// the engine's thread is told to quit, both from the main thread. The thread
+// ends at once (within the bus's 2 s), the run is reported aborted with the
+// fixture named as interrupted, and no page follows.
+void tst_ZVDMXSecureFirmwareUpdateInterface::quitDuringThePagesEndsTheRunAtOnce()
+{
+    constexpr int kJoinLimitMs = 2000;
+    constexpr int kQuietAfterMs = 1000;
+    constexpr qsizetype kPagesBeforeTheQuitTookHold = 3;
+    const QString image = path(QStringLiteral("image-quit.uu"));
+    QVERIFY(writeFile(image, uuImage(2500)));
+    QVERIFY(startSimulator({fixture(kFixture, 18, 1, kImageVersion)}));
+
+    QThread worker;
+    QObject inWorker;
+    inWorker.moveToThread(&worker);
+    worker.start();
+    const auto stopWorker = qScopeGuard([&worker] {
+        worker.quit();
+        worker.wait();
+    });
+    QStringList lines;
+    QList<bool> completions;
+    TestEngine *engine = nullptr;
+    QElapsedTimer sinceQuit;
+    // The engine lives and dies in the worker; what it says comes queued.
+    QMetaObject::invokeMethod(
+        &inWorker,
+        [&] {
+            engine = new TestEngine(m_reader.get(), NetworkManager::instance(), m_dictionary.get());
+            engine->setTimeScale(kTimeScale);
+            connect(&worker, &QThread::finished, engine, &QObject::deleteLater);
+            connect(engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus, this,
+                    [&](const QString &line) {
+                        lines << line;
+                        if (line != QStringLiteral("Status: Sending part 2 of 10, State: Bootloader Write Mode")
+                            || sinceQuit.isValid())
+                            return;
+                        sinceQuit.start();
+                        engine->deleteLater();
+                        worker.quit();
+                    });
+            connect(engine, qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete), this,
+                    [&](bool success) { completions << success; });
+            engine->startFirmwareUpdate(m_node, QStringList{kFixture}, QString(), image);
+        },
+        Qt::BlockingQueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(sinceQuit.isValid(), kRunTimeoutMs);
+    QVERIFY(worker.wait(kJoinLimitMs));
+    QVERIFY2(sinceQuit.elapsed() < kJoinLimitMs, qPrintable(QString::number(sinceQuit.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(completions, QList<bool>{false}, kRunTimeoutMs);
+
+    const QStringList ending{
+        QStringLiteral("Status: Aborted, State: Abort, Details - The update of Serial: %1 was interrupted; the "
+                       "fixture may wait in its boot loader for a new update").arg(kFixture.mid(1)),
+        QStringLiteral("Status: Aborted, State: Abort, Details - Firmware update aborted for IP: %1").arg(m_node)};
+    QCOMPARE(lines.mid(lines.size() - ending.size()), ending);
+    QVERIFY(!lines.contains(QStringLiteral("Status: Finished, State: Bootloader Write Mode")));
+
+    const auto pagesSent = [this] {
+        qsizetype pages = 0;
+        for (const Frame &frame : commandFrames())
+            pages += frame.isBootloader() && frame.bootCommand() == 2 ? 1 : 0;
+        return pages;
+    };
+    // The second page's line reached the main thread while that page went
+    // out; at most one more page can have left before the quit took hold.
+    QTest::qWait(kQuietAfterMs);
+    const qsizetype pages = pagesSent();
+    QVERIFY2(pages >= 2 && pages <= kPagesBeforeTheQuitTookHold, qPrintable(QString::number(pages)));
+    QCOMPARE(completions.size(), 1);
 }
 
 void tst_ZVDMXSecureFirmwareUpdateInterface::hexImageWithCapitalSuffixGoesInDevicePages()
@@ -542,7 +620,7 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::hexImageWithCapitalSuffixGoesInDevi
     QVERIFY(result.lines.contains(QStringLiteral("Status: Sending part 16 of 16, State: Bootloader Write Mode")));
     QCOMPARE(result.lines.at(result.lines.size() - 2),
              QStringLiteral("Status: Success, State: Post update verification, Details - SFT version check completed "
-                            "successfully SN: 0A610001"));
+                            "successfully SN: A610001"));
     QCOMPARE(result.completions, QList<bool>{true});
     QCOMPARE(readFile(received), data + QByteArray(4096 - data.size(), '\0'));
     const QList<Frame> frames = commandFrames();
@@ -568,10 +646,10 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::checkingFailureEndsTheRun_data()
         << "Status: Failed, State: Input Sanitation, Details - Incompatible device discovered at IP: %1 (A600009-3)";
     QTest::newRow("a target is the node itself") << kNodeSerial << true << QStringList{kNodeSerial}
         << "Status: Failed, State: Light Discovery, Details - Serial number list contains different type of device "
-           "(00600001-1)";
+           "(600001-1)";
     QTest::newRow("a target is not behind the node") << kNodeSerial << true
         << QStringList{kFixture, QStringLiteral("0a60:0005")}
-        << "Status: In Progress, State: Device Discovery, Details - Target device not discovered: 0A600005";
+        << "Status: In Progress, State: Device Discovery, Details - Target device not discovered: A600005";
 }
 
 void tst_ZVDMXSecureFirmwareUpdateInterface::checkingFailureEndsTheRun()

@@ -2,14 +2,18 @@
 #include "secureuuimage.h"
 #include "zvdmxsecurefirmwareupdateinterface.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 // The secure DMX engine's steps in-process on the manual clock: the node's
 // discovery, the SFT reads of a fixture behind it, the update frames and the
@@ -25,6 +29,9 @@ using Engine = ZVDMXSecureFirmwareUpdateInterface;
 constexpr quint32 kFixture = 0x0A600001;
 constexpr quint32 kOtherFixture = 0x0A600002;
 const QString kFixtureText = QStringLiteral("0A600001");
+// The fixture as the status lines name it: the blink scan's text, upper-case
+// hexadecimal without leading zeros.
+const QString kFixtureLine = QStringLiteral("A600001");
 const QString kFixtureHex = QStringLiteral("a600001");
 // The image: SFT 274 (number 18 + 256 x variant 1), version 260; four pages.
 constexpr quint16 kImageSft = 274;
@@ -81,9 +88,12 @@ private Q_SLOTS:
     void sftValuesMustComeWithinTheFixturesWindow();
     void sftReadIsAskedAgainAfterAnAnswerForAnotherAddress();
     void oneFixtureIsUpdatedOnSchedule();
+    void statusLinesNameTheFixtureOneWay_data();
+    void statusLinesNameTheFixtureOneWay();
     void versionReadTimesOutOnSchedule_data();
     void versionReadTimesOutOnSchedule();
     void versionKnownFromTheDescriptionIsTakenAtOnce();
+    void deletedDuringThePageLoopEndsTheRunAtOnce();
 
 private:
     // One run of the engine and what it said.
@@ -99,7 +109,8 @@ private:
 
     // Updates kFixture behind kNode with the test image, over the secure test
     // dictionary and the rig's read interface unless others are given.
-    Run start(VyrexReadInterface *reader = nullptr, DeviceDictionary *dictionary = nullptr);
+    Run start(VyrexReadInterface *reader = nullptr, DeviceDictionary *dictionary = nullptr,
+              const QString &target = kFixtureText);
     // Runs the thread's events and the clock's single-shots in order until
     // `done`, or until the clock has moved on by `limitMs`.
     bool runUntil(const std::function<bool()> &done, qint64 limitMs);
@@ -152,7 +163,8 @@ void tst_ZVDMXSecureSteps::cleanup()
     stopRig();
 }
 
-tst_ZVDMXSecureSteps::Run tst_ZVDMXSecureSteps::start(VyrexReadInterface *reader, DeviceDictionary *dictionary)
+tst_ZVDMXSecureSteps::Run tst_ZVDMXSecureSteps::start(VyrexReadInterface *reader, DeviceDictionary *dictionary,
+                                                      const QString &target)
 {
     Run run;
     run.engine = std::make_unique<Engine>(reader ? reader : m_reader.get(), m_transport.get(),
@@ -162,7 +174,7 @@ tst_ZVDMXSecureSteps::Run tst_ZVDMXSecureSteps::start(VyrexReadInterface *reader
         std::make_unique<QSignalSpy>(run.engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
     run.completions = std::make_unique<QSignalSpy>(
         run.engine.get(), qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
-    run.engine->startFirmwareUpdate(kNode, QStringList{kFixtureText}, QString(), m_image);
+    run.engine->startFirmwareUpdate(kNode, QStringList{target}, QString(), m_image);
     return run;
 }
 
@@ -369,9 +381,9 @@ void tst_ZVDMXSecureSteps::sftValuesMustComeWithinTheFixturesWindow()
     const QString discovered =
         QStringLiteral("Status: Complete, State: Device Discovery, Details - Lights discovery complete");
     const QString timedOut = QStringLiteral("Status: Timeout, State: Query device SFT , Details - Cannot discover "
-                                            "device at IP: %1 SN: %2").arg(kNode, kFixtureText);
+                                            "device at IP: %1 SN: %2").arg(kNode, kFixtureLine);
     const QString unsendable = QStringLiteral("Status: Failed, State: Validation, Details - Unable to send read SFT "
-                                              "Number command to IP: %1 SN: %2").arg(kNode, kFixtureText);
+                                              "Number command to IP: %1 SN: %2").arg(kNode, kFixtureLine);
     const QString fromProfile = QStringLiteral("Status: In progress, State: Validation, Details - SFT number "
                                                "retrieved from profile match. %1 (274) vs %2 (274)")
                                     .arg(kFixtureHex, m_image);
@@ -395,7 +407,7 @@ void tst_ZVDMXSecureSteps::sftValuesMustComeWithinTheFixturesWindow()
     QVERIFY2(run.has(timedOut), run.said());
     QVERIFY2(runUntil([&] { return run.has(fromProfile); }, 0), run.said());
     QVERIFY(!run.has(QStringLiteral("Status: Success, State: SFT query, Details - SFT values collected for Serial: ")
-                     + kFixtureText));
+                     + kFixtureLine));
 }
 
 // An answer that names another EEPROM address leaves the value unknown: the
@@ -408,7 +420,7 @@ void tst_ZVDMXSecureSteps::sftReadIsAskedAgainAfterAnAnswerForAnotherAddress()
     Run run = start();
     const QString collected =
         QStringLiteral("Status: Success, State: SFT query, Details - SFT values collected for Serial: %1")
-            .arg(kFixtureText);
+            .arg(kFixtureLine);
     QVERIFY2(runUntil([&] { return run.has(collected); }, 0), run.said());
     const QList<SentDatagrams::Entry> numberReads = eeReads(Engine::kSftNumberAddress);
     const QList<SentDatagrams::Entry> variantReads = eeReads(Engine::kSftVariantAddress);
@@ -433,11 +445,11 @@ void tst_ZVDMXSecureSteps::oneFixtureIsUpdatedOnSchedule()
     QVERIFY2(run.completions->at(0).at(0).toBool(), run.said());
     for (const QString &line :
          {QStringLiteral("Status: Success, State: SFT query, Details - SFT values collected for Serial: %1")
-              .arg(kFixtureText),
+              .arg(kFixtureLine),
           QStringLiteral("Status: In Progress, State: Validation, Details - SFT number queried from device match. "
                          "%1 (274) vs %2 (274)").arg(kFixtureHex, m_image),
           QStringLiteral("Status: Success, State: Post update verification, Details - SFT version check completed "
-                         "successfully SN: %1").arg(kFixtureText),
+                         "successfully SN: %1").arg(kFixtureLine),
           QStringLiteral("Status: Finished or Terminated, State: End state, Details - Update finished for NVU: %1")
               .arg(kNode)})
         QVERIFY2(run.has(line), qPrintable(line + QStringLiteral("\n---\n") + QString::fromLocal8Bit(run.said())));
@@ -477,6 +489,37 @@ void tst_ZVDMXSecureSteps::oneFixtureIsUpdatedOnSchedule()
     QCOMPARE(eeReads(kVersionLowAddress).size(), 1);
 }
 
+void tst_ZVDMXSecureSteps::statusLinesNameTheFixtureOneWay_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("lower case, no leading zero") << QStringLiteral("a600001");
+    QTest::newRow("leading zeros") << QStringLiteral("000A600001");
+    QTest::newRow("48-bit form with colon") << QStringLiteral("0000:0a600001");
+}
+
+// However the caller writes the target's serial, every status line names the
+// fixture as the blink scan does: the run's lines are those of a run started
+// with the serial in its usual eight digits. The report of the fixture's
+// success names it as the caller did.
+void tst_ZVDMXSecureSteps::statusLinesNameTheFixtureOneWay()
+{
+    QFETCH(QString, target);
+    Run reference = start();
+    QVERIFY2(runUntil([&] { return reference.completions->size() == 1; }, kRunLimitMs), reference.said());
+    const QStringList expected = reference.all();
+    QVERIFY(expected.contains(QStringLiteral("Status: Preparation for fixture with serial number %1 finished or "
+                                             "terminated").arg(kFixtureLine)));
+    reference.engine.reset();
+
+    Run run = start(nullptr, nullptr, target);
+    QSignalSpy states(run.engine.get(), &VyrexFirmwareUpdateInterface::signalUpdateFirmwareState);
+    QVERIFY2(runUntil([&] { return run.completions->size() == 1; }, kRunLimitMs), run.said());
+    QCOMPARE(run.all(), expected);
+    QCOMPARE(run.completions->at(0).at(0).toBool(), true);
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states.at(0).at(1).toStringList(), QStringList{target});
+}
+
 void tst_ZVDMXSecureSteps::versionReadTimesOutOnSchedule_data()
 {
     QTest::addColumn<bool>("answered");
@@ -497,7 +540,7 @@ void tst_ZVDMXSecureSteps::versionReadTimesOutOnSchedule()
     m_answers.insert(kVersionHighAddress, Answer{.answered = answered, .from = from, .serial = serial});
     Run run = start();
     const QString timedOut = QStringLiteral("Status: Timeout, State: Post update verification state, Details - "
-                                            "Cannot read SFT version of serial: %1").arg(kFixtureText);
+                                            "Cannot read SFT version of serial: %1").arg(kFixtureLine);
 
     QVERIFY2(runUntil([&] { return !eeReads(kVersionHighAddress).isEmpty(); }, kRunLimitMs), run.said());
     const qint64 sentAt = eeReads(kVersionHighAddress).first().atMs;
@@ -510,7 +553,7 @@ void tst_ZVDMXSecureSteps::versionReadTimesOutOnSchedule()
     QVERIFY(runUntil([&] { return run.completions->size() == 1; }, 0));
     QCOMPARE(run.completions->at(0).at(0).toBool(), false);
     QVERIFY(!run.has(QStringLiteral("Status: Success, State: Post update verification, Details - SFT version "
-                                    "check completed successfully SN: %1").arg(kFixtureText)));
+                                    "check completed successfully SN: %1").arg(kFixtureLine)));
 }
 
 // A fixture whose description gives its version as a fixed value: the read
@@ -540,19 +583,80 @@ void tst_ZVDMXSecureSteps::versionKnownFromTheDescriptionIsTakenAtOnce()
     VyrexReadInterface reader(&dictionary, m_versionMapper.get(), m_transport.get());
     reader.setTimeScale(kSecureReadTimeScale);
     Run run = start(&reader, &dictionary);
+    // The step signals the verification gives: exactly one, the end of the
+    // run (the only fixture is done).
+    QSignalSpy terminates(run.engine.get(), &Engine::terminateFirmwareUpdate);
+    QSignalSpy nextFixtures(run.engine.get(), &Engine::signalUpdateNextDevice);
+    QSignalSpy nextVerifications(run.engine.get(), &Engine::startNextSerialVerification);
     const QString fails = QStringLiteral("Status: Failed, State: Post update verification, Details - SFT version "
-                                         "check fails (expected: 260, detected: ) for SN: %1").arg(kFixtureText);
+                                         "check fails (expected: 260, detected: ) for SN: %1").arg(kFixtureLine);
     const QString timedOut = QStringLiteral("Status: Timeout, State: Post update verification state, Details - "
-                                            "Cannot read SFT version of serial: %1").arg(kFixtureText);
+                                            "Cannot read SFT version of serial: %1").arg(kFixtureLine);
+    const QString unableToSend = QStringLiteral("Status: Failed, State: Post update verification, Details - Unable "
+                                                "to send read Firmware version read to IP: %1 SN: %2")
+                                     .arg(kNode, kFixtureLine);
 
     QVERIFY2(runUntil([&] { return run.has(fails); }, kRunLimitMs), run.said());
     QCOMPARE(eeReads(kVersionHighAddress).size(), 0);
+    // The read was answered, not refused: no send failure is reported.
+    QVERIFY2(!run.has(unableToSend), run.said());
+    QCOMPARE(terminates.size(), 1);
+    QCOMPARE(nextFixtures.size(), 0);
+    QCOMPARE(nextVerifications.size(), 0);
     // The run ends without waiting on the clock.
     QVERIFY2(runUntil([&] { return run.completions->size() == 1; }, 0), run.said());
     QCOMPARE(run.completions->at(0).at(0).toBool(), false);
     m_clock->advance(Engine::kVersionReadTimeoutMs);
     QVERIFY2(!run.has(timedOut), run.said());
     run.engine.reset();
+}
+
+// The program quits while a fixture's pages are written: the device-control
+// task that owns the engine is deleted from another thread (deleteLater, as
+// the task bus does it). The event loop deletes the engine between two
+// pages, never under one, and the run ends there as aborted: the fixture is
+// named as interrupted, the completion is false, and nothing more is sent.
+void tst_ZVDMXSecureSteps::deletedDuringThePageLoopEndsTheRunAtOnce()
+{
+    Run run = start();
+    Engine *engine = run.engine.release();
+    const QPointer<Engine> alive(engine);
+    const QString secondPage = QStringLiteral("Status: Sending part 2 of 4, State: Bootloader Write Mode");
+    bool posted = false;
+    connect(engine, &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus, this, [&](const QString &line) {
+        if (line != secondPage || posted)
+            return;
+        posted = true;
+        std::thread([engine] { engine->deleteLater(); }).join();
+    });
+    // Deferred deletes are carried out only inside an event loop.
+    QEventLoop loop;
+    bool deleted = false;
+    QTimer::singleShot(0, &loop, [&] {
+        deleted = runUntil([&] { return alive.isNull(); }, kRunLimitMs);
+        loop.quit();
+    });
+    loop.exec();
+    QVERIFY2(deleted, run.said());
+    QVERIFY(posted);
+
+    const QStringList ending{
+        secondPage,
+        QStringLiteral("Status: Aborted, State: Abort, Details - The update of Serial: %1 was interrupted; the "
+                       "fixture may wait in its boot loader for a new update").arg(kFixtureLine),
+        QStringLiteral("Status: Aborted, State: Abort, Details - Firmware update aborted for IP: %1").arg(kNode)};
+    const QStringList lines = run.all();
+    QCOMPARE(lines.mid(lines.size() - ending.size()), ending);
+    QCOMPARE(run.completions->size(), 1);
+    QCOMPARE(run.completions->at(0).at(0).toBool(), false);
+    // Advanced mode (5), the flags (2), save and reset, boot-loader init,
+    // and the two pages written before the end.
+    constexpr int kFramesSent = Engine::kAdvancedModeFrames + 2 + 2 + 1 + 2;
+    QCOMPARE(commandFrames().size(), kFramesSent);
+    m_clock->advance(kRunLimitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(commandFrames().size(), kFramesSent);
+    QCOMPARE(run.completions->size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ZVDMXSecureSteps)

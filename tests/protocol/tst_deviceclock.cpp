@@ -3,7 +3,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <functional>
 
 #include <memory>
 
@@ -110,6 +114,59 @@ private Q_SLOTS:
         QVERIFY(!clock.wait(30000, [&] { return abort; }));
         QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
     }
+
+    // A wait in a thread that is asked to quit ends at once and says so: it
+    // neither spins to its deadline nor reports the time as passed.
+    void waitEndsWhenItsThreadQuits()
+    {
+        std::atomic<bool> waiting {false};
+        ThreadedWait wait(30000, [&] { waiting = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.load(), 5000);
+        QTest::qWait(50);
+        wait.thread.quit();
+        QVERIFY(wait.thread.wait(5000));
+        QCOMPARE(wait.result.load(), 0);
+        QVERIFY2(wait.waitedMs.load() < 5000, qPrintable(QString::number(wait.waitedMs.load())));
+    }
+
+    // A wait that starts after its thread was asked to quit returns false
+    // at once.
+    void waitInAQuittingThreadReturnsAtOnce()
+    {
+        ThreadedWait wait(2000, [] { QThread::currentThread()->quit(); });
+        QVERIFY(wait.thread.wait(10000));
+        QCOMPARE(wait.result.load(), 0);
+        QVERIFY2(wait.waitedMs.load() < 1000, qPrintable(QString::number(wait.waitedMs.load())));
+    }
+
+private:
+    // One wait of a real clock in a thread of its own, after `before` ran
+    // there; the thread is stopped when the test ends either way.
+    struct ThreadedWait
+    {
+        ThreadedWait(int milliseconds, const std::function<void()> &before)
+        {
+            worker.moveToThread(&thread);
+            QObject::connect(&thread, &QThread::started, &worker, [this, milliseconds, before] {
+                RealDeviceClock clock;
+                QElapsedTimer elapsed;
+                elapsed.start();
+                before();
+                result = clock.wait(milliseconds) ? 1 : 0;
+                waitedMs = elapsed.elapsed();
+            });
+            thread.start();
+        }
+        ~ThreadedWait()
+        {
+            thread.quit();
+            thread.wait();
+        }
+        QThread thread;
+        QObject worker;
+        std::atomic<int> result {-1};
+        std::atomic<qint64> waitedMs {-1};
+    };
 };
 
 QTEST_GUILESS_MAIN(TestDeviceClock)
