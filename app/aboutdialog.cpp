@@ -1,6 +1,6 @@
 #include "aboutdialog.h"
 
-#include "appresources.h"
+#include "solvaneresources.h"
 #include "solvaneversion.h"
 
 #include <QDate>

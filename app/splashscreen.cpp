@@ -1,6 +1,6 @@
 #include "splashscreen.h"
 
-#include "appresources.h"
+#include "solvaneresources.h"
 #include "solvaneversion.h"
 
 #include <QDate>

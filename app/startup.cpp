@@ -1,7 +1,6 @@
 #include "startup.h"
 
 #include "applog.h"
-#include "appresources.h"
 #include "colorprofiledatabase.h"
 #include "deviceclock.h"
 #include "dictionaryresources.h"
@@ -9,6 +8,7 @@
 #include "prompter.h"
 #include "quitsignals.h"
 #include "solvane.h"
+#include "solvaneresources.h"
 #include "solvaneversion.h"
 #include "splashscreen.h"
 
@@ -72,6 +72,7 @@ SolvaneStartup startSolvane(QApplication &app, DeviceClock *clock)
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
     ColorProfileDatabase::instance();
     identifyApplication();
+    registerSolvaneResources();
     loadApplicationFonts(AppResources::kFontFolder);
     // The colour-picker images come with the colour picker's windows.
     registerDeviceDescriptionResources();

@@ -27,9 +27,10 @@ bool applyStyleSheet(const QString &path);
 
 // The start of Solvane on an existing application object, in order: quit
 // when the last window closes, the colour-profile database, the identity
-// and version, the fonts, the resource trees, the style sheet, the splash
-// (closed after 2000 ms on `clock`) and the shown main window. SIGTERM and
-// SIGINT then quit the event loop as closing the window does.
+// and version, the window resources and their fonts, the resource trees,
+// the style sheet, the splash (closed after 2000 ms on `clock`) and the
+// shown main window. SIGTERM and SIGINT then quit the event loop as closing
+// the window does.
 SolvaneStartup startSolvane(QApplication &app, DeviceClock *clock);
 
 // The whole program: environment, application object, start, event loop,

@@ -62,8 +62,6 @@ const char *kCircleCross = R"(<circle cx="12" cy="12" r="9" fill="none" stroke="
 const char *kSortAsc = R"(<path d="M12 4l-5 6h10zM11 10h2v10h-2z" fill="%1"/>)";
 const char *kSortDesc = R"(<path d="M12 20l-5-6h10zM11 4h2v10h-2z" fill="%1"/>)";
 const char *kSpinner = R"(<path d="M12 3a9 9 0 1 1-9 9" fill="none" stroke="%1" stroke-width="2.5"/>)";
-const char *kError = R"(<circle cx="12" cy="12" r="10" fill="#E5484D"/>)"
-                     R"(<path d="M12 6v8" stroke="%1" stroke-width="2.5"/><circle cx="12" cy="17.5" r="1.5" fill="%1"/>)";
 const char *kUndo = R"(<path d="M9 7H4V2" fill="none" stroke="%1" stroke-width="2"/>)"
                     R"(<path d="M4.5 7A8 8 0 1 1 4 13" fill="none" stroke="%1" stroke-width="2"/>)";
 const char *kAppIcon = R"(<rect x="1" y="1" width="22" height="22" rx="5" fill="#1E2430"/>)"
@@ -77,9 +75,11 @@ struct SvgImage
     const QString &colour;
 };
 
+// The plain collapse, expand, spinner and task-error glyphs are not drawn
+// here: they are written by hand at 16 pixels beside the activity monitor's
+// other icons (ui/resources/Resources), and one resource path has one file.
 const SvgImage kSvgImages[] = {
-    {"collapse", kChevronUp, kInk},         {"collapse-invert", kChevronUp, kInvert},
-    {"expand", kChevronDown, kInk},         {"expand-invert", kChevronDown, kInvert},
+    {"collapse-invert", kChevronUp, kInvert}, {"expand-invert", kChevronDown, kInvert},
     {"expand-right", kChevronRight, kInk},  {"expand-right-invert", kChevronRight, kInvert},
     {"device-nvu", kSupply, kInk},          {"device-vantor", kFixture, kInk},
     {"dropdown", kTriangleDown, kInk},      {"dropdown_disabled", kTriangleDown, kGray},
@@ -89,8 +89,7 @@ const SvgImage kSvgImages[] = {
     {"nav-effects", kStar, kActive},        {"nav-effects-off", kStar, kOff},
     {"network-large", kNetwork, kInk},      {"remove", kCircleCross, kInk},
     {"searchClear", kCross, kGray},         {"sort-asc", kSortAsc, kInk},
-    {"sort-desc", kSortDesc, kInk},         {"spinner", kSpinner, kActive},
-    {"spinner-invert", kSpinner, kInvert},  {"task-error", kError, kInvert},
+    {"sort-desc", kSortDesc, kInk},         {"spinner-invert", kSpinner, kInvert},
     {"undo", kUndo, kInk},
 };
 

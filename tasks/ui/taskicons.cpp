@@ -1,21 +1,12 @@
 #include "taskicons.h"
 
+#include "solvaneresources.h"
+
 #include <QPixmapCache>
-#include <QtGlobal>
-
-#include <mutex>
-
-// Q_INIT_RESOURCE must be used outside any namespace.
-static void initTaskIcons()
-{
-    Q_INIT_RESOURCE(taskicons);
-}
 
 int registerTaskIconResources()
 {
-    static std::once_flag once;
-    std::call_once(once, initTaskIcons);
-    return 1;
+    return registerSolvaneResources();
 }
 
 QPixmap loadTaskIcon(const QString &path)

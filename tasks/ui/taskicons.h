@@ -4,10 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// The icons of the activity monitor and the firmware-update dialog, compiled
-// into the widgets library as ":/Resources/<name>.svg". A static library's
-// resources must be registered explicitly: the widgets here do it themselves
-// on construction, and calling it again is harmless.
+// The icons of the activity monitor and the firmware-update dialog,
+// ":/Resources/<name>.svg" of the program's resource target
+// (solvane_resources). The widgets here register them on construction;
+// calling it again is harmless.
 int registerTaskIconResources();
 
 // The icon at a resource path, drawn once and then served from the pixmap

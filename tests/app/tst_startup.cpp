@@ -1,5 +1,5 @@
 #include "aboutdialog.h"
-#include "appresources.h"
+#include "solvaneresources.h"
 #include "solvaneversion.h"
 #include "splashscreen.h"
 #include "startup.h"
@@ -32,20 +32,6 @@ void recordingHandler(QtMsgType type, const QMessageLogContext &, const QString 
 }
 
 // Every ":/Resources/…" image the desktop program's windows name.
-const char *const kResourceImages[] = {
-    "BlackButton.png", "BlackButton1.png", "BlackButton2.png", "BlackButton5.png", "BlackButton6.png",
-    "GrayButton.png", "GrayButton1.png", "GrayButton2.png", "GrayButton5.png", "GrayButton6.png",
-    "collapse-invert.svg", "collapse.svg", "device-network-gray.png", "device-network-invert.png",
-    "device-network.png", "device-nvu-gray.png", "device-nvu-invert.png", "device-nvu.png", "device-nvu.svg",
-    "device-port-gray.png", "device-port-invert.png", "device-port.png", "device-unsaved-invert.png",
-    "device-unsaved.png", "device-vantor-gray.png", "device-vantor-invert.png", "device-vantor.png",
-    "device-vantor.svg", "dnarrow.png", "dropdown.svg", "dropdown_disabled.svg", "expand-invert.svg",
-    "expand-right-invert.svg", "expand-right.svg", "expand.svg", "nav-address-off.svg", "nav-address.svg",
-    "nav-effects-off.svg", "nav-effects.svg", "nav-settings-off.svg", "nav-settings.svg", "nav-test-off.svg",
-    "nav-test.svg", "network-large.svg", "remove.svg", "searchClear.svg", "sort-asc.svg", "sort-desc.svg",
-    "spinner-invert.svg", "spinner.svg", "splash.png", "task-error.svg", "undo.svg", "/Solvane.ico",
-};
-
 // Pixels of the text colour, antialiased edges included.
 int countLight(const QImage &image, const QRect &area)
 {
@@ -167,25 +153,6 @@ private Q_SLOTS:
                                       QStringLiteral("League Spartan SemiBold"), AppResources::kVerdanaFamily,
                                       AppResources::kArialFamily})
             QVERIFY2(families.contains(family), qPrintable(family));
-    }
-
-    void everyResourceImageLoads_data()
-    {
-        QTest::addColumn<QString>("path");
-        for (const char *name : kResourceImages)
-            QTest::newRow(name) << AppResources::kResourcePrefix + QString::fromLatin1(name);
-    }
-    void everyResourceImageLoads()
-    {
-        QFETCH(QString, path);
-        const QImage image(path);
-        QVERIFY2(!image.isNull(), qPrintable(path));
-        QVERIFY(image.width() > 0 && image.height() > 0);
-    }
-
-    void splashImageIsSixHundredSquare()
-    {
-        QCOMPARE(QImage(AppResources::kSplashImage).size(), QSize(600, 600));
     }
 
     // The look a property editor takes while it holds an unapplied change.

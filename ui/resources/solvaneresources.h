@@ -2,6 +2,13 @@
 
 #include <QString>
 
+// Registers the resources every window draws with: the style sheet
+// ":/SLVStyleSheet.qss", the built-in fonts under ":/fonts/Resources/" and
+// the images under ":/Resources/". Linking the target registers them at
+// start already; a test or program calls this to say so, and calling it
+// again is harmless. Returns 1.
+int registerSolvaneResources();
+
 // Names of the program's built-in resources and the font families that stand
 // in for the ones the window design names.
 namespace AppResources {

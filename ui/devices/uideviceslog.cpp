@@ -1,0 +1,3 @@
+#include "uideviceslog.h"
+
+Q_LOGGING_CATEGORY(lcUiDevices, "solvane.ui.devices")
