@@ -254,7 +254,9 @@ void DeviceTreeViewDelegate::drawTexts(QPainter *painter, RowPaint &row) const
     painter->setFont(row.font);
     QRect text = row.rect;
     text.setLeft(row.rect.left() + row.indent + kTextOffset);
-    const bool searching = !row.search.pattern().isEmpty();
+    // Search hits are blue; on a selected row, whose fill is that blue, the
+    // text keeps the selected text colour so it stays readable.
+    const bool searching = !row.search.pattern().isEmpty() && !row.selected;
     QRect upper = text;
     if (!row.secondLine.isEmpty()) {
         upper.setBottom(text.top() + text.height() / 2);

@@ -17,6 +17,7 @@ using namespace DeviceTreeTestData;
 namespace {
 
 constexpr quint64 kSupply = 0x120010;
+constexpr quint64 kSupplySerial = 0x00120010;
 constexpr quint64 kLightA = 5001;
 constexpr quint64 kLightB = 5002;
 
@@ -47,7 +48,8 @@ struct Tree
     Tree()
     {
         model.setMapModel(&map);
-        addSupply(map, {kSupply, QStringLiteral("Orvane Max 3"), QStringLiteral("10.0.0.20")});
+        addSupply(map, {kSupply, QStringLiteral("Orvane Max 3"), QStringLiteral("10.0.0.20"), kNetwork, kInterface,
+                        kSupplySerial});
     }
     QModelIndex network() const { return model.index(0, 0); }
     QModelIndex supply() const { return model.findIndexById(kSupply); }

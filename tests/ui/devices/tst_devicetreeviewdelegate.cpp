@@ -25,7 +25,7 @@ using namespace DeviceTreeTestData;
 namespace {
 
 constexpr int kPanelWidth = 376;
-constexpr int kViewHeight = 560;
+constexpr int kViewHeight = 700;
 constexpr quint64 kSupplyRead = 0x120001;
 constexpr quint64 kSupplyReading = 0x120002;
 constexpr quint64 kSupplyHidden = 0x120003;
@@ -124,6 +124,23 @@ QImage paintedIcon(const QImage &picture, const QRect &row, int indent)
 {
     return picture.copy(row.left() + indent, row.top(), DeviceTreeViewDelegate::kIconWidth, row.height())
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// The first text line of a fixture row: right of the icon, top third (clear
+// of the second line).
+QRect firstLine(const QRect &row)
+{
+    const int left = row.left() + DeviceTreeViewDelegate::kFixtureIndent + DeviceTreeViewDelegate::kTextOffset;
+    return QRect(left, row.top(), row.right() - DeviceTreeViewDelegate::kDmxBoxReserve - left, row.height() / 3);
+}
+
+int pixelsOf(const QImage &image, const QRect &rect, const QColor &color)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += pixelAt(image, QPoint(x, y)) == rgb(color) ? 1 : 0;
+    return count;
 }
 
 } // namespace
@@ -379,7 +396,15 @@ private Q_SLOTS:
         for (QModelIndex index = tree.proxy.index(0, 0); index.isValid(); index = tree.view.indexBelow(index))
             ++rows;
         QCOMPARE(rows, 12);
+        tree.view.resize(kPanelWidth, rows * DeviceTreeViewDelegate::kRowHeight + 2 * tree.view.frameWidth());
         QVERIFY(!saveShot(&tree.view, QStringLiteral("device-tree")).isEmpty());
+
+        // Search hits are written in blue; on the selected row, filled with
+        // that blue, the hit stays white and readable.
+        const QImage picture = tree.picture();
+        QVERIFY(pixelsOf(picture, firstLine(tree.rect(11)), DeviceTreeViewDelegate::kSelectedColor) > 0);
+        QCOMPARE(pixelsOf(picture, firstLine(tree.rect(11)), DeviceTreeViewDelegate::kTextColor), 0);
+        QVERIFY(pixelsOf(picture, firstLine(tree.rect(14)), DeviceTreeViewDelegate::kBackgroundColor) > 0);
     }
 };
 
