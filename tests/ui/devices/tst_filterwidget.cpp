@@ -1,6 +1,7 @@
 // One filter row under the search field: its label by role, the values it
 // offers (unknown kinds and states skipped), what choosing a value with the
 // keyboard and ticking the remove box report.
+#include "appstylesheet.h"
 #include "deviceitem.h"
 #include "filterwidget.h"
 #include "screenshot.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 
 namespace {
@@ -108,6 +110,21 @@ private Q_SLOTS:
         widget.clearSelection();
         QCOMPARE(widget.currentIndex(), -1);
         QCOMPARE(changed.count(), 2);
+    }
+
+    void styledRemoveBox()
+    {
+        QVERIFY(applyAppStyleSheet());
+        FilterWidget widget(nullptr, FirmwareVersionRole);
+        widget.setValues({});
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        auto *remove = widget.findChild<QCheckBox *>(QStringLiteral("checkBoxRemove"));
+        QStyleOptionButton option;
+        option.initFrom(remove);
+        QCOMPARE(remove->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, remove).size(), QSize(14, 14));
+        saveShot(&widget, QStringLiteral("firmware-empty-styled"));
+        qApp->setStyleSheet(QString());
     }
 
     void everyToggleOfTheRemoveBoxRemoves()

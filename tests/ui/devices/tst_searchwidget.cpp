@@ -1,6 +1,7 @@
 // The search field above the device tree, typed into with real key events:
 // the search text it sends, the "Add filter" menu that offers each filter
 // once, and the focus property the style sheet draws.
+#include "appstylesheet.h"
 #include "deviceitem.h"
 #include "searchwidget.h"
 #include "screenshot.h"
@@ -95,6 +96,23 @@ private Q_SLOTS:
         QCOMPARE(visibleEntries(button), QStringList({"Device state"}));
         widget.showFilterOption(12345);
         QCOMPARE(visibleEntries(button), QStringList({"Device state"}));
+    }
+
+    void styledMenuItemsAreAtLeast36By100()
+    {
+        QVERIFY(applyAppStyleSheet());
+        SearchWidget widget;
+        widget.setObjectName(QStringLiteral("widgetSearch"));
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QMenu *menu = widget.findChild<QPushButton *>(QStringLiteral("pushButtonAddFilter"))->menu();
+        menu->ensurePolished();
+        for (QAction *action : menu->actions()) {
+            QVERIFY(menu->actionGeometry(action).height() >= 36);
+            QVERIFY(menu->actionGeometry(action).width() >= 100);
+        }
+        saveShot(&widget, QStringLiteral("search-styled"));
+        qApp->setStyleSheet(QString());
     }
 
     void focusOfTheLineEditIsAProperty()

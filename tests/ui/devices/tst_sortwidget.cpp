@@ -1,6 +1,7 @@
 // The sort row above the device tree: the texts of its menu button and
 // submenus, the (kind, role) pairs it sends, the order box and the result
 // label.
+#include "appstylesheet.h"
 #include "deviceitem.h"
 #include "screenshot.h"
 #include "sortwidget.h"
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 
 namespace {
@@ -155,6 +157,28 @@ private Q_SLOTS:
         widget.setSortAscending(true);
         QCOMPARE(ascending.count(), 2);
         QCOMPARE(order->toolTip(), QStringLiteral("Sort Ascending"));
+    }
+
+    void styledOrderBoxAndMenu()
+    {
+        QVERIFY(applyAppStyleSheet());
+        SortWidget widget;
+        widget.resize(376, 24);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        auto *order = widget.findChild<QCheckBox *>(QStringLiteral("checkBoxSortOrder"));
+        QStyleOptionButton option;
+        option.initFrom(order);
+        QCOMPARE(order->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, order).size(), QSize(21, 11));
+        QMenu *ethernet = submenu(widget, 0);
+        ethernet->ensurePolished();
+        for (QAction *action : ethernet->actions())
+            QVERIFY(ethernet->actionGeometry(action).height() >= 36);
+        widget.setResultCount(12);
+        QCoreApplication::processEvents();
+        QCOMPARE(widget.findChild<QLabel *>(QStringLiteral("labelResults"))->text(), QStringLiteral("12 results"));
+        saveShot(&widget, QStringLiteral("sort-styled"));
+        qApp->setStyleSheet(QString());
     }
 
     void resultCount_data()

@@ -1,5 +1,6 @@
 // The devices title bar: its three buttons start hidden, and toggling the
 // filter button is reported with the new state.
+#include "appstylesheet.h"
 #include "titlebardevices.h"
 
 #include <QSignalSpy>
@@ -22,6 +23,18 @@ private Q_SLOTS:
             QVERIFY(!button->isVisible());
         }
         QCOMPARE(bar.height(), 36);
+    }
+
+    void styledBlack()
+    {
+        QVERIFY(applyAppStyleSheet());
+        TitleBarDevices bar;
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        const QImage picture = bar.grab().toImage();
+        QCOMPARE(picture.pixel(QPoint(5, 5)) & 0xFFFFFF, 0x000000u);
+        QCOMPARE(picture.pixel(QPoint(bar.width() - 5, bar.height() - 5)) & 0xFFFFFF, 0x000000u);
+        qApp->setStyleSheet(QString());
     }
 
     void filterToggleIsReported()
