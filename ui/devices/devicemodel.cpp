@@ -123,6 +123,10 @@ QVariant DeviceModel::data(const QModelIndex &index, int role) const
 
 bool DeviceModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    // The invisible root is never written: a change there could not be
+    // announced with a valid index.
+    if (!index.isValid() || index.model() != this)
+        return false;
     DeviceItem *item = itemFromIndex(index);
     const bool reindex = role == IdRole || role == ItemTypeRole;
     if (reindex)

@@ -68,12 +68,6 @@ constexpr quint64 kFirstLightUid = 100000;
 const QString kNetwork = QStringLiteral("eth0");
 const QString kSearch = QStringLiteral("co");
 
-struct Limit
-{
-    const char *name;
-    double limit;
-};
-
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -198,6 +192,16 @@ int countMatches(const QSortFilterProxyModel &proxy, const QModelIndex &parent, 
     return count;
 }
 
+// Reads every row's place, as a view scrolled through the whole tree would:
+// a proxy sorts the rows below a parent only when they are first asked for.
+int readAll(const QAbstractItemModel &model, const QModelIndex &parent)
+{
+    int rows = model.rowCount(parent);
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        rows += readAll(model, model.index(row, 0, parent));
+    return rows;
+}
+
 QRegularExpression searchExpression(const QString &text)
 {
     return QRegularExpression(text, QRegularExpression::CaseInsensitiveOption);
@@ -292,40 +296,61 @@ void measureFill(Installation &installation)
     report("fill (with proxy and counter)", median(mine), median(base), 3.0);
 }
 
-void measureSearch(Installation &installation, bool withView)
+// Both trees over the whole installation, each with its expanded 376-px
+// view when asked for.
+struct SideBySide
 {
     DeviceTree tree;
-    tree.model.setMapModel(&installation.map);
-    installation.announce();
-    PlainTree plain(installation);
+    std::unique_ptr<PlainTree> plain;
     QTreeView mineView;
     QTreeView baseView;
-    if (withView) {
-        newView(mineView, &tree.proxy, new DeviceTreeViewDelegate(&mineView));
-        newView(baseView, &plain.proxy, nullptr);
+    bool withView;
+
+    SideBySide(Installation &installation, bool views)
+        : withView(views)
+    {
+        tree.model.setMapModel(&installation.map);
+        installation.announce();
+        plain = std::make_unique<PlainTree>(installation);
+        if (withView) {
+            newView(mineView, &tree.proxy, new DeviceTreeViewDelegate(&mineView));
+            newView(baseView, &plain->proxy, nullptr);
+        }
     }
+
+    QTreeView *mine() { return withView ? &mineView : nullptr; }
+    QTreeView *base() { return withView ? &baseView : nullptr; }
+    void settleBoth()
+    {
+        settle(mine());
+        settle(base());
+    }
+};
+
+void measureSearch(Installation &installation, bool withView)
+{
+    SideBySide trees(installation, withView);
     std::vector<double> mine;
     std::vector<double> base;
     int mineCount = 0;
     int baseCount = 0;
     for (int run = 0; run < (withView ? kViewRuns : kRuns); ++run) {
-        tree.proxy.setFilterRegularExpression(QRegularExpression());
-        plain.proxy.setFilterRegularExpression(QRegularExpression());
+        trees.tree.proxy.setFilterRegularExpression(QRegularExpression());
+        trees.plain->proxy.setFilterRegularExpression(QRegularExpression());
         if (withView) {
-            mineView.expandAll();
-            baseView.expandAll();
+            trees.mineView.expandAll();
+            trees.baseView.expandAll();
         }
-        settle(withView ? &mineView : nullptr);
-        settle(withView ? &baseView : nullptr);
+        trees.settleBoth();
         mine.push_back(milliseconds([&] {
-            tree.proxy.setFilterRegularExpression(searchExpression(kSearch));
-            settle(withView ? &mineView : nullptr);
-            mineCount = tree.counter.resultCount();
+            trees.tree.proxy.setFilterRegularExpression(searchExpression(kSearch));
+            settle(trees.mine());
+            mineCount = trees.tree.counter.resultCount();
         }));
         base.push_back(milliseconds([&] {
-            plain.proxy.setFilterRegularExpression(searchExpression(kSearch));
-            settle(withView ? &baseView : nullptr);
-            baseCount = countMatches(plain.proxy, {}, searchExpression(kSearch));
+            trees.plain->proxy.setFilterRegularExpression(searchExpression(kSearch));
+            settle(trees.base());
+            baseCount = countMatches(trees.plain->proxy, {}, searchExpression(kSearch));
         }));
     }
     std::printf("  (results: %d, baseline %d)\n", mineCount, baseCount);
@@ -335,30 +360,24 @@ void measureSearch(Installation &installation, bool withView)
 
 void measureSort(Installation &installation, bool withView)
 {
-    DeviceTree tree;
-    tree.model.setMapModel(&installation.map);
-    installation.announce();
-    PlainTree plain(installation);
-    QTreeView mineView;
-    QTreeView baseView;
-    if (withView) {
-        newView(mineView, &tree.proxy, new DeviceTreeViewDelegate(&mineView));
-        newView(baseView, &plain.proxy, nullptr);
-    }
+    SideBySide trees(installation, withView);
     std::vector<double> mine;
     std::vector<double> base;
     for (int run = 0; run < kRuns; ++run) {
-        tree.proxy.setKindSortRole(4, 0);
-        plain.proxy.setSortRole(Qt::DisplayRole);
-        settle(withView ? &mineView : nullptr);
-        settle(withView ? &baseView : nullptr);
+        trees.tree.proxy.setKindSortRole(4, 0);
+        trees.plain->proxy.setSortRole(Qt::DisplayRole);
+        trees.settleBoth();
+        readAll(trees.tree.proxy, {});
+        readAll(trees.plain->proxy, {});
         mine.push_back(milliseconds([&] {
-            tree.proxy.setKindSortRole(4, DmxAddressRole);
-            settle(withView ? &mineView : nullptr);
+            trees.tree.proxy.setKindSortRole(4, DmxAddressRole);
+            settle(trees.mine());
+            readAll(trees.tree.proxy, {});
         }));
         base.push_back(milliseconds([&] {
-            plain.proxy.setSortRole(DmxAddressRole);
-            settle(withView ? &baseView : nullptr);
+            trees.plain->proxy.setSortRole(DmxAddressRole);
+            settle(trees.base());
+            readAll(trees.plain->proxy, {});
         }));
     }
     report(withView ? "sort by DMX, expanded view" : "sort by DMX, no view", median(mine), median(base), 1.5);

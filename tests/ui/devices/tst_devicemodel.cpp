@@ -442,6 +442,8 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 0);
         QVERIFY(!model.index(0, 0).data(Qt::UserRole + 17).isValid());
         QVERIFY(!model.index(0, 0).data(Qt::DecorationRole).isValid());
+        QVERIFY(!model.setData(QModelIndex(), QStringLiteral("x"), Qt::DisplayRole));
+        QCOMPARE(changed.count(), 0);
     }
 
     void rowsOutsideTheListAreRefused()
