@@ -26,3 +26,25 @@ function(solvane_target_defaults target)
         target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
     endif()
 endfunction()
+
+# solvane_add_subfolders([DEFAULTS])
+#   Adds every subfolder of the current folder that has a CMakeLists.txt, in
+#   name order, so that a new folder needs no line in its parent's list. With
+#   DEFAULTS, every target a subfolder makes gets solvane_target_defaults (for
+#   benchmark programs, whose folders do not call it).
+function(solvane_add_subfolders)
+    cmake_parse_arguments(S "DEFAULTS" "" "" ${ARGN})
+    file(GLOB dirs LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+    list(SORT dirs)
+    foreach(dir IN LISTS dirs)
+        if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${dir}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+            add_subdirectory(${dir})
+            if(S_DEFAULTS)
+                get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+                foreach(target IN LISTS targets)
+                    solvane_target_defaults(${target})
+                endforeach()
+            endif()
+        endif()
+    endforeach()
+endfunction()

@@ -1,8 +1,7 @@
 #include "activitymonitoritem.h"
 
+#include "deviceclock.h"
 #include "taskicons.h"
-
-#include <QDateTime>
 
 namespace {
 
@@ -128,15 +127,20 @@ ActivityMonitorItem *ActivityMonitorItem::findChild(int phase, int controlType) 
     return nullptr;
 }
 
-qint64 ActivityMonitorItem::setStartTime()
+qint64 ActivityMonitorItem::currentTime(const DeviceClock *clock)
 {
-    m_startTime = QDateTime::currentSecsSinceEpoch();
+    return kFirstSecond + clock->now() / kMillisecondsPerSecond;
+}
+
+qint64 ActivityMonitorItem::setStartTime(const DeviceClock *clock)
+{
+    m_startTime = currentTime(clock);
     return m_startTime;
 }
 
-qint64 ActivityMonitorItem::setEndTime()
+qint64 ActivityMonitorItem::setEndTime(const DeviceClock *clock)
 {
-    m_endTime = QDateTime::currentSecsSinceEpoch();
+    m_endTime = currentTime(clock);
     return m_endTime;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deviceclock.h"
+
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
@@ -18,6 +20,10 @@ public:
     enum ItemType { RootItem = 0, HeaderItem = 1, TaskItem = 2, PhaseItem = 3 };
     enum State { Running = 0, Paused = 2, Created = 3, Ended = 4, Failed = 5 };
     enum Phase { PropertyReadingPhase = 0, SupplyDiscoveryPhase = 2, FixtureDiscoveryPhase = 3 };
+
+    // The first second of a clock's time, as row times count it.
+    static constexpr qint64 kFirstSecond = 1;
+    static constexpr qint64 kMillisecondsPerSecond = 1000;
 
     // Model roles of the row's members.
     static constexpr int kTextRole = 0;           // Qt::DisplayRole
@@ -71,10 +77,15 @@ public:
     int getState() const { return m_state; }
     QPixmap getCommandIcon() const { return m_commandIcon; }
     QPixmap getStatusIcon() const { return m_statusIcon; }
-    // Store the current time in seconds since the epoch and return it.
-    qint64 setStartTime();
+    // Row times are whole seconds of the clock the activity monitor runs
+    // its timers on, counted from 1 so that 0 still means "not set" in the
+    // clock's first second; compare them only with currentTime of the same
+    // clock.
+    static qint64 currentTime(const DeviceClock *clock = DeviceClock::system());
+    // Store the current time and return it.
+    qint64 setStartTime(const DeviceClock *clock = DeviceClock::system());
     qint64 getStartTime() const { return m_startTime; }
-    qint64 setEndTime();
+    qint64 setEndTime(const DeviceClock *clock = DeviceClock::system());
     qint64 getEndTime() const { return m_endTime; }
 
     // Sets the state and the icons that go with it, and carries the change

@@ -174,18 +174,18 @@ private Q_SLOTS:
         ManualClock clock;
         SolvaneStartup started = startSolvane(*qApp, &clock);
         QVERIFY(started.splash->isVisible());
-        QCOMPARE(clock.armed(), 1);
+        QCOMPARE(clock.pendingCount(), 1);
         Solvane *window = started.window.get();
         QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
         // With the manual clock the splash's timer never fires by itself: the
         // loop ends only because the window's close ends it.
         QCOMPARE(qApp->exec(), 0);
-        QCOMPARE(clock.armed(), 1);
+        QCOMPARE(clock.pendingCount(), 1);
         started.window.reset();
         started.splash.reset();
         // The timer's splash is gone: advancing past it calls nothing.
         clock.advance(SplashScreen::kShowMilliseconds);
-        QCOMPARE(clock.armed(), 0);
+        QCOMPARE(clock.pendingCount(), 0);
         QVERIFY(prompter.asked().isEmpty());
     }
 

@@ -3,6 +3,7 @@
 // keep views in step. A model tester watches every model test.
 #include "activitymonitoritem.h"
 #include "activitymonitormodel.h"
+#include "manualclock.h"
 #include "modelcheck.h"
 #include "taskicons.h"
 
@@ -148,12 +149,22 @@ void tst_ActivityMonitorModel::newItemRoles()
     ActivityMonitorItem single({QStringLiteral("only")}, ActivityMonitorItem::PhaseItem, nullptr);
     QCOMPARE(single.data(4).toString(), QString());
 
-    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    // The row times come from the clock, counted in whole seconds from 1.
+    ManualClock clock;
+    QCOMPARE(item.setStartTime(&clock), 1);
+    QCOMPARE(item.getStartTime(), 1);
+    clock.advance(2999);
+    QCOMPARE(ActivityMonitorItem::currentTime(&clock), 3);
+    QCOMPARE(item.setEndTime(&clock), 3);
+    QCOMPARE(item.getEndTime(), 3);
+    QCOMPARE(item.getStartTime(), 1);
+    clock.advance(1);
+    QCOMPARE(ActivityMonitorItem::currentTime(&clock), 4);
+    // The program's own clock by default: the time it reads, as a row time.
+    const qint64 before = ActivityMonitorItem::currentTime();
     const qint64 started = item.setStartTime();
-    QVERIFY(started >= before && started <= QDateTime::currentSecsSinceEpoch());
-    QCOMPARE(item.getStartTime(), started);
-    const qint64 ended = item.setEndTime();
-    QCOMPARE(item.getEndTime(), ended);
+    QVERIFY(started >= before && started <= ActivityMonitorItem::currentTime());
+    QVERIFY(started >= 1);
 }
 
 void tst_ActivityMonitorModel::setDataRoles_data()

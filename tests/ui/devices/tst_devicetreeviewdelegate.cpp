@@ -9,11 +9,9 @@
 #include "devicetreetestdata.h"
 #include "devicetreeviewdelegate.h"
 #include "dictionaryresources.h"
+#include "programlook.h"
 #include "screenshot.h"
-#include "solvaneresources.h"
 
-#include <QDirIterator>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -154,10 +152,7 @@ private Q_SLOTS:
     {
         registerDeviceDescriptionResources();
         registerPropertyMapResources();
-        registerSolvaneResources();
-        QDirIterator fonts(AppResources::kFontFolder, {QStringLiteral("*.ttf"), QStringLiteral("*.otf")});
-        while (fonts.hasNext())
-            QFontDatabase::addApplicationFont(fonts.next());
+        QVERIFY(applyProgramLook());
     }
 
     void countText_data()

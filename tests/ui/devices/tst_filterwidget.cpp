@@ -1,7 +1,7 @@
 // One filter row under the search field: its label by role, the values it
 // offers (unknown kinds and states skipped), what choosing a value with the
 // keyboard and ticking the remove box report.
-#include "appstylesheet.h"
+#include "programlook.h"
 #include "deviceitem.h"
 #include "filterwidget.h"
 #include "screenshot.h"
@@ -114,7 +114,7 @@ private Q_SLOTS:
 
     void styledRemoveBox()
     {
-        QVERIFY(applyAppStyleSheet());
+        QVERIFY(applyProgramLook());
         FilterWidget widget(nullptr, FirmwareVersionRole);
         widget.setValues({});
         widget.show();

@@ -1,7 +1,7 @@
 // The search field above the device tree, typed into with real key events:
 // the search text it sends, the "Add filter" menu that offers each filter
 // once, and the focus property the style sheet draws.
-#include "appstylesheet.h"
+#include "programlook.h"
 #include "deviceitem.h"
 #include "searchwidget.h"
 #include "screenshot.h"
@@ -100,7 +100,7 @@ private Q_SLOTS:
 
     void styledMenuItemsAreAtLeast36By100()
     {
-        QVERIFY(applyAppStyleSheet());
+        QVERIFY(applyProgramLook());
         SearchWidget widget;
         widget.setObjectName(QStringLiteral("widgetSearch"));
         widget.show();

@@ -1,7 +1,7 @@
 // The sort row above the device tree: the texts of its menu button and
 // submenus, the (kind, role) pairs it sends, the order box and the result
 // label.
-#include "appstylesheet.h"
+#include "programlook.h"
 #include "deviceitem.h"
 #include "screenshot.h"
 #include "sortwidget.h"
@@ -161,7 +161,7 @@ private Q_SLOTS:
 
     void styledOrderBoxAndMenu()
     {
-        QVERIFY(applyAppStyleSheet());
+        QVERIFY(applyProgramLook());
         SortWidget widget;
         widget.resize(376, 24);
         widget.show();

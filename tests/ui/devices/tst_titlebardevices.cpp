@@ -1,6 +1,6 @@
 // The devices title bar: its three buttons start hidden, and toggling the
 // filter button is reported with the new state.
-#include "appstylesheet.h"
+#include "programlook.h"
 #include "titlebardevices.h"
 
 #include <QSignalSpy>
@@ -27,7 +27,7 @@ private Q_SLOTS:
 
     void styledBlack()
     {
-        QVERIFY(applyAppStyleSheet());
+        QVERIFY(applyProgramLook());
         TitleBarDevices bar;
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));

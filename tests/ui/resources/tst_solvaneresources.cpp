@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 // The resource target alone: a window library's test reaches the style
 // sheet, the fonts and every image the windows name without the main window,
 // and no resource path is given by two resource files.
