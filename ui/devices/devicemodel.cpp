@@ -32,14 +32,17 @@ bool isIndexedType(int type)
     return type == DeviceItemType::DataSupply || type == DeviceItemType::Fixture;
 }
 
-// Of several rows carrying one id, the first in depth-first order.
-DeviceItem *firstInTreeOrder(const QList<DeviceItem *> &items)
+// Of the rows carrying one id (of one kind, or of any kind for 0), the first
+// in depth-first order; null when none is of that kind.
+DeviceItem *firstInTreeOrder(const QList<DeviceItem *> &items, int type = 0)
 {
-    if (items.size() == 1)
-        return items.constFirst();
     DeviceItem *best = nullptr;
     QList<int> bestPath;
     for (DeviceItem *item : items) {
+        if (type != 0 && item->getType() != type)
+            continue;
+        if (items.size() == 1)
+            return item;
         const QList<int> path = rowPath(item);
         if (!best || path < bestPath) {
             best = item;
@@ -214,9 +217,10 @@ QModelIndex DeviceModel::findIndexById(quint64 id) const
 
 QModelIndex DeviceModel::findFixtureIndex(quint64 uid) const
 {
-    QList<DeviceItem *> fixtures = m_itemsById.value(uid);
-    fixtures.removeIf([](const DeviceItem *item) { return item->getType() != DeviceItemType::Fixture; });
-    return fixtures.isEmpty() ? QModelIndex() : indexOfItem(firstInTreeOrder(fixtures));
+    const auto it = m_itemsById.constFind(uid);
+    if (it == m_itemsById.constEnd())
+        return {};
+    return indexOfItem(firstInTreeOrder(*it, DeviceItemType::Fixture));
 }
 
 bool DeviceModel::isDataSupplyRow(const QModelIndex &index) const
@@ -281,18 +285,8 @@ DeviceItem *DeviceModel::findSupplyItem(quint64 uid) const
 {
     // The first network in row order holding the supply wins, as a search
     // network by network would find it.
-    DeviceItem *found = nullptr;
-    QList<int> foundPath;
-    for (DeviceItem *item : m_itemsById.value(uid)) {
-        if (item->getType() != DeviceItemType::DataSupply)
-            continue;
-        const QList<int> path = rowPath(item);
-        if (!found || path < foundPath) {
-            found = item;
-            foundPath = path;
-        }
-    }
-    return found;
+    const auto it = m_itemsById.constFind(uid);
+    return it == m_itemsById.constEnd() ? nullptr : firstInTreeOrder(*it, DeviceItemType::DataSupply);
 }
 
 DeviceItem *DeviceModel::findPortItem(DeviceItem *supply, const QString &portName) const

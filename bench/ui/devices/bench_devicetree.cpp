@@ -62,7 +62,7 @@ constexpr int kViewRuns = 3;
 constexpr int kPaintRuns = 200;
 constexpr int kViewWidth = 376;
 constexpr int kViewportRows = 20;
-constexpr int kPropertyRounds = 4;
+constexpr int kPropertyRounds = 9;
 constexpr quint64 kFirstSupplyUid = 0x120000;
 constexpr quint64 kFirstLightUid = 100000;
 const QString kNetwork = QStringLiteral("eth0");
@@ -383,34 +383,40 @@ void measureSort(Installation &installation, bool withView)
     report(withView ? "sort by DMX, expanded view" : "sort by DMX, no view", median(mine), median(base), 1.5);
 }
 
-// Microseconds per updatedLightProperty on a tree of the installation.
-double propertyCost(Installation &installation)
+// Microseconds per updatedLightProperty: one round over every light of the
+// installation, each with a new DMX address.
+double propertyRound(Installation &installation, int round)
 {
-    DeviceTree tree;
-    tree.model.setMapModel(&installation.map);
-    installation.announce();
-    settle(nullptr);
     const QString name = QStringLiteral("DMX Address");
-    std::vector<double> perCall;
-    for (int round = 0; round < kPropertyRounds; ++round) {
-        const double ms = milliseconds([&] {
-            int n = round;
-            for (quint64 uid : std::as_const(installation.lights))
-                Q_EMIT installation.map.updatedLightProperty(uid, name, QString::number(++n % 512 + 1));
-        });
-        perCall.push_back(ms * 1000.0 / double(installation.lights.size()));
-    }
-    return median(perCall);
+    const double ms = milliseconds([&] {
+        int n = round;
+        for (quint64 uid : std::as_const(installation.lights))
+            Q_EMIT installation.map.updatedLightProperty(uid, name, QString::number(++n % 512 + 1));
+    });
+    return ms * 1000.0 / double(installation.lights.size());
 }
 
 void measureProperty(Installation &large)
 {
     Installation small(kSmallSupplies);
-    const double smallCost = propertyCost(small);
-    const double largeCost = propertyCost(large);
-    std::printf("updatedLightProperty: %.2f us at %lld lights, %.2f us at %lld lights\n", smallCost,
-                qlonglong(small.lights.size()), largeCost, qlonglong(large.lights.size()));
-    report("updatedLightProperty, 15,040 vs 1,504 (us)", largeCost, smallCost, 1.5);
+    DeviceTree smallTree;
+    smallTree.model.setMapModel(&small.map);
+    small.announce();
+    DeviceTree largeTree;
+    largeTree.model.setMapModel(&large.map);
+    large.announce();
+    settle(nullptr);
+    // Rounds alternate between the two trees, so a change of the machine's
+    // load falls on both.
+    std::vector<double> smallCost;
+    std::vector<double> largeCost;
+    for (int round = 0; round < kPropertyRounds; ++round) {
+        smallCost.push_back(propertyRound(small, round));
+        largeCost.push_back(propertyRound(large, round));
+    }
+    std::printf("updatedLightProperty: %.2f us at %lld lights, %.2f us at %lld lights\n", median(smallCost),
+                qlonglong(small.lights.size()), median(largeCost), qlonglong(large.lights.size()));
+    report("updatedLightProperty, 15,040 vs 1,504 (us)", median(largeCost), median(smallCost), 1.5);
 }
 
 double paintCost(QTreeView &view, int rowHeight)

@@ -64,6 +64,8 @@ struct TreeView
         view.setItemDelegate(delegate);
         view.setModel(&proxy);
         view.resize(kPanelWidth, kViewHeight);
+        // Away from the pointer's resting place, so no row is under it.
+        view.move(kPanelWidth, kPanelWidth);
     }
 
     // One network with three supplies; the third holds no fixture the
@@ -132,13 +134,31 @@ QRect firstLine(const QRect &row)
     return QRect(left, row.top(), row.right() - DeviceTreeViewDelegate::kDmxBoxReserve - left, row.height() / 3);
 }
 
-int pixelsOf(const QImage &image, const QRect &rect, const QColor &color)
+// Pixels of rect whose colour passes the test; text is antialiased, so the
+// tests ask for a kind of colour rather than the exact one.
+template<typename Test>
+int pixelsWhere(const QImage &image, const QRect &rect, Test test)
 {
     int count = 0;
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x)
-            count += pixelAt(image, QPoint(x, y)) == rgb(color) ? 1 : 0;
+            count += test(QColor(image.pixel(x, y))) ? 1 : 0;
     return count;
+}
+
+bool bluish(const QColor &c)
+{
+    return c.blue() - c.red() > 80;
+}
+
+bool dark(const QColor &c)
+{
+    return c.red() < 100 && c.green() < 100 && c.blue() < 100;
+}
+
+bool nearWhite(const QColor &c)
+{
+    return c.red() > 200 && c.green() > 200 && c.blue() > 200;
 }
 
 } // namespace
@@ -397,9 +417,9 @@ private Q_SLOTS:
         // Search hits are written in blue; on the selected row, filled with
         // that blue, the hit stays white and readable.
         const QImage picture = tree.picture();
-        QVERIFY(pixelsOf(picture, firstLine(tree.rect(11)), DeviceTreeViewDelegate::kSelectedColor) > 0);
-        QCOMPARE(pixelsOf(picture, firstLine(tree.rect(11)), DeviceTreeViewDelegate::kTextColor), 0);
-        QVERIFY(pixelsOf(picture, firstLine(tree.rect(14)), DeviceTreeViewDelegate::kBackgroundColor) > 0);
+        QVERIFY(pixelsWhere(picture, firstLine(tree.rect(11)), bluish) > 0);
+        QCOMPARE(pixelsWhere(picture, firstLine(tree.rect(11)), dark), 0);
+        QVERIFY(pixelsWhere(picture, firstLine(tree.rect(14)), nearWhite) > 0);
     }
 };
 
