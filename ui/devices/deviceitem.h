@@ -76,14 +76,14 @@ public:
     DeviceItem *parentItem() const { return m_parentItem; }
     const QList<DeviceItem *> &children() const { return m_children; }
 
-    QString getName() const { return m_name; }
+    const QString &getName() const { return m_name; }
     int getType() const { return m_itemType; }
     quint64 getId() const { return m_id; }
     int getDeviceState() const { return m_deviceState; }
     // Direct reads of single roles for the proxy's hot paths.
-    QString getIpAddress() const { return m_ipAddress; }
-    QString getSerialNumber() const { return m_serialNumber; }
-    QString getFirmwareVersion() const { return m_firmwareVersion; }
+    const QString &getIpAddress() const { return m_ipAddress; }
+    const QString &getSerialNumber() const { return m_serialNumber; }
+    const QString &getFirmwareVersion() const { return m_firmwareVersion; }
     int getDmxAddress() const { return m_dmxAddress; }
     unsigned int getLocationIndex() const { return m_locationIndex; }
 

@@ -83,33 +83,74 @@ void DeviceSortFilterProxyModel::removeRoleFilter(int role)
 
 // ------------------------------------------------------------------ reading rows
 
-QVariant DeviceSortFilterProxyModel::sourceData(const QModelIndex &sourceIndex, int role) const
+// The texts point into the item over a DeviceModel (no copies on the sort
+// and filter paths); otherwise into the row's own copies from data().
+struct DeviceSortFilterProxyModel::Row
 {
-    if (m_deviceModel && sourceIndex.model() == m_deviceModel)
-        return m_deviceModel->itemFromIndex(sourceIndex)->data(role, 0);
-    return sourceIndex.data(role);
+    Q_DISABLE_COPY(Row)
+    Row() = default;
+
+    int type = 0;
+    int deviceState = 0;
+    int dmxAddress = 0;
+    unsigned int locationIndex = 0;
+    const QString *name = &copies[0];
+    const QString *serialNumber = &copies[1];
+    const QString *ipAddress = &copies[2];
+    const QString *firmwareVersion = &copies[3];
+    QString copies[4];
+};
+
+const DeviceItem *DeviceSortFilterProxyModel::itemOf(const QModelIndex &sourceIndex) const
+{
+    if (!m_deviceModel || sourceIndex.model() != m_deviceModel)
+        return nullptr;
+    return m_deviceModel->itemFromIndex(sourceIndex);
+}
+
+void DeviceSortFilterProxyModel::readRow(const QModelIndex &sourceIndex, Row &row) const
+{
+    if (const DeviceItem *item = itemOf(sourceIndex)) {
+        row.type = item->getType();
+        row.deviceState = item->getDeviceState();
+        row.dmxAddress = item->getDmxAddress();
+        row.locationIndex = item->getLocationIndex();
+        row.name = &item->getName();
+        row.serialNumber = &item->getSerialNumber();
+        row.ipAddress = &item->getIpAddress();
+        row.firmwareVersion = &item->getFirmwareVersion();
+        return;
+    }
+    row.type = sourceIndex.data(ItemTypeRole).toInt();
+    row.deviceState = sourceIndex.data(DeviceStateRole).toInt();
+    row.dmxAddress = sourceIndex.data(DmxAddressRole).toInt();
+    row.locationIndex = sourceIndex.data(LocationIndexRole).toUInt();
+    row.copies[0] = sourceIndex.data(Qt::DisplayRole).toString();
+    row.copies[1] = sourceIndex.data(SerialNumberRole).toString();
+    row.copies[2] = sourceIndex.data(IpAddressRole).toString();
+    row.copies[3] = sourceIndex.data(FirmwareVersionRole).toString();
 }
 
 // ------------------------------------------------------------------ filtering
 
-bool DeviceSortFilterProxyModel::passesRoleFilters(const QModelIndex &sourceIndex) const
+bool DeviceSortFilterProxyModel::passesRoleFilters(const Row &row) const
 {
     for (const auto &[role, value] : m_roleFilters) {
         switch (role) {
         case ItemTypeRole:
-            if (sourceData(sourceIndex, ItemTypeRole).toInt() != value.toInt())
+            if (row.type != value.toInt())
                 return false;
             break;
         case DeviceStateRole: {
-            const int state = sourceData(sourceIndex, DeviceStateRole).toInt();
             const int wanted = value.toInt();
             // "Configurable" is every state but the further nodes'.
-            if (wanted == DeviceState::NotRead ? state == DeviceState::NotConfigurable : state != wanted)
+            if (wanted == DeviceState::NotRead ? row.deviceState == DeviceState::NotConfigurable
+                                               : row.deviceState != wanted)
                 return false;
             break;
         }
         case FirmwareVersionRole:
-            if (sourceData(sourceIndex, FirmwareVersionRole).toString() != value.toString())
+            if (*row.firmwareVersion != value.toString())
                 return false;
             break;
         default:
@@ -119,7 +160,7 @@ bool DeviceSortFilterProxyModel::passesRoleFilters(const QModelIndex &sourceInde
     return true;
 }
 
-bool DeviceSortFilterProxyModel::matchesSearch(const QModelIndex &sourceIndex) const
+bool DeviceSortFilterProxyModel::matchesSearch(const Row &row) const
 {
     const QRegularExpression expression = filterRegularExpression();
     if (expression.pattern().isEmpty())
@@ -127,16 +168,17 @@ bool DeviceSortFilterProxyModel::matchesSearch(const QModelIndex &sourceIndex) c
     // An expression that does not compile matches nothing.
     if (!expression.isValid())
         return false;
-    for (const int role : {kNameRole, int(SerialNumberRole), int(IpAddressRole)}) {
-        if (expression.match(sourceData(sourceIndex, role).toString()).hasMatch())
-            return true;
-    }
-    return false;
+    return expression.match(*row.name).hasMatch() || expression.match(*row.serialNumber).hasMatch()
+           || expression.match(*row.ipAddress).hasMatch();
 }
 
 bool DeviceSortFilterProxyModel::matchesSourceRow(const QModelIndex &sourceIndex) const
 {
-    return sourceIndex.isValid() && passesRoleFilters(sourceIndex) && matchesSearch(sourceIndex);
+    if (!sourceIndex.isValid())
+        return false;
+    Row row;
+    readRow(sourceIndex, row);
+    return passesRoleFilters(row) && matchesSearch(row);
 }
 
 bool DeviceSortFilterProxyModel::matchesRow(const QModelIndex &proxyIndex) const
@@ -171,18 +213,19 @@ bool DeviceSortFilterProxyModel::compareIpAddresses(const QString &left, const Q
     return false;
 }
 
-bool DeviceSortFilterProxyModel::lessThanByRole(const QModelIndex &left, const QModelIndex &right, int role) const
+bool DeviceSortFilterProxyModel::lessThanByRole(const Row &left, const Row &right, int role) const
 {
     switch (role) {
     case kNameRole:
+        return *left.name < *right.name;
     case SerialNumberRole:
-        return sourceData(left, role).toString() < sourceData(right, role).toString();
+        return *left.serialNumber < *right.serialNumber;
     case IpAddressRole:
-        return compareIpAddresses(sourceData(left, role).toString(), sourceData(right, role).toString());
+        return compareIpAddresses(*left.ipAddress, *right.ipAddress);
     case DmxAddressRole:
-        return sourceData(left, role).toInt() < sourceData(right, role).toInt();
+        return left.dmxAddress < right.dmxAddress;
     case LocationIndexRole:
-        return sourceData(left, role).toUInt() < sourceData(right, role).toUInt();
+        return left.locationIndex < right.locationIndex;
     default:
         return false;
     }
@@ -190,19 +233,20 @@ bool DeviceSortFilterProxyModel::lessThanByRole(const QModelIndex &left, const Q
 
 bool DeviceSortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    switch (sourceData(left, ItemTypeRole).toInt()) {
+    Row l;
+    Row r;
+    readRow(left, l);
+    readRow(right, r);
+    switch (l.type) {
     case DeviceItemType::Fixture:
-        return lessThanByRole(left, right, m_fixtureSortRole);
+        return lessThanByRole(l, r, m_fixtureSortRole);
     case DeviceItemType::DataSupply:
-        return lessThanByRole(left, right, m_ethernetSortRole);
-    case DeviceItemType::Network: {
-        const QString leftIp = sourceData(left, IpAddressRole).toString();
-        const QString rightIp = sourceData(right, IpAddressRole).toString();
-        if (leftIp.isEmpty() && rightIp.isEmpty())
-            return sourceData(left, kNameRole).toString() < sourceData(right, kNameRole).toString();
-        return compareIpAddresses(leftIp, rightIp);
-    }
+        return lessThanByRole(l, r, m_ethernetSortRole);
+    case DeviceItemType::Network:
+        if (l.ipAddress->isEmpty() && r.ipAddress->isEmpty())
+            return *l.name < *r.name;
+        return compareIpAddresses(*l.ipAddress, *r.ipAddress);
     default:
-        return sourceData(left, kNameRole).toString() < sourceData(right, kNameRole).toString();
+        return *l.name < *r.name;
     }
 }

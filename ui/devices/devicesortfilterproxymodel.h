@@ -52,10 +52,14 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
-    QVariant sourceData(const QModelIndex &sourceIndex, int role) const;
-    bool passesRoleFilters(const QModelIndex &sourceIndex) const;
-    bool matchesSearch(const QModelIndex &sourceIndex) const;
-    bool lessThanByRole(const QModelIndex &left, const QModelIndex &right, int role) const;
+    // The values of one source row that filtering and sorting read: taken
+    // from the item itself over a DeviceModel, else through data().
+    struct Row;
+    void readRow(const QModelIndex &sourceIndex, Row &row) const;
+    const DeviceItem *itemOf(const QModelIndex &sourceIndex) const;
+    bool passesRoleFilters(const Row &row) const;
+    bool matchesSearch(const Row &row) const;
+    bool lessThanByRole(const Row &left, const Row &right, int role) const;
 
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     int m_ethernetSortRole = 0;
