@@ -5,6 +5,8 @@
 // MapModel::addDataSupply and MapModel::addLight so that the tree hears of
 // them through the model's own signals.
 #include "datasupply.h"
+#include "devicemodel.h"
+#include "devicesortfilterproxymodel.h"
 #include "light.h"
 #include "mapmodel.h"
 #include "modelconstants.h"
@@ -71,6 +73,16 @@ inline Light *addLight(MapModel &model, const LightSpec &spec)
     if (DataSupply *supply = model.getDataSupply(spec.supply))
         supply->addLight(spec.uid);
     return light;
+}
+
+// The proxy over the model as the devices panel sets it up: recursive
+// filtering, dynamic sorting, sorted once.
+inline void setUpProxy(DeviceSortFilterProxyModel &proxy, DeviceModel &model)
+{
+    proxy.setRecursiveFilteringEnabled(true);
+    proxy.setDynamicSortFilter(true);
+    proxy.setSourceModel(&model);
+    proxy.invalidateAndSort();
 }
 
 } // namespace DeviceTreeTestData

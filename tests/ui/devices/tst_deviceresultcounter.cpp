@@ -29,10 +29,7 @@ struct Tree
     Tree()
     {
         model.setMapModel(&map);
-        proxy.setRecursiveFilteringEnabled(true);
-        proxy.setDynamicSortFilter(true);
-        proxy.setSourceModel(&model);
-        proxy.invalidateAndSort();
+        setUpProxy(proxy, model);
         addSupply(map, {kSupply, QStringLiteral("Orvane"), QStringLiteral("10.0.0.20")});
     }
 };

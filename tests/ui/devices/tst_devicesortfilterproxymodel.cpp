@@ -57,10 +57,7 @@ struct Tree
     Tree()
     {
         model.setMapModel(&map);
-        proxy.setRecursiveFilteringEnabled(true);
-        proxy.setDynamicSortFilter(true);
-        proxy.setSourceModel(&model);
-        proxy.invalidateAndSort();
+        setUpProxy(proxy, model);
     }
 
     // Three supplies with two ports and fixtures with addresses, serials,

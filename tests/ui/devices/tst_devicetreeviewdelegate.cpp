@@ -52,9 +52,7 @@ struct TreeView
     TreeView()
     {
         model.setMapModel(&map);
-        proxy.setRecursiveFilteringEnabled(true);
-        proxy.setDynamicSortFilter(true);
-        proxy.setSourceModel(&model);
+        setUpProxy(proxy, model);
         proxy.setKindSortRole(2, IpAddressRole);
         view.setObjectName(QStringLiteral("treeViewDevices"));
         view.setIndentation(0);
