@@ -16,6 +16,7 @@ namespace {
 
 const QString kPhysicalPixelCount = QStringLiteral("Physical Pixel Count");
 const QString kFirmwareVersion = QStringLiteral("Firmware Version");
+constexpr qint64 kDmxUniverseChannels = 512;
 
 // The rows from the root down to item, as row numbers: depth-first order of
 // two rows is the order of these paths.
@@ -474,9 +475,12 @@ int DeviceModel::dragChannelCount(const Light *light)
     if (cells < 1)
         return channels;
     // A factor below 1 (more cells than pixels, or no pixel count) would
-    // make the drop occupy no channel at all.
+    // make the drop occupy no channel at all; a device-given pixel count can
+    // never make it occupy more than one universe.
     const int factor = physical / cells;
-    return factor < 1 ? channels : factor * channels;
+    if (factor < 1)
+        return channels;
+    return int(qMin<qint64>(qint64(factor) * channels, kDmxUniverseChannels));
 }
 
 QStringList DeviceModel::mimeTypes() const

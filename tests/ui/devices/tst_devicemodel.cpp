@@ -368,6 +368,16 @@ private Q_SLOTS:
         QTest::newRow("more cells than pixels: never 0") << "8" << "4" << false << 1;
         QTest::newRow("0 cells") << "0" << "12" << false << 1;
         QTest::newRow("a further node") << "4" << "12" << true << 1;
+        QTest::newRow("unreadable pixel count") << "4" << "many" << false << 1;
+        QTest::newRow("negative cell count") << "-2" << "12" << false << 1;
+    }
+
+    void dragChannelCountStaysWithinAUniverse()
+    {
+        Light light;
+        light.setProperty(QStringLiteral("Pixel Cell Count"), QStringLiteral("1"));
+        light.setProperty(QStringLiteral("Physical Pixel Count"), QStringLiteral("2147483647"));
+        QCOMPARE(DeviceModel::dragChannelCount(&light), 512);
     }
 
     void dragChannelCount()
