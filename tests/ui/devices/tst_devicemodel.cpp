@@ -79,7 +79,8 @@ private Q_SLOTS:
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
-        model.addNetworkInterface(QStringLiteral("eth1"), QStringLiteral("192.168.1.1"), QStringLiteral("255.255.255.0"));
+        model.addNetworkInterface(QStringLiteral("eth1"), QStringLiteral("192.168.1.1"),
+                                  QStringLiteral("255.255.255.0"));
         addSupply(map, {kSupply, QStringLiteral("Orvane"), QStringLiteral("10.0.0.20")});
         // The supply's network row is new, so it came first: eth0, eth1.
         QCOMPARE(childNames(model, {}), QStringList({kNetwork, QStringLiteral("eth1")}));

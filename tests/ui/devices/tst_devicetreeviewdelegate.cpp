@@ -266,7 +266,8 @@ private Q_SLOTS:
         QCOMPARE(tree.delegate->rowTexts(tree.network()),
                  qMakePair(QStringLiteral("eth0 (3)"), kInterface + QStringLiteral("  ") + kMask));
         QCOMPARE(tree.delegate->rowTexts(tree.row(kSupplyRead)).second, QStringLiteral("10.0.0.20 (5)"));
-        QCOMPARE(tree.delegate->rowTexts(tree.proxy.index(0, 0, tree.row(kSupplyRead))).first, QStringLiteral("Port 1 (3)"));
+        const auto port = [&tree] { return tree.proxy.index(0, 0, tree.row(kSupplyRead)); };
+        QCOMPARE(tree.delegate->rowTexts(port()).first, QStringLiteral("Port 1 (3)"));
         QCOMPARE(tree.delegate->rowTexts(tree.row(11)),
                  qMakePair(QStringLiteral("Vantor Linear RGB"), tree.map.getLight(11)->getSerialNumberText()));
         // The search leaves 2 of 3 supplies, 4 of 5 fixtures, 2 of 3 on Port 1.
@@ -274,7 +275,7 @@ private Q_SLOTS:
                                                                  QRegularExpression::CaseInsensitiveOption));
         QCOMPARE(tree.delegate->rowTexts(tree.network()).first, QStringLiteral("eth0 (2/3)"));
         QCOMPARE(tree.delegate->rowTexts(tree.row(kSupplyRead)).second, QStringLiteral("10.0.0.20 (4/5)"));
-        QCOMPARE(tree.delegate->rowTexts(tree.proxy.index(0, 0, tree.row(kSupplyRead))).first, QStringLiteral("Port 1 (2/3)"));
+        QCOMPARE(tree.delegate->rowTexts(port()).first, QStringLiteral("Port 1 (2/3)"));
     }
 
     void supplyCountsFixturesOverItsPorts()
