@@ -13,6 +13,13 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
@@ -114,15 +121,45 @@ bool readAnswer(QTcpSocket &socket, QByteArray &answer, int budgetMs, const std:
     }
 }
 
-// Waits for the connection within the budget, giving up early on a stop.
-bool waitConnected(QTcpSocket &socket, int budgetMs, const std::atomic_bool *stop)
+// Opens a connection to the keypad within the budget, giving up early on a
+// stop: the connected socket's descriptor, or -1. It is made here rather
+// than by QTcpSocket, whose waitForConnected() abandons the connection when
+// it times out and so cannot wait in short slices between the stop polls.
+int openConnection(const QHostAddress &address, quint16 port, int budgetMs, const std::atomic_bool *stop)
 {
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    if (!isIpv4)
+        return -1;
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return -1;
+    sockaddr_in keypad = {};
+    keypad.sin_family = AF_INET;
+    keypad.sin_port = htons(port);
+    keypad.sin_addr.s_addr = htonl(ipv4);
+    if (::connect(descriptor, reinterpret_cast<const sockaddr *>(&keypad), sizeof keypad) == 0)
+        return descriptor;
     const QDeadlineTimer deadline(budgetMs);
-    while (!socket.waitForConnected(nextWaitMs(deadline))) {
-        if (socket.state() == QAbstractSocket::UnconnectedState || deadline.hasExpired() || stopped(stop))
-            return false;
+    while (errno == EINPROGRESS || errno == EINTR) {
+        if (deadline.hasExpired() || stopped(stop))
+            break;
+        pollfd handshake = {descriptor, POLLOUT, 0};
+        const int polled = ::poll(&handshake, 1, nextWaitMs(deadline));
+        if (polled < 0)
+            continue;
+        if (polled == 0) {
+            errno = EINPROGRESS;
+            continue;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+            return descriptor;
+        break;
     }
-    return true;
+    ::close(descriptor);
+    return -1;
 }
 
 // The process-wide client and its thread; both null before the first use
@@ -222,9 +259,12 @@ ZVNetworkAccessManager::Result ZVNetworkAccessManager::exchange(const QString &h
 {
     Result result;
     QTcpSocket socket;
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 0);
-    socket.connectToHost(QHostAddress(host), KeypadSeams::httpPort(), QIODevice::ReadWrite);
-    if (waitConnected(socket, KeypadSeams::httpConnectTimeoutMs(), stop)) {
+    const int descriptor =
+        openConnection(QHostAddress(host), KeypadSeams::httpPort(), KeypadSeams::httpConnectTimeoutMs(), stop);
+    if (descriptor >= 0 && !socket.setSocketDescriptor(descriptor))
+        ::close(descriptor);
+    if (socket.state() == QAbstractSocket::ConnectedState) {
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 0);
         socket.write(bytes);
         QByteArray answer;
         if (readAnswer(socket, answer, KeypadSeams::httpReadTimeoutMs(), stop) && answer.startsWith(kStatusOk)) {

@@ -443,11 +443,13 @@ int MapBuilder::wantedNodes(const Light *first) const
 void MapBuilder::rebuildNodes(Light *first, const QList<Light *> &nodes, int wanted)
 {
     const quint64 supplyUid = first->getDataSupplyUid();
+    QList<double> removedX;
+    removedX.reserve(nodes.size());
     for (Light *node : nodes) {
-        const LightPosition position = node->getPosition();
+        removedX.append(node->getPosition().x);
         m_mapModel->deleteLight(node->getUid());
-        shiftLightsLeft(supplyUid, position);
     }
+    closeGaps(supplyUid, removedX);
     DataSupply *supply = m_mapModel->getDataSupply(supplyUid);
     LightPosition p = first->getPosition();
     // Every light of the supply from the first new node's place rightwards
@@ -523,6 +525,22 @@ void MapBuilder::shiftLights(quint64 supplyUid, const LightPosition &position, d
         LightPosition p = light->getPosition();
         if (p.x >= position.x) {
             p.x += step;
+            light->setPosition(p);
+        }
+    }
+}
+
+void MapBuilder::closeGaps(quint64 supplyUid, QList<double> removedX)
+{
+    DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(supplyUid) : nullptr;
+    if (!supply || removedX.isEmpty())
+        return;
+    std::sort(removedX.begin(), removedX.end());
+    for (Light *light : supply->getLights()) {
+        LightPosition p = light->getPosition();
+        const auto removedLeft = std::upper_bound(removedX.cbegin(), removedX.cend(), p.x) - removedX.cbegin();
+        if (removedLeft > 0) {
+            p.x -= kLightSpacing * double(removedLeft);
             light->setPosition(p);
         }
     }

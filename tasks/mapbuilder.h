@@ -157,6 +157,10 @@ private:
     int wantedNodes(const Light *first) const;
     void rebuildNodes(Light *first, const QList<Light *> &nodes, int wanted);
     void shiftLights(quint64 supplyUid, const LightPosition &position, double step);
+    // Moves every light of the supply left by one spacing per removed light
+    // that stood at or left of it (x positions in removedX): the gaps close
+    // in one pass over the supply, however many lights went.
+    void closeGaps(quint64 supplyUid, QList<double> removedX);
     void readKeypadBack(DataSupply *supply);
 
     QPointer<MapModel> m_mapModel;

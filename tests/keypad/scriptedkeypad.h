@@ -42,6 +42,12 @@ public:
         return m_server.listen(QHostAddress(host), 0);
     }
     quint16 port() const { return m_server.serverPort(); }
+    // The listen queue's length, before listen(): with 0 and accepting
+    // paused, one waiting connection fills it and the system drops the
+    // handshakes of later ones until accepting resumes.
+    void setListenBacklog(int size) { m_server.setListenBacklogSize(size); }
+    void pauseAccepting() { m_server.pauseAccepting(); }
+    void resumeAccepting() { m_server.resumeAccepting(); }
     void setAnswers(const QList<Answer> &answers) { m_answers = answers; }
     QList<QByteArray> requests;
 

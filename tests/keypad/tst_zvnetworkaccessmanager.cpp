@@ -299,6 +299,33 @@ private Q_SLOTS:
         QCOMPARE(m_replies.at(0).path, QString::fromLatin1(KeypadConstants::kFailedRequestPath));
     }
 
+    // A keypad whose handshake comes late (its listen queue was full, so the
+    // client sent its SYN again about a second later) is still reached within
+    // the connect budget.
+    void lateHandshakeWithinTheConnectBudget()
+    {
+        constexpr int kHeldMs = 200;
+        ScriptedKeypad late;
+        late.setListenBacklog(0);
+        QVERIFY(late.listen());
+        late.pauseAccepting();
+        late.setAnswers({{{okAnswer(R"({"active_button":4})")}}});
+        KeypadSeams::setHttpPort(late.port());
+        QTcpSocket filler;
+        filler.connectToHost(QHostAddress(kHost), late.port());
+        QVERIFY(filler.waitForConnected(kWaitMs));
+        QTimer::singleShot(kHeldMs, &late, [&late] { late.resumeAccepting(); });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        get(kHost, "/api/v1/status.js");
+        QVERIFY(waitReplies(1));
+        QCOMPARE(m_replies.at(0).path, QStringLiteral("/api/v1/status.js"));
+        QCOMPARE(m_replies.at(0).document.object().value("active_button").toInt(), 4);
+        QCOMPARE(late.requests.size(), 1);
+        // The handshake really came late: the test holds what it means to.
+        QVERIFY2(elapsed.elapsed() >= kHeldMs, qPrintable(QString::number(elapsed.elapsed())));
+    }
+
     void silentKeypadWithShortBudget()
     {
         Answer silent;

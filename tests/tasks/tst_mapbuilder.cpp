@@ -641,6 +641,8 @@ private Q_SLOTS:
         QTest::newRow("the bound + 1") << 0 << 4 << bound + 1 << 1;
         QTest::newRow("65535") << 0 << 4 << 65535 << 1;
         QTest::newRow("65535 with nodes") << 2 << 4 << 65535 << 1;
+        // A map stored with more nodes than one port holds loses them all.
+        QTest::newRow("65535 with 300 stored nodes") << 300 << 4 << 65535 << 1;
         QTest::newRow("16-bit bound") << 0 << 8 << bound16 << bound16;
         QTest::newRow("16-bit bound + 1") << 0 << 8 << bound16 + 1 << 1;
     }
