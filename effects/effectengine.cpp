@@ -64,6 +64,7 @@ bool EffectEngine::setNominalInterval(int interval)
         return false;
     }
     applyNominalInterval(interval);
+    ++m_intervalChanges;
     m_driftError = 0;
     m_lastInterval = m_interval;
     if (!m_map || m_stopped)
@@ -138,6 +139,7 @@ void EffectEngine::tick(const QDateTime &t)
         return;
     // A receiver of the frame's signals may delete the engine.
     const QPointer<EffectEngine> alive(this);
+    const quint32 intervalChanges = m_intervalChanges;
     // Changes to the list during the frame take effect from the next frame;
     // an effect destroyed during the frame is skipped.
     QList<QPointer<Effect>> snapshot;
@@ -159,7 +161,12 @@ void EffectEngine::tick(const QDateTime &t)
     Q_EMIT EngineTick(t);
     if (!alive)
         return;
-    const int next = nextInterval(t);
+    // An interval set by a receiver during this frame counts from this
+    // frame: nothing measured against the old interval is made up.
+    const bool intervalSet = intervalChanges != m_intervalChanges;
+    if (intervalSet)
+        m_previousFrameTime = t;
+    const int next = intervalSet ? m_interval : nextInterval(t);
     if (m_stopped)
         m_lastInterval = next; // a frame run by hand while stopped re-arms nothing
     else

@@ -88,6 +88,8 @@ private:
     QDateTime m_originTime;
     qint64 m_originNow = 0;
     int m_interval = 0;
+    // Counts setNominalInterval calls, so a frame sees one made during it.
+    quint32 m_intervalChanges = 0;
     qint64 m_driftError = 0;
     qint64 m_shortestInterval = 0;
     qint64 m_longestInterval = 0;

@@ -26,14 +26,15 @@ const QString kLedChemistryToken = QStringLiteral("LED_CHEMISTRY");
 constexpr quint64 kUnreadable = ModelConstants::kUnreadId;
 constexpr int kUnreadableChannel = 0;
 
-// A channel outside the port buffer is unreadable, like text that is no
-// number: the file is not trusted to place bytes outside the buffer.
+// A channel the model never gives a light is refused: the light keeps no
+// address, so it writes nothing rather than over another light's channels.
+// Text that is no number reads as channel 0, as it always has.
 int channelValue(const QString &value)
 {
     const qint64 channel = signedDecimal(value, kUnreadableChannel);
-    if (channel < ModelConstants::kFirstChannel || channel > ModelConstants::kLastChannel) {
-        qCWarning(lcModel) << "light channel" << value << "is outside the port buffer; read as" << kUnreadableChannel;
-        return kUnreadableChannel;
+    if (channel < ModelConstants::kNoChannel || channel > ModelConstants::kLastChannel) {
+        qCWarning(lcModel) << "light channel" << value << "is out of range; the light gets no address";
+        return ModelConstants::kNoChannel;
     }
     return int(channel);
 }

@@ -20,10 +20,12 @@ constexpr quint64 kUnreadId = 0xFFFFFFFFu;
 // DMX port buffers.
 constexpr int kDmxBufferBytes = 512;
 constexpr int kDefaultDmxBufSize = 12;
-// The 0-based channels a light may start at: a map file's "ch" outside them
-// is unreadable.
-constexpr int kFirstChannel = 0;
-constexpr int kLastChannel = kDmxBufferBytes - 1;
+// The 0-based channels the model gives a light: -1 for no address (a "DMX
+// Address" of 0), and up to past the buffer, where a light writes nothing (a
+// 16-bit base light number times the channel stride of 3 plus a 16-bit
+// offset stays below the last). A map file's "ch" outside them is refused.
+constexpr int kNoChannel = -1;
+constexpr int kLastChannel = 4 * 65536 - 1;
 // A computed port send size: at least this many bytes ...
 constexpr int kMinPortSendSize = 24;
 // ... else the last channel plus this margin, never more than the buffer.

@@ -428,6 +428,45 @@ private Q_SLOTS:
             QCOMPARE(offsets.at(i) - offsets.at(i - 1), qint64(nominal));
     }
 
+    void settingTheIntervalDuringAFrame_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+
+        QTest::newRow("40 fps to 10 fps") << 25 << 100;
+        QTest::newRow("10 fps to 40 fps") << 100 << 25;
+    }
+
+    void settingTheIntervalDuringAFrame()
+    {
+        // A receiver of the frame's signal changes the rate: the frame it
+        // runs in is the last one, and the next comes n after it, with no
+        // lateness made up.
+        QFETCH(int, from);
+        QFETCH(int, to);
+
+        MapModel model;
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, from, &clock);
+        QSignalSpy ticks(&engine, &EffectEngine::EngineTick);
+        connect(&engine, &EffectEngine::EngineTick, &engine,
+                [&engine, &ticks, to] {
+                    if (ticks.count() == 1)
+                        QVERIFY(engine.setNominalInterval(to));
+                },
+                Qt::DirectConnection);
+        clock.advance(from);
+        QCOMPARE(ticks.count(), 1);
+        QCOMPARE(engine.getDriftError(), 0);
+        QCOMPARE(engine.getCurrentInterval(), to);
+        clock.advance(qint64(to) * 4);
+        QCOMPARE(ticks.count(), 5);
+        const QList<qint64> offsets = frameOffsets(ticks);
+        for (qsizetype i = 1; i < offsets.size(); ++i)
+            QCOMPARE(offsets.at(i) - offsets.at(i - 1), qint64(to));
+        QCOMPARE(engine.getDriftError(), 0);
+    }
+
     void settingTheIntervalWhileStoppedAppliesOnResume()
     {
         MapModel model;

@@ -396,7 +396,7 @@ private Q_SLOTS:
         QCOMPARE(loaded.getLights().size(), 3);
     }
 
-    void channelsOutsideTheBufferAreUnreadable_data()
+    void channelsTheModelNeverUsesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("channel");
         QTest::addColumn<int>("read");
@@ -405,15 +405,22 @@ private Q_SLOTS:
         QTest::newRow("first") << QByteArray("0") << 0 << "1";
         QTest::newRow("last that fits three channels") << QByteArray("509") << 509 << "510";
         QTest::newRow("last of the buffer") << QByteArray("511") << 511 << "512";
-        QTest::newRow("past the buffer") << QByteArray("512") << 0 << "1";
-        QTest::newRow("negative") << QByteArray("-1") << 0 << "1";
-        QTest::newRow("near INT_MAX") << QByteArray("2147483640") << 0 << "1";
-        QTest::newRow("past INT_MAX") << QByteArray("4294967300") << 0 << "1";
-        QTest::newRow("INT_MIN") << QByteArray("-2147483648") << 0 << "1";
+        // Lights the model itself places past the buffer (a 16-bit offset,
+        // a base light number) or without an address are kept as they are
+        // and write nothing.
+        QTest::newRow("past the buffer") << QByteArray("512") << 512 << "513";
+        QTest::newRow("placed by a 16-bit offset") << QByteArray("65537") << 65537 << "65538";
+        QTest::newRow("highest base light number") << QByteArray("262140") << 262140 << "262141";
+        QTest::newRow("no address") << QByteArray("-1") << -1 << "0";
+        // Channels the model never uses are refused: no address.
+        QTest::newRow("below no address") << QByteArray("-2") << -1 << "0";
+        QTest::newRow("near INT_MAX") << QByteArray("2147483640") << -1 << "0";
+        QTest::newRow("past INT_MAX") << QByteArray("4294967300") << -1 << "0";
+        QTest::newRow("INT_MIN") << QByteArray("-2147483648") << -1 << "0";
         QTest::newRow("not a number") << QByteArray("x") << 0 << "1";
     }
 
-    void channelsOutsideTheBufferAreUnreadable()
+    void channelsTheModelNeverUsesAreRefused()
     {
         QFETCH(QByteArray, channel);
         QFETCH(int, read);
@@ -436,8 +443,19 @@ private Q_SLOTS:
         QCOMPARE(portOut.count(), 1);
         const QByteArray frame = portOut.at(0).at(5).toByteArray();
         QCOMPARE(frame.size(), read < kMinPortSendSize ? kMinPortSendSize : kDmxBufferBytes);
-        const bool fits = read + 3 <= kDmxBufferBytes;
-        QCOMPARE(frame.mid(read, 3) != QByteArray(frame.mid(read, 3).size(), '\0'), fits);
+        const bool fits = read >= 0 && read + 3 <= kDmxBufferBytes;
+        if (fits)
+            QVERIFY(frame.mid(read, 3) != QByteArray(3, '\0'));
+        else
+            QCOMPARE(frame, QByteArray(frame.size(), '\0'));
+
+        // A save writes the channel back as read, and it reopens the same.
+        const QString again = dir.filePath("again.map");
+        QVERIFY(model.saveMap(again, model.getDataSupplies().keys(), model.getLights().keys()));
+        MapModel reopened;
+        QVERIFY(reopened.openMap(again, {}));
+        QCOMPARE(reopened.getLight(0xA)->getChannel(), read);
+        QCOMPARE(reopened.getLight(0xA)->getProperty("DMX Address"), address);
     }
 
     void failedSaveKeepsTheOldMap()
