@@ -408,11 +408,13 @@ void DeviceModel::handleDeletedLight(quint64 lid)
 
 void DeviceModel::handleUpdatedDataSupply(quint64 cid)
 {
-    const QModelIndex index = findIndexById(cid);
+    // Only a supply row follows a supply: a fixture row carrying the same
+    // number, even one earlier in the tree, never hides it.
+    DeviceItem *item = findSupplyItem(cid);
     DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(cid) : nullptr;
-    if (!isDataSupplyRow(index) || !supply)
+    if (!item || !supply)
         return;
-    DeviceItem *item = itemFromIndex(index);
+    const QModelIndex index = indexOfItem(item);
     item->setData(supply->getName(), Qt::DisplayRole);
     item->setData(supply->getName(), Qt::ToolTipRole);
     item->setData(supply->getIpAddress(), IpAddressRole);

@@ -269,6 +269,56 @@ private Q_SLOTS:
         QCOMPARE(tree.model.rowCount(), 1);
     }
 
+    void aSupplyUpdateReachesItsRowBehindALightOfTheSameUid()
+    {
+        // A map file may give a supply the uid a light already carries; the
+        // light's row comes first in the tree, the supply's must still follow
+        // its supply.
+        constexpr quint64 kShared = 7001;
+        Tree tree;
+        addLight(tree.map, {kShared, kSupply, 0, 0, QStringLiteral("Cove")});
+        DataSupply *other = addSupply(tree.map, {kShared, QStringLiteral("Orvane"), QStringLiteral("10.0.0.30")});
+        QVERIFY(other);
+        QSignalSpy changed(&tree.model, &QAbstractItemModel::dataChanged);
+        other->setName(QStringLiteral("Stage right"));
+        QCOMPARE(changed.count(), 1);
+        const QModelIndex supplyRow = tree.model.index(1, 0, tree.network());
+        QCOMPARE(supplyRow.data().toString(), QStringLiteral("Stage right"));
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), supplyRow);
+        const QModelIndex light = tree.model.findIndexById(kShared);
+        QVERIFY(tree.model.isFixtureRow(light));
+        QCOMPARE(light.data().toString(), QStringLiteral("Cove"));
+    }
+
+    void rowsKeepTheirUidsAfterRowsBeforeThemChange()
+    {
+        MapModel map;
+        DeviceModel model;
+        ModelCheck check(&model);
+        model.setMapModel(&map);
+        addSupply(map, {kSupply, QStringLiteral("A"), QStringLiteral("10.0.0.20")});
+        addSupply(map, {kSupply + 1, QStringLiteral("B"), QStringLiteral("10.0.0.21")});
+        for (quint64 i = 0; i < 6; ++i)
+            addLight(map, {100 + i, i % 2 ? kSupply + 1 : kSupply, quint8(i % 3), int(i),
+                           QStringLiteral("L%1").arg(i)});
+        map.deleteLight(100);
+        map.deleteLight(103);
+        model.addNetworkInterface(QStringLiteral("eth9"), {}, {});
+        model.addNetworkInterface(QStringLiteral("eth8"), {}, {});
+        QVERIFY(model.removeNetworkInterface(QStringLiteral("eth9")));
+        for (quint64 i : {101, 102, 104, 105}) {
+            map.getLight(i)->setProperty(QStringLiteral("DMX Address"), QString::number(200 + i));
+            const QModelIndex row = model.findIndexById(i);
+            QCOMPARE(row.data().toString(), QStringLiteral("L%1").arg(i - 100));
+            QCOMPARE(row.data(DmxAddressRole).toInt(), int(200 + i));
+            QCOMPARE(row.data(IdRole).toULongLong(), i);
+        }
+        map.deleteLight(104);
+        QVERIFY(!model.findIndexById(104).isValid());
+        QCOMPARE(model.findIndexById(105).data().toString(), QStringLiteral("L5"));
+        VERIFY_MODEL_CHECK();
+    }
+
     void networkRowsByExactName()
     {
         MapModel map;

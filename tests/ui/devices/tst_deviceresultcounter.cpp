@@ -93,6 +93,32 @@ private Q_SLOTS:
         QCOMPARE(counts.at(2).at(0).toInt(), -1);
         QCOMPARE(tree.counter.resultCount(), -1);
     }
+
+    void aPendingCountSurvivesItsModels()
+    {
+        MapModel map;
+        auto *model = new DeviceModel();
+        auto *proxy = new DeviceSortFilterProxyModel();
+        DeviceResultCounter counter(proxy);
+        model->setMapModel(&map);
+        setUpProxy(*proxy, *model);
+        addSupply(map, {kSupply, QStringLiteral("Orvane"), QStringLiteral("10.0.0.20")});
+        addLight(map, {1000, kSupply, 0, 0, QStringLiteral("Cove")});
+        QSignalSpy counts(&counter, &DeviceResultCounter::resultCountChanged);
+        proxy->setFilterRegularExpression(QRegularExpression(QStringLiteral("Cove")));
+        QCoreApplication::processEvents();
+        QCOMPARE(counts.count(), 1);
+        QCOMPARE(counts.at(0).at(0).toInt(), 1);
+        // The source goes first, then the proxy, each with a count pending.
+        delete model;
+        QCOMPARE(counter.countNow(), 0);
+        counter.scheduleRecount();
+        delete proxy;
+        QCoreApplication::processEvents();
+        QCOMPARE(counts.count(), 2);
+        QCOMPARE(counts.at(1).at(0).toInt(), -1);
+        QCOMPARE(counter.countNow(), -1);
+    }
 };
 
 QTEST_MAIN(TestDeviceResultCounter)

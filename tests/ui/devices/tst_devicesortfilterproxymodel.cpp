@@ -129,6 +129,27 @@ private Q_SLOTS:
         VERIFY_MODEL_CHECK();
     }
 
+    void clearingWhileSearchingAndFilteringUnderTheTester()
+    {
+        Tree tree;
+        ModelCheck check(&tree.proxy);
+        tree.model.addNetworkInterface(QStringLiteral("eth9"), QStringLiteral("172.16.0.1"), QString());
+        tree.fill();
+        tree.proxy.setRoleFilter(ItemTypeRole, DeviceItemType::Fixture);
+        tree.proxy.setFilterRegularExpression(QRegularExpression(QStringLiteral("a")));
+        tree.model.handleClearModel(kNetwork);
+        QCOMPARE(shown(tree.proxy), QStringList());
+        tree.model.handleNewDataSupply(kSupplyA);
+        for (quint64 uid = 1; uid <= 4; ++uid)
+            tree.model.handleNewLight(uid);
+        QVERIFY(shown(tree.proxy).contains(QStringLiteral("      Wash")));
+        tree.proxy.setFilterRegularExpression(QRegularExpression());
+        tree.model.handleClearModel(kNetwork);
+        tree.proxy.removeRoleFilter(ItemTypeRole);
+        QCOMPARE(shown(tree.proxy), QStringList({kNetwork, "eth9"}));
+        VERIFY_MODEL_CHECK();
+    }
+
     void suppliesByIpAddress()
     {
         Tree tree;
