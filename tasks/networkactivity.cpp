@@ -279,6 +279,9 @@ void NetworkActivity::connectFirmwareTask(QObject *task)
                   SIGNAL(signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState,QStringList)),
                   this,
                   SIGNAL(signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState,QStringList)));
+    connectByName(task,
+                  SIGNAL(signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState,QStringList)),
+                  this, SLOT(relayFirmwareTaskState(VyrexFirmwareUpdateInterface::FirmwareUpdateState,QStringList)));
     connectByName(this, SIGNAL(signalCancelFirmwareUpdate()), task, SLOT(handleCancelFirmwareUpdate()));
     connectByName(task, SIGNAL(signalUpdateEnd(int,bool)), this, SLOT(handleFirmwareUpdateTaks(int,bool)));
 }
@@ -416,16 +419,32 @@ void NetworkActivity::handleSignalPauseConfirmation(int id)
     m_pausedTasks.insert(id, m_taskAddresses.value(id));
 }
 
+void NetworkActivity::relayFirmwareTaskState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
+                                             const QStringList &serialNumbers)
+{
+    // Queued from the task's thread, ahead of its end: the task is still held.
+    const QObject *task = sender();
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
+        if (it.value().task == task) {
+            Q_EMIT signalFirmwareTaskState(it.key(), state, serialNumbers);
+            return;
+        }
+    }
+}
+
 void NetworkActivity::handleFirmwareUpdateTaks(int taskID, bool isSuccess)
 {
+    Q_EMIT signalFirmwareTaskEnded(taskID, isSuccess);
     if (!isSuccess) {
-        for (int id : std::as_const(m_pendingFirmwareTasks)) {
+        const QList<int> dropped = m_pendingFirmwareTasks;
+        m_pendingFirmwareTasks.clear();
+        for (int id : dropped) {
             Q_EMIT signalFirmwareUpdateStatus(
                 kPendingUpdateDroppedStatus.arg(id).arg(m_tasks.value(id).addresses.join(QStringLiteral(", "))));
             releaseUnstartedTask(id);
             m_immediateTasks.remove(id);
+            Q_EMIT signalFirmwareTaskEnded(id, false);
         }
-        m_pendingFirmwareTasks.clear();
     }
     if (m_immediateTasks.contains(taskID) && m_startedThreads.contains(taskID)) {
         releaseTask(taskID);

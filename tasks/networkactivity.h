@@ -162,6 +162,13 @@ Q_SIGNALS:
     void signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
                                    const QStringList &serialNumbers);
     void signalLightControlTaskStart(LightControlTask::LightControlType taskType, const QStringList &ipAddressList);
+    // The firmware relays with the id of the task they come from, so that a
+    // window can follow the tasks it started: each state report, and each
+    // firmware task's end with its own result (also for a waiting update
+    // dropped after a failure, with false).
+    void signalFirmwareTaskState(int taskID, VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
+                                 const QStringList &serialNumbers);
+    void signalFirmwareTaskEnded(int taskID, bool success);
 
     // Events of the bus itself.
     void signalDeviceReadEnd(const QString &serialNumber, int state);
@@ -190,6 +197,11 @@ Q_SIGNALS:
     void forwardSendPortOut(const QString &ip, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
                             const QByteArray &dmxData);
     void forwardSendBufferByUSBPortIndex(quint64 serialNumber, int port, const QByteArray &dmxData);
+
+private Q_SLOTS:
+    // Relays a firmware task's state report with the id of its sender.
+    void relayFirmwareTaskState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
+                                const QStringList &serialNumbers);
 
 private:
     struct TaskRecord
