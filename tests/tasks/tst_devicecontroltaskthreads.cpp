@@ -24,8 +24,6 @@ using Task = DeviceControlTask;
 
 namespace {
 
-const QByteArray kRdmWidgetParameters = QByteArray::fromHex("0402150328");
-constexpr quint64 kFirstResponder = Q_UINT64_C(0x7A7000000100);
 constexpr int kResponders = 4;
 constexpr int kSupplies = 30;
 constexpr int kRunBoundMs = 60000;
@@ -65,19 +63,11 @@ private Q_SLOTS:
     void twoTasksAndTheGuiThreadAtOnce()
     {
         auto fake = std::make_unique<FakeFtdiDriver>();
-        auto widget = std::make_shared<WidgetEmulator>();
-        widget->parameters = kRdmWidgetParameters;
+        std::shared_ptr<WidgetEmulator> widget = WidgetEmulator::withResponders(kResponders);
         QStringList fixtures;
-        for (int i = 0; i < kResponders; ++i) {
-            RdmResponder responder;
-            responder.uid = kFirstResponder + quint64(i) * 0x1111;
-            widget->responders.append(responder);
-            fixtures << QString::number(responder.uid, 16).toUpper();
-        }
-        FakeFtdiDevice device;
-        device.description = "DMX USB PRO";
-        device.peer = widget;
-        fake->addDevice(device);
+        for (int i = 0; i < kResponders; ++i)
+            fixtures << QString::number(WidgetEmulator::responderUid(i), 16).toUpper();
+        fake->addDevice(WidgetEmulator::driverDevice(widget));
         FTDIEngine::setDriver(std::move(fake));
         USBInterface::instance()->discoverDevices();
         const quint64 widgetKey = USBInterface::instance()->deviceKeys().value(0);

@@ -9,52 +9,15 @@
 
 #include "brpengine.h"
 #include "ftdiengine.h"
-#include "usbabort.h"
 #include "usbinterface.h"
 #include "usbsleeper.h"
 #include "vyrexidentifier.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
 
-#include <atomic>
-
 using Task = DeviceControlTask;
 
-namespace {
-
-// Widget parameters: firmware 0x0204 (RDM) and 0x0001 (no RDM).
-const QByteArray kRdmWidgetParameters = QByteArray::fromHex("0402150328");
-const QByteArray kPlainWidgetParameters = QByteArray::fromHex("0100150328");
-// The first responder's UID; the others follow it.
-constexpr quint64 kFirstResponder = Q_UINT64_C(0x7A7000000100);
-// A held wait gives up after this long even when nothing aborts it.
-constexpr int kHeldWaitSafetyMs = 20000;
-constexpr int kHeldWaitPollMs = 2;
-
-// A sleeper that holds the first wait of a task thread until that thread's
-// job is aborted (or a safety bound), and returns every other wait at once.
-struct HeldWait
-{
-    std::atomic<bool> holding{false};
-    std::atomic<bool> held{false};
-
-    UsbSleeper::Function sleeper()
-    {
-        return [this](int) {
-            if (held.exchange(true))
-                return;
-            holding = true;
-            const QDeadlineTimer safety(kHeldWaitSafetyMs);
-            while (!UsbAbort::requested() && !safety.hasExpired())
-                QThread::msleep(kHeldWaitPollMs);
-            holding = false;
-        };
-    }
-};
-
-} // namespace
 
 class TestDeviceControlTaskUsb : public QObject
 {
@@ -104,19 +67,9 @@ private Q_SLOTS:
     {
         delete USBInterface::instance();
         auto fake = std::make_unique<FakeFtdiDriver>();
-        auto widget = std::make_shared<WidgetEmulator>();
-        widget->parameters = rdm ? kRdmWidgetParameters : kPlainWidgetParameters;
-        for (int i = 0; i < responders; ++i) {
-            RdmResponder responder;
-            responder.uid = kFirstResponder + quint64(i) * 0x1111;
-            widget->responders.append(responder);
-        }
-        if (present) {
-            FakeFtdiDevice device;
-            device.description = "DMX USB PRO";
-            device.peer = widget;
-            fake->addDevice(device);
-        }
+        std::shared_ptr<WidgetEmulator> widget = WidgetEmulator::withResponders(responders, rdm);
+        if (present)
+            fake->addDevice(WidgetEmulator::driverDevice(widget));
         FTDIEngine::setDriver(std::move(fake));
         m_player.reset();
         return widget;
@@ -164,7 +117,7 @@ private Q_SLOTS:
         QTRY_COMPARE(found.size(), rdm ? responders : 0);
         std::sort(found.begin(), found.end());
         for (int i = 0; i < found.size(); ++i)
-            QCOMPARE(found.at(i), kFirstResponder + quint64(i) * 0x1111);
+            QCOMPARE(found.at(i), WidgetEmulator::responderUid(i));
     }
 
     // An aborted USB job stops inside its exchanges and ends at once as
@@ -194,7 +147,7 @@ private Q_SLOTS:
         if (kind == Task::WRITE)
             properties = {{QStringLiteral("DMX Address"), QStringLiteral("17")},
                           {QStringLiteral("DMX Personality"), QStringLiteral("2")}};
-        HeldWait wait;
+        HeldUsbWaits wait(true);
         UsbSleeper::setSleeper(wait.sleeper());
         auto *task = new Task(addresses, QString(), Task::USB_FIXTURE, Task::DeviceControlType(kind), {}, 0, properties,
                               usbServices());
@@ -204,14 +157,14 @@ private Q_SLOTS:
         TaskOutput c;
         collect(task, &c);
         TaskThread thread(task);
-        QTRY_VERIFY(wait.holding.load());
+        QTRY_VERIFY(wait.holding() == 1);
         if (byCancel)
             task->abortTask(task->getTaskId());
         else
             task->abortJob();
         QTRY_COMPARE(c.ends, 1);
         UsbSleeper::setSleeper([](int) {});
-        QVERIFY(!wait.holding.load());
+        QCOMPARE(wait.holding(), 0);
         const QStringList expected = kind == Task::WRITE
             ? QStringList{prefix + "Started", QStringLiteral("[ERROR]") + prefix + "Ended"}
             : QStringList{prefix + "Started", prefix + "Cancelled", QStringLiteral("[ERROR]") + prefix + "Ended"};

@@ -25,8 +25,6 @@ namespace {
 
 using Interface = LightControlTask::OutputInterface;
 
-const QByteArray kRdmWidgetParameters = QByteArray::fromHex("0402150328");
-constexpr quint64 kFirstResponder = Q_UINT64_C(0x7A7000000100);
 constexpr int kResponders = 20;
 const QString kSupply = QStringLiteral("198.18.0.11");
 constexpr int kWidgetDmxLabel = 6;
@@ -84,17 +82,8 @@ private Q_SLOTS:
         UsbSleeper::setSleeper([](int) {});
         auto fake = std::make_unique<FakeFtdiDriver>();
         m_driver = fake.get();
-        m_widget = std::make_shared<WidgetEmulator>();
-        m_widget->parameters = kRdmWidgetParameters;
-        for (int i = 0; i < kResponders; ++i) {
-            RdmResponder responder;
-            responder.uid = kFirstResponder + quint64(i) * 0x1111;
-            m_widget->responders.append(responder);
-        }
-        FakeFtdiDevice device;
-        device.description = "DMX USB PRO";
-        device.peer = m_widget;
-        fake->addDevice(device);
+        m_widget = WidgetEmulator::withResponders(kResponders);
+        fake->addDevice(WidgetEmulator::driverDevice(m_widget));
         FTDIEngine::setDriver(std::move(fake));
         USBInterface::instance()->discoverDevices();
     }

@@ -11,46 +11,18 @@
 #include "brpengine.h"
 #include "ftdiengine.h"
 #include "networkactivity.h"
-#include "usbabort.h"
 #include "usbinterface.h"
 #include "usbsleeper.h"
 #include "vyrexidentifier.h"
 
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTest>
-#include <QThread>
-
-#include <atomic>
 
 using Task = DeviceControlTask;
 
 namespace {
 
-const QByteArray kRdmWidgetParameters = QByteArray::fromHex("0402150328");
-constexpr quint64 kFirstResponder = Q_UINT64_C(0x7A7000000100);
 constexpr int kResponders = 20;
-// A held wait gives up after this long even when nothing aborts it.
-constexpr int kHeldWaitSafetyMs = 20000;
-constexpr int kHeldWaitPollMs = 2;
-
-// Every wait of a task thread is held until that thread's job is aborted
-// (or a safety bound): the jobs stay inside their exchanges until quitting.
-struct HeldWaits
-{
-    std::atomic<int> holding{0};
-
-    UsbSleeper::Function sleeper()
-    {
-        return [this](int) {
-            ++holding;
-            const QDeadlineTimer safety(kHeldWaitSafetyMs);
-            while (!UsbAbort::requested() && !safety.hasExpired())
-                QThread::msleep(kHeldWaitPollMs);
-            --holding;
-        };
-    }
-};
 
 } // namespace
 
@@ -77,17 +49,8 @@ private Q_SLOTS:
     {
         UsbSleeper::setSleeper([](int) {});
         auto fake = std::make_unique<FakeFtdiDriver>();
-        m_widget = std::make_shared<WidgetEmulator>();
-        m_widget->parameters = kRdmWidgetParameters;
-        for (int i = 0; i < kResponders; ++i) {
-            RdmResponder responder;
-            responder.uid = kFirstResponder + quint64(i) * 0x1111;
-            m_widget->responders.append(responder);
-        }
-        FakeFtdiDevice device;
-        device.description = "DMX USB PRO";
-        device.peer = m_widget;
-        fake->addDevice(device);
+        m_widget = WidgetEmulator::withResponders(kResponders);
+        fake->addDevice(WidgetEmulator::driverDevice(m_widget));
         FTDIEngine::setDriver(std::move(fake));
         USBInterface::instance()->discoverDevices();
     }
@@ -126,7 +89,7 @@ private Q_SLOTS:
                 tasks.append(task);
                 return NetworkActivity::CreatedTask{task, task->getTaskId()};
             });
-        HeldWaits waits;
+        HeldUsbWaits waits(false);
         UsbSleeper::setSleeper(waits.sleeper());
         const QString device = serialNumberToString(USBInterface::instance()->deviceKeys().value(0));
         if (discovery)
@@ -137,13 +100,13 @@ private Q_SLOTS:
                                       {{QStringLiteral("DMX Address"), QStringLiteral("17")}}, {});
         // Both jobs are inside the widget: one in a wait, the other (if any)
         // in a wait too or queued behind the widget's exchange lock.
-        QTRY_VERIFY(waits.holding.load() >= 1);
+        QTRY_VERIFY(waits.holding() >= 1);
 
         bus->shutdownDeviceControl();
 
         // Every task thread has ended: no job waits or runs any more, and
         // every task is gone.
-        QCOMPARE(waits.holding.load(), 0);
+        QCOMPARE(waits.holding(), 0);
         for (const QPointer<QObject> &task : std::as_const(tasks))
             QVERIFY(task.isNull());
         // What the tasks used can go now.

@@ -22,8 +22,6 @@
 
 namespace {
 
-const QByteArray kRdmWidgetParameters = QByteArray::fromHex("0402150328");
-constexpr quint64 kFirstResponder = Q_UINT64_C(0x7A7000000100);
 constexpr int kResponders = 5;
 constexpr int kDiscoveries = 6;
 constexpr int kPlayerRounds = 6;
@@ -52,19 +50,10 @@ private Q_SLOTS:
     {
         auto fake = std::make_unique<FakeFtdiDriver>();
         FakeFtdiDriver *driver = fake.get();
-        auto widget = std::make_shared<WidgetEmulator>();
-        widget->parameters = kRdmWidgetParameters;
-        for (int i = 0; i < kResponders; ++i) {
-            RdmResponder responder;
-            responder.uid = kFirstResponder + quint64(i) * 0x1111;
-            widget->responders.append(responder);
-        }
+        std::shared_ptr<WidgetEmulator> widget = WidgetEmulator::withResponders(kResponders);
         auto player = std::make_shared<TessorEmulator>();
         player->parameters.insert(7, 2);
-        FakeFtdiDevice widgetDevice;
-        widgetDevice.description = "DMX USB PRO";
-        widgetDevice.peer = widget;
-        driver->addDevice(widgetDevice);
+        driver->addDevice(WidgetEmulator::driverDevice(widget));
         FakeFtdiDevice playerDevice;
         playerDevice.description = "Tessor 3";
         playerDevice.userArea = QByteArray::fromHex("44332211");
