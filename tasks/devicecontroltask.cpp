@@ -170,7 +170,9 @@ T *DeviceControlTask::handOver(T *object) const
 
 bool DeviceControlTask::isOwnThread() const
 {
-    return QThread::currentThread() == thread();
+    // Asked from other tasks' threads too (the USB interface's emissions
+    // reach every task): the thread start() runs in, kept in an atomic.
+    return QThread::currentThread() == m_ownThread.load();
 }
 
 bool DeviceControlTask::isScanKind() const
@@ -264,6 +266,7 @@ void DeviceControlTask::connectUsbInterface()
 
 void DeviceControlTask::start()
 {
+    m_ownThread.store(QThread::currentThread());
     if (m_services.createScanEngine) {
         ScanEngineV2 *engine = m_services.createScanEngine(UserSettings().getLimitedBroadcastMode());
         if (engine) {

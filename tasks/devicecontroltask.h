@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+class QThread;
 class ScanEngineV2;
 
 // One device job of the desktop program, run in a thread of its own that the
@@ -208,6 +209,8 @@ private:
     bool m_jobEnded = false;
     // Set from any thread; the USB layer checks it during this task's jobs.
     std::atomic<bool> m_abort{false};
+    // The thread start() ran in.
+    std::atomic<QThread *> m_ownThread{nullptr};
 };
 
 Q_DECLARE_METATYPE(DeviceControlTask::DeviceControlType)
