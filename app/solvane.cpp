@@ -132,8 +132,11 @@ Solvane::~Solvane()
     // The base class hides the dock while it goes; its signals must not reach
     // this half-destroyed window.
     disconnect(ui->dockWidgetDevices, nullptr, this, nullptr);
-    // Light output first: its thread sends through the USB interface.
+    // Light output first: its thread sends through the USB interface. Then
+    // every device task, whose USB jobs use it too (quitting has done both
+    // already; a second call does nothing).
     stopLightOutput();
+    m_activity->shutdownDeviceControl();
     delete m_navigationGroup;
     m_navigationGroup = nullptr;
     delete m_devicePanel;

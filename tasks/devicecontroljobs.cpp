@@ -6,13 +6,12 @@
 #include "usbinterface.h"
 #include "usersettings.h"
 #include "vyrexidentifier.h"
+#include "vyrexwriteinterface.h"
 
 #include <QtDebug>
 
 namespace {
 
-// A network write succeeded when its result says so.
-const QString kWriteCompleted = QStringLiteral("Completed");
 // The IP-address write's value: new address, then the MAC address.
 const QChar kIpValueSeparator = QLatin1Char('$');
 
@@ -44,7 +43,9 @@ void DeviceControlTask::writeProperties()
     case FIXTURE:
         networkWrite = true;
         if (m_services.writeProperties)
-            success = m_services.writeProperties(m_addresses, m_properties).contains(kWriteCompleted);
+            // The whole result is the status: a failure's text quotes the
+            // value it tried, which may itself hold the word.
+            success = m_services.writeProperties(m_addresses, m_properties) == VyrexWriteInterface::kStatusCompleted;
         break;
     }
 

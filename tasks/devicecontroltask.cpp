@@ -6,6 +6,7 @@
 #include "networkmanager.h"
 #include "scanenginev2.h"
 #include "taskslog.h"
+#include "usbabort.h"
 #include "usbinterface.h"
 #include "usersettings.h"
 #include "vyrexidentifier.h"
@@ -169,7 +170,9 @@ T *DeviceControlTask::handOver(T *object) const
 
 bool DeviceControlTask::isOwnThread() const
 {
-    return QThread::currentThread() == thread();
+    // Asked from other tasks' threads too (the USB interface's emissions
+    // reach every task): the thread start() runs in, kept in an atomic.
+    return QThread::currentThread() == m_ownThread.load();
 }
 
 bool DeviceControlTask::isScanKind() const
@@ -263,6 +266,7 @@ void DeviceControlTask::connectUsbInterface()
 
 void DeviceControlTask::start()
 {
+    m_ownThread.store(QThread::currentThread());
     if (m_services.createScanEngine) {
         ScanEngineV2 *engine = m_services.createScanEngine(UserSettings().getLimitedBroadcastMode());
         if (engine) {
@@ -276,6 +280,9 @@ void DeviceControlTask::start()
     Q_EMIT signalStart(m_taskId, m_controlType, m_deviceType);
     logLine(kStartedLine);
 
+    // The USB jobs below run synchronously; this thread's USB calls stop at
+    // their next exchange once the flag is set.
+    const UsbAbort::Scope abortScope(&m_abort);
     switch (m_controlType) {
     case DISCOVER:
     case DISCOVER_AND_READ:
@@ -335,6 +342,8 @@ void DeviceControlTask::discoverDevices()
             usb->discoverFixtures();
         break;
     }
+    if (endAbortedUsbJob())
+        return;
     Q_EMIT signalTaskStatus(m_taskId, kStatusDiscovering);
 }
 
@@ -351,6 +360,7 @@ void DeviceControlTask::readDevices()
         }
         if (m_services.usbInterface)
             m_services.usbInterface->readDeviceProperties(serials);
+        endAbortedUsbJob();
         break;
     }
     case USB_FIXTURE: {
@@ -366,6 +376,7 @@ void DeviceControlTask::readDevices()
         }
         if (m_services.usbInterface)
             m_services.usbInterface->readFixtureProperties(pairs);
+        endAbortedUsbJob();
         break;
     }
     case ALL:
@@ -542,6 +553,16 @@ void DeviceControlTask::handleScanFailed()
     endJob(false);
 }
 
+bool DeviceControlTask::endAbortedUsbJob()
+{
+    const bool usbJob = m_deviceType == CONTROLLER || m_deviceType == USB_FIXTURE;
+    if (!usbJob || !m_abort.load() || m_jobEnded)
+        return false;
+    logLine(kCancelledLine);
+    endJob(false);
+    return true;
+}
+
 void DeviceControlTask::endJob(bool success)
 {
     // A USB discovery reports completion after its property reads and again
@@ -592,9 +613,21 @@ void DeviceControlTask::resumeTask(int taskID)
     logLine(kResumedLine);
 }
 
+void DeviceControlTask::abortTask(int taskID)
+{
+    if (isScanKind() && taskID == m_taskId)
+        m_abort.store(true);
+}
+
+void DeviceControlTask::abortJob()
+{
+    m_abort.store(true);
+}
+
 void DeviceControlTask::cancelTask(int taskID)
 {
-    if (!isScanKind() || taskID != m_taskId)
+    // An aborted USB job has already ended (and said so).
+    if (!isScanKind() || taskID != m_taskId || m_jobEnded)
         return;
     logLine(kCancelledLine);
     if (ScanEngineV2 *engine = m_scanEngine)

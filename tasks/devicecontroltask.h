@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+class QThread;
 class ScanEngineV2;
 
 // One device job of the desktop program, run in a thread of its own that the
@@ -27,6 +28,11 @@ class ScanEngineV2;
 // them directly and acts only on emissions from its own thread, which is the
 // thread that made the USB call, so one USB completion ends only the task
 // that asked for it.
+//
+// USB jobs run synchronously in start(). They can be aborted from any thread
+// (abortTask for a cancel, abortJob on quitting): the flag is checked by the
+// USB layer between exchanges, and an aborted USB job ends at once as
+// cancelled ("Ended ERROR"), its thread free again.
 class DeviceControlTask : public QObject
 {
     Q_OBJECT
@@ -97,6 +103,12 @@ public Q_SLOTS:
     void resume(const QStringList &ipAddressList = QStringList());
     void resumeTask(int taskID);
     void cancelTask(int taskID);
+    // Thread-safe, called directly from the bus's thread: sets the abort flag
+    // of a discover or read task with that id (the queued cancelTask does the
+    // rest in the task's thread).
+    void abortTask(int taskID);
+    // Thread-safe: sets the abort flag whatever the job (quitting).
+    void abortJob();
     void handleCancelFirmwareUpdate();
     void handleFirmwareUpdateCompleted(bool success);
 
@@ -164,6 +176,8 @@ private:
     void updateFirmware(const QString &address, const QStringList &serials, const QString &productCode,
                         const QString &fileName);
     bool isScanKind() const;
+    // Ends a USB job that its abort flag stopped; false when it was not aborted.
+    bool endAbortedUsbJob();
     void endJob(bool success);
     void endWriteEntry(bool sent);
     void failFirmwareUpdate(const QString &reason);
@@ -193,6 +207,10 @@ private:
     std::atomic<ScanEngineV2 *> m_scanEngine{nullptr};
     int m_taskId;
     bool m_jobEnded = false;
+    // Set from any thread; the USB layer checks it during this task's jobs.
+    std::atomic<bool> m_abort{false};
+    // The thread start() ran in.
+    std::atomic<QThread *> m_ownThread{nullptr};
 };
 
 Q_DECLARE_METATYPE(DeviceControlTask::DeviceControlType)

@@ -80,8 +80,27 @@ NetworkActivity::~NetworkActivity()
     }
 }
 
+void NetworkActivity::invokeAbort(QObject *task, const char *method, int taskID)
+{
+    const bool invoked = taskID < 0 ? QMetaObject::invokeMethod(task, method, Qt::DirectConnection)
+                                    : QMetaObject::invokeMethod(task, method, Qt::DirectConnection, Q_ARG(int, taskID));
+    if (!invoked)
+        qCWarning(lcTaskBus) << "NetworkActivity: a task has no" << method;
+}
+
+void NetworkActivity::waitForTaskThread(QThread *thread)
+{
+    while (!thread->wait(kTaskShutdownWarnMs))
+        qCWarning(lcTaskBus) << "NetworkActivity: an aborted task's thread is still ending";
+}
+
 void NetworkActivity::shutdownDeviceControl()
 {
+    // Every running job is told first, so that they all end at once.
+    for (int id : std::as_const(m_startedThreads)) {
+        if (QObject *task = m_tasks.value(id).task)
+            invokeAbort(task, "abortJob");
+    }
     const QList<int> ids = m_tasks.keys();
     for (int id : ids) {
         QObject *task = m_tasks.value(id).task;
@@ -92,18 +111,22 @@ void NetworkActivity::shutdownDeviceControl()
             disconnect(thread, nullptr, thread, nullptr);
             task->deleteLater();
             thread->quit();
-            if (thread->wait(kLightShutdownWaitMs))
-                delete thread;
+            waitForTaskThread(thread);
+            delete thread;
         } else {
             delete task;
             delete thread;
         }
     }
     // Threads of ended tasks are still finishing: wait for them, so that no
-    // task outlives the bus.
+    // task outlives the bus. Each deletes itself once finished, unless the
+    // wait here finished it first.
     for (const QPointer<QThread> &thread : std::as_const(m_releasedThreads)) {
-        if (thread && thread->wait(kLightShutdownWaitMs))
-            delete thread.data();
+        if (!thread)
+            continue;
+        disconnect(thread, nullptr, thread, nullptr);
+        waitForTaskThread(thread);
+        delete thread.data();
     }
     m_tasks.clear();
     m_wholeNetworkTasks.clear();
@@ -256,6 +279,9 @@ void NetworkActivity::connectFirmwareTask(QObject *task)
                   SIGNAL(signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState,QStringList)),
                   this,
                   SIGNAL(signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState,QStringList)));
+    connectByName(task,
+                  SIGNAL(signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState,QStringList)),
+                  this, SLOT(relayFirmwareTaskState(VyrexFirmwareUpdateInterface::FirmwareUpdateState,QStringList)));
     connectByName(this, SIGNAL(signalCancelFirmwareUpdate()), task, SLOT(handleCancelFirmwareUpdate()));
     connectByName(task, SIGNAL(signalUpdateEnd(int,bool)), this, SLOT(handleFirmwareUpdateTaks(int,bool)));
 }
@@ -269,7 +295,7 @@ void NetworkActivity::startTaskThread(int taskID)
     // The task moves only now: until its thread runs it stays in the main
     // thread, where a dropped update can simply be deleted.
     task->moveToThread(thread);
-    connectByName(this, SIGNAL(signalCancelTask(int)), task, SLOT(cancelTask(int)), Qt::BlockingQueuedConnection);
+    connectByName(this, SIGNAL(signalCancelTask(int)), task, SLOT(cancelTask(int)), Qt::QueuedConnection);
     m_startedThreads.insert(taskID);
     thread->start(QThread::InheritPriority);
 }
@@ -283,8 +309,7 @@ void NetworkActivity::releaseTask(int taskID)
     QObject *task = m_tasks.take(taskID).task;
     QThread *thread = m_deviceTaskThreads.take(taskID);
     m_startedThreads.remove(taskID);
-    // No command may reach a task whose thread is going away (a blocking
-    // cancel would wait for ever).
+    // No command may reach a task whose thread is going away.
     disconnect(this, nullptr, task, nullptr);
     if (task)
         task->deleteLater();
@@ -394,16 +419,32 @@ void NetworkActivity::handleSignalPauseConfirmation(int id)
     m_pausedTasks.insert(id, m_taskAddresses.value(id));
 }
 
+void NetworkActivity::relayFirmwareTaskState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
+                                             const QStringList &serialNumbers)
+{
+    // Queued from the task's thread, ahead of its end: the task is still held.
+    const QObject *task = sender();
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
+        if (it.value().task == task) {
+            Q_EMIT signalFirmwareTaskState(it.key(), state, serialNumbers);
+            return;
+        }
+    }
+}
+
 void NetworkActivity::handleFirmwareUpdateTaks(int taskID, bool isSuccess)
 {
+    Q_EMIT signalFirmwareTaskEnded(taskID, isSuccess);
     if (!isSuccess) {
-        for (int id : std::as_const(m_pendingFirmwareTasks)) {
+        const QList<int> dropped = m_pendingFirmwareTasks;
+        m_pendingFirmwareTasks.clear();
+        for (int id : dropped) {
             Q_EMIT signalFirmwareUpdateStatus(
                 kPendingUpdateDroppedStatus.arg(id).arg(m_tasks.value(id).addresses.join(QStringLiteral(", "))));
             releaseUnstartedTask(id);
             m_immediateTasks.remove(id);
+            Q_EMIT signalFirmwareTaskEnded(id, false);
         }
-        m_pendingFirmwareTasks.clear();
     }
     if (m_immediateTasks.contains(taskID) && m_startedThreads.contains(taskID)) {
         releaseTask(taskID);
@@ -428,6 +469,13 @@ void NetworkActivity::cancelTask(int taskID)
     for (int id : std::as_const(m_pendingFirmwareTasks)) {
         if (QObject *task = m_tasks.value(id).task)
             QMetaObject::invokeMethod(task, "cancelTask", Qt::DirectConnection, Q_ARG(int, taskID));
+    }
+    // A running task may be busy in a synchronous USB job: its abort flag
+    // stops that job at its next exchange, and the cancel itself reaches the
+    // task queued, in its own thread. The GUI thread never waits for it.
+    for (int id : std::as_const(m_startedThreads)) {
+        if (QObject *task = m_tasks.value(id).task)
+            invokeAbort(task, "abortTask", taskID);
     }
     Q_EMIT signalCancelTask(taskID);
 }

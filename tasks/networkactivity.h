@@ -42,9 +42,12 @@ using LightList = QList<Light *>;
 // live-output requests to it.
 //
 // All tables are touched in the main thread only: task signals arrive queued,
-// pause and resume reach the tasks by direct calls, cancel by a blocking
-// queued call into each running task's thread (never into a thread that has
-// not started).
+// pause and resume reach the tasks by direct calls. A cancel never waits for
+// a task: it sets the abort flag of the task it names (a direct, thread-safe
+// call, which stops a synchronous USB job at its next exchange) and reaches
+// the task's own thread as a queued call. Quitting aborts every task and
+// waits until each task thread has really ended, so nothing a task uses
+// (the USB interface and its devices) is deleted under it.
 class NetworkActivity : public QObject
 {
     Q_OBJECT
@@ -54,6 +57,8 @@ public:
     static constexpr int kMaxParallelFirmwareUpdates = 5;
     // How long shutdownLightOutput waits for the light thread to finish.
     static constexpr int kLightShutdownWaitMs = 2000;
+    // While quitting waits for an aborted task's thread, a warning this often.
+    static constexpr int kTaskShutdownWarnMs = 2000;
 
     static inline const QString kPendingUpdatesStatus =
         QStringLiteral("Status: Check for pending updates. Count of pending devices: %1");
@@ -102,11 +107,11 @@ public:
     // at most kLightShutdownWaitMs; afterwards nothing is sent from it. The
     // main window calls it on close, before the USB interface is deleted.
     void shutdownLightOutput();
-    // Ends every device task on quitting: each task's thread is asked to quit
-    // (the task is deleted as it finishes) and waited for at most
-    // kLightShutdownWaitMs; tasks that never started are deleted at once.
-    // Afterwards the bus holds no task; a thread that did not finish in time
-    // is left running rather than destroyed while it runs.
+    // Ends every device task on quitting: each running task's job is aborted,
+    // its thread asked to quit (the task is deleted as it finishes) and
+    // waited for until it has ended; the abort bounds that wait (a warning is
+    // logged every kTaskShutdownWarnMs it goes on). Tasks that never started
+    // are deleted at once. Afterwards the bus holds no task and no thread.
     void shutdownDeviceControl();
 
     // Seams (set before the first task is added).
@@ -157,6 +162,13 @@ Q_SIGNALS:
     void signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
                                    const QStringList &serialNumbers);
     void signalLightControlTaskStart(LightControlTask::LightControlType taskType, const QStringList &ipAddressList);
+    // The firmware relays with the id of the task they come from, so that a
+    // window can follow the tasks it started: each state report, and each
+    // firmware task's end with its own result (also for a waiting update
+    // dropped after a failure, with false).
+    void signalFirmwareTaskState(int taskID, VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
+                                 const QStringList &serialNumbers);
+    void signalFirmwareTaskEnded(int taskID, bool success);
 
     // Events of the bus itself.
     void signalDeviceReadEnd(const QString &serialNumber, int state);
@@ -186,6 +198,11 @@ Q_SIGNALS:
                             const QByteArray &dmxData);
     void forwardSendBufferByUSBPortIndex(quint64 serialNumber, int port, const QByteArray &dmxData);
 
+private Q_SLOTS:
+    // Relays a firmware task's state report with the id of its sender.
+    void relayFirmwareTaskState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
+                                const QStringList &serialNumbers);
+
 private:
     struct TaskRecord
     {
@@ -202,6 +219,10 @@ private:
     void releaseTask(int taskID);
     // The same for a task whose thread never ran: both are deleted here.
     void releaseUnstartedTask(int taskID);
+    // Waits until the thread has finished (see shutdownDeviceControl).
+    static void waitForTaskThread(QThread *thread);
+    // A direct call of a task's thread-safe abort slot by signature.
+    static void invokeAbort(QObject *task, const char *method, int taskID = -1);
     void startLightControlTask();
     static bool isRecordedKind(DeviceControlTask::DeviceControlType type);
     static bool startsImmediately(const QHash<QString, QStringList> &addresses,

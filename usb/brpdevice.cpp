@@ -260,7 +260,7 @@ bool BrpDevice::passThrough(uchar startCode, const uchar *data, int length)
     return header.size() == kBrpHeaderLength && readFrameBody(header, &frameBody, "timeout on body read");
 }
 
-void BrpDevice::setPlayback(const QStringList &entries)
+bool BrpDevice::setPlayback(const QStringList &entries)
 {
     const ExchangeLock lock(exchangeMutex());
     const QStringList reading = m_playbackReading.toStringList();
@@ -268,7 +268,7 @@ void BrpDevice::setPlayback(const QStringList &entries)
     m_playbackReading = QVariant();
     m_firstPlaybackRead = false;
     if (entries.isEmpty())
-        return;
+        return false;
     m_playingShow = entries.first() == kActiveEffect;
     const QString one = QStringLiteral("{\"output_stream\":\"%1\"}");
     const QString two = QStringLiteral("{\"output_stream\":\"%1\",\"active_effect\":\"%2\"}");
@@ -278,7 +278,7 @@ void BrpDevice::setPlayback(const QStringList &entries)
     else if (entries.size() == 2)
         body = two.arg(entries.at(0), entries.at(1));
     else
-        return;
+        return false;
     const QString request = playbackSetRequest(body);
     if (entries.size() == 2)
         qCDebug(lcUsb) << "setPlayback sending message: " << request;
@@ -287,6 +287,7 @@ void BrpDevice::setPlayback(const QStringList &entries)
         qCDebug(lcUsb) << "setPlayback l_arrReply = " << reply;
     else
         qCDebug(lcUsb) << reply;
+    return BrpFrame::isSuccessReply(reply);
 }
 
 QVariant BrpDevice::readPlayback()
@@ -355,14 +356,21 @@ QString BrpDevice::activeShowText()
     return m_activeShow;
 }
 
-void BrpDevice::setActiveShowText(const QString &name)
+bool BrpDevice::setActiveShowText(const QString &name)
 {
     const ExchangeLock lock(exchangeMutex());
     const int index = int(showNames().indexOf(name));
     if (index < 0)
-        return;
-    setPlayback({kActiveEffect, showIds().at(index)});
+        return false;
+    if (!setPlayback({kActiveEffect, showIds().at(index)}))
+        return false;
     m_activeShow = name;
+    return true;
+}
+
+bool BrpDevice::writePropertyValue(const QByteArray &token, const QString &value)
+{
+    return token == "active_show" && setActiveShowText(value);
 }
 
 void BrpDevice::clearReadDeviceProperty()

@@ -47,7 +47,8 @@ public:
 
     QByteArray transact(const QString &request);
     bool passThrough(uchar startCode, const uchar *data, int length);
-    void setPlayback(const QStringList &entries);
+    // True when the player answered the request with a 2xx status.
+    bool setPlayback(const QStringList &entries);
     QVariant readPlayback();
     void readDescriptor();
 
@@ -55,11 +56,12 @@ public:
     QString productString() const { return m_productString; }
     QString productionDate() const { return m_productionDate; }
     QString activeShowText();
-    void setActiveShowText(const QString &name);
+    bool setActiveShowText(const QString &name);
 
     bool sendPortData(quint8 port, const uchar *data, int length) override;
     bool writeFixtureProperties(quint64 fixture, QHash<QString, QString> properties) override;
     bool sendBufferByPortIndex(int portIndex, uint startCode, const uchar *buffer, int bufferLength) override;
+    bool writePropertyValue(const QByteArray &token, const QString &value) override;
 
     Q_INVOKABLE void clearReadDeviceProperty();
 

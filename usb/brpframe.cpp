@@ -90,4 +90,14 @@ QString jsonValue(const QString &key, const QByteArray &reply)
     return QString::fromUtf8(reply.mid(b + 1, end - (b + 1)));
 }
 
+bool isSuccessReply(const QByteArray &reply)
+{
+    constexpr int kStatusOffset = 9;   // after "HTTP/1.1 "
+    if (!reply.startsWith("HTTP/") || reply.size() < kStatusOffset + 3 || reply.at(kStatusOffset - 1) != ' ')
+        return false;
+    bool ok = false;
+    const int status = reply.mid(kStatusOffset, 3).toInt(&ok);
+    return ok && status >= 200 && status < 300;
+}
+
 } // namespace BrpFrame

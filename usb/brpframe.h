@@ -23,5 +23,9 @@ bool checksumMatches(const QByteArray &frame);
 // a quoted value is the text between its quotes, a bare one runs to the
 // next comma-quote or closing brace. A missing key gives an empty text.
 QString jsonValue(const QString &key, const QByteArray &reply);
+// True when the reply is an HTTP answer with a 2xx status ("HTTP/1.1 200
+// OK ..."); an empty reply (the player did not answer) or another status is
+// a refusal.
+bool isSuccessReply(const QByteArray &reply);
 
 } // namespace BrpFrame

@@ -3,6 +3,7 @@
 #include "ftdiengine.h"
 #include "propertymapper.h"
 #include "rdmhelper.h"
+#include "usbabort.h"
 #include "usbconstants.h"
 #include "usblog.h"
 #include "usbsleeper.h"
@@ -389,6 +390,8 @@ bool EnttecDevice::writeFixtureProperties(quint64 fixture, QHash<QString, QStrin
     properties.remove(QStringLiteral("Port"));
     bool result = true;
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        if (UsbAbort::requested())
+            return false;   // the rest was not written
         const QString &name = it.key();
         if (name.compare(QLatin1String("DMX Address"), Qt::CaseInsensitive) == 0)
             result = writeDmxAddress(1, fixture, it.value().toInt()) && result;

@@ -2,6 +2,7 @@
 
 #include "enttecdevice.h"
 #include "propertymapper.h"
+#include "usbabort.h"
 #include "usbconstants.h"
 #include "usblog.h"
 #include "usbsleeper.h"
@@ -94,6 +95,11 @@ struct RDMHelper::Search
     {
         if (stopped)
             return true;
+        if (UsbAbort::requested()) {
+            qCDebug(lcUsb) << "RDMHelper::discover aborted after" << requests << "requests";
+            stopped = true;
+            return true;
+        }
         const qint64 elapsed = clock() - start;
         if (requests >= maxRequests || elapsed >= maxMs) {
             qCDebug(lcUsb) << "RDMHelper::discover stopped after" << requests << "requests," << elapsed << "ms";
@@ -430,6 +436,8 @@ QList<quint64> RDMHelper::discover()
 {
     const std::lock_guard<std::recursive_mutex> lock(m_device->exchangeMutex());
     m_discovered.clear();
+    if (UsbAbort::requested())
+        return m_discovered;
     unMuteAll();
     UsbSleeper::sleep(kRdmUnMuteWaitMs);
     unMuteAll();

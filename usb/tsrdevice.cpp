@@ -2,6 +2,7 @@
 
 #include "ftdiengine.h"
 #include "tsrpacket.h"
+#include "usbabort.h"
 #include "usbconstants.h"
 #include "usblog.h"
 #include "usbsleeper.h"
@@ -128,7 +129,7 @@ bool TsrDevice::readReply(quint16 expected, quint32 sequence, int *skipsLeft, in
     if (!readFrame(&bytes) || !TsrPacket::decode(bytes, reply))
         return false;
     while (reply->sequence != sequence) {
-        if (*skipsLeft <= 0)
+        if (*skipsLeft <= 0 || UsbAbort::requested())
             return false;
         --*skipsLeft;
         UsbSleeper::sleep(skipWaitMs);
@@ -239,11 +240,12 @@ int TsrDevice::setClock(const QString &text)
     return kTsrNoAck;
 }
 
-void TsrDevice::setDateTimeText(const QString &text)
+bool TsrDevice::setDateTimeText(const QString &text)
 {
     const int code = setClock(text);
     if (code != kTsrOk)
         qCDebug(lcUsb) << "TsrDevice: setting the clock failed with" << code;
+    return code == kTsrOk;
 }
 
 int TsrDevice::setParameter(int index, qint16 value)
@@ -305,7 +307,7 @@ double TsrDevice::joinCoordinate(qint16 whole, qint16 hundredths, bool signedWho
     return whole + hundredths / 100.0;
 }
 
-void TsrDevice::setCoordinate(const QString &text, int wholeIndex, int hundredthsIndex, double *cache)
+bool TsrDevice::setCoordinate(const QString &text, int wholeIndex, int hundredthsIndex, double *cache)
 {
     const ExchangeLock lock(exchangeMutex());
     bool ok = false;
@@ -313,16 +315,16 @@ void TsrDevice::setCoordinate(const QString &text, int wholeIndex, int hundredth
     if (!ok || !std::isfinite(value) || std::fabs(value) > 32767) {
         // Not a coordinate: nothing is sent rather than a garbage value.
         qCDebug(lcUsb) << "TsrDevice: coordinate" << text << "refused";
-        return;
+        return false;
     }
     *cache = value;
     qint16 whole = 0;
     qint16 hundredths = 0;
     splitCoordinate(value, signedLocation(), &whole, &hundredths);
-    if (setParameter(wholeIndex, whole) != kTsrOk)
-        setParameter(wholeIndex, whole);
-    if (setParameter(hundredthsIndex, hundredths) != kTsrOk)
-        setParameter(hundredthsIndex, hundredths);
+    const bool wholeSet = setParameter(wholeIndex, whole) == kTsrOk || setParameter(wholeIndex, whole) == kTsrOk;
+    const bool hundredthsSet = setParameter(hundredthsIndex, hundredths) == kTsrOk
+                               || setParameter(hundredthsIndex, hundredths) == kTsrOk;
+    return wholeSet && hundredthsSet;
 }
 
 QString TsrDevice::coordinateText(int wholeIndex, int hundredthsIndex, double *cache, const char *wholeError, const char *hundredthsError)
@@ -347,9 +349,9 @@ QString TsrDevice::latitudeText()
                           "Error verifying lat int:", "Error verifying lat frac:");
 }
 
-void TsrDevice::setLatitudeText(const QString &text)
+bool TsrDevice::setLatitudeText(const QString &text)
 {
-    setCoordinate(text, kTsrParamLatitude, kTsrParamLatitudeHundredths, &m_latitude);
+    return setCoordinate(text, kTsrParamLatitude, kTsrParamLatitudeHundredths, &m_latitude);
 }
 
 QString TsrDevice::longitudeText()
@@ -358,9 +360,9 @@ QString TsrDevice::longitudeText()
                           "Error verifying long int:", "Error verifying long frac:");
 }
 
-void TsrDevice::setLongitudeText(const QString &text)
+bool TsrDevice::setLongitudeText(const QString &text)
 {
-    setCoordinate(text, kTsrParamLongitude, kTsrParamLongitudeHundredths, &m_longitude);
+    return setCoordinate(text, kTsrParamLongitude, kTsrParamLongitudeHundredths, &m_longitude);
 }
 
 QString TsrDevice::timeZoneText()
@@ -375,7 +377,7 @@ QString TsrDevice::timeZoneText()
     return QStringLiteral("GMT ") + (m_timeZone > 0 ? QStringLiteral("+") : QString()) + QString::number(m_timeZone);
 }
 
-void TsrDevice::setTimeZoneText(const QString &text)
+bool TsrDevice::setTimeZoneText(const QString &text)
 {
     const ExchangeLock lock(exchangeMutex());
     QString rest = text;
@@ -384,11 +386,25 @@ void TsrDevice::setTimeZoneText(const QString &text)
     const float hours = rest.toFloat(&ok);
     if (!ok || !std::isfinite(hours) || std::fabs(hours) > 24) {
         qCDebug(lcUsb) << "TsrDevice::setTimeZone" << text << "refused";
-        return;
+        return false;
     }
     m_timeZone = qint16(hours);
     const bool done = setParameter(kTsrParamTimeZone, m_timeZone) == kTsrOk;
     qCDebug(lcUsb).noquote() << QStringLiteral("TsrDevice::setTimeZone") + (done ? QStringLiteral(" successful") : QStringLiteral(" unsuccessful"));
+    return done;
+}
+
+bool TsrDevice::writePropertyValue(const QByteArray &token, const QString &value)
+{
+    using Setter = bool (TsrDevice::*)(const QString &);
+    static const QHash<QByteArray, Setter> kSetters = {
+        {QByteArrayLiteral("date_time"), &TsrDevice::setDateTimeText},
+        {QByteArrayLiteral("longitude"), &TsrDevice::setLongitudeText},
+        {QByteArrayLiteral("latitude"), &TsrDevice::setLatitudeText},
+        {QByteArrayLiteral("time_zone"), &TsrDevice::setTimeZoneText},
+    };
+    const Setter setter = kSetters.value(token);
+    return setter && (this->*setter)(value);
 }
 
 QString TsrDevice::memoryInfo()

@@ -40,6 +40,7 @@ public:
     bool sendPortData(quint8 port, const uchar *data, int length) override;
     bool writeFixtureProperties(quint64 fixture, QHash<QString, QString> properties) override;
     bool sendBufferByPortIndex(int portIndex, uint startCode, const uchar *buffer, int bufferLength) override;
+    bool writePropertyValue(const QByteArray &token, const QString &value) override;
 
     // Result codes: 0 ok, 1 not connected, 3 no acknowledgement,
     // 21 bad parameter reply, 31 date or time not valid.
@@ -52,14 +53,14 @@ public:
     QString memoryInfo();
     QString firmwareVersionText();
     QString dateTimeText();
-    void setDateTimeText(const QString &text);
+    bool setDateTimeText(const QString &text);
     QString portCount();
     QString longitudeText();
-    void setLongitudeText(const QString &text);
+    bool setLongitudeText(const QString &text);
     QString latitudeText();
-    void setLatitudeText(const QString &text);
+    bool setLatitudeText(const QString &text);
     QString timeZoneText();
-    void setTimeZoneText(const QString &text);
+    bool setTimeZoneText(const QString &text);
     QString driverVersion();
 
     // The (whole, hundredths) pair a coordinate is sent as, and back.
@@ -74,7 +75,7 @@ private:
     void readFirmwareVersion();
     void closeLink();
     bool signedLocation() const;
-    void setCoordinate(const QString &text, int wholeIndex, int hundredthsIndex, double *cache);
+    bool setCoordinate(const QString &text, int wholeIndex, int hundredthsIndex, double *cache);
     QString coordinateText(int wholeIndex, int hundredthsIndex, double *cache, const char *wholeError, const char *hundredthsError);
 
     quint64 m_handle = 0;

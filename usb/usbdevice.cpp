@@ -83,8 +83,13 @@ bool USBDevice::writeNamedProperty(QObject *device, const QString &displayName, 
     const QByteArray name = token.toLatin1();
     // setProperty on an unknown name would add a dynamic property and
     // report false; a read-only property also reports false.
-    if (device->metaObject()->indexOfProperty(name.constData()) < 0)
+    const int index = device->metaObject()->indexOfProperty(name.constData());
+    if (index < 0 || !device->metaObject()->property(index).isWritable())
         return false;
+    // A device's setter says whether the device took the value; a plain
+    // QObject's property write can only say that the property exists.
+    if (auto *usbDevice = qobject_cast<USBDevice *>(device))
+        return usbDevice->writePropertyValue(name, value);
     return device->setProperty(name.constData(), QVariant(value));
 }
 
@@ -236,3 +241,4 @@ bool USBDevice::writeFixtureStartupChannels(int, quint64, QByteArray) { return f
 int USBDevice::readFixtureLedChemistry(int, quint64) { return -1; }
 int USBDevice::portNumber() { return m_port; }
 QString USBDevice::readFixtureProperty(int, quint64, QString) { return QString(); }
+bool USBDevice::writePropertyValue(const QByteArray &, const QString &) { return false; }

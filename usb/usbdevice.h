@@ -32,6 +32,9 @@ public:
     static const QHash<QString, QString> &propertyNames();
     // Token of a display name (exact case and length), else empty.
     static QString usbPropertyToken(const QString &displayName);
+    // Writes a property by display name; true only when the device took
+    // the value (an unknown or read-only name, a refused value or a device
+    // that did not answer give false).
     static bool writeNamedProperty(QObject *device, const QString &displayName, const QString &value);
     static QString kindName(int kind);
 
@@ -67,6 +70,9 @@ public:
     virtual int readFixtureLedChemistry(int port, quint64 fixture);
     virtual int portNumber();
     virtual QString readFixtureProperty(int port, quint64 fixture, QString name);
+    // Writes the writable property of that token (Qt property name); true
+    // only when the device took the value. The base has none: false.
+    virtual bool writePropertyValue(const QByteArray &token, const QString &value);
     virtual bool leaveAddressMode(int port);
 
     // The register-write message (start code 0x8B) for one register.

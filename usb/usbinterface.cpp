@@ -5,6 +5,7 @@
 #include "enttecdevice.h"
 #include "ftdiengine.h"
 #include "tsrdevice.h"
+#include "usbabort.h"
 #include "usbconstants.h"
 #include "usbdevice.h"
 #include "usblog.h"
@@ -90,6 +91,8 @@ void USBInterface::discoverDevices()
 {
     const QList<QPair<quint64, int>> listed = m_ftdiEngine->listDevices();
     for (const QPair<quint64, int> &entry : listed) {
+        if (UsbAbort::requested())
+            break;
         if (entry.second == kFtdiKindWidget)
             registerDevice(new EnttecDevice(entry.first, m_ftdiEngine));
         else if (entry.second == kFtdiKindTessor)
@@ -101,7 +104,7 @@ void USBInterface::discoverDevices()
         if (auto *player = qobject_cast<BrpDevice *>(device))
             held.append(player->portName());
     }
-    const QStringList ports = BrpEngine::instance()->listPorts();
+    const QStringList ports = UsbAbort::requested() ? QStringList() : BrpEngine::instance()->listPorts();
     for (const QString &port : ports) {
         if (held.contains(port))
             continue;
@@ -133,19 +136,23 @@ void USBInterface::discoverDevices()
 
 void USBInterface::discoverFixtures()
 {
+    // Every device is asked in turn (each reports while it is asked), so the
+    // discovery is complete once the last one returned, whatever each found:
+    // responders, none, or no RDM at all.
     const QList<USBDevice *> all = devices();
     for (USBDevice *device : all) {
+        if (UsbAbort::requested())
+            break;
         device->identifyFixture(0, 0, false);
         device->discoverFixtures();
     }
+    Q_EMIT signalScanComplete();
 }
 
 void USBInterface::handleDiscoveredUSBFixtures(quint64 uid, quint8 port, QList<quint64> snList)
 {
     Q_EMIT signalDiscoverUSBFixturesEnd();
-    if (snList.isEmpty())
-        Q_EMIT signalScanComplete();
-    else
+    if (!snList.isEmpty())
         Q_EMIT signalDiscoveredUSBFixtures(uid, port, snList);
 }
 
@@ -154,7 +161,7 @@ void USBInterface::readDeviceProperties(const QList<quint64> &serialNumbers)
     Q_EMIT signalReadPropertiesStarted();
     const int total = int(serialNumbers.size());
     const int properties = int(USBDevice::propertyNames().size());
-    for (int i = 0; i < total; ++i) {
+    for (int i = 0; i < total && !UsbAbort::requested(); ++i) {
         if (USBDevice *device = findDevice(serialNumbers.at(i))) {
             device->readProperties();
             Q_EMIT signalReadDeviceEnd(serialNumberToString(serialNumbers.at(i)));
@@ -169,6 +176,8 @@ void USBInterface::readFixture(USBDevice *device, quint64 fixture)
     const int port = device->portNumber();
     const QString serial = serialNumberToString(fixture);
     for (const char *name : kFixturePropertyNames) {
+        if (UsbAbort::requested())
+            return;
         const QString value = device->readFixtureProperty(port, fixture, QLatin1String(name));
         if (value.toInt() != -1)
             Q_EMIT signalReadReply(0, QString(), serial, QLatin1String(name), QString(), value);
@@ -184,6 +193,8 @@ void USBInterface::readFixtureProperties(const FixturePairs &pairs)
 {
     Q_EMIT signalReadPropertiesStarted();
     for (const QPair<quint64, quint64> &pair : pairs) {
+        if (UsbAbort::requested())
+            break;
         if (USBDevice *device = findDevice(pair.first))
             readFixture(device, pair.second);
     }
@@ -199,8 +210,11 @@ bool USBInterface::writeDeviceProperties(quint64 serialNumber, const QHash<QStri
         return false;
     const std::lock_guard<std::recursive_mutex> lock(device->exchangeMutex());
     bool result = true;
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        if (UsbAbort::requested())
+            return false;
         result = USBDevice::writeNamedProperty(device, it.key(), it.value()) && result;
+    }
     return result;
 }
 
@@ -208,6 +222,8 @@ bool USBInterface::writeFixtureProperties(const FixturePairs &pairs, const QHash
 {
     bool result = true;
     for (const QPair<quint64, quint64> &pair : pairs) {
+        if (UsbAbort::requested())
+            return false;   // an aborted write did not happen
         USBDevice *device = findDevice(pair.first);
         if (!device) {
             result = false;   // the fixture's device is not connected
@@ -230,21 +246,38 @@ bool USBInterface::writeFixtureDmxAddresses(quint64 serialNumber, const QHash<QS
     for (auto it = addresses.cbegin(); it != addresses.cend(); ++it) {
         if (!first)
             UsbSleeper::sleep(kFixtureWriteWaitMs);
+        if (UsbAbort::requested())
+            return false;
         first = false;
         result = device->writeDmxAddress(port, serialNumberFromString(it.key()), it.value().toInt()) && result;
     }
     return result;
 }
 
+USBDevice *USBInterface::lockIdleDevice(quint64 serialNumber, std::unique_lock<std::recursive_mutex> *lock)
+{
+    USBDevice *device = findDevice(serialNumber);
+    if (!device)
+        return nullptr;
+    *lock = std::unique_lock<std::recursive_mutex>(device->exchangeMutex(), std::try_to_lock);
+    if (!lock->owns_lock()) {
+        qCDebug(lcUsb) << "USBInterface: device" << serialNumber << "busy, light output frame skipped";
+        return nullptr;
+    }
+    return device;
+}
+
 void USBInterface::identifyFixture(quint64 serialNumber, int port, quint64 fixture, bool on)
 {
-    if (USBDevice *device = findDevice(serialNumber))
+    std::unique_lock<std::recursive_mutex> lock;
+    if (USBDevice *device = lockIdleDevice(serialNumber, &lock))
         device->identifyFixture(port, fixture, on);
 }
 
 void USBInterface::sendPortData(quint64 serialNumber, quint8 port, const QByteArray &data, int length)
 {
-    USBDevice *device = findDevice(serialNumber);
+    std::unique_lock<std::recursive_mutex> lock;
+    USBDevice *device = lockIdleDevice(serialNumber, &lock);
     if (!device)
         return;
     if (length < 0 || length > data.size()) {
@@ -256,7 +289,8 @@ void USBInterface::sendPortData(quint64 serialNumber, quint8 port, const QByteAr
 
 void USBInterface::sendBufferByPortIndex(quint64 serialNumber, int port, uint startCode, const QByteArray &data, int length)
 {
-    USBDevice *device = findDevice(serialNumber);
+    std::unique_lock<std::recursive_mutex> lock;
+    USBDevice *device = lockIdleDevice(serialNumber, &lock);
     if (!device)
         return;
     if (length < 0 || length > data.size()) {

@@ -6,6 +6,12 @@
 // calling thread (relayed device signals too), so a caller can tell its own
 // call's results from another thread's. The devices serialise their own
 // exchanges; the table has a lock of its own.
+//
+// Light output (identify, port data, DMX frames: the light-control task)
+// never waits for another thread's USB exchange: when the device is busy
+// (an RDM discovery, a property write with its waits) the frame is skipped.
+// The long jobs stop at their next exchange when the calling thread's job
+// is aborted (usbabort.h); an aborted write reports failure.
 #pragma once
 
 #include <QByteArray>
@@ -70,6 +76,9 @@ protected:
 
 private:
     QList<USBDevice *> devices();
+    // The device of that key with its exchange lock taken, or null when
+    // there is none or another thread is exchanging with it.
+    USBDevice *lockIdleDevice(quint64 serialNumber, std::unique_lock<std::recursive_mutex> *lock);
     void readFixture(USBDevice *device, quint64 fixture);
 
     FTDIEngine *m_ftdiEngine = nullptr;

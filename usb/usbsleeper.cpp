@@ -1,5 +1,8 @@
 #include "usbsleeper.h"
 
+#include "usbabort.h"
+#include "usbconstants.h"
+
 #include <QThread>
 
 namespace {
@@ -16,13 +19,16 @@ namespace UsbSleeper {
 
 void sleep(int ms)
 {
-    if (ms <= 0)
+    if (ms <= 0 || UsbAbort::requested())
         return;
     const Function &sleeper = installedSleeper();
-    if (sleeper)
+    if (sleeper) {
         sleeper(ms);
-    else
-        QThread::msleep(static_cast<unsigned long>(ms));
+        return;
+    }
+    // In slices, so that an aborted job does not sit out a long wait.
+    for (int left = ms; left > 0 && !UsbAbort::requested(); left -= UsbConstants::kAbortPollMs)
+        QThread::msleep(static_cast<unsigned long>(qMin(left, UsbConstants::kAbortPollMs)));
 }
 
 void setSleeper(Function sleeper)

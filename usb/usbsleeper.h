@@ -11,6 +11,8 @@ namespace UsbSleeper {
 using Function = std::function<void(int ms)>;
 
 // Waits ms milliseconds through the installed sleeper (real time by default).
+// Returns at once, or early, when the calling thread's job was aborted
+// (usbabort.h).
 void sleep(int ms);
 
 // Installs a sleeper; an empty function restores the real one. Install it

@@ -198,14 +198,20 @@ void ScanEngineV2::abort()
     terminateScan();
 }
 
+QStringList ScanEngineV2::readerAddresses() const
+{
+    const std::lock_guard<std::mutex> lock(m_readerAddressesMutex);
+    return m_readerAddresses;
+}
+
 void ScanEngineV2::pause(const QStringList &ipAddressList)
 {
-    Q_EMIT signalPause(ipAddressList.isEmpty() ? m_readerAddresses : ipAddressList);
+    Q_EMIT signalPause(ipAddressList.isEmpty() ? readerAddresses() : ipAddressList);
 }
 
 void ScanEngineV2::resume(const QStringList &ipAddressList)
 {
-    Q_EMIT signalResume(ipAddressList.isEmpty() ? m_readerAddresses : ipAddressList);
+    Q_EMIT signalResume(ipAddressList.isEmpty() ? readerAddresses() : ipAddressList);
 }
 
 // ---------------------------------------------------------------------------
@@ -475,8 +481,11 @@ void ScanEngineV2::startReader(const QString &address)
     reader->task->moveToThread(reader->thread.get());
     connectReader(reader->task.get(), reader->thread.get());
     m_readerStates.insert(address, kReaderRunning);
-    if (!m_readerAddresses.contains(address))
-        m_readerAddresses.append(address);
+    {
+        const std::lock_guard<std::mutex> lock(m_readerAddressesMutex);
+        if (!m_readerAddresses.contains(address))
+            m_readerAddresses.append(address);
+    }
     QThread *thread = reader->thread.get();
     m_readers.emplace(address, std::move(reader));
     thread->start(QThread::InheritPriority);
@@ -580,5 +589,6 @@ void ScanEngineV2::resetScan()
     m_runningReaders = 0;
     m_readerStates.clear();
     m_pendingReads.clear();
+    const std::lock_guard<std::mutex> lock(m_readerAddressesMutex);
     m_readerAddresses.clear();
 }

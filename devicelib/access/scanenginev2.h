@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 class ClockTimer;
@@ -95,8 +96,12 @@ public Q_SLOTS:
     void readDevices(const QList<std::pair<QString, QString>> &devices,
                      const QStringList &categories = defaultCategories(), int propertyListID = 0);
     void abort();
+    // Pause and resume may be called from any thread; an empty list means
+    // every address that had a reader in this scan.
     void pause(const QStringList &ipAddressList);
     void resume(const QStringList &ipAddressList);
+    // A copy of those addresses, taken under their lock.
+    QStringList readerAddresses() const;
 
 Q_SIGNALS:
     void signalLog(const QString &line);
@@ -196,8 +201,10 @@ private:
     QStringList m_categories;
     int m_propertyListId = 0;
     int m_runningReaders = 0;
-    // Every address that had a reader started in this scan.
+    // Every address that had a reader started in this scan. Pause and
+    // resume read it from the caller's thread: guarded by its own lock.
     QStringList m_readerAddresses;
+    mutable std::mutex m_readerAddressesMutex;
     QHash<QString, int> m_readerStates;
     QHash<QString, QStringList> m_pendingReads;
     bool m_limitedBroadcast;

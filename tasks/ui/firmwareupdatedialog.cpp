@@ -6,6 +6,7 @@
 #include "taskicons.h"
 #include "tasksuilog.h"
 #include "taskuiprompt.h"
+#include "vyrexidentifier.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -29,10 +30,10 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(QWidget *parent)
     m_networkActivity = NetworkActivity::instance();
     connect(m_networkActivity, &NetworkActivity::signalFirmwareUpdateStatus, this,
             &FirmwareUpdateDialog::handleFirmwareUpdateStatus);
-    connect(m_networkActivity, &NetworkActivity::signalFirmwareUpdateComplete, this,
-            &FirmwareUpdateDialog::handleFirmwareUpdateComplete);
-    connect(m_networkActivity, &NetworkActivity::signalUpdateFirmwareState, this,
-            &FirmwareUpdateDialog::handleUpdateFirmwareState);
+    connect(m_networkActivity, &NetworkActivity::signalFirmwareTaskState, this,
+            &FirmwareUpdateDialog::handleFirmwareTaskState);
+    connect(m_networkActivity, &NetworkActivity::signalFirmwareTaskEnded, this,
+            &FirmwareUpdateDialog::handleFirmwareTaskEnded);
     connect(this, &FirmwareUpdateDialog::signalCancelFirmwareUpdate, m_networkActivity,
             &NetworkActivity::signalCancelFirmwareUpdate);
 }
@@ -95,8 +96,9 @@ void FirmwareUpdateDialog::setupForm()
 void FirmwareUpdateDialog::startUpdate(const QHash<QString, QStringList> &addresses, int deviceType,
                                        const QString &fileName, const QString &text)
 {
-    m_networkActivity->addDeviceControlTask(addresses, static_cast<DeviceControlTask::DeviceType>(deviceType),
-                                            DeviceControlTask::FIRMWARE_UPDATE, {fileName}, 0, {}, text);
+    m_taskIds.append(m_networkActivity->addDeviceControlTask(
+        addresses, static_cast<DeviceControlTask::DeviceType>(deviceType), DeviceControlTask::FIRMWARE_UPDATE,
+        {fileName}, 0, {}, text));
 }
 
 QList<ProgressBarAndLabel *> FirmwareUpdateDialog::rows() const
@@ -115,34 +117,72 @@ void FirmwareUpdateDialog::handleFirmwareUpdateStatus(const QString &status)
     m_form->logContainer->appendPlainText(status);
 }
 
-void FirmwareUpdateDialog::handleFirmwareUpdateComplete()
+QList<ProgressBarAndLabel *> FirmwareUpdateDialog::rowsOfTask(int taskID) const
 {
-    m_complete = true;
+    QList<ProgressBarAndLabel *> result;
     for (ProgressBarAndLabel *row : rows()) {
-        if (!row->isDone())
-            row->setFailed();
+        if (m_rowTasks.value(row, -1) == taskID)
+            result.append(row);
     }
+    return result;
 }
 
-void FirmwareUpdateDialog::handleUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
-                                                     const QStringList &serialNumber)
+void FirmwareUpdateDialog::markComplete(ProgressBarAndLabel *row)
 {
+    if (row->isDone())
+        return;
+    row->setComplete();
+    m_updatedSerials.append(row->serialNumber());
+}
+
+void FirmwareUpdateDialog::handleFirmwareTaskState(int taskID, VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
+                                                   const QStringList &serialNumbers)
+{
+    if (!m_taskIds.contains(taskID))
+        return;
     if (state == VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED) {
-        m_complete = false;
         show();
-        for (const QString &serial : serialNumber) {
+        for (const QString &serial : serialNumbers) {
             auto *row = new ProgressBarAndLabel();
             row->setup(kRowPrefix, serial);
             m_form->itemContainer->addWidget(row);
+            m_rowTasks.insert(row, taskID);
             row->setUpdating();
         }
     } else if (state == VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED) {
-        // The engines report serials without the colons of the 48-bit form.
-        for (ProgressBarAndLabel *row : rows()) {
-            if (serialNumber.contains(QString(row->serialNumber()).remove(QLatin1Char(':'))))
-                row->setComplete();
+        // Serials by value: the engines may leave out the colons of the
+        // 48-bit form, leading zeros or the letter case of the row's text.
+        for (ProgressBarAndLabel *row : rowsOfTask(taskID)) {
+            for (const QString &serial : serialNumbers) {
+                if (isSameSerialNumber(row->serialNumber(), serial)) {
+                    markComplete(row);
+                    break;
+                }
+            }
         }
     }
+}
+
+void FirmwareUpdateDialog::handleFirmwareTaskEnded(int taskID, bool success)
+{
+    if (!m_taskIds.contains(taskID) || m_endedTasks.contains(taskID))
+        return;
+    m_endedTasks.insert(taskID);
+    // A failure is never left unseen: the log says why, even when no device
+    // was reported as started.
+    if (!success && isHidden())
+        show();
+    // A task reports success only when every device it updated was
+    // verified; rows it never reported finished follow its result.
+    for (ProgressBarAndLabel *row : rowsOfTask(taskID)) {
+        if (row->isDone())
+            continue;
+        if (success)
+            markComplete(row);
+        else
+            row->setFailed();
+    }
+    m_complete = m_endedTasks.size() == m_taskIds.size();
 }
 
 void FirmwareUpdateDialog::reject()
@@ -155,6 +195,7 @@ void FirmwareUpdateDialog::reject()
         m_form->itemContainer->removeWidget(row);
         row->deleteLater();
     }
+    m_rowTasks.clear();
     m_form->logContainer->clear();
     accept();
 }

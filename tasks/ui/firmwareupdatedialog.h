@@ -3,7 +3,9 @@
 #include "vyrexfirmwareupdateinterface.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -20,9 +22,13 @@ class QVBoxLayout;
 
 // Starts a firmware update through the task bus and shows its progress: one
 // row per device the engines report as started, and the engines' status
-// lines as an activity log. The dialog stays hidden until the first start
-// report and cannot be closed until the bus reports the update complete;
-// then closing accepts it (and deletes it).
+// lines as an activity log. It follows only the tasks it started (one per
+// supply, several may run at once): each row belongs to the task that
+// reported it, finish reports match rows by serial value, and when a task
+// ends its rows that did not finish are marked from that task's own result.
+// The dialog stays hidden until the first start report and cannot be closed
+// until every task it started has ended; then closing accepts it (and
+// deletes it).
 class FirmwareUpdateDialog : public QDialog
 {
     Q_OBJECT
@@ -46,16 +52,24 @@ public:
                          const QString &deviceInfo, QWidget *parent = nullptr);
     ~FirmwareUpdateDialog() override;
 
-    // True once the bus reported the update complete (until a new start).
+    // True once every task the dialog started has ended.
     bool isComplete() const { return m_complete; }
     // The progress rows, in the order they were added.
     QList<ProgressBarAndLabel *> rows() const;
+    // The ids of the tasks the dialog started.
+    QList<int> taskIds() const { return m_taskIds; }
+    // The serial texts (as reported) of the rows whose update completed, in
+    // the order they completed; still there after the dialog was accepted
+    // (while it exists), for a receiver of accepted.
+    QStringList updatedSerialNumbers() const { return m_updatedSerials; }
 
 public Q_SLOTS:
     void handleFirmwareUpdateStatus(const QString &status);
-    void handleFirmwareUpdateComplete();
-    void handleUpdateFirmwareState(VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
-                                   const QStringList &serialNumber);
+    // A state report of one firmware task; reports of other tasks are ignored.
+    void handleFirmwareTaskState(int taskID, VyrexFirmwareUpdateInterface::FirmwareUpdateState state,
+                                 const QStringList &serialNumbers);
+    // The end of one firmware task with its own result.
+    void handleFirmwareTaskEnded(int taskID, bool success);
     // Refused (with a message box) while the update runs; afterwards the rows
     // are released, the log cleared and the dialog accepted.
     void reject() override;
@@ -81,7 +95,14 @@ private:
     void startUpdate(const QHash<QString, QStringList> &addresses, int deviceType, const QString &fileName,
                      const QString &text);
 
+    QList<ProgressBarAndLabel *> rowsOfTask(int taskID) const;
+    void markComplete(ProgressBarAndLabel *row);
+
     std::unique_ptr<Form> m_form;
     NetworkActivity *m_networkActivity;
     bool m_complete = false;
+    QList<int> m_taskIds;                           // started, in order
+    QSet<int> m_endedTasks;
+    QStringList m_updatedSerials;
+    QHash<const ProgressBarAndLabel *, int> m_rowTasks;   // row -> its task
 };

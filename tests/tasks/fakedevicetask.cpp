@@ -1,6 +1,16 @@
 #include "fakedevicetask.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
+
+namespace {
+
+// A busy task gives up after this long even when nobody aborts it, so a
+// failing test does not hang.
+constexpr int kBusySafetyMs = 30000;
+constexpr int kBusyPollMs = 5;
+
+} // namespace
 
 FakeDeviceTask::FakeDeviceTask(int taskId, DeviceControlTask::DeviceControlType type, const QStringList &addresses)
     : m_taskId(taskId)
@@ -38,6 +48,34 @@ void FakeDeviceTask::start()
     m_startThread = QThread::currentThread();
     m_started = true;
     Q_EMIT signalStart(m_taskId, m_type, DeviceControlTask::ALL);
+    if (!m_busy)
+        return;
+    m_busyNow = true;
+    const QDeadlineTimer safety(kBusySafetyMs);
+    while (!m_aborted.load() && !safety.hasExpired())
+        QThread::msleep(kBusyPollMs);
+    m_busyNow = false;
+}
+
+QList<int> FakeDeviceTask::abortRequests() const
+{
+    const QMutexLocker lock(&m_lock);
+    return m_abortRequests;
+}
+
+void FakeDeviceTask::abortTask(int taskID)
+{
+    {
+        const QMutexLocker lock(&m_lock);
+        m_abortRequests.append(taskID);
+    }
+    if (taskID == m_taskId)
+        m_aborted = true;
+}
+
+void FakeDeviceTask::abortJob()
+{
+    m_aborted = true;
 }
 
 void FakeDeviceTask::pause(const QStringList &ipAddressList)
@@ -90,6 +128,7 @@ NetworkActivity::DeviceControlTaskFactory FakeTaskFactory::factory()
                   const QHash<QString, QString> &, const QString &) {
         const int id = m_nextId++;
         auto *task = new FakeDeviceTask(id, controlType, addresses.keys());
+        task->setBusy(m_busy);
         m_tasks.insert(id, task);
         return NetworkActivity::CreatedTask{task, id};
     };

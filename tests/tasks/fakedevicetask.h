@@ -18,7 +18,8 @@ class Light;
 // A stand-in for a device-control task with the same signals and slots, for
 // scheduling tests of the task bus. It does no work: the test makes it end,
 // fail or report through its signals. Discover and read kinds confirm every
-// pause, as the real task does.
+// pause, as the real task does. A busy task stands for a synchronous USB job:
+// its start() does not return until it is aborted (or a long safety bound).
 class FakeDeviceTask : public QObject
 {
     Q_OBJECT
@@ -36,6 +37,12 @@ public:
     // Cancels received, with the thread each one ran in.
     QList<QThread *> cancelThreads() const;
     int firmwareCancels() const { return m_firmwareCancels.load(); }
+    // Ids of abortTask calls, and whether abortJob was called.
+    QList<int> abortRequests() const;
+    bool aborted() const { return m_aborted.load(); }
+    // True while a busy start() runs.
+    bool busy() const { return m_busyNow.load(); }
+    void setBusy(bool busy) { m_busy = busy; }
 
 public Q_SLOTS:
     void start();
@@ -44,6 +51,8 @@ public Q_SLOTS:
     void resume(const QStringList &ipAddressList = QStringList());
     void resumeTask(int taskID);
     void cancelTask(int taskID);
+    void abortTask(int taskID);
+    void abortJob();
     void handleCancelFirmwareUpdate();
 
 Q_SIGNALS:
@@ -81,6 +90,10 @@ private:
     std::atomic<bool> m_started{false};
     std::atomic<QThread *> m_startThread{nullptr};
     std::atomic<int> m_firmwareCancels{0};
+    std::atomic<bool> m_aborted{false};
+    std::atomic<bool> m_busyNow{false};
+    bool m_busy = false;
+    QList<int> m_abortRequests;
     mutable QMutex m_lock;
     QList<QStringList> m_pauses;
     QList<QStringList> m_resumes;
@@ -93,10 +106,13 @@ class FakeTaskFactory
 public:
     explicit FakeTaskFactory(int firstId = 1) : m_nextId(firstId) {}
     NetworkActivity::DeviceControlTaskFactory factory();
+    // Tasks made from now on are busy (see FakeDeviceTask).
+    void setBusyTasks(bool busy) { m_busy = busy; }
     // Null once the bus released it.
     FakeDeviceTask *task(int id) const { return m_tasks.value(id); }
 
 private:
     int m_nextId;
+    bool m_busy = false;
     QHash<int, QPointer<FakeDeviceTask>> m_tasks;
 };

@@ -1,8 +1,10 @@
 #include "tasktestsupport.h"
 
 #include "devicedictionary.h"
+#include "usbabort.h"
 #include "vyrexidentifier.h"
 
+#include <QDeadlineTimer>
 #include <QSettings>
 
 DeviceDictionary *emptyDictionary()
@@ -112,4 +114,26 @@ TaskThread::~TaskThread()
     QMetaObject::invokeMethod(task, [task] { delete task; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+namespace {
+
+// A held wait gives up after this long even when nothing aborts it, so that
+// a failing test does not hang.
+constexpr int kHeldWaitSafetyMs = 20000;
+constexpr int kHeldWaitPollMs = 2;
+
+} // namespace
+
+std::function<void(int)> HeldUsbWaits::sleeper()
+{
+    return [this](int) {
+        if (m_firstOnly && m_held.exchange(true))
+            return;
+        ++m_holding;
+        const QDeadlineTimer safety(kHeldWaitSafetyMs);
+        while (!UsbAbort::requested() && !safety.hasExpired())
+            QThread::msleep(kHeldWaitPollMs);
+        --m_holding;
+    };
 }

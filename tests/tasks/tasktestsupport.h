@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 // Services without sockets: no read interface, USB interface or network
@@ -56,6 +58,23 @@ struct TaskOutput
 };
 
 void collect(DeviceControlTask *task, TaskOutput *output);
+
+// A USB sleeper for abort tests: a held wait does not return until the
+// calling thread's job is aborted (or a safety bound); holding counts the
+// waits held now. With firstOnly, only the first wait is held and every
+// other returns at once.
+class HeldUsbWaits
+{
+public:
+    explicit HeldUsbWaits(bool firstOnly) : m_firstOnly(firstOnly) {}
+    std::function<void(int)> sleeper();
+    int holding() const { return m_holding.load(); }
+
+private:
+    const bool m_firstOnly;
+    std::atomic<int> m_holding{0};
+    std::atomic<bool> m_held{false};
+};
 
 // Runs a task on a thread of its own, started by the thread's start, as the
 // task bus runs it; destroys the task in that thread and stops the thread

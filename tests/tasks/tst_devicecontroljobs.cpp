@@ -1,6 +1,7 @@
 // The write and firmware-update jobs of the device-control task, over a
 // recording write path and a scripted firmware engine.
 #include "tasktestsupport.h"
+#include "vyrexwriteinterface.h"
 
 #include <QSettings>
 #include <QTest>
@@ -130,6 +131,13 @@ private Q_SLOTS:
         QTest::newRow("incomplete") << QStringLiteral("Incomplete") << false;
         QTest::newRow("failed") << QStringLiteral("Failed with Error <Unable to enter advanced mode>") << false;
         QTest::newRow("lower case") << QStringLiteral("completed") << false;
+        // A failed write's text quotes the value it tried: a value holding
+        // the word does not make it a success.
+        QTest::newRow("failed value holds the word")
+            << VyrexWriteInterface::kStatusWriteFailed.arg(QStringLiteral("198.18.0.5"), QStringLiteral("0000AA01"),
+                                                           QStringLiteral("Location"), QStringLiteral("Completed hall"))
+            << false;
+        QTest::newRow("completed with more text") << QStringLiteral("Completed ") << false;
     }
     void propertyWrite()
     {

@@ -1,8 +1,11 @@
 // USB jobs of the device-control task over the scripted USB-serial driver
-// with an emulated Tessor player, each task on a thread of its own.
+// with an emulated Tessor player or DMX widget, each task on a thread of its
+// own: discovery and reads, refused writes, the end of a fixture discovery
+// whatever the widgets found, and aborted jobs.
 #include "fakeftdidriver.h"
 #include "tasktestsupport.h"
 #include "tessoremulator.h"
+#include "widgetemulator.h"
 
 #include "brpengine.h"
 #include "ftdiengine.h"
@@ -14,6 +17,7 @@
 #include <QThread>
 
 using Task = DeviceControlTask;
+
 
 class TestDeviceControlTaskUsb : public QObject
 {
@@ -56,6 +60,174 @@ private Q_SLOTS:
     {
         UsbSleeper::setSleeper({});
         BrpEngine::setPortSource({});
+    }
+
+    // Replaces the player by a widget (or by nothing) with its responders.
+    std::shared_ptr<WidgetEmulator> attachWidget(bool present, bool rdm, int responders)
+    {
+        delete USBInterface::instance();
+        auto fake = std::make_unique<FakeFtdiDriver>();
+        std::shared_ptr<WidgetEmulator> widget = WidgetEmulator::withResponders(responders, rdm);
+        if (present)
+            fake->addDevice(WidgetEmulator::driverDevice(widget));
+        FTDIEngine::setDriver(std::move(fake));
+        m_player.reset();
+        return widget;
+    }
+
+    // A fixture discovery ends once every widget has reported, whatever each
+    // found: responders, none, no RDM at all, or no widget.
+    void usbFixtureDiscoveryEnds_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("rdm");
+        QTest::addColumn<int>("responders");
+        QTest::newRow("no responder") << true << true << 0;
+        QTest::newRow("one responder") << true << true << 1;
+        QTest::newRow("twenty responders") << true << true << 20;
+        QTest::newRow("widget without RDM") << true << false << 3;
+        QTest::newRow("no USB device") << false << true << 0;
+    }
+    void usbFixtureDiscoveryEnds()
+    {
+        QFETCH(bool, present);
+        QFETCH(bool, rdm);
+        QFETCH(int, responders);
+        attachWidget(present, rdm, responders);
+        USBInterface::instance()->discoverDevices();
+        QCOMPARE(USBInterface::instance()->deviceKeys().size(), present ? 1 : 0);
+
+        auto *task = new Task({}, QString(), Task::USB_FIXTURE, Task::DISCOVER, {}, 0, {}, usbServices());
+        const QString prefix = QStringLiteral("[APP-TASK] %1, DISCOVER, USB_FIXTURE ").arg(task->getTaskId());
+        QList<quint64> found;
+        TaskOutput c;
+        connect(task, &Task::signalDiscoveredUSBFixtures, &c.context,
+                [&found](quint64, quint8, const QList<Light *> &lights) {
+                    for (Light *light : lights) {
+                        found << light->getSerialNumber();
+                        delete light;
+                    }
+                },
+                Qt::QueuedConnection);
+        collect(task, &c);
+        TaskThread thread(task);
+        QTRY_COMPARE(c.ends, 1);
+        QCOMPARE(c.log, (QStringList{prefix + "Started", prefix + "Ended"}));
+        QCOMPARE(c.status.last(), QStringLiteral("Ended"));
+        QTRY_COMPARE(found.size(), rdm ? responders : 0);
+        std::sort(found.begin(), found.end());
+        for (int i = 0; i < found.size(); ++i)
+            QCOMPARE(found.at(i), WidgetEmulator::responderUid(i));
+    }
+
+    // An aborted USB job stops inside its exchanges and ends at once as
+    // cancelled, whether a cancel (abortTask) or quitting (abortJob) asked.
+    void abortedUsbJobEndsCancelled_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("byCancel");
+        QTest::newRow("fixture discovery, cancel") << int(Task::DISCOVER) << true;
+        QTest::newRow("fixture discovery, quit") << int(Task::DISCOVER) << false;
+        QTest::newRow("fixture read, cancel") << int(Task::READ) << true;
+        QTest::newRow("fixture write, quit") << int(Task::WRITE) << false;
+    }
+    void abortedUsbJobEndsCancelled()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, byCancel);
+        std::shared_ptr<WidgetEmulator> widget = attachWidget(true, true, 20);
+        USBInterface::instance()->discoverDevices();
+        // Reads name the device in decimal, writes in the serial text form.
+        const quint64 key = USBInterface::instance()->deviceKeys().value(0);
+        const QString device = kind == Task::WRITE ? serialNumberToString(key) : QString::number(key);
+        QHash<QString, QStringList> addresses;
+        QHash<QString, QString> properties;
+        if (kind != Task::DISCOVER)
+            addresses.insert(device, {QStringLiteral("7A7000000100"), QStringLiteral("7A7000001211")});
+        if (kind == Task::WRITE)
+            properties = {{QStringLiteral("DMX Address"), QStringLiteral("17")},
+                          {QStringLiteral("DMX Personality"), QStringLiteral("2")}};
+        HeldUsbWaits wait(true);
+        UsbSleeper::setSleeper(wait.sleeper());
+        auto *task = new Task(addresses, QString(), Task::USB_FIXTURE, Task::DeviceControlType(kind), {}, 0, properties,
+                              usbServices());
+        const QString prefix = QStringLiteral("[APP-TASK] %1, %2, USB_FIXTURE ")
+                                   .arg(task->getTaskId())
+                                   .arg(Task::controlTypeName(Task::DeviceControlType(kind)));
+        TaskOutput c;
+        collect(task, &c);
+        TaskThread thread(task);
+        QTRY_VERIFY(wait.holding() == 1);
+        if (byCancel)
+            task->abortTask(task->getTaskId());
+        else
+            task->abortJob();
+        QTRY_COMPARE(c.ends, 1);
+        UsbSleeper::setSleeper([](int) {});
+        QCOMPARE(wait.holding(), 0);
+        const QStringList expected = kind == Task::WRITE
+            ? QStringList{prefix + "Started", QStringLiteral("[ERROR]") + prefix + "Ended"}
+            : QStringList{prefix + "Started", prefix + "Cancelled", QStringLiteral("[ERROR]") + prefix + "Ended"};
+        QCOMPARE(c.log, expected);
+        QCOMPARE(c.status.last(), QStringLiteral("Ended ERROR"));
+    }
+
+    // A cancel's abort reaches only the task it names, and only discover and
+    // read jobs; quitting aborts every job.
+    void abortTaskNamesOneScanTask()
+    {
+        Task read({}, QString(), Task::USB_FIXTURE, Task::READ, {}, 0, {}, usbServices());
+        Task write({}, QString(), Task::USB_FIXTURE, Task::WRITE, {}, 0, {}, usbServices());
+        read.abortTask(read.getTaskId() + 1000);
+        write.abortTask(write.getTaskId());
+        // Neither flag is set: both jobs run to their end.
+        TaskOutput r;
+        TaskOutput w;
+        collect(&read, &r);
+        collect(&write, &w);
+        read.start();
+        write.start();
+        QTRY_COMPARE(r.ends, 1);
+        QTRY_COMPARE(w.ends, 1);
+        QCOMPARE(r.status.last(), QStringLiteral("Ended"));
+        QCOMPARE(w.status.last(), QStringLiteral("Ended"));
+    }
+
+    // A write the player refuses, or does not answer, ends the task with an
+    // error: the setters report whether the device took the value.
+    void refusedPlayerValueEndsWithError_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("time zone taken") << "Time Zone" << "GMT +2" << false << true;
+        QTest::newRow("time zone refused") << "Time Zone" << "GMT +99" << false << false;
+        QTest::newRow("time zone unanswered") << "Time Zone" << "GMT +2" << true << false;
+        QTest::newRow("latitude taken") << "Latitude" << "47.25" << false << true;
+        QTest::newRow("latitude refused") << "Latitude" << "north" << false << false;
+        QTest::newRow("longitude unanswered") << "Longitude" << "8.5" << true << false;
+        QTest::newRow("clock unanswered") << "Date and Time" << "Fri Mar 15 09:05:06 2024" << true << false;
+        QTest::newRow("read-only property") << "Memory" << "1" << false << false;
+    }
+    void refusedPlayerValueEndsWithError()
+    {
+        QFETCH(QString, property);
+        QFETCH(QString, value);
+        QFETCH(bool, silent);
+        QFETCH(bool, success);
+        USBInterface *usb = USBInterface::instance();
+        usb->discoverDevices();
+        const quint64 serial = usb->deviceKeys().value(0);
+        QVERIFY(serial != 0);
+        m_player->silent = silent;
+        auto *task = new Task({{serialNumberToString(serial), {}}}, QString(), Task::CONTROLLER, Task::WRITE, {}, 0,
+                              {{property, value}}, usbServices());
+        TaskOutput output;
+        collect(task, &output);
+        TaskThread thread(task);
+        QTRY_COMPARE(output.ends, 1);
+        QCOMPARE(output.status, QStringList{success ? QStringLiteral("Ended") : QStringLiteral("Ended ERROR")});
     }
 
     void controllerDiscoveryYieldsAUsbSupply()

@@ -375,9 +375,60 @@ private Q_SLOTS:
 
         QCOMPARE(fake(ids.at(5))->cancelThreads(), QList<QThread *>{QThread::currentThread()});
         for (int i = 0; i < 5; ++i) {
-            // Blocking queued: done in the task's thread before cancelTask returned.
-            QCOMPARE(fake(ids.at(i))->cancelThreads(), QList<QThread *>{fake(ids.at(i))->startThread()});
+            // Queued: done in the task's own thread.
+            QTRY_COMPARE(fake(ids.at(i))->cancelThreads(), QList<QThread *>{fake(ids.at(i))->startThread()});
+            QCOMPARE(fake(ids.at(i))->abortRequests(), QList<int>{ids.at(5)});
         }
+    }
+
+    // A cancel reaches a task busy in a synchronous job through its abort
+    // flag at once and through a queued call in its own thread; the GUI
+    // thread does not wait for the job.
+    void cancelReachesABusyTaskWithoutWaiting()
+    {
+        fakes->setBusyTasks(true);
+        const int busy = addAt(DeviceControlTask::READ, {QStringLiteral("198.18.0.80")});
+        QVERIFY(waitStarted(busy));
+        QTRY_VERIFY(fake(busy)->busy());
+        fakes->setBusyTasks(false);
+        const int idle = addAt(DeviceControlTask::READ, {QStringLiteral("198.18.0.81")});
+        QVERIFY(waitStarted(idle));
+
+        Watchdog watchdog(1000);
+        bus->cancelTask(busy);
+        watchdog.release();
+
+        QCOMPARE(fake(busy)->abortRequests(), QList<int>{busy});
+        QCOMPARE(fake(idle)->abortRequests(), QList<int>{busy});
+        QVERIFY(!fake(idle)->aborted());
+        // The job stops at its abort; then the cancel runs in the task's thread.
+        QTRY_VERIFY(!fake(busy)->busy());
+        QTRY_COMPARE(fake(busy)->cancelThreads(), QList<QThread *>{fake(busy)->startThread()});
+        QTRY_COMPARE(fake(idle)->cancelThreads(), QList<QThread *>{fake(idle)->startThread()});
+    }
+
+    // Quitting aborts a task busy in a synchronous job and waits until its
+    // thread has really ended: afterwards neither the task nor its thread is
+    // left running or alive.
+    void shutdownAbortsAndWaitsForABusyTask()
+    {
+        fakes->setBusyTasks(true);
+        const int busy = addAt(DeviceControlTask::READ, {QStringLiteral("198.18.0.82")});
+        const int whole = addWhole(DeviceControlTask::DISCOVER);
+        QVERIFY(waitStarted(busy));
+        QVERIFY(waitStarted(whole));
+        QTRY_VERIFY(fake(busy)->busy() && fake(whole)->busy());
+        const QPointer<QThread> busyThread = fake(busy)->thread();
+        const QPointer<QThread> wholeThread = fake(whole)->thread();
+        const QPointer<FakeDeviceTask> busyTask = fake(busy);
+
+        bus->shutdownDeviceControl();
+
+        QVERIFY(busyThread.isNull());
+        QVERIFY(wholeThread.isNull());
+        QVERIFY(busyTask.isNull());
+        QVERIFY(!bus->hasTask(busy));
+        QVERIFY(!bus->hasTask(whole));
     }
 
     // An ended task gets no more commands: a cancel after its end does not

@@ -305,6 +305,39 @@ private Q_SLOTS:
         QCOMPARE(peer.errors(), QStringList());
     }
 
+    // A show the player does not take, or a player that does not answer,
+    // is a failed write, never reported as done.
+    void refusedShowWriteFails()
+    {
+        Peer peer;
+        BrpDevice device(peer.path);
+        QCOMPARE(USBDevice::writeNamedProperty(&device, "Active Show", "No Such Show"), false);
+        peer.control(QStringLiteral("silent on"));
+        QCOMPARE(USBDevice::writeNamedProperty(&device, "Active Show", "Color Wash"), false);
+        peer.control(QStringLiteral("silent off"));
+        QVERIFY(USBDevice::writeNamedProperty(&device, "Active Show", "Color Wash"));
+        QCOMPARE(peer.errors(), QStringList());
+    }
+
+    void successReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("ok") << QByteArray("HTTP/1.1 200 OK\r\n\r\n{}") << true;
+        QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << true;
+        QTest::newRow("not found") << QByteArray("HTTP/1.1 404 Not Found\r\n\r\n") << false;
+        QTest::newRow("server error") << QByteArray("HTTP/1.1 500 Error\r\n\r\n") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("short") << QByteArray("HTTP/1.1 2") << false;
+        QTest::newRow("not HTTP") << QByteArray("{\"result\":\"ok\"}") << false;
+    }
+    void successReply()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, success);
+        QCOMPARE(BrpFrame::isSuccessReply(reply), success);
+    }
+
     void readPropertiesReportsFour()
     {
         Peer peer;

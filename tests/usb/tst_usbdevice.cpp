@@ -39,7 +39,18 @@ public:
     }
 
     QString latitude() const { return m_latitude; }
-    void setLatitude(const QString &value) { m_latitude = value; }
+    // Takes any value but "refused", as a device would say.
+    bool setLatitude(const QString &value)
+    {
+        if (value == QLatin1String("refused"))
+            return false;
+        m_latitude = value;
+        return true;
+    }
+    bool writePropertyValue(const QByteArray &token, const QString &value) override
+    {
+        return token == "latitude" && setLatitude(value);
+    }
     QString memoryInfo() const { return QStringLiteral("1K/0K"); }
 
     QList<Sent> sent;
@@ -226,6 +237,8 @@ private Q_SLOTS:
         QVERIFY(USBDevice::writeNamedProperty(&device, "Latitude", "12.5"));
         QCOMPARE(device.latitude(), QStringLiteral("12.5"));
         QCOMPARE(USBDevice::writeNamedProperty(&device, "latitude", "1"), false);
+        // The device's own answer is the result: a refused value is a failure.
+        QCOMPARE(USBDevice::writeNamedProperty(&device, "Latitude", "refused"), false);
         QCOMPARE(USBDevice::writeNamedProperty(&device, "Memory", "1"), false);       // read-only
         QCOMPARE(USBDevice::writeNamedProperty(&device, "Time Zone", "1"), false);    // not a property of the class
         QCOMPARE(USBDevice::writeNamedProperty(&device, "Nothing", "1"), false);

@@ -28,6 +28,26 @@ quint16 sum16(const QByteArray &bytes, int count)
 
 } // namespace
 
+std::shared_ptr<WidgetEmulator> WidgetEmulator::withResponders(int count, bool rdm)
+{
+    auto widget = std::make_shared<WidgetEmulator>();
+    widget->parameters = rdm ? kRdmParameters : kPlainParameters;
+    for (int i = 0; i < count; ++i) {
+        RdmResponder responder;
+        responder.uid = responderUid(i);
+        widget->responders.append(responder);
+    }
+    return widget;
+}
+
+FakeFtdiDevice WidgetEmulator::driverDevice(const std::shared_ptr<WidgetEmulator> &widget)
+{
+    FakeFtdiDevice device;
+    device.description = "DMX USB PRO";
+    device.peer = widget;
+    return device;
+}
+
 RdmResponder *WidgetEmulator::responder(quint64 uid)
 {
     for (RdmResponder &r : responders) {

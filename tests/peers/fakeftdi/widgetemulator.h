@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
+
 struct RdmResponder
 {
     quint64 uid = 0;
@@ -48,6 +50,19 @@ public:
     };
 
     QByteArray receive(const QByteArray &bytes) override;
+
+    // The parameters of a widget with RDM firmware (0x0204) and without
+    // (0x0001), and the UIDs withResponders gives: first, then step apart.
+    static inline const QByteArray kRdmParameters = QByteArray::fromHex("0402150328");
+    static inline const QByteArray kPlainParameters = QByteArray::fromHex("0100150328");
+    static constexpr quint64 kFirstResponderUid = Q_UINT64_C(0x7A7000000100);
+    static constexpr quint64 kResponderUidStep = 0x1111;
+
+    // A widget (RDM firmware unless rdm is false) with count responders.
+    static std::shared_ptr<WidgetEmulator> withResponders(int count, bool rdm = true);
+    static quint64 responderUid(int index) { return kFirstResponderUid + quint64(index) * kResponderUidStep; }
+    // The driver's entry for a widget.
+    static FakeFtdiDevice driverDevice(const std::shared_ptr<WidgetEmulator> &widget);
 
     quint64 uid() const { return Q_UINT64_C(0x454E) << 32 | serial; }
     RdmResponder *responder(quint64 uid);

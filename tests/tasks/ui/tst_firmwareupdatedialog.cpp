@@ -90,12 +90,14 @@ private Q_SLOTS:
     void fixturesStartOneTask();
     void windowAndForm();
     void startReportShowsRows();
+    void otherTasksAreIgnored();
     void finishReportMatchesSerial_data();
     void finishReportMatchesSerial();
-    void completeReportFailsUnfinishedRows();
+    void eachTaskEndMarksItsOwnRows();
+    void reportsOfRunningTasksReachTheirRows();
     void escapeRefusedUntilComplete();
     void closeRefusedBeforeAnyReport();
-    void newStartAfterCompleteRefusesAgain();
+    void failureWithoutRowsShowsTheLog();
     void statusLinesGoToTheLog();
     void cancelSignalReachesTheBus();
     void progressRowStates();
@@ -247,12 +249,16 @@ void tst_FirmwareUpdateDialog::startReportShowsRows()
 {
     QPointer<FirmwareUpdateDialog> dialog = newSupplyDialog(2);
     const QStringList serials{m_supplies.at(0)->getSerialNumberText(), m_supplies.at(1)->getSerialNumberText()};
-    Q_EMIT NetworkActivity::instance()->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
-                                                                {serials.at(0)});
+    const QList<int> ids = dialog->taskIds();
+    QCOMPARE(ids.size(), 2);
+    QCOMPARE(ids, (QList<int>{m_tasks.at(0)->taskId(), m_tasks.at(1)->taskId()}));
+    NetworkActivity *bus = NetworkActivity::instance();
+    Q_EMIT bus->signalFirmwareTaskState(ids.at(0), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+                                        {serials.at(0)});
     QVERIFY(dialog->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    Q_EMIT NetworkActivity::instance()->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
-                                                                {serials.at(1)});
+    Q_EMIT bus->signalFirmwareTaskState(ids.at(1), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+                                        {serials.at(1)});
     const QList<ProgressBarAndLabel *> rows = dialog->rows();
     QCOMPARE(rows.size(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -268,18 +274,39 @@ void tst_FirmwareUpdateDialog::startReportShowsRows()
     delete dialog;
 }
 
+// Reports of tasks the dialog did not start (another dialog's) change nothing.
+void tst_FirmwareUpdateDialog::otherTasksAreIgnored()
+{
+    FirmwareUpdateDialog *dialog = newSupplyDialog(1);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const int own = dialog->taskIds().first();
+    NetworkActivity *bus = NetworkActivity::instance();
+    Q_EMIT bus->signalFirmwareTaskState(own + 1000, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+                                        {QStringLiteral("00112233AA00")});
+    QVERIFY(dialog->isHidden());
+    QVERIFY(dialog->rows().isEmpty());
+    Q_EMIT bus->signalFirmwareTaskEnded(own + 1000, true);
+    QVERIFY(!dialog->isComplete());
+    delete dialog;
+}
+
 void tst_FirmwareUpdateDialog::finishReportMatchesSerial_data()
 {
     QTest::addColumn<QString>("rowSerial");
     QTest::addColumn<QStringList>("finished");
     QTest::addColumn<bool>("complete");
     const QString colons = QStringLiteral("00:1A:2B:3C:4D:5E");
+    // Serials are compared by value: colons, letter case and leading zeros
+    // make no difference.
     QTest::newRow("without colons") << colons << QStringList{QStringLiteral("001A2B3C4D5E")} << true;
     QTest::newRow("among others") << colons << QStringList{QStringLiteral("X"), QStringLiteral("001A2B3C4D5E")}
                                   << true;
-    QTest::newRow("with colons") << colons << QStringList{colons} << false;
-    QTest::newRow("lower case") << colons << QStringList{QStringLiteral("001a2b3c4d5e")} << false;
+    QTest::newRow("with colons") << colons << QStringList{colons} << true;
+    QTest::newRow("lower case") << colons << QStringList{QStringLiteral("001a2b3c4d5e")} << true;
+    QTest::newRow("without leading zeros") << colons << QStringList{QStringLiteral("1A2B3C4D5E")} << true;
     QTest::newRow("prefix only") << colons << QStringList{QStringLiteral("001A2B3C4D")} << false;
+    QTest::newRow("another device") << colons << QStringList{QStringLiteral("001A2B3C4D5F")} << false;
+    QTest::newRow("not a serial") << colons << QStringList{QStringLiteral("OTHER")} << false;
     QTest::newRow("nothing") << colons << QStringList{} << false;
     QTest::newRow("plain serial") << QStringLiteral("1A2B3C4D") << QStringList{QStringLiteral("1A2B3C4D")} << true;
 }
@@ -292,10 +319,11 @@ void tst_FirmwareUpdateDialog::finishReportMatchesSerial()
     auto *dialog = new FirmwareUpdateDialog(QStringLiteral("198.18.0.9"), {rowSerial}, QStringLiteral("f.hex"),
                                             QStringLiteral("info"));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const int id = dialog->taskIds().first();
     NetworkActivity *bus = NetworkActivity::instance();
-    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+    Q_EMIT bus->signalFirmwareTaskState(id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
                                         {rowSerial, QStringLiteral("OTHER")});
-    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, finished);
+    Q_EMIT bus->signalFirmwareTaskState(id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, finished);
     ProgressBarAndLabel *row = dialog->rows().first();
     QCOMPARE(row->isDone(), complete);
     QCOMPARE(statusLabel(row)->text(),
@@ -303,23 +331,33 @@ void tst_FirmwareUpdateDialog::finishReportMatchesSerial()
     QCOMPARE(bar(row)->maximum(), complete ? 100 : 0);
     QCOMPARE(iconLabel(row)->pixmap().isNull(), !complete);
     QVERIFY(!dialog->rows().at(1)->isDone());
+    QCOMPARE(dialog->updatedSerialNumbers(), complete ? QStringList{rowSerial} : QStringList());
     delete dialog;
 }
 
-void tst_FirmwareUpdateDialog::completeReportFailsUnfinishedRows()
+// Each task's end marks only its own rows, from its own result; the dialog
+// is complete only when every task it started has ended.
+void tst_FirmwareUpdateDialog::eachTaskEndMarksItsOwnRows()
 {
     FirmwareUpdateDialog *dialog = newSupplyDialog(2);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const QList<int> ids = dialog->taskIds();
     NetworkActivity *bus = NetworkActivity::instance();
     const QString done = QStringLiteral("00:1A:2B:3C:4D:5E");
     const QString failed = QStringLiteral("00:1A:2B:3C:4D:5F");
-    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {done, failed});
-    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED,
+    const QString second = QStringLiteral("00:1A:2B:3C:4D:60");
+    Q_EMIT bus->signalFirmwareTaskState(ids.at(0), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+                                        {done, failed});
+    Q_EMIT bus->signalFirmwareTaskState(ids.at(1), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {second});
+    Q_EMIT bus->signalFirmwareTaskState(ids.at(0), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED,
                                         {QStringLiteral("001A2B3C4D5E")});
     QVERIFY(!dialog->isComplete());
-    Q_EMIT bus->signalFirmwareUpdateComplete();
-    QVERIFY(dialog->isComplete());
+    Q_EMIT bus->signalFirmwareTaskEnded(ids.at(0), false);
+    // The second task still updates: its row and the dialog stay open.
+    QVERIFY(!dialog->isComplete());
     const QList<ProgressBarAndLabel *> rows = dialog->rows();
+    QCOMPARE(statusLabel(rows.at(2))->text(), QStringLiteral("Updating firmware ") + second);
+    QCOMPARE(bar(rows.at(2))->maximum(), 0);
     QCOMPARE(statusLabel(rows.at(0))->text(), QStringLiteral("Update complete ") + done);
     QCOMPARE(bar(rows.at(0))->value(), 100);
     QCOMPARE(bar(rows.at(0))->maximum(), 100);
@@ -330,6 +368,12 @@ void tst_FirmwareUpdateDialog::completeReportFailsUnfinishedRows()
     QCOMPARE(iconLabel(rows.at(0))->pixmap().size(), QSize(20, 20));
     QCOMPARE(iconLabel(rows.at(1))->pixmap().size(), QSize(20, 20));
 
+    // The second task succeeded: every device it updated was verified.
+    Q_EMIT bus->signalFirmwareTaskEnded(ids.at(1), true);
+    QVERIFY(dialog->isComplete());
+    QCOMPARE(statusLabel(rows.at(2))->text(), QStringLiteral("Update complete ") + second);
+    QCOMPARE(dialog->updatedSerialNumbers(), (QStringList{done, second}));
+
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QVERIFY(!saveShot(dialog, QStringLiteral("firmware-dialog")).isEmpty());
     const QImage image = dialog->grab().toImage();
@@ -338,6 +382,43 @@ void tst_FirmwareUpdateDialog::completeReportFailsUnfinishedRows()
     QVERIFY2(okIcon.first > 50 && okIcon.second == 0, qPrintable(QStringLiteral("%1/%2").arg(okIcon.first).arg(okIcon.second)));
     QVERIFY2(failIcon.second > 50 && failIcon.first == 0,
              qPrintable(QStringLiteral("%1/%2").arg(failIcon.first).arg(failIcon.second)));
+    // The updated serials stay readable once the dialog was accepted.
+    QSignalSpy accepted(dialog, &QDialog::accepted);
+    dialog->reject();
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(dialog->updatedSerialNumbers(), (QStringList{done, second}));
+    delete dialog;
+}
+
+// Through the bus: the fake firmware tasks report from their own threads;
+// the bus relays with their ids, and their ends reach the dialog.
+void tst_FirmwareUpdateDialog::reportsOfRunningTasksReachTheirRows()
+{
+    QPointer<FirmwareUpdateDialog> dialog = newSupplyDialog(2);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    FakeDeviceTask *first = m_tasks.at(0);
+    FakeDeviceTask *second = m_tasks.at(1);
+    QTRY_VERIFY(first->started() && second->started());
+    const QString one = m_supplies.at(0)->getSerialNumberText();
+    const QString two = m_supplies.at(1)->getSerialNumberText();
+    QMetaObject::invokeMethod(first, [first, one] {
+        Q_EMIT first->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {one});
+        Q_EMIT first->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, {one});
+        Q_EMIT first->signalUpdateEnd(first->taskId(), true);
+    });
+    QMetaObject::invokeMethod(second, [second, two] {
+        Q_EMIT second->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {two});
+    });
+    QTRY_COMPARE(dialog->rows().size(), 2);
+    QTRY_VERIFY(dialog->updatedSerialNumbers() == QStringList{one});
+    QVERIFY(!dialog->isComplete());
+    QMetaObject::invokeMethod(second, [second] { Q_EMIT second->signalUpdateEnd(second->taskId(), false); });
+    QTRY_VERIFY(dialog->isComplete());
+    const QList<ProgressBarAndLabel *> rows = dialog->rows();
+    QCOMPARE(rows.size(), 2);
+    const int failedRow = rows.at(0)->serialNumber() == two ? 0 : 1;
+    QCOMPARE(statusLabel(rows.at(failedRow))->text(), QStringLiteral("Update failed! ") + two);
+    QCOMPARE(statusLabel(rows.at(1 - failedRow))->text(), QStringLiteral("Update complete ") + one);
     delete dialog;
 }
 
@@ -346,7 +427,8 @@ void tst_FirmwareUpdateDialog::escapeRefusedUntilComplete()
     QPointer<FirmwareUpdateDialog> dialog = newSupplyDialog(1);
     QSignalSpy accepted(dialog.data(), &QDialog::accepted);
     NetworkActivity *bus = NetworkActivity::instance();
-    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+    const int id = dialog->taskIds().first();
+    Q_EMIT bus->signalFirmwareTaskState(id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
                                         {QStringLiteral("00:1A:2B:3C:4D:5E")});
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -358,7 +440,7 @@ void tst_FirmwareUpdateDialog::escapeRefusedUntilComplete()
     QVERIFY(dialog->isVisible());
     QCOMPARE(accepted.count(), 0);
 
-    Q_EMIT bus->signalFirmwareUpdateComplete();
+    Q_EMIT bus->signalFirmwareTaskEnded(id, true);
     QTest::keyClick(dialog, Qt::Key_Escape);
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(accepted.count(), 1);
@@ -375,30 +457,26 @@ void tst_FirmwareUpdateDialog::closeRefusedBeforeAnyReport()
     QCOMPARE(m_prompts.size(), 2);
     QVERIFY(!dialog.isNull());
     QVERIFY(dialog->isVisible());
-    Q_EMIT NetworkActivity::instance()->signalFirmwareUpdateComplete();
+    Q_EMIT NetworkActivity::instance()->signalFirmwareTaskEnded(dialog->taskIds().first(), true);
     QVERIFY(dialog->close());
     QTRY_VERIFY(dialog.isNull());
 }
 
-void tst_FirmwareUpdateDialog::newStartAfterCompleteRefusesAgain()
+// A task that fails before it reports any device shows the dialog, so that
+// its log lines are seen.
+void tst_FirmwareUpdateDialog::failureWithoutRowsShowsTheLog()
 {
-    QPointer<FirmwareUpdateDialog> dialog = newSupplyDialog(1);
+    FirmwareUpdateDialog *dialog = newSupplyDialog(1);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     NetworkActivity *bus = NetworkActivity::instance();
-    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("A")});
-    Q_EMIT bus->signalFirmwareUpdateComplete();
-    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("B")});
-    QCOMPARE(dialog->rows().size(), 2);
-    QVERIFY(!dialog->isComplete());
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    QCOMPARE(m_prompts.size(), 1);
+    Q_EMIT bus->signalFirmwareUpdateStatus(QStringLiteral("Unsupported type."));
+    QVERIFY(dialog->isHidden());
+    Q_EMIT bus->signalFirmwareTaskEnded(dialog->taskIds().first(), false);
     QVERIFY(dialog->isVisible());
-    Q_EMIT bus->signalUpdateFirmwareState(VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, {QStringLiteral("B")});
-    Q_EMIT bus->signalFirmwareUpdateComplete();
-    QCOMPARE(statusLabel(dialog->rows().at(0))->text(), QStringLiteral("Update failed! A"));
-    QCOMPARE(statusLabel(dialog->rows().at(1))->text(), QStringLiteral("Update complete B"));
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(dialog->isComplete());
+    QCOMPARE(dialog->findChild<QPlainTextEdit *>(QStringLiteral("logContainer"))->toPlainText(),
+             QStringLiteral("Unsupported type."));
+    delete dialog;
 }
 
 void tst_FirmwareUpdateDialog::statusLinesGoToTheLog()
@@ -409,9 +487,10 @@ void tst_FirmwareUpdateDialog::statusLinesGoToTheLog()
     Q_EMIT NetworkActivity::instance()->signalFirmwareUpdateStatus(QStringLiteral("Status: Sending image"));
     Q_EMIT NetworkActivity::instance()->signalFirmwareUpdateStatus(QStringLiteral("Status: Verifying"));
     QCOMPARE(log->toPlainText(), QStringLiteral("Status: Sending image\nStatus: Verifying"));
-    Q_EMIT NetworkActivity::instance()->signalUpdateFirmwareState(
-        VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("A")});
-    Q_EMIT NetworkActivity::instance()->signalFirmwareUpdateComplete();
+    const int id = dialog->taskIds().first();
+    Q_EMIT NetworkActivity::instance()->signalFirmwareTaskState(
+        id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("A")});
+    Q_EMIT NetworkActivity::instance()->signalFirmwareTaskEnded(id, true);
     QPointer<ProgressBarAndLabel> row = dialog->rows().first();
     QSignalSpy accepted(dialog, &QDialog::accepted);
     dialog->reject();
@@ -429,11 +508,12 @@ void tst_FirmwareUpdateDialog::cancelSignalReachesTheBus()
     QSignalSpy cancel(NetworkActivity::instance(), &NetworkActivity::signalCancelFirmwareUpdate);
     Q_EMIT dialog->signalCancelFirmwareUpdate();
     QCOMPARE(cancel.count(), 1);
+    const int id = dialog->taskIds().first();
     delete dialog;
     // A deleted dialog no longer listens to the bus.
-    Q_EMIT NetworkActivity::instance()->signalUpdateFirmwareState(
-        VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("A")});
-    Q_EMIT NetworkActivity::instance()->signalFirmwareUpdateComplete();
+    Q_EMIT NetworkActivity::instance()->signalFirmwareTaskState(
+        id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {QStringLiteral("A")});
+    Q_EMIT NetworkActivity::instance()->signalFirmwareTaskEnded(id, true);
 }
 
 void tst_FirmwareUpdateDialog::progressRowStates()
