@@ -88,6 +88,8 @@ constexpr quint64 kUidMask = 0xFFFFFFFFFFFFull;
 // Bytes of the boot-load status reply left unread between "current" and
 // "status".
 constexpr int kStatusReservedBytes = 8;
+// A device-mode answer carries the mode in one byte.
+constexpr int kDeviceModeBytes = 1;
 
 struct ErrorText
 {
@@ -991,8 +993,11 @@ void WvkFirmwareUpdateInterface::pollStatusAgain(int delayMs)
 
 void WvkFirmwareUpdateInterface::onDeviceMode(const QSharedPointer<const VyrexRdmGetReply> &reply)
 {
-    // An answer that asks for patience leaves the query's timer running.
+    // An answer that asks for patience leaves the query's timer running; so
+    // does an acknowledgement cut short before its mode, which names none.
     if (!reply->isAck() && !reply->isNackReason())
+        return;
+    if (reply->isAck() && reply->getParameterData().size() < kDeviceModeBytes)
         return;
     request->finish();
     if (reply->isNackReason()) {

@@ -166,6 +166,7 @@ private Q_SLOTS:
     void summaryWaitsItsTimeOut();
     void summaryRepliesDuringTheSendsDoNotEndIt();
     void abortFromAStatusLineEndsTheStepFirst();
+    void deviceModeWithoutItsModeIsNoAnswer();
 
 private:
     // An engine on the rig's clock and transport over the node, started on
@@ -667,6 +668,34 @@ void tst_WvkSteps::abortFromAStatusLineEndsTheStepFirst()
              (QList<qint64>{abortedAt, abortedAt + Engine::kSummaryRequestPauseMs}));
     QCOMPARE(m_completions->size(), 1);
     QCOMPARE(m_completions->at(0).at(0).toBool(), false);
+}
+
+// The node acknowledges the first device-mode query without the mode byte:
+// that names no mode (it is not read as mode 0, "normal"), so the query is
+// asked again when its time-out runs out, and the next answer counts.
+void tst_WvkSteps::deviceModeWithoutItsModeIsNoAnswer()
+{
+    m_node.busyModes = 0;
+    bool cutShort = false;
+    m_intercept = [this, &cutShort](const VyrexReplies::RdmRequest &request) {
+        if (request.pid != kDeviceMode || cutShort)
+            return false;
+        cutShort = true;
+        m_transport->injectLater(DeviceTransport::VYREX,
+                                 VyrexReplies::rdmReplyTo(request, VyrexReplies::kRdmAck, QByteArray()), kNode);
+        return true;
+    };
+    startRun(1);
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+    const QList<qint64> queries = sendTimes(kDeviceMode);
+    QCOMPARE(queries.size(), 2);
+    QCOMPARE(queries.at(1) - queries.at(0), qint64(Engine::kDeviceModeTimeoutMs));
+    const QStringList modes = lines().filter(QStringLiteral("is in Mode"));
+    QCOMPARE(modes, QStringList{QStringLiteral("Device - IP:%1, is in Mode 0.").arg(kNode)});
+    QVERIFY(lines().contains(QStringLiteral("Status: In Progress, State: Device Mode Query, Details - IP:%1")
+                                 .arg(kNode)));
+    QCOMPARE(m_completions->size(), 1);
+    QCOMPARE(m_completions->at(0).at(0).toBool(), true);
 }
 
 QTEST_GUILESS_MAIN(tst_WvkSteps)
