@@ -422,6 +422,33 @@ private Q_SLOTS:
         QCOMPARE(light(CsvTest::kCoveSerial)->getName(), QStringLiteral("Hall, east"));
         QVERIFY(m_sent->entries().isEmpty());
     }
+
+    // An exported file read back unchanged changes nothing, whatever the
+    // names hold: commas, quotes, line breaks, blanks, non-ASCII letters.
+    void exportReadBackChangesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("comma and quotes") << QStringLiteral("Hall, \"east\"");
+        QTest::newRow("line break") << QStringLiteral("Hall\r\neast");
+        QTest::newRow("inner blanks") << QStringLiteral("Hall  east");
+        QTest::newRow("outer blanks") << QStringLiteral(" Hall ");
+        QTest::newRow("non-ASCII") << QStringLiteral("S\u00e4le \u6771");
+    }
+    void exportReadBackChangesNothing()
+    {
+        QFETCH(QString, name);
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        light(CsvTest::kCoveSerial)->setName(name);
+        m_model->getDataSupply(10)->setName(name);
+        const QString file = m_dir->filePath(QStringLiteral("names.csv"));
+        QVERIFY(m_handler->exportCsv(file));
+        const QStringList before = CsvTest::dump(*m_model);
+        QVERIFY(m_handler->importCsv(file));
+        QCOMPARE(CsvTest::dump(*m_model), before);
+        QCOMPARE(sent(), QStringList{});
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Import Process Complete"));
+    }
 };
 
 QTEST_MAIN(TestCsvImport)
