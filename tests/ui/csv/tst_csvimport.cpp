@@ -423,6 +423,21 @@ private Q_SLOTS:
         QVERIFY(m_sent->entries().isEmpty());
     }
 
+    // A quote that never closes costs its own line only: the lines after it
+    // are still read, and imported after Yes.
+    void unterminatedQuoteCostsOneLine()
+    {
+        ScriptedPrompter prompter;
+        answerTheQuestion(prompter, true);
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.1,,\"Spot,000E0001,5"),
+                                        QStringLiteral("10.0.0.1,,Spot,000E0001,17")});
+        QVERIFY(m_handler->importCsv(file));
+        QCOMPARE(prompter.asked().first().detailedText,
+                 QStringLiteral("Following errors occured : \n\nRow : 2 -  Not enough information"));
+        QCOMPARE(sent(), fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17));
+        QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("17"));
+    }
+
     // An exported file read back unchanged changes nothing, whatever the
     // names hold: commas, quotes, line breaks, blanks, non-ASCII letters.
     void exportReadBackChangesNothing_data()
