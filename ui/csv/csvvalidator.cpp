@@ -58,6 +58,15 @@ const QRegularExpression &dottedQuad()
     return expression;
 }
 
+// A name holds no control character and no replacement character (what
+// bytes that were no UTF-8 were read as): it may become a device's name.
+bool isPrintableName(const QString &name)
+{
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter;
+    });
+}
+
 // A dotted address in its plain decimal form: a part padded with zeros
 // ("010") is read as the decimal number a spreadsheet means, never as the
 // octal one QHostAddress would take. Any other text is returned as it is.
@@ -203,6 +212,9 @@ QStringList CsvValidator::checkDeviceFields() const
             && (numbers || DeviceDictionary::isFixture(m_dictionary->getDeviceType(serialNumberFromString(*serial)))))
             errors.append(errorText(NEW_IP_FOR_FIXTURE));
     }
+    const auto name = m_textFields.constFind(kNameColumn);
+    if (name != m_textFields.constEnd() && !isPrintableName(*name))
+        errors.append(withValue(INVALID_NAME, *name));
     if (serial != m_textFields.constEnd() && !isHexSerial(*serial))
         errors.append(withValue(INVALID_SERIAL_NUMBER, *serial));
     else if (serial == m_textFields.constEnd() && numbers)

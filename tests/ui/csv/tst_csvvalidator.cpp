@@ -195,6 +195,15 @@ private Q_SLOTS:
             << QStringList{"New IP provided for a fixture"};
         QTest::newRow("new address for a supply") << "10.0.0.1,172.31.250.9,Hall,00100001," << "supply"
                                                   << QStringList{};
+        // Bytes that were no UTF-8, or control characters, never become a
+        // device's name.
+        QTest::newRow("name with a NUL") << QStringLiteral("10.0.0.1,,Ha\u0000ll,00100001,") << "invalid"
+                                         << QStringList{QStringLiteral("Invalid Name - Ha\u0000ll")};
+        QTest::newRow("name not UTF-8") << QString::fromUtf8("10.0.0.1,,Ha\xFFll,00100001,") << "invalid"
+                                        << QStringList{QStringLiteral("Invalid Name - Ha\uFFFDll")};
+        QTest::newRow("fixture name with a control character")
+            << QStringLiteral("10.0.0.1,,Sp\u001Bot,000E0001,5") << "invalid"
+            << QStringList{QStringLiteral("Invalid Name - Sp\u001Bot")};
         // Leading zeros read as decimal: 010.0.0.2 is the taken 10.0.0.2, not 8.0.0.2.
         QTest::newRow("new address taken, leading zeros") << "10.0.0.1,010.0.0.2,Hall,00100001," << "invalid"
                                                           << QStringList{"Duplicate IP Address - 010.0.0.2"};
