@@ -423,12 +423,18 @@ void CsvHandler::applyModelChanges()
             m_lightChanges.remove(uid);
             continue;
         }
-        light->setDataSupplyUid(added.supplyUid);
+        // The file's values are queued: each is stored only once it was
+        // written, as for a fixture the model held already.
+        auto joining = std::make_unique<Light>();
+        joining->setSerialNumber(light->getSerialNumber());
+        joining->setUid(uid);
+        joining->setName(light->getName());
+        joining->setDataSupplyUid(added.supplyUid);
         supply->addLight(uid);
-        if (!m_model->addLight(light.get()))
+        if (!m_model->addLight(joining.get()))
             supply->removeLight(uid);
         else
-            light.release();
+            joining.release();
     }
     m_newLights.clear();
 }

@@ -423,6 +423,23 @@ private Q_SLOTS:
         QVERIFY(m_sent->entries().isEmpty());
     }
 
+    // A fixture the file adds joins the model, but takes a value only once
+    // it was written: a failed write leaves it without one.
+    void newFixtureKeepsNoValueThatFailed()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        m_sent->accept = [](const QByteArray &) { return false; };
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.2,,New one,000E0009,40")});
+        QVERIFY(!m_handler->importCsv(file));
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("1 writes failed"));
+        const Light *added = light(0x000E0009);
+        QVERIFY(added);
+        QCOMPARE(added->getName(), QStringLiteral("New one"));
+        QCOMPARE(added->getPropertyNames(), QStringList{});
+        QCOMPARE(added->getChannel(), Light().getChannel());
+    }
+
     // A quote that never closes costs its own line only: the lines after it
     // are still read, and imported after Yes.
     void unterminatedQuoteCostsOneLine()
