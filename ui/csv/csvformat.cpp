@@ -128,8 +128,22 @@ QList<Record> splitRecords(const QByteArray &bytes)
         quoted = c == kQuote && fieldStart;
         fieldStart = c == kSeparator;
     }
-    if (start < text.size())
+    if (start >= text.size())
+        return records;
+    if (!quoted) {
         records.append({text.mid(start), startLine});
+        return records;
+    }
+    // The file ended inside a quoted field: that quote spans nothing, and
+    // every line from the record's first on is a record of its own.
+    QStringList rest = text.mid(start).split(kLineFeed);
+    if (rest.last().isEmpty())
+        rest.removeLast();
+    for (QString &piece : rest) {
+        if (piece.endsWith(kCarriageReturn))
+            piece.chop(1);
+        records.append({piece, startLine++});
+    }
     return records;
 }
 

@@ -37,6 +37,8 @@ struct Record
 // The records of a whole file: the text is split at LF or CR LF outside
 // quoted fields (a quoted field may span lines); a byte-order mark at the
 // start is dropped; a line end at the very end starts no further record.
+// A quote still open at the end of the file spans no line: the lines from
+// its record on are records of their own, each checked by itself.
 QList<Record> splitRecords(const QByteArray &bytes);
 
 } // namespace CsvFormat

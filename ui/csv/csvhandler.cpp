@@ -50,6 +50,14 @@ int dmxAddressOf(const Light *light)
     return channel >= kFirstChannel && channel <= kLastChannel ? channel + 1 : 0;
 }
 
+// Whether a name read from a file is the model's name: the file's fields
+// are read with their blanks and line breaks collapsed, so the model's name
+// is compared in that form too (an exported file read back renames nothing).
+bool sameName(const QString &read, const QString &current, Qt::CaseSensitivity sensitivity)
+{
+    return read.compare(current.simplified(), sensitivity) == 0;
+}
+
 } // namespace
 
 CsvHandler::CsvHandler(MapModel *model, VyrexWriteInterface *writeInterface)
@@ -386,7 +394,7 @@ void CsvHandler::handleValidDataSupply(DataSupply *parsed, QString newIp)
     }
     const QString name = parsed->getName();
     if (!name.isEmpty()) {
-        if (name.compare(supply->getName(), Qt::CaseInsensitive) != 0)
+        if (!sameName(name, supply->getName(), Qt::CaseInsensitive))
             m_nameChanges[uid] = name;
         else
             m_nameChanges.remove(uid);
@@ -400,7 +408,7 @@ void CsvHandler::applyModelChanges()
     for (const quint64 uid : m_lightRenames.order()) {
         Light *light = m_model->getLight(uid);
         const QString name = m_lightRenames.value(uid);
-        if (light && light->getName() != name)
+        if (light && !sameName(name, light->getName(), Qt::CaseSensitive))
             light->setName(name);
     }
     for (const quint64 uid : m_newLights.order()) {
@@ -415,12 +423,18 @@ void CsvHandler::applyModelChanges()
             m_lightChanges.remove(uid);
             continue;
         }
-        light->setDataSupplyUid(added.supplyUid);
+        // The file's values are queued: each is stored only once it was
+        // written, as for a fixture the model held already.
+        auto joining = std::make_unique<Light>();
+        joining->setSerialNumber(light->getSerialNumber());
+        joining->setUid(uid);
+        joining->setName(light->getName());
+        joining->setDataSupplyUid(added.supplyUid);
         supply->addLight(uid);
-        if (!m_model->addLight(light.get()))
+        if (!m_model->addLight(joining.get()))
             supply->removeLight(uid);
         else
-            light.release();
+            joining.release();
     }
     m_newLights.clear();
 }

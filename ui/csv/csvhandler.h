@@ -78,7 +78,8 @@ private:
 //      file order, without touching the model yet;
 //   2. invalid lines are listed and the user asked whether to go on; No
 //      leaves model and devices as they were;
-//   3. renames and new fixtures enter the model;
+//   3. renames and new fixtures enter the model (a new fixture without the
+//      file's values: like every value, each is stored once written);
 //   4. fixture properties are written, each successful write followed by
 //      1000 ms before the model takes the value; then supply names, 700 ms
 //      after each; then 1000 ms; then IP changes, 200 ms after each.

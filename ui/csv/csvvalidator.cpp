@@ -58,6 +58,28 @@ const QRegularExpression &dottedQuad()
     return expression;
 }
 
+// A name holds no control character and no replacement character (what
+// bytes that were no UTF-8 were read as): it may become a device's name.
+bool isPrintableName(const QString &name)
+{
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter;
+    });
+}
+
+// A dotted address in its plain decimal form: a part padded with zeros
+// ("010") is read as the decimal number a spreadsheet means, never as the
+// octal one QHostAddress would take. Any other text is returned as it is.
+QString decimalAddress(const QString &text)
+{
+    if (!dottedQuad().match(text).hasMatch())
+        return text;
+    QStringList parts = text.split(QLatin1Char('.'));
+    for (QString &part : parts)
+        part = QString::number(part.toInt());
+    return parts.join(QLatin1Char('.'));
+}
+
 } // namespace
 
 CsvValidator::CsvValidator(MapModel *model, QObject *parent)
@@ -90,6 +112,7 @@ CsvValidator::CsvValidator(MapModel *model, QObject *parent)
 bool CsvValidator::validateHeader(const QString &line)
 {
     m_columns.clear();
+    m_claimedAddresses.clear();
     rebuildSupplyIndex();
     if (line.isEmpty())
         return true;
@@ -173,15 +196,25 @@ QStringList CsvValidator::checkDeviceFields() const
     const auto serial = m_textFields.constFind(kSerialColumn);
     const auto newIp = m_textFields.constFind(kNewIpColumn);
     if (newIp != m_textFields.constEnd()) {
-        if (findSupplyByIp(*newIp))
+        // Compared by value: the address of a supply of the model, or one
+        // that an earlier line of the file moves another supply to.
+        const QString address = decimalAddress(*newIp);
+        const auto claimed = m_claimedAddresses.constFind(address);
+        if (findSupplyByIp(address)
+            || (claimed != m_claimedAddresses.constEnd() && *claimed != m_textFields.value(kIpColumn)))
             errors.append(withValue(DUPLICATE_IP_ADDRESS, *newIp));
-        if (!isValidIpAddress(*newIp))
+        // A broadcast, loopback, multicast or reserved address is no address
+        // to give a device.
+        if (!isValidIpAddress(address) || isInKnownSubnet(address))
             errors.append(withValue(INVALID_NEW_IP_ADDRESS, *newIp));
         // The serial is read by value, colon form included.
         if (serial != m_textFields.constEnd()
             && (numbers || DeviceDictionary::isFixture(m_dictionary->getDeviceType(serialNumberFromString(*serial)))))
             errors.append(errorText(NEW_IP_FOR_FIXTURE));
     }
+    const auto name = m_textFields.constFind(kNameColumn);
+    if (name != m_textFields.constEnd() && !isPrintableName(*name))
+        errors.append(withValue(INVALID_NAME, *name));
     if (serial != m_textFields.constEnd() && !isHexSerial(*serial))
         errors.append(withValue(INVALID_SERIAL_NUMBER, *serial));
     else if (serial == m_textFields.constEnd() && numbers)
@@ -286,7 +319,10 @@ void CsvValidator::createDataSupply(quint64 serial)
         supply->setProperty(it.key(), QString::number(it.value()));
     supply->setPortCount(kSupplyPorts);
     supply->setPortType(0, kSupplyPortType);
-    Q_EMIT validDataSupply(supply, m_textFields.value(kNewIpColumn));
+    const QString newIp = decimalAddress(m_textFields.value(kNewIpColumn));
+    if (!newIp.isEmpty())
+        m_claimedAddresses.insert(newIp, m_textFields.value(kIpColumn));
+    Q_EMIT validDataSupply(supply, newIp);
 }
 
 void CsvValidator::createLight(quint64 serial)

@@ -111,4 +111,7 @@ private:
     // one description.
     QHash<QString, PropertyMatch> m_matchCache;
     mutable QHash<QString, quint64> m_supplyUidByIp;
+    // New addresses that valid lines of this file give, each with the
+    // address of the supply that moves to it.
+    QHash<QString, QString> m_claimedAddresses;
 };

@@ -68,6 +68,13 @@ private Q_SLOTS:
         QTest::newRow("quoted line break") << QByteArray("h\r\n\"a\r\nb\",c\r\nd\r\n")
                                            << QStringList{"h", "\"a\r\nb\",c", "d"} << QList<int>{1, 2, 4};
         QTest::newRow("empty file") << QByteArray() << QStringList{} << QList<int>{};
+        // A quote never closed leaves the lines after it to be read (and
+        // checked) one by one, not swallowed into one field.
+        QTest::newRow("unterminated quote ends at its line")
+            << QByteArray("h\r\na,\"b\r\nc\r\nd,e\r\n") << QStringList{"h", "a,\"b", "c", "d,e"}
+            << QList<int>{1, 2, 3, 4};
+        QTest::newRow("unterminated quote on the last line")
+            << QByteArray("h\r\na,\"b") << QStringList{"h", "a,\"b"} << QList<int>{1, 2};
         QTest::newRow("UTF-8 name") << QByteArray("h\r\nS\xC3\xA4le\r\n")
                                     << QStringList{"h", QStringLiteral("S\u00e4le")}
                                     << QList<int>{1, 2};

@@ -422,6 +422,65 @@ private Q_SLOTS:
         QCOMPARE(light(CsvTest::kCoveSerial)->getName(), QStringLiteral("Hall, east"));
         QVERIFY(m_sent->entries().isEmpty());
     }
+
+    // A fixture the file adds joins the model, but takes a value only once
+    // it was written: a failed write leaves it without one.
+    void newFixtureKeepsNoValueThatFailed()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        m_sent->accept = [](const QByteArray &) { return false; };
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.2,,New one,000E0009,40")});
+        QVERIFY(!m_handler->importCsv(file));
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("1 writes failed"));
+        const Light *added = light(0x000E0009);
+        QVERIFY(added);
+        QCOMPARE(added->getName(), QStringLiteral("New one"));
+        QCOMPARE(added->getPropertyNames(), QStringList{});
+        QCOMPARE(added->getChannel(), Light().getChannel());
+    }
+
+    // A quote that never closes costs its own line only: the lines after it
+    // are still read, and imported after Yes.
+    void unterminatedQuoteCostsOneLine()
+    {
+        ScriptedPrompter prompter;
+        answerTheQuestion(prompter, true);
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.1,,\"Spot,000E0001,5"),
+                                        QStringLiteral("10.0.0.1,,Spot,000E0001,17")});
+        QVERIFY(m_handler->importCsv(file));
+        QCOMPARE(prompter.asked().first().detailedText,
+                 QStringLiteral("Following errors occured : \n\nRow : 2 -  Not enough information"));
+        QCOMPARE(sent(), fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17));
+        QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("17"));
+    }
+
+    // An exported file read back unchanged changes nothing, whatever the
+    // names hold: commas, quotes, line breaks, blanks, non-ASCII letters.
+    void exportReadBackChangesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("comma and quotes") << QStringLiteral("Hall, \"east\"");
+        QTest::newRow("line break") << QStringLiteral("Hall\r\neast");
+        QTest::newRow("inner blanks") << QStringLiteral("Hall  east");
+        QTest::newRow("outer blanks") << QStringLiteral(" Hall ");
+        QTest::newRow("non-ASCII") << QStringLiteral("S\u00e4le \u6771");
+    }
+    void exportReadBackChangesNothing()
+    {
+        QFETCH(QString, name);
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        light(CsvTest::kCoveSerial)->setName(name);
+        m_model->getDataSupply(10)->setName(name);
+        const QString file = m_dir->filePath(QStringLiteral("names.csv"));
+        QVERIFY(m_handler->exportCsv(file));
+        const QStringList before = CsvTest::dump(*m_model);
+        QVERIFY(m_handler->importCsv(file));
+        QCOMPARE(CsvTest::dump(*m_model), before);
+        QCOMPARE(sent(), QStringList{});
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Import Process Complete"));
+    }
 };
 
 QTEST_MAIN(TestCsvImport)

@@ -195,6 +195,26 @@ private Q_SLOTS:
             << QStringList{"New IP provided for a fixture"};
         QTest::newRow("new address for a supply") << "10.0.0.1,172.31.250.9,Hall,00100001," << "supply"
                                                   << QStringList{};
+        // Bytes that were no UTF-8, or control characters, never become a
+        // device's name.
+        QTest::newRow("name with a NUL") << QStringLiteral("10.0.0.1,,Ha\u0000ll,00100001,") << "invalid"
+                                         << QStringList{QStringLiteral("Invalid Name - Ha\u0000ll")};
+        QTest::newRow("name not UTF-8") << QString::fromUtf8("10.0.0.1,,Ha\xFFll,00100001,") << "invalid"
+                                        << QStringList{QStringLiteral("Invalid Name - Ha\uFFFDll")};
+        QTest::newRow("fixture name with a control character")
+            << QStringLiteral("10.0.0.1,,Sp\u001Bot,000E0001,5") << "invalid"
+            << QStringList{QStringLiteral("Invalid Name - Sp\u001Bot")};
+        // Leading zeros read as decimal: 010.0.0.2 is the taken 10.0.0.2, not 8.0.0.2.
+        QTest::newRow("new address taken, leading zeros") << "10.0.0.1,010.0.0.2,Hall,00100001," << "invalid"
+                                                          << QStringList{"Duplicate IP Address - 010.0.0.2"};
+        QTest::newRow("new address broadcast") << "10.0.0.1,255.255.255.255,Hall,00100001," << "invalid"
+                                               << QStringList{"Invalid New IP Address - 255.255.255.255"};
+        QTest::newRow("new address loopback") << "10.0.0.1,127.0.0.1,Hall,00100001," << "invalid"
+                                              << QStringList{"Invalid New IP Address - 127.0.0.1"};
+        QTest::newRow("new address multicast") << "10.0.0.1,224.0.0.1,Hall,00100001," << "invalid"
+                                               << QStringList{"Invalid New IP Address - 224.0.0.1"};
+        QTest::newRow("new address reserved") << "10.0.0.1,198.18.0.5,Hall,00100001," << "invalid"
+                                              << QStringList{"Invalid New IP Address - 198.18.0.5"};
     }
     void rows()
     {
@@ -226,6 +246,29 @@ private Q_SLOTS:
         QCOMPARE(outcome.kind, QStringLiteral("light"));
         QCOMPARE(outcome.serial, CsvTest::kRdmSerial);
         QCOMPARE(outcome.dmxAddress, QStringLiteral("300"));
+    }
+
+    // The new address goes on in its plain decimal form, whatever zeros the
+    // file padded it with.
+    void newAddressWithLeadingZerosReadAsDecimal()
+    {
+        const Outcome outcome = validate(QStringLiteral("10.0.0.1,172.031.250.009,New Hall,00100001,"));
+        QCOMPARE(outcome.kind, QStringLiteral("supply"));
+        QCOMPARE(outcome.ip, QStringLiteral("172.31.250.9"));
+    }
+
+    // Two supplies of one file may not both move to one address; the same
+    // supply may repeat its move.
+    void newAddressClaimedByAnEarlierLine()
+    {
+        QCOMPARE(validate(QStringLiteral("10.0.0.1,172.31.250.9,Hall,00100001,")).kind, QStringLiteral("supply"));
+        QCOMPARE(validate(QStringLiteral("10.0.0.1,172.31.250.9,Hall,00100001,")).kind, QStringLiteral("supply"));
+        const Outcome second = validate(QStringLiteral("10.0.0.2,172.31.250.09,Stage,00100002,"), 4);
+        QCOMPARE(second.kind, QStringLiteral("invalid"));
+        QCOMPARE(second.errors, QStringList{QStringLiteral("Duplicate IP Address - 172.31.250.09")});
+        // A new header starts a new file.
+        QVERIFY(m_validator->validateHeader(kHeader));
+        QCOMPARE(validate(QStringLiteral("10.0.0.2,172.31.250.9,Stage,00100002,")).kind, QStringLiteral("supply"));
     }
 
     void supplyLineBuildsASupply()
