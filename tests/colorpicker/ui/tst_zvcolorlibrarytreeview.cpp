@@ -84,6 +84,7 @@ private Q_SLOTS:
     void deleteMiddleSelectsRowBelow();
     void deleteLastSelectsRowAbove();
     void deleteOnlyColourSelectsNothing();
+    void rowRemovedElsewhereLeavesNoContext();
     void projectSwatches();
     void contextMenuEntries();
     void contextMenuDeleteAndCopy();
@@ -354,6 +355,29 @@ void TestZVColorLibraryTreeView::deleteOnlyColourSelectsNothing()
     QCOMPARE(library()->rowCount(list), 0);
     QCOMPARE(clicked.count(), 0);
     QCOMPARE(m_view->selectionModel()->selectedRows().size(), 0);
+}
+
+void TestZVColorLibraryTreeView::rowRemovedElsewhereLeavesNoContext()
+{
+    // The pressed row is deleted in another panel and freed; a later paste,
+    // rename or click release here must not reach the freed row.
+    const QModelIndex list = makeUserList(QStringLiteral("Shared"), {QStringLiteral("Red"), QStringLiteral("Blue")});
+    m_view->expand(list);
+    click(colourRow(list, 0));
+    QCOMPARE(m_view->contextIndex(), colourRow(list, 0));
+    ZVColorLibraryTreeView other;
+    other.selectionModel()->select(colourRow(list, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    other.handleContextMenuDeleteEvent();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(library()->rowCount(list), 1);
+    QVERIFY(!m_view->contextIndex().isValid());
+    QApplication::clipboard()->setMimeData(referenceMimeData(ZVColor(Qt::green).toString()));
+    QSignalSpy clicked(m_view.get(), &ZVColorLibraryTreeView::colorItemClicked);
+    QTest::keyClick(m_view.get(), Qt::Key_V, Qt::ControlModifier);
+    m_view->handleContextMenuRenameEvent();
+    QCOMPARE(library()->rowCount(list), 1); // no target row: nothing pasted
+    QCOMPARE(nameAt(list, 0), QStringLiteral("Blue"));
+    QCOMPARE(clicked.count(), 0);
 }
 
 void TestZVColorLibraryTreeView::projectSwatches()
