@@ -208,7 +208,10 @@ void ZVColorLibraryTreeView::applyVisibility(int row, const QModelIndex &parent)
         return;
     const bool hidden = !index.data(ShownRole).toBool() || index.data(Qt::EditRole).toString().isEmpty()
         || index.data(ItemTypeRole).toInt() == ZVColorLibraryItem::EXPLICIT_COLOR;
-    setRowHidden(row, parent, hidden);
+    // Only a change is passed on: every colour added to a list sweeps the
+    // list's rows, and an unchanged row would still relayout the view.
+    if (isRowHidden(row, parent) != hidden)
+        setRowHidden(row, parent, hidden);
     if (m_library->isList(index) && !isFirstColumnSpanned(row, parent))
         setFirstColumnSpanned(row, parent, true);
 }
