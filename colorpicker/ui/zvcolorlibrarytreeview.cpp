@@ -476,6 +476,8 @@ bool ZVColorLibraryTreeView::dropColors(const QMimeData *data, const QModelIndex
             accepted = false;
             break;
         }
+        if (!colors.at(i).isValid())
+            continue; // a colour text that does not parse is no colour to keep
         blockSignals(true);
         if (!uid.isEmpty() && m_library->containsUid(uid))
             m_library->copyColorToList(uid, targetName);

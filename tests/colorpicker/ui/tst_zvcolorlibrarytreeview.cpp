@@ -79,6 +79,7 @@ private Q_SLOTS:
     void pasteIntoOwnListAddsNumberedCopy();
     void libraryColourDroppedIsACopy();
     void foreignColourKeepsDraggedName();
+    void unreadableColourTextIsNotAdded();
     void dropsRefused_data();
     void dropsRefused();
     void deleteMiddleSelectsRowBelow();
@@ -255,6 +256,22 @@ void TestZVColorLibraryTreeView::libraryColourDroppedIsACopy()
     QCOMPARE(copy.data(ColorRole).value<ZVColor>(), red.data(ColorRole).value<ZVColor>());
     QCOMPARE(library()->userFileWrites(), writes + 1);
     QVERIFY(m_view->isExpanded(target));
+}
+
+void TestZVColorLibraryTreeView::unreadableColourTextIsNotAdded()
+{
+    const QModelIndex list = makeUserList(QStringLiteral("Kept"), {QStringLiteral("Red")});
+    m_view->expand(list);
+    const int writes = library()->userFileWrites();
+    QMimeData data;
+    data.setData(QStringLiteral("data/x-zvcolor"), "garbage;;;#zz,Nchannel;1;1;," + ZVColor(Qt::blue).toString().toUtf8());
+    data.setData(QStringLiteral("data/x-zvcolor-name"), "Bad,Worse,Blue");
+    m_view->dropColors(&data, list, true);
+    // Only the colour that reads is added; the user file is written once.
+    QCOMPARE(library()->rowCount(list), 2);
+    QCOMPARE(nameAt(list, 1), QStringLiteral("Blue"));
+    QCOMPARE(colourRow(list, 1).data(ColorRole).value<ZVColor>(), ZVColor(Qt::blue));
+    QCOMPARE(library()->userFileWrites(), writes + 1);
 }
 
 void TestZVColorLibraryTreeView::foreignColourKeepsDraggedName()
