@@ -166,8 +166,8 @@ void HsbSpectrumZoomWidget::setCenterColor(const ZVColor &color)
 
 void HsbSpectrumZoomWidget::setZoomLevel(int level)
 {
-    m_zoomLevel = level;
-    const ZoomSteps steps = kZoomSteps[std::clamp(level, kMinimumZoomLevel, kMaximumZoomLevel) - 1];
+    m_zoomLevel = std::clamp(level, kMinimumZoomLevel, kMaximumZoomLevel);
+    const ZoomSteps steps = kZoomSteps[m_zoomLevel - 1];
     m_hueStep = steps.hue;
     m_saturationStep = steps.saturation;
     const int hue = std::clamp(m_selectedColour.hue() - selectedColumn() * m_hueStep, 0, kMaximumHue);

@@ -46,6 +46,8 @@ void HsbSpectrumWidget::stepRight()
 void HsbSpectrumWidget::pickAt(const QPoint &position)
 {
     const QRect area = gradientRect();
+    if (area.isEmpty())
+        return; // too small to show an area: nothing to pick (and no division by its size)
     const double w = area.width();
     const double h = area.height();
     const double pickedHue = std::clamp(std::min<double>(position.x() - area.x(), w) / w, 0.0, kMaximumPickedHue);

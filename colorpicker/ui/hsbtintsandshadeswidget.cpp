@@ -38,6 +38,8 @@ void HsbTintsAndShadesWidget::stepRight()
 void HsbTintsAndShadesWidget::pickAt(const QPoint &position)
 {
     const QRect area = gradientRect();
+    if (area.isEmpty())
+        return; // too small to show an area: nothing to pick (and no division by its size)
     const double w = area.width();
     const double h = area.height();
     const double pickedBrightness =

@@ -74,9 +74,9 @@ void ZoomControlWidget::setZoomRange(int minimum, int maximum)
 
 void ZoomControlWidget::setZoomLevel(int level)
 {
-    m_zoomLevel = level;
     const QSignalBlocker block(m_zoomSlider);
     m_zoomSlider->setValue(level);
+    m_zoomLevel = m_zoomSlider->value(); // a level outside the range is clamped into it
 }
 
 void ZoomControlWidget::zoomIn()

@@ -208,7 +208,10 @@ void ZVColorLibraryTreeView::applyVisibility(int row, const QModelIndex &parent)
         return;
     const bool hidden = !index.data(ShownRole).toBool() || index.data(Qt::EditRole).toString().isEmpty()
         || index.data(ItemTypeRole).toInt() == ZVColorLibraryItem::EXPLICIT_COLOR;
-    setRowHidden(row, parent, hidden);
+    // Only a change is passed on: every colour added to a list sweeps the
+    // list's rows, and an unchanged row would still relayout the view.
+    if (isRowHidden(row, parent) != hidden)
+        setRowHidden(row, parent, hidden);
     if (m_library->isList(index) && !isFirstColumnSpanned(row, parent))
         setFirstColumnSpanned(row, parent, true);
 }
@@ -473,6 +476,8 @@ bool ZVColorLibraryTreeView::dropColors(const QMimeData *data, const QModelIndex
             accepted = false;
             break;
         }
+        if (!colors.at(i).isValid())
+            continue; // a colour text that does not parse is no colour to keep
         blockSignals(true);
         if (!uid.isEmpty() && m_library->containsUid(uid))
             m_library->copyColorToList(uid, targetName);

@@ -3,6 +3,7 @@
 #include "zvcolor.h"
 
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -103,7 +104,9 @@ private:
     bool clipboardHasColors() const;
 
     ZVColorLibrary *m_library;
-    QModelIndex m_contextIndex;
+    // Persistent: the row may be removed (by this view, another panel or the
+    // library) while the view still holds it; it then becomes invalid.
+    QPersistentModelIndex m_contextIndex;
     QString m_filterText;
 };
 

@@ -4,6 +4,8 @@
 #include "pickertestsupport.h"
 #include "screenshot.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 
 using ZVColorPickerLib::GradientColorSelectorWidget;
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void spectrumPickAtEdges_data();
     void spectrumPickAtEdges();
     void spectrumPickKeepsBrightness();
+    void areaTooSmallPicksNothing_data();
+    void areaTooSmallPicksNothing();
     void greyShowsAtLeftEdgeAndRedTints();
     void tintsPickNeverReachesFullBrightness();
     void rowsFromHeight_data();
@@ -95,6 +99,45 @@ void TestHsbSpectrumWidgets::spectrumPickKeepsBrightness()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).value<ZVColor>().value(), 128);
     QVERIFY(qAbs(spectrum.brightness() - 128 / 255.0) < 1e-6);
+}
+
+void TestHsbSpectrumWidgets::areaTooSmallPicksNothing_data()
+{
+    QTest::addColumn<bool>("spectrum");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("at");
+    // Frameless margin 2: a 4-pixel side leaves an area of no width or height.
+    QTest::newRow("spectrum, no width") << true << QSize(4, 100) << QPoint(2, 50);
+    QTest::newRow("spectrum, no height") << true << QSize(100, 4) << QPoint(50, 2);
+    QTest::newRow("spectrum, no size") << true << QSize(0, 0) << QPoint(0, 0);
+    QTest::newRow("tints, no width") << false << QSize(4, 100) << QPoint(2, 50);
+    QTest::newRow("tints, no height") << false << QSize(100, 4) << QPoint(50, 2);
+}
+
+void TestHsbSpectrumWidgets::areaTooSmallPicksNothing()
+{
+    QFETCH(bool, spectrum);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, at);
+    std::unique_ptr<GradientColorSelectorWidget> area;
+    if (spectrum)
+        area = std::make_unique<HsbSpectrumWidget>();
+    else
+        area = std::make_unique<HsbTintsAndShadesWidget>();
+    area->setFocusFrameEnabled(false);
+    area->resize(size);
+    area->setColor(hsv(120, 200, 128));
+    const double hue = area->hue();
+    const double saturation = area->saturation();
+    const double brightness = area->brightness();
+    QSignalSpy changed(area.get(), &GradientColorSelectorWidget::colorChanged);
+    QTest::mousePress(area.get(), Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area.get(), &move);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(area->hue(), hue);
+    QCOMPARE(area->saturation(), saturation);
+    QCOMPARE(area->brightness(), brightness);
 }
 
 void TestHsbSpectrumWidgets::greyShowsAtLeftEdgeAndRedTints()

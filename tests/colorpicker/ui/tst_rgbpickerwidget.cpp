@@ -55,6 +55,7 @@ private Q_SLOTS:
     void dropEmitsColourAndUid();
     void settingsRoundTrip();
     void storedLevelOutOfRange();
+    void levelOutOfRangeIsClamped();
     void greyKeepsNoHue();
     void shots();
 
@@ -298,6 +299,26 @@ void TestRgbPickerWidget::storedLevelOutOfRange()
     QCOMPARE(zoom->zoomLevel(), 9);
     page.zoomOut(); // and the control still moves from there
     QCOMPARE(zoom->zoomLevel(), 8);
+}
+
+void TestRgbPickerWidget::levelOutOfRangeIsClamped()
+{
+    // The control and the grid, given a level outside 1..9, keep the nearest
+    // level: the control still zooms out from there, and the grid saves it.
+    ZoomControlWidget control;
+    control.setZoomRange(1, 9);
+    control.setZoomLevel(20);
+    QCOMPARE(control.zoomLevel(), 9);
+    QSignalSpy levels(&control, &ZoomControlWidget::zoomLevelChanged);
+    control.zoomOut();
+    QCOMPARE(levels.count(), 1);
+    QCOMPARE(levels.at(0).at(0).toInt(), 8);
+    HsbSpectrumZoomWidget grid;
+    grid.setZoomLevel(0);
+    QCOMPARE(grid.zoomLevel(), 1);
+    grid.setZoomLevel(12);
+    QCOMPARE(grid.zoomLevel(), 9);
+    QCOMPARE(grid.hueStep(), 2);
 }
 
 void TestRgbPickerWidget::greyKeepsNoHue()

@@ -79,11 +79,13 @@ private Q_SLOTS:
     void pasteIntoOwnListAddsNumberedCopy();
     void libraryColourDroppedIsACopy();
     void foreignColourKeepsDraggedName();
+    void unreadableColourTextIsNotAdded();
     void dropsRefused_data();
     void dropsRefused();
     void deleteMiddleSelectsRowBelow();
     void deleteLastSelectsRowAbove();
     void deleteOnlyColourSelectsNothing();
+    void rowRemovedElsewhereLeavesNoContext();
     void projectSwatches();
     void contextMenuEntries();
     void contextMenuDeleteAndCopy();
@@ -256,6 +258,22 @@ void TestZVColorLibraryTreeView::libraryColourDroppedIsACopy()
     QVERIFY(m_view->isExpanded(target));
 }
 
+void TestZVColorLibraryTreeView::unreadableColourTextIsNotAdded()
+{
+    const QModelIndex list = makeUserList(QStringLiteral("Kept"), {QStringLiteral("Red")});
+    m_view->expand(list);
+    const int writes = library()->userFileWrites();
+    QMimeData data;
+    data.setData(QStringLiteral("data/x-zvcolor"), "garbage;;;#zz,Nchannel;1;1;," + ZVColor(Qt::blue).toString().toUtf8());
+    data.setData(QStringLiteral("data/x-zvcolor-name"), "Bad,Worse,Blue");
+    m_view->dropColors(&data, list, true);
+    // Only the colour that reads is added; the user file is written once.
+    QCOMPARE(library()->rowCount(list), 2);
+    QCOMPARE(nameAt(list, 1), QStringLiteral("Blue"));
+    QCOMPARE(colourRow(list, 1).data(ColorRole).value<ZVColor>(), ZVColor(Qt::blue));
+    QCOMPARE(library()->userFileWrites(), writes + 1);
+}
+
 void TestZVColorLibraryTreeView::foreignColourKeepsDraggedName()
 {
     const QModelIndex target = makeUserList(QStringLiteral("Imports"), {});
@@ -354,6 +372,29 @@ void TestZVColorLibraryTreeView::deleteOnlyColourSelectsNothing()
     QCOMPARE(library()->rowCount(list), 0);
     QCOMPARE(clicked.count(), 0);
     QCOMPARE(m_view->selectionModel()->selectedRows().size(), 0);
+}
+
+void TestZVColorLibraryTreeView::rowRemovedElsewhereLeavesNoContext()
+{
+    // The pressed row is deleted in another panel and freed; a later paste,
+    // rename or click release here must not reach the freed row.
+    const QModelIndex list = makeUserList(QStringLiteral("Shared"), {QStringLiteral("Red"), QStringLiteral("Blue")});
+    m_view->expand(list);
+    click(colourRow(list, 0));
+    QCOMPARE(m_view->contextIndex(), colourRow(list, 0));
+    ZVColorLibraryTreeView other;
+    other.selectionModel()->select(colourRow(list, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    other.handleContextMenuDeleteEvent();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(library()->rowCount(list), 1);
+    QVERIFY(!m_view->contextIndex().isValid());
+    QApplication::clipboard()->setMimeData(referenceMimeData(ZVColor(Qt::green).toString()));
+    QSignalSpy clicked(m_view.get(), &ZVColorLibraryTreeView::colorItemClicked);
+    QTest::keyClick(m_view.get(), Qt::Key_V, Qt::ControlModifier);
+    m_view->handleContextMenuRenameEvent();
+    QCOMPARE(library()->rowCount(list), 1); // no target row: nothing pasted
+    QCOMPARE(nameAt(list, 0), QStringLiteral("Blue"));
+    QCOMPARE(clicked.count(), 0);
 }
 
 void TestZVColorLibraryTreeView::projectSwatches()
