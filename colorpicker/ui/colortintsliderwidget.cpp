@@ -74,6 +74,7 @@ void ColorTintSliderWidget::buildForm()
     font.setWeight(QFont::Bold);
     m_label->setFont(font);
     m_label->setAlignment(Qt::AlignCenter);
+    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(m_label);
     m_picker = new TintPickerWidget(this);
     m_picker->setObjectName(QStringLiteral("tintPickerWidget"));
