@@ -22,6 +22,7 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         QStringList customButtons;
         QString filter;
+        QString informativeText;
     };
 
     ScriptedPrompter() { Prompter::install(this); }
@@ -37,7 +38,8 @@ public:
 
     PromptAnswer message(QWidget *, const PromptMessage &message) override
     {
-        Asked asked{QStringLiteral("message"), message.title, message.text, message.buttons, message.defaultButton, {}, {}};
+        Asked asked{QStringLiteral("message"), message.title, message.text, message.buttons, message.defaultButton, {}, {},
+                    message.informativeText};
         for (const PromptButton &button : message.customButtons)
             asked.customButtons.append(button.text);
         m_asked.append(asked);

@@ -21,6 +21,7 @@ struct PromptMessage
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;
+    QString informativeText; // shown under the text; empty: none
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QList<PromptButton> customButtons;
