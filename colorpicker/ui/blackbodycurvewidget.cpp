@@ -89,7 +89,10 @@ BlackBodyCurveWidget::~BlackBodyCurveWidget() = default;
 
 void BlackBodyCurveWidget::prepareDiagram()
 {
-    m_diagram = std::make_unique<QImage>(ChromaticityRenderer::instance().diagramImage().copy());
+    // Premultiplied, the format the smooth scaling and the window's backing
+    // store work in: neither a resize nor a repaint converts the picture.
+    m_diagram = std::make_unique<QImage>(ChromaticityRenderer::instance().diagramImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied));
     QPainter painter(m_diagram.get());
     paintGamutEdge(&painter);
     paintLocus(&painter);
@@ -382,7 +385,8 @@ void BlackBodyCurveWidget::paintOverlay(QPainter *painter, double intensity)
     painter->setRenderHint(QPainter::Antialiasing, false);
     QColor shade(Qt::black);
     shade.setAlphaF(float(1.0 - (kDarkestOverlay * intensity + (1.0 - kDarkestOverlay))));
-    painter->fillRect(imageRect(), shade);
+    if (shade.alpha() > 0) // at full intensity there is nothing to darken
+        painter->fillRect(imageRect(), shade);
 }
 
 void BlackBodyCurveWidget::paintWarning(QPainter *painter)

@@ -18,6 +18,17 @@ inline void acceptColorDrop(QDropEvent *event, const QObject *self)
     }
 }
 
+// Accepts a colour drag or drop as above when `accepted`, else ignores it;
+// returns `accepted`.
+inline bool acceptColorDropIf(QDropEvent *event, const QObject *self, bool accepted)
+{
+    if (accepted)
+        acceptColorDrop(event, self);
+    else
+        event->ignore();
+    return accepted;
+}
+
 // Whether a colour belongs to the picker page shown in `displaySpec` (Rgb for
 // the RGB page, Yxy for the White page): its own mode is that form, or it is
 // a channel colour made on that page.

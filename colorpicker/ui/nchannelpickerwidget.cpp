@@ -220,22 +220,15 @@ bool NChannelPickerWidget::acceptsDrag(QDropEvent *event) const
 
 void NChannelPickerWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!acceptsDrag(event)) {
-        event->ignore();
-        return;
-    }
-    acceptColorDrop(event, this);
+    acceptColorDropIf(event, this, acceptsDrag(event));
 }
 
 void NChannelPickerWidget::dropEvent(QDropEvent *event)
 {
     // Colours of the other page are refused on the drop too, not only on
     // entering.
-    if (!acceptsDrag(event)) {
-        event->ignore();
+    if (!acceptColorDropIf(event, this, acceptsDrag(event)))
         return;
-    }
-    acceptColorDrop(event, this);
     ZVColor colour = decodeColor(event->mimeData());
     QString uid = decodeColorUid(event->mimeData());
     showColor(colour);

@@ -176,22 +176,15 @@ bool WhitePickerWidget::acceptsDrag(QDropEvent *event) const
 
 void WhitePickerWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!acceptsDrag(event)) {
-        event->ignore();
-        return;
-    }
-    acceptColorDrop(event, this);
+    acceptColorDropIf(event, this, acceptsDrag(event));
 }
 
 void WhitePickerWidget::dropEvent(QDropEvent *event)
 {
     // Refused here as well as on entering: a drop without an accepted enter
     // changes nothing.
-    if (!acceptsDrag(event)) {
-        event->ignore();
+    if (!acceptColorDropIf(event, this, acceptsDrag(event)))
         return;
-    }
-    acceptColorDrop(event, this);
     const ZVColor color = decodeColor(event->mimeData());
     const QString uid = decodeColorUid(event->mimeData());
     setColor(ChromaticityRenderer::instance().clampToGamut(color), true);
