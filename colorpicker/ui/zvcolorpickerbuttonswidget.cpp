@@ -97,6 +97,9 @@ void ZVColorPickerButtonsWidget::buildForm()
 
 void ZVColorPickerButtonsWidget::setColorPicker(ZVColorPicker *picker)
 {
+    // Binding again follows only the new picker.
+    if (m_picker)
+        disconnect(m_picker, nullptr, this, nullptr);
     m_picker = picker;
     if (!m_picker)
         return;

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void buttonsSwitchPages();
     void updatePickerButtonsShowsPanels();
     void unboundRowCallsNothing();
+    void rebindingFollowsOnlyTheNewPicker();
     void dividerRule_data();
     void dividerRule();
     void wholePicker();
@@ -239,6 +240,19 @@ void TestZVColorPicker::unboundRowCallsNothing()
     QCOMPARE(cleared.count(), 0);
     QVERIFY(buttons.whiteButton()->isChecked());
     QVERIFY(buttons.nChannelButton()->isChecked());
+}
+
+void TestZVColorPicker::rebindingFollowsOnlyTheNewPicker()
+{
+    Host host({});
+    QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    host.buttons->setColorPicker(host.picker);
+    ZVColorPicker other;
+    host.buttons->setColorPicker(&other);
+    host.picker->setColor(ZVColor::fromxyY(0.40, 0.39, 1.0), QString());
+    QVERIFY(host.buttons->rgbButton()->isChecked());
+    other.setColor(ZVColor::fromxyY(0.40, 0.39, 1.0), QString());
+    QVERIFY(host.buttons->whiteButton()->isChecked());
 }
 
 void TestZVColorPicker::dividerRule_data()
