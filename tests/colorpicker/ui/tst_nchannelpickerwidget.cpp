@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QUuid>
 
+#include <stdexcept>
+
 
 using ZVColorPickerLib::DmxSlidersWidget;
 using ZVColorPickerLib::NChannelPickerWidget;
@@ -85,6 +87,7 @@ private Q_SLOTS:
     void infoBox();
     void drops_data();
     void drops();
+    void failingCheckBoxIsLoggedCritical();
 
 private:
     // Chooses a profile as the user does: opens the list, moves to its row
@@ -346,6 +349,35 @@ void TestNChannelPickerWidget::drops()
     m_panel->color().nchannelLevels8(levels);
     QCOMPARE(levels.mid(1), m_panel->sliders()->values());
     QCOMPARE(m_panel->color().spec(), ZVColor::Nchannel);
+}
+
+namespace {
+// Makes the check box fail when it is disabled.
+class FailOnDisable : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            throw std::runtime_error("box stuck");
+        return false;
+    }
+};
+} // namespace
+
+void TestNChannelPickerWidget::failingCheckBoxIsLoggedCritical()
+{
+    m_panel->setColor(ZVColor::fromRgb(200, 120, 40));
+    chooseProfile(5);
+    FailOnDisable failing;
+    m_panel->tonalockCheckBox()->installEventFilter(&failing);
+    QTest::ignoreMessage(QtCriticalMsg, "Error box stuck ");
+    Recorder spy(m_panel.get());
+    chooseProfile(21);
+    m_panel->tonalockCheckBox()->removeEventFilter(&failing);
+    // The panel goes on: the colour is converted to the new profile and emitted.
+    QVERIFY(spy.count() >= 1);
+    QCOMPARE(m_panel->color().profileIndex(), 21);
 }
 
 QTEST_MAIN(TestNChannelPickerWidget)
