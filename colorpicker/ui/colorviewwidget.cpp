@@ -180,12 +180,7 @@ void ColorViewWidget::onReset()
 
 bool ColorViewWidget::fitsDisplaySpec(const ZVColor &color) const
 {
-    if (color.spec() == m_displaySpec)
-        return true;
-    if (color.spec() != ZVColor::Nchannel)
-        return false;
-    return (color.origin() == 0 && m_displaySpec == ZVColor::Rgb)
-        || (color.origin() == 1 && m_displaySpec == ZVColor::Yxy);
+    return colorFitsDisplaySpec(color, m_displaySpec);
 }
 
 void ColorViewWidget::dragEnterEvent(QDragEnterEvent *event)

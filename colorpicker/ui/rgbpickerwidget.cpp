@@ -301,22 +301,15 @@ bool RgbPickerWidget::acceptsDrag(QDropEvent *event) const
 
 void RgbPickerWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!acceptsDrag(event)) {
-        event->ignore();
-        return;
-    }
-    acceptColorDrop(event, this);
+    acceptColorDropIf(event, this, acceptsDrag(event));
 }
 
 void RgbPickerWidget::dropEvent(QDropEvent *event)
 {
     // The drop of a colour of the White page is refused here too, not only
     // on entering: a drop without a preceding accepted enter changes nothing.
-    if (!acceptsDrag(event)) {
-        event->ignore();
+    if (!acceptColorDropIf(event, this, acceptsDrag(event)))
         return;
-    }
-    acceptColorDrop(event, this);
     const ZVColor color = decodeColor(event->mimeData());
     const QString uid = decodeColorUid(event->mimeData());
     setColor(color);

@@ -23,6 +23,7 @@ public:
         QStringList customButtons;
         QString filter;
         QString detailedText;
+        QString informativeText;
     };
 
     ScriptedPrompter() { Prompter::install(this); }
@@ -39,7 +40,7 @@ public:
     PromptAnswer message(QWidget *, const PromptMessage &message) override
     {
         Asked asked{QStringLiteral("message"), message.title, message.text, message.buttons, message.defaultButton,
-                    {}, {}, message.detailedText};
+                    {}, {}, message.detailedText, message.informativeText};
         for (const PromptButton &button : message.customButtons)
             asked.customButtons.append(button.text);
         m_asked.append(asked);

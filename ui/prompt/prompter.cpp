@@ -21,6 +21,8 @@ public:
             custom.append(pushButton);
         }
         box.setStandardButtons(message.buttons);
+        if (!message.informativeText.isEmpty())
+            box.setInformativeText(message.informativeText);
         if (message.defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(message.defaultButton);
         box.exec();

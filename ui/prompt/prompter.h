@@ -23,6 +23,7 @@ struct PromptMessage
     QString title;
     QString text;
     QString detailedText;
+    QString informativeText; // shown under the text; empty: none
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QList<PromptButton> customButtons;
