@@ -61,6 +61,31 @@ void tellExportFailed(QWidget *parent, const QString &fileName)
                     QObject::tr("Unable to write %1.").arg(QDir::toNativeSeparators(fileName)));
 }
 
+// The progress dialog of a model or CSV operation. It has no close button,
+// and Escape or a close request would only hide it while the operation runs
+// on (and the window would take input again meanwhile): it goes when its
+// operation ends, never before.
+class OperationProgressDialog : public QProgressDialog
+{
+public:
+    explicit OperationProgressDialog(QWidget *parent)
+        : QProgressDialog(QString(), QString(), 0, 0, parent,
+                          Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QProgressDialog::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
 } // namespace
 
 Solvane::Solvane(QWidget *parent)
@@ -517,8 +542,7 @@ void Solvane::handleImportCsvActionTriggered(bool)
 void Solvane::handleProgressStarted(int minimum, int maximum, QString windowText)
 {
     closeProgressDialog();
-    m_progressDialog = new QProgressDialog(QString(), QString(), 0, 0, this,
-                                           Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    m_progressDialog = new OperationProgressDialog(this);
     m_progressDialog->setObjectName(QStringLiteral("progressDialog"));
     m_progressDialog->setCancelButton(nullptr);
     m_progressDialog->setModal(true);

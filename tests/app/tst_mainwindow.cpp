@@ -615,6 +615,13 @@ private Q_SLOTS:
         Q_EMIT model->progressUpdated(4);
         QCOMPARE(dialog->value(), 4);
         saveShot(dialog, QStringLiteral("progress"));
+        // Neither Escape nor a close request dismisses it while its operation
+        // runs: the window would otherwise take input again meanwhile.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->close());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(window->findChild<QProgressDialog *>(), dialog);
         // A new start replaces the open dialog.
         Q_EMIT model->progressStarted(0, 3, QStringLiteral("Deleting DataSupply"));
         QCOMPARE(window->findChildren<QProgressDialog *>().size(), 1);
