@@ -77,6 +77,7 @@ private Q_SLOTS:
     void updatePickerButtonsShowsPanels();
     void unboundRowCallsNothing();
     void rebindingFollowsOnlyTheNewPicker();
+    void deletedPickerIsForgotten();
     void dividerRule_data();
     void dividerRule();
     void wholePicker();
@@ -253,6 +254,29 @@ void TestZVColorPicker::rebindingFollowsOnlyTheNewPicker()
     QVERIFY(host.buttons->rgbButton()->isChecked());
     other.setColor(ZVColor::fromxyY(0.40, 0.39, 1.0), QString());
     QVERIFY(host.buttons->whiteButton()->isChecked());
+}
+
+void TestZVColorPicker::deletedPickerIsForgotten()
+{
+    TestPreferences preferences;
+    ZVColorPickerButtonsWidget buttons;
+    buttons.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&buttons));
+    auto picker = std::make_unique<ZVColorPicker>();
+    buttons.setColorPicker(picker.get());
+    picker.reset();
+    // The row acts as an unbound one: nothing is cleared, nothing is called.
+    QSignalSpy cleared(&buttons, &ZVColorPickerButtonsWidget::clearPreviousSelection);
+    QTest::mouseClick(buttons.whiteButton(), Qt::LeftButton);
+    QTest::mouseClick(buttons.nChannelButton(), Qt::LeftButton);
+    QTest::mouseClick(buttons.addButton(), Qt::LeftButton);
+    buttons.updatePickerButtons(0, false);
+    QCOMPARE(cleared.count(), 0);
+    QVERIFY(buttons.rgbButton()->isChecked());
+    // Binding a new picker afterwards works as usual.
+    ZVColorPicker other;
+    buttons.setColorPicker(&other);
+    QCOMPARE(cleared.count(), 1);
 }
 
 void TestZVColorPicker::dividerRule_data()
