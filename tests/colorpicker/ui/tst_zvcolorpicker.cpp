@@ -75,9 +75,9 @@ private Q_SLOTS:
     void bindingFollowsPreferences();
     void buttonsSwitchPages();
     void updatePickerButtonsShowsPanels();
+    void unboundRowCallsNothing_data();
     void unboundRowCallsNothing();
     void rebindingFollowsOnlyTheNewPicker();
-    void deletedPickerIsForgotten();
     void dividerRule_data();
     void dividerRule();
     void wholePicker();
@@ -227,12 +227,24 @@ void TestZVColorPicker::updatePickerButtonsShowsPanels()
     QVERIFY(!host.panelsShown());
 }
 
+void TestZVColorPicker::unboundRowCallsNothing_data()
+{
+    QTest::addColumn<bool>("boundThenDeleted");
+    QTest::newRow("never bound") << false;
+    QTest::newRow("bound picker deleted") << true;
+}
+
 void TestZVColorPicker::unboundRowCallsNothing()
 {
+    QFETCH(bool, boundThenDeleted);
     TestPreferences preferences;
     ZVColorPickerButtonsWidget buttons;
     buttons.show();
     QVERIFY(QTest::qWaitForWindowExposed(&buttons));
+    if (boundThenDeleted) {
+        auto picker = std::make_unique<ZVColorPicker>();
+        buttons.setColorPicker(picker.get());
+    }
     QSignalSpy cleared(&buttons, &ZVColorPickerButtonsWidget::clearPreviousSelection);
     QTest::mouseClick(buttons.whiteButton(), Qt::LeftButton);
     QTest::mouseClick(buttons.nChannelButton(), Qt::LeftButton);
@@ -254,29 +266,6 @@ void TestZVColorPicker::rebindingFollowsOnlyTheNewPicker()
     QVERIFY(host.buttons->rgbButton()->isChecked());
     other.setColor(ZVColor::fromxyY(0.40, 0.39, 1.0), QString());
     QVERIFY(host.buttons->whiteButton()->isChecked());
-}
-
-void TestZVColorPicker::deletedPickerIsForgotten()
-{
-    TestPreferences preferences;
-    ZVColorPickerButtonsWidget buttons;
-    buttons.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&buttons));
-    auto picker = std::make_unique<ZVColorPicker>();
-    buttons.setColorPicker(picker.get());
-    picker.reset();
-    // The row acts as an unbound one: nothing is cleared, nothing is called.
-    QSignalSpy cleared(&buttons, &ZVColorPickerButtonsWidget::clearPreviousSelection);
-    QTest::mouseClick(buttons.whiteButton(), Qt::LeftButton);
-    QTest::mouseClick(buttons.nChannelButton(), Qt::LeftButton);
-    QTest::mouseClick(buttons.addButton(), Qt::LeftButton);
-    buttons.updatePickerButtons(0, false);
-    QCOMPARE(cleared.count(), 0);
-    QVERIFY(buttons.rgbButton()->isChecked());
-    // Binding a new picker afterwards works as usual.
-    ZVColorPicker other;
-    buttons.setColorPicker(&other);
-    QCOMPARE(cleared.count(), 1);
 }
 
 void TestZVColorPicker::dividerRule_data()
