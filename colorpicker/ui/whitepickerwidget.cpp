@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ZVColorPickerLib {
 
@@ -23,6 +24,15 @@ constexpr int kCurveMinimumWidth = 150;
 constexpr int kCurveMinimumHeight = 131;
 constexpr int kFrameMinimumWidth = 110;
 constexpr int kTintGap = 10;
+
+// The intensity the page holds and stamps on every white it emits: a
+// luminance outside 0..1 (or not a number) from a given or dropped colour
+// would make each later pick an invalid colour, so it is held in range and
+// a non-finite one counts as dark.
+double heldIntensity(double luminance)
+{
+    return std::isfinite(luminance) ? std::clamp(luminance, 0.0, 1.0) : 0.0;
+}
 } // namespace
 
 WhitePickerWidget::WhitePickerWidget(QWidget *parent)
@@ -93,10 +103,10 @@ void WhitePickerWidget::setColor(const ZVColor &color, bool inRange)
 {
     m_currentColour = color;
     m_shownColour = ChromaticityRenderer::instance().clampToGamut(color);
-    m_intensity = color.luminance();
+    m_intensity = heldIntensity(color.luminance());
     syncStrips(m_shownColour);
     m_curve->setColor(m_shownColour, inRange);
-    m_curve->setIntensity(m_shownColour.luminance());
+    m_curve->setIntensity(m_intensity);
 }
 
 void WhitePickerWidget::syncStrips(const ZVColor &color)
@@ -132,10 +142,10 @@ void WhitePickerWidget::emitWhite(int cct, int tint, double Y)
 
 void WhitePickerWidget::onIntensityChanged(double intensity)
 {
-    m_intensity = intensity;
-    m_cctSlider->setIntensity(intensity);
-    m_tintSlider->setIntensity(intensity);
-    m_curve->setIntensity(intensity);
+    m_intensity = heldIntensity(intensity);
+    m_cctSlider->setIntensity(m_intensity);
+    m_tintSlider->setIntensity(m_intensity);
+    m_curve->setIntensity(m_intensity);
     emitWhite(m_cctSlider->cct(), m_tintSlider->tint(), m_intensity);
 }
 
@@ -188,7 +198,7 @@ void WhitePickerWidget::dropEvent(QDropEvent *event)
     const ZVColor color = decodeColor(event->mimeData());
     const QString uid = decodeColorUid(event->mimeData());
     setColor(ChromaticityRenderer::instance().clampToGamut(color), true);
-    m_intensity = color.luminance();
+    m_intensity = heldIntensity(color.luminance());
     Q_EMIT intensityChanged(m_intensity);
     Q_EMIT colorChanged(color, uid);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QFrame;
@@ -46,7 +47,8 @@ private:
     void showCheckedPage();
     void applyVisibility();
 
-    ZVColorPicker *m_picker = nullptr;
+    // Cleared when the bound picker is deleted before the row.
+    QPointer<ZVColorPicker> m_picker;
     QToolButton *m_rgbButton = nullptr;
     QToolButton *m_whiteButton = nullptr;
     QToolButton *m_nChannelButton = nullptr;

@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <limits>
 
 using ZVColorPickerLib::BlackBodyCurveWidget;
 using ZVColorPickerLib::WhitePickerWidget;
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void positiveTintCappedNegativeNot();
     void intensityDarkens();
     void curvePickMovesStrips();
+    void wildLuminanceKeepsPicksValid_data();
+    void wildLuminanceKeepsPicksValid();
     void dropOutsideGamut();
     void dropsRefused_data();
     void dropsRefused();
@@ -156,6 +159,37 @@ void TestWhitePickerWidget::curvePickMovesStrips()
     QVERIFY(cctTintFromXy(colour.cieX(), colour.cieY(), &cct, &tint));
     QCOMPARE(m_page->cctSlider()->cct(), cct);
     QVERIFY(std::abs(cct - 3000) < 60);
+}
+
+void TestWhitePickerWidget::wildLuminanceKeepsPicksValid_data()
+{
+    QTest::addColumn<double>("given");
+    QTest::addColumn<double>("held");
+    QTest::newRow("above full") << 2.0 << 1.0;
+    QTest::newRow("below dark") << -0.5 << 0.0;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 0.0;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0.0;
+}
+
+void TestWhitePickerWidget::wildLuminanceKeepsPicksValid()
+{
+    QFETCH(double, given);
+    QFETCH(double, held);
+    ZVColor wild;
+    wild.setYxyF(given, 0.40, 0.39, 1.0, 0);
+    m_page->setColor(wild, true);
+    QCOMPARE(m_page->intensity(), held);
+    QSignalSpy spy(m_page.get(), &WhitePickerWidget::colorChanged);
+    BlackBodyCurveWidget *curve = m_page->curve();
+    const QPointF target = whiteAt(3000, 0);
+    QTest::mouseClick(curve, Qt::LeftButton, {}, curve->widgetPointForXy(target.x(), target.y()));
+    QTest::mouseClick(cctStrip(), Qt::LeftButton, {}, cctStrip()->rect().center());
+    QCOMPARE(spy.count(), 2);
+    for (const QList<QVariant> &emitted : spy) {
+        const auto colour = emitted.at(0).value<ZVColor>();
+        QVERIFY(colour.isValid());
+        QCOMPARE(colour.luminance(), held);
+    }
 }
 
 void TestWhitePickerWidget::dropOutsideGamut()

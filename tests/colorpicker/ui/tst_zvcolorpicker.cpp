@@ -75,6 +75,7 @@ private Q_SLOTS:
     void bindingFollowsPreferences();
     void buttonsSwitchPages();
     void updatePickerButtonsShowsPanels();
+    void unboundRowCallsNothing_data();
     void unboundRowCallsNothing();
     void rebindingFollowsOnlyTheNewPicker();
     void dividerRule_data();
@@ -226,12 +227,24 @@ void TestZVColorPicker::updatePickerButtonsShowsPanels()
     QVERIFY(!host.panelsShown());
 }
 
+void TestZVColorPicker::unboundRowCallsNothing_data()
+{
+    QTest::addColumn<bool>("boundThenDeleted");
+    QTest::newRow("never bound") << false;
+    QTest::newRow("bound picker deleted") << true;
+}
+
 void TestZVColorPicker::unboundRowCallsNothing()
 {
+    QFETCH(bool, boundThenDeleted);
     TestPreferences preferences;
     ZVColorPickerButtonsWidget buttons;
     buttons.show();
     QVERIFY(QTest::qWaitForWindowExposed(&buttons));
+    if (boundThenDeleted) {
+        auto picker = std::make_unique<ZVColorPicker>();
+        buttons.setColorPicker(picker.get());
+    }
     QSignalSpy cleared(&buttons, &ZVColorPickerButtonsWidget::clearPreviousSelection);
     QTest::mouseClick(buttons.whiteButton(), Qt::LeftButton);
     QTest::mouseClick(buttons.nChannelButton(), Qt::LeftButton);
