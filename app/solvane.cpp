@@ -9,6 +9,7 @@
 #include "devicedictionary.h"
 #include "deviceinformation.h"
 #include "devicemanagementwidget.h"
+#include "devicemodel.h"
 #include "effectspage.h"
 #include "logfile.h"
 #include "lightcontroltask.h"
@@ -38,6 +39,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -208,6 +210,7 @@ void Solvane::createModelObjects()
     ui->testPage->setMapModel(m_mapModel);
     ui->effectsPage->setMapModel(m_mapModel);
     m_mapBuilder->setMapModel(m_mapModel);
+    m_devicePanel->getDeviceModel()->setMapModel(m_mapModel);
 }
 
 void Solvane::createShortcuts()
