@@ -113,7 +113,11 @@ Solvane::Solvane(QWidget *parent)
     ui->actionToggleLightOutput->setText(kPauseLightOutput);
     ui->addressPage->clearDmxMap();
     m_activity->addLightControlTask();
-    // The interface rows and the first selection come with the device tree.
+    ScanNIC();
+    DeviceModel *deviceModel = m_devicePanel->getDeviceModel();
+    deviceModel->addNetworkInterface(kUsbDevicesEntry, {}, {});
+    deviceModel->addNetworkInterface(kOfflineMappingEntry, {}, {});
+    connect(ui->actionScanInterfaces, &QAction::triggered, this, &Solvane::ScanNIC);
     for (QPushButton *button : {ui->cancelButton, ui->addButton, ui->scanSelectedButton, ui->pushButtonUndo,
                                 ui->pushButtonApply})
         button->hide();
