@@ -1,6 +1,10 @@
 #include "devicemanagementwidget.h"
 
+#include "activitymonitoritem.h"
+#include "activitymonitormodel.h"
+#include "activitymonitorviewdelegate.h"
 #include "datasupply.h"
+#include "deviceclock.h"
 #include "deviceitem.h"
 #include "devicemodel.h"
 #include "deviceresultcounter.h"
@@ -12,8 +16,10 @@
 #include "networkactivity.h"
 #include "searchwidget.h"
 #include "sortwidget.h"
+#include "uideviceslog.h"
 
 #include <QAction>
+#include <QLoggingCategory>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -32,11 +38,85 @@ constexpr int kSearchMinimumHeight = 48;
 constexpr int kSortHeight = 24;
 constexpr QSize kSortSpacer(20, 8);
 const QLatin1Char kWildcard('*');
+// An ended row is removed by a timer once its end is older than this.
+constexpr int kTaskRemovalDelayMs = 3000;
+// The one light-control task has this id in the task list.
+constexpr int kLightControlTaskId = 0;
+constexpr qint64 kEndedRowAgeSeconds = 2;
+
+const QString kPhaseSupplies = QStringLiteral("Discovering power data supply devices");
+const QString kPhaseFixtures = QStringLiteral("Discovering fixture devices");
+const QString kPhaseReading = QStringLiteral("Reading device properties");
+const QString kStatusDiscovering = QStringLiteral("Discovering Ethernet Devices");
+const QString kStatusDiscoveredLights = QStringLiteral("Discovered Lights");
+const QString kStatusRead = QStringLiteral("Read");
+const QString kStatusEnded = QStringLiteral("Ended");
+const QString kStatusError = QStringLiteral("ERROR");
+
+QString controlPrefix(DeviceControlTask::DeviceControlType type)
+{
+    switch (type) {
+    case DeviceControlTask::DISCOVER:
+        return QStringLiteral("Discovering ");
+    case DeviceControlTask::DISCOVER_AND_READ:
+        return QStringLiteral("Discovering and reading ");
+    case DeviceControlTask::READ:
+        return QStringLiteral("Reading from ");
+    case DeviceControlTask::WRITE:
+        return QStringLiteral("Writing to ");
+    case DeviceControlTask::FIRMWARE_UPDATE:
+        return QStringLiteral("Firmware update in progress on ");
+    default:
+        return {};
+    }
+}
+
+QString deviceSuffix(DeviceControlTask::DeviceType type)
+{
+    switch (type) {
+    case DeviceControlTask::ALL:
+        return QStringLiteral("all devices");
+    case DeviceControlTask::CONTROLLER:
+        return QStringLiteral("controllers");
+    case DeviceControlTask::NVU:
+        return QStringLiteral("NVU devices");
+    case DeviceControlTask::FIXTURE:
+    case DeviceControlTask::USB_FIXTURE:
+        return QStringLiteral("fixtures");
+    }
+    return {};
+}
+
+QString devices(int count)
+{
+    return count == 1 ? QStringLiteral("device") : QStringLiteral("devices");
+}
+
+QString metricLine(int controlType, int total, int remaining)
+{
+    switch (controlType) {
+    case DeviceControlTask::DISCOVER:
+        return QStringLiteral("Discovered %1 %2").arg(total).arg(devices(total));
+    case DeviceControlTask::DISCOVER_AND_READ:
+        return QStringLiteral("Discovering and reading (%1 %2)").arg(total).arg(devices(total));
+    case DeviceControlTask::READ:
+        return QStringLiteral("Reading from %1 %2. %3 %4 remaining.")
+            .arg(total)
+            .arg(devices(total))
+            .arg(remaining)
+            .arg(devices(remaining));
+    case DeviceControlTask::WRITE:
+        return QStringLiteral("Writing to %1 %2.").arg(total).arg(devices(total));
+    default:
+        return {};
+    }
+}
 
 } // namespace
 
 DeviceManagementWidget::DeviceManagementWidget(QWidget *parent)
     : QWidget(parent)
+    , m_clock(DeviceClock::system())
 {
     buildForm();
     setUpDeviceTree();
@@ -54,9 +134,10 @@ DeviceManagementWidget::DeviceManagementWidget(QWidget *parent)
 
 DeviceManagementWidget::~DeviceManagementWidget()
 {
-    // The tree view goes with the form; it must not paint or report through
-    // a proxy that is already gone.
+    // The views go with the form; they must not paint or report through
+    // models that are already gone.
     m_treeView->setModel(nullptr);
+    m_activityView->setModel(nullptr);
 }
 
 void DeviceManagementWidget::buildForm()
@@ -147,8 +228,23 @@ void DeviceManagementWidget::setUpActivityTree()
     m_activityView->header()->setMinimumSectionSize(0);
     m_activityView->header()->setDefaultSectionSize(0);
     m_activityView->header()->setStretchLastSection(true);
-    // Filled by the task list once tasks are shown.
     m_activityView->hide();
+    // The model and the delegate belong to the panel (the delegate through
+    // the activity tree), so they go with it.
+    m_activityModel = new ActivityMonitorModel(this);
+    m_activityView->setModel(m_activityModel);
+    connect(m_activityModel, &ActivityMonitorModel::itemAdded, this, &DeviceManagementWidget::showActivityMonitor);
+    m_activityDelegate = new ActivityMonitorViewDelegate(m_activityView, m_activityView);
+    m_activityView->setItemDelegate(m_activityDelegate);
+    connect(m_activityDelegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked, this,
+            &DeviceManagementWidget::onActivityMonitorItemCommandButtonClicked);
+    connect(m_activityDelegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked, this,
+            &DeviceManagementWidget::onActivityMonitorCancelButtonClicked);
+    NetworkActivity *hub = NetworkActivity::instance();
+    connect(hub, &NetworkActivity::signalTaskMetrics, this, &DeviceManagementWidget::handleActivityMetrics);
+    connect(hub, &NetworkActivity::signalDeviceControlTaskStart, this, &DeviceManagementWidget::startActivityTask);
+    connect(hub, &NetworkActivity::signalLightControlTaskStart, this,
+            &DeviceManagementWidget::startActivityTaskForLightControl);
 }
 
 void DeviceManagementWidget::connectSearchSortAndFilter()
@@ -595,4 +691,193 @@ void DeviceManagementWidget::setSortAscending(bool ascending)
 void DeviceManagementWidget::resortTree()
 {
     m_proxyModel->invalidateAndSort();
+}
+
+// ------------------------------------------------------------------ activity
+
+void DeviceManagementWidget::setClock(DeviceClock *clock)
+{
+    m_clock = clock ? clock : DeviceClock::system();
+}
+
+void DeviceManagementWidget::expandActivityIfFlagged()
+{
+    if (m_activityModel->isExpanded())
+        m_activityView->expandAll();
+}
+
+void DeviceManagementWidget::showActivityMonitor()
+{
+    m_activityView->show();
+    if (m_activityModel->isExpanded())
+        m_activityView->expandAll();
+    else
+        m_activityView->collapseAll();
+}
+
+void DeviceManagementWidget::startActivityTask(int taskId, DeviceControlTask::DeviceControlType controlType,
+                                               DeviceControlTask::DeviceType deviceType)
+{
+    if (m_activityModel->findTaskItem(taskId))
+        return;
+    const QString title = controlPrefix(controlType) + deviceSuffix(deviceType);
+    ActivityMonitorItem *item = m_activityModel->addItem(title, ActivityMonitorItem::TaskItem);
+    item->setTaskId(taskId);
+    item->setControlType(controlType);
+    item->setText(title);
+    m_activityModel->itemChanged(item);
+}
+
+void DeviceManagementWidget::startActivityTaskForLightControl(LightControlTask::LightControlType taskType,
+                                                              const QStringList &)
+{
+    if (m_activityModel->findTaskItem(kLightControlTaskId))
+        return;
+    const QString title = taskType == LightControlTask::IDENTIFY_LIGHT
+                              ? QStringLiteral("Light data with Identify Packets is sent.")
+                              : QStringLiteral("Light data with DMX Frames is sent.");
+    ActivityMonitorItem *item = m_activityModel->addItem(title, ActivityMonitorItem::TaskItem);
+    item->setTaskId(kLightControlTaskId);
+    m_activityModel->itemChanged(item);
+}
+
+void DeviceManagementWidget::handleActivityMetrics(int taskID, int totalDevices, int remainingDevices, int, int)
+{
+    if (ActivityMonitorItem *item = m_activityModel->findTaskItem(taskID)) {
+        if (item->getStartTime() == 0)
+            item->setStartTime(m_clock);
+        item->setStatusText(metricLine(item->getControlType(), totalDevices, remainingDevices));
+        m_activityModel->itemChanged(item);
+        m_activityView->viewport()->update();
+    } else {
+        qCDebug(lcUiDevices) << "WARNING: Network activity task ID:" << taskID << "not found!";
+    }
+    expandActivityIfFlagged();
+}
+
+void DeviceManagementWidget::setPhase(ActivityMonitorItem *task, int phase, int controlType, const QString &title)
+{
+    if (ActivityMonitorItem *existing = task->findChild(phase, controlType)) {
+        existing->setText(title);
+        m_activityModel->itemChanged(existing);
+        return;
+    }
+    ActivityMonitorItem *row = m_activityModel->addItem(title, ActivityMonitorItem::PhaseItem, task);
+    row->setPhase(phase);
+    row->setControlType(controlType);
+    m_activityModel->setState(row, ActivityMonitorItem::Running);
+}
+
+void DeviceManagementWidget::endPhaseIfRunning(ActivityMonitorItem *task, int phase)
+{
+    ActivityMonitorItem *row = task->findChild(phase, DeviceControlTask::DISCOVER);
+    if (row && row->getState() == ActivityMonitorItem::Running)
+        m_activityModel->setState(row, ActivityMonitorItem::Ended);
+}
+
+void DeviceManagementWidget::handleTaskStatus(int taskId, const QString &status)
+{
+    if (ActivityMonitorItem *task = m_activityModel->findTaskItem(taskId)) {
+        if (status.contains(kStatusDiscovering)) {
+            task->setDiscovering(true);
+            setPhase(task, ActivityMonitorItem::SupplyDiscoveryPhase, DeviceControlTask::DISCOVER, kPhaseSupplies);
+        } else if (status.contains(kStatusDiscoveredLights)) {
+            task->setDiscovering(true);
+            setPhase(task, ActivityMonitorItem::FixtureDiscoveryPhase, DeviceControlTask::DISCOVER, kPhaseFixtures);
+            endPhaseIfRunning(task, ActivityMonitorItem::SupplyDiscoveryPhase);
+        } else if (status.contains(kStatusRead)) {
+            task->setDiscovering(false);
+            if (!task->findChild(ActivityMonitorItem::PropertyReadingPhase, DeviceControlTask::READ))
+                setPhase(task, ActivityMonitorItem::PropertyReadingPhase, DeviceControlTask::READ, kPhaseReading);
+            endPhaseIfRunning(task, ActivityMonitorItem::SupplyDiscoveryPhase);
+            endPhaseIfRunning(task, ActivityMonitorItem::FixtureDiscoveryPhase);
+        } else if (status.contains(kStatusEnded) && status.contains(kStatusError)) {
+            m_activityModel->setState(task, ActivityMonitorItem::Failed);
+        } else if (status.contains(kStatusEnded)) {
+            endTaskRow(task);
+        }
+    }
+    expandActivityIfFlagged();
+}
+
+void DeviceManagementWidget::handleTaskEnd(int taskId)
+{
+    if (ActivityMonitorItem *task = m_activityModel->findTaskItem(taskId))
+        endTaskRow(task);
+}
+
+void DeviceManagementWidget::endTaskRow(ActivityMonitorItem *task)
+{
+    task->setStatusText(QString());
+    m_activityModel->itemChanged(task);
+    if (task->childCount() == 0)
+        m_activityModel->setState(task, ActivityMonitorItem::Ended);
+    else
+        m_activityModel->endChildren(task);
+    if (task->getState() != ActivityMonitorItem::Ended)
+        return;
+    task->setEndTime(m_clock);
+    m_endedTaskIds.append(task->getTaskId());
+    m_clock->singleShot(kTaskRemovalDelayMs, this, [this] { taskDone(); });
+}
+
+void DeviceManagementWidget::taskDone()
+{
+    const qint64 now = ActivityMonitorItem::currentTime(m_clock);
+    for (int taskId : std::as_const(m_endedTaskIds)) {
+        ActivityMonitorItem *task = m_activityModel->findTaskItem(taskId);
+        // Only a row that is still ended goes: a new task may carry the id.
+        if (task && task->getState() == ActivityMonitorItem::Ended
+            && task->getEndTime() < now - kEndedRowAgeSeconds)
+            m_activityModel->removeItem(task);
+    }
+    expandActivityIfFlagged();
+    settleEmptyActivityList();
+}
+
+void DeviceManagementWidget::settleEmptyActivityList()
+{
+    if (m_activityModel->getTasksItem()->childCount() > 0)
+        return;
+    m_endedTaskIds.clear();
+    m_activityModel->setExpanded(true);
+}
+
+void DeviceManagementWidget::onActivityMonitorItemCommandButtonClicked(const QModelIndex &index)
+{
+    ActivityMonitorItem *item = m_activityModel->itemFromIndex(index);
+    if (item == m_activityModel->getTasksItem()) {
+        const bool expanded = m_activityView->isExpanded(index);
+        m_activityModel->setExpanded(!expanded);
+        if (expanded)
+            m_activityView->collapse(index);
+        else
+            m_activityView->expandAll();
+        return;
+    }
+    if (item->getItemType() != ActivityMonitorItem::TaskItem)
+        return;
+    const int state = item->getState();
+    const bool busy = state == ActivityMonitorItem::Running || state == ActivityMonitorItem::Paused;
+    if (busy && item->getControlType() == DeviceControlTask::WRITE)
+        return;
+    NetworkActivity *hub = NetworkActivity::instance();
+    if (state == ActivityMonitorItem::Running) {
+        m_activityModel->setState(item, ActivityMonitorItem::Paused);
+        hub->pauseTask(item->getTaskId());
+    } else if (state == ActivityMonitorItem::Paused) {
+        m_activityModel->setState(item, ActivityMonitorItem::Running);
+        hub->resumeTask(item->getTaskId());
+    } else if (state == ActivityMonitorItem::Failed) {
+        m_activityModel->removeItem(item);
+        expandActivityIfFlagged();
+        settleEmptyActivityList();
+    }
+}
+
+void DeviceManagementWidget::onActivityMonitorCancelButtonClicked(const QModelIndex &index)
+{
+    const ActivityMonitorItem *item = m_activityModel->itemFromIndex(index);
+    if (item != m_activityModel->getRootItem())
+        NetworkActivity::instance()->cancelTask(item->getTaskId());
 }

@@ -8,6 +8,13 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "devicecontroltask.h"
+#include "lightcontroltask.h"
+
+class ActivityMonitorItem;
+class ActivityMonitorModel;
+class ActivityMonitorViewDelegate;
+class DeviceClock;
 class DeviceModel;
 class DeviceResultCounter;
 class DeviceSortFilterProxyModel;
@@ -54,6 +61,10 @@ public:
     QAction *getDiscoverNVUAction() const { return m_discoverNvuAction; }
     QAction *getDiscoverAllAction() const { return m_discoverAllAction; }
     QList<FilterWidget *> filterRows() const { return m_filterRows; }
+    ActivityMonitorModel *getActivityModel() const { return m_activityModel; }
+    // The clock the activity rows' times and removal timers run on (the
+    // process-wide clock unless set; tests give a manual one).
+    void setClock(DeviceClock *clock);
     bool isUsbSelected() const { return m_usbSelected; }
 
     // The actions the context menu of the last clicked row holds; none for
@@ -92,6 +103,18 @@ public Q_SLOTS:
     void handleDeviceStateChanged(quint64 uid, int state);
     void handleSetTreeFocus();
     void setNetworkMapName(const QString &networkName, const QString &mapName);
+    void onActivityMonitorItemCommandButtonClicked(const QModelIndex &index);
+    void onActivityMonitorCancelButtonClicked(const QModelIndex &index);
+    void showActivityMonitor();
+    void taskDone();
+    void startActivityTask(int taskId, DeviceControlTask::DeviceControlType controlType,
+                           DeviceControlTask::DeviceType deviceType);
+    void startActivityTaskForLightControl(LightControlTask::LightControlType taskType,
+                                          const QStringList &ipAddressList);
+    void handleActivityMetrics(int taskID, int totalDevices, int remainingDevices, int totalProperties,
+                               int remainingProperties);
+    void handleTaskEnd(int taskId);
+    void handleTaskStatus(int taskId, const QString &status);
 
 Q_SIGNALS:
     void rightClickOnSelectedItemTriggered();
@@ -116,6 +139,11 @@ private:
     void refreshFilterValueLists();
     bool supplyOfRowIsUsb(const QModelIndex &sourceIndex) const;
     void setAddressableMarks(quint64 id, const QList<quint8> *ports);
+    void expandActivityIfFlagged();
+    void setPhase(ActivityMonitorItem *task, int phase, int controlType, const QString &title);
+    void endPhaseIfRunning(ActivityMonitorItem *task, int phase);
+    void endTaskRow(ActivityMonitorItem *task);
+    void settleEmptyActivityList();
 
     SearchWidget *m_searchWidget = nullptr;
     QWidget *m_filterArea = nullptr;
@@ -134,6 +162,12 @@ private:
     QPoint m_menuPosition;
     QString m_searchText;
     QList<FilterWidget *> m_filterRows;
+    ActivityMonitorModel *m_activityModel = nullptr;
+    ActivityMonitorViewDelegate *m_activityDelegate = nullptr;
+    DeviceClock *m_clock = nullptr;
+    // Task ids of rows that ended and wait for their removal timer; ids, not
+    // rows, so a timer never reaches a row that is gone.
+    QList<int> m_endedTaskIds;
     int m_shownResultCount = -1;
     bool m_usbSelected = false;
 };
