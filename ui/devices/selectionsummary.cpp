@@ -90,7 +90,8 @@ void setButtons(DeviceInformation *header, bool discoverAllowed, const Selection
 
 // Fills the header. Empty when a single port is shown (its buttons are
 // hidden and nothing more is decided), else whether Discover is allowed.
-std::optional<bool> fillHeader(DeviceInformation *header, const DeviceSelection &selection, const SelectionSummaryContext &context)
+std::optional<bool> fillHeader(DeviceInformation *header, const DeviceSelection &selection,
+                               const SelectionSummaryContext &context)
 {
     QList<const DataSupply *> supplies;
     for (const auto &[uid, port] : selection.supplies) {
