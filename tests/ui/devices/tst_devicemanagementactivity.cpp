@@ -135,10 +135,16 @@ void TestDeviceManagementActivity::errorRowStaysUntilDismissed()
     Q_EMIT task->signalTaskStatus(id, QStringLiteral("Ended ERROR"));
     QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Failed));
     QTRY_COMPARE(row(other->taskId())->getState(), int(ActivityMonitorItem::Ended));
-    saveShot(m_panel.get(), QStringLiteral("error-and-ended"));
+    FakeDeviceTask *running = start(DeviceControlTask::READ);
+    Q_EMIT running->signalTaskStatus(running->taskId(), QStringLiteral("Read"));
+    QTRY_COMPARE(row(running->taskId())->getState(), int(ActivityMonitorItem::Running));
+    saveShot(m_panel.get(), QStringLiteral("running-ended-and-error"));
+    Q_EMIT running->signalTaskStatus(running->taskId(), QStringLiteral("Ended"));
+    QTRY_COMPARE(row(running->taskId())->getState(), int(ActivityMonitorItem::Ended));
     m_clock.advance(10000);
     QVERIFY(row(id));
     QVERIFY(!row(other->taskId()));
+    QVERIFY(!row(running->taskId()));
     model()->setExpanded(false);
     clickArea(row(id), false);
     QVERIFY(!row(id));
