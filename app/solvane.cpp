@@ -9,6 +9,7 @@
 #include "devicedictionary.h"
 #include "deviceinformation.h"
 #include "devicemanagementwidget.h"
+#include "devicemodel.h"
 #include "effectspage.h"
 #include "logfile.h"
 #include "lightcontroltask.h"
@@ -38,6 +39,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -136,7 +138,11 @@ Solvane::Solvane(QWidget *parent)
     ui->actionToggleLightOutput->setText(kPauseLightOutput);
     ui->addressPage->clearDmxMap();
     m_activity->addLightControlTask();
-    // The interface rows and the first selection come with the device tree.
+    ScanNIC();
+    DeviceModel *deviceModel = m_devicePanel->getDeviceModel();
+    deviceModel->addNetworkInterface(kUsbDevicesEntry, {}, {});
+    deviceModel->addNetworkInterface(kOfflineMappingEntry, {}, {});
+    connect(ui->actionScanInterfaces, &QAction::triggered, this, &Solvane::ScanNIC);
     for (QPushButton *button : {ui->cancelButton, ui->addButton, ui->scanSelectedButton, ui->pushButtonUndo,
                                 ui->pushButtonApply})
         button->hide();
@@ -236,6 +242,7 @@ void Solvane::createModelObjects()
     ui->testPage->setMapModel(m_mapModel);
     ui->effectsPage->setMapModel(m_mapModel);
     m_mapBuilder->setMapModel(m_mapModel);
+    m_devicePanel->getDeviceModel()->setMapModel(m_mapModel);
 }
 
 void Solvane::createShortcuts()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lightcontroltask.h"
+
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -54,6 +56,8 @@ public:
     void confirmFactoryReset();
     void disablePages();
     void updateWindowTitle();
+    // The light outputs of the current selection.
+    QList<LightControlTask::OutputInterface> collectOutputInterfaces() const;
 
 Q_SIGNALS:
     void selectedLightsChanged(QList<quint64> lights);
@@ -69,6 +73,12 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void altDslot();
+    // Lists the computer's interfaces in the device tree: new ones added in
+    // address order, vanished ones removed.
+    void ScanNIC();
+    void disableInactiveNIC();
+    // Fills the header above the pages for a selection.
+    void setDeviceInformation(QList<quint64> lights, QList<QPair<quint64, int>> supplies, QList<QString> networks);
     void altEslot();
     void altLslot();
     void handleStartupBehaviorDialog(bool checked = false);

@@ -112,20 +112,8 @@ NetworkManager::InterfaceTable NetworkManager::initializeNetworkInterfaces()
 {
     QMutexLocker locker(&m_lock);
     const std::size_t threadsBefore = m_threads.size();
-    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-        if (!interface.isValid() || !interface.flags().testFlag(QNetworkInterface::IsRunning))
-            continue;
-        // An interface contributes its first IPv4 address at most; meeting
-        // 127.0.0.1 first means it contributes nothing.
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            if (entry.ip().toString() == kLoopbackAddress)
-                break;
-            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
-                continue;
-            recordAddress(interface, entry);
-            break;
-        }
-    }
+    for (const auto &[interface, entry] : listedAddressEntries())
+        recordAddress(interface, entry);
     const InterfaceTable table = m_interfaces;
     std::vector<QObject *> started;
     for (std::size_t i = threadsBefore; i < m_threads.size(); ++i)
@@ -139,6 +127,40 @@ NetworkManager::InterfaceTable NetworkManager::initializeNetworkInterfaces()
     for (QObject *socket : started)
         QMetaObject::invokeMethod(socket, [] {}, Qt::BlockingQueuedConnection);
     return table;
+}
+
+QList<QPair<QNetworkInterface, QNetworkAddressEntry>> NetworkManager::listedAddressEntries()
+{
+    QList<QPair<QNetworkInterface, QNetworkAddressEntry>> listed;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if (!interface.isValid() || !interface.flags().testFlag(QNetworkInterface::IsRunning))
+            continue;
+        // An interface contributes its first IPv4 address at most; meeting
+        // 127.0.0.1 first means it contributes nothing.
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            if (entry.ip().toString() == kLoopbackAddress)
+                break;
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            listed.append({interface, entry});
+            break;
+        }
+    }
+    return listed;
+}
+
+NetworkManager::InterfaceTable NetworkManager::presentNetworkInterfaces()
+{
+    // The manager's own table keeps every address it has listed (their
+    // sockets stay); the device tree wants only the ones present now.
+    const InterfaceTable known = initializeNetworkInterfaces();
+    InterfaceTable present;
+    for (const auto &[interface, entry] : listedAddressEntries()) {
+        const QString address = entry.ip().toString();
+        if (known.contains(address))
+            present.insert(address, known.value(address));
+    }
+    return present;
 }
 
 void NetworkManager::recordAddress(const QNetworkInterface &interface, const QNetworkAddressEntry &entry)

@@ -55,6 +55,10 @@ public:
     static NetworkManager *instance();
 
     InterfaceTable initializeNetworkInterfaces();
+    // Lists the interfaces as initializeNetworkInterfaces does (starting
+    // sockets for new addresses) but returns only the first IPv4 address of
+    // each interface that is running now.
+    InterfaceTable presentNetworkInterfaces();
     InterfaceTable getNetworkInterfaces() const;
     void setCurrentNetworkInterface(const QString &localAddress);
     QString getCurrentNetworkInterface() const;
@@ -92,6 +96,7 @@ private:
         mDNSSocket *mdns = nullptr;
     };
 
+    static QList<QPair<QNetworkInterface, QNetworkAddressEntry>> listedAddressEntries();
     void recordAddress(const QNetworkInterface &interface, const QNetworkAddressEntry &entry);
     void setUpSockets(const QString &address, const QNetworkAddressEntry *entry);
     template <typename Socket>

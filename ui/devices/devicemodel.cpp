@@ -525,3 +525,8 @@ int countGrandchildren(const QAbstractItemModel *model, const QModelIndex &paren
         total += model->rowCount(model->index(row, 0, parent));
     return total;
 }
+
+MapModel *DeviceModel::mapModel() const
+{
+    return m_mapModel;
+}

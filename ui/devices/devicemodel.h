@@ -52,6 +52,7 @@ public:
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
     void setMapModel(MapModel *mapModel);
+    MapModel *mapModel() const;
     void addNetworkInterface(const QString &name, const QString &address, const QString &subnetMask);
     bool removeNetworkInterface(const QString &name);
     void addDataSupply(const QString &networkName, quint64 uid, const QString &name, const QString &serialNumber,

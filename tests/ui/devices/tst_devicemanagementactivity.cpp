@@ -1,0 +1,213 @@
+// The devices panel's list of running tasks, driven through the real task
+// bus with fake tasks: titles, metric lines, phase rows in turn, error rows
+// kept until dismissed, ended rows removed on the manual clock, and the
+// pause, resume and cancel buttons clicked through the row delegate.
+#include "activitymonitoritem.h"
+#include "activitymonitormodel.h"
+#include "devicemanagementwidget.h"
+#include "fakedevicetask.h"
+#include "manualclock.h"
+#include "modelcheck.h"
+#include "networkactivity.h"
+#include "screenshot.h"
+#include "taskicons.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+const QHash<QString, QStringList> kAddresses{{QStringLiteral("198.18.0.2"), {}}};
+
+} // namespace
+
+class TestDeviceManagementActivity : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeTaskFactory m_factory{1};
+    ManualClock m_clock{100000};
+    std::unique_ptr<DeviceManagementWidget> m_panel;
+    std::unique_ptr<ModelCheck> m_check;
+
+    ActivityMonitorModel *model() const { return m_panel->getActivityModel(); }
+    QTreeView *view() const { return m_panel->getActivityTreeView(); }
+    ActivityMonitorItem *row(int taskId) const { return model()->findTaskItem(taskId); }
+
+    // Starts a fake task of the kind and waits for its row.
+    FakeDeviceTask *start(DeviceControlTask::DeviceControlType type)
+    {
+        const int id = NetworkActivity::instance()->addDeviceControlTask(kAddresses, DeviceControlTask::ALL, type, {},
+                                                                        0, {}, {});
+        [&] { QTRY_VERIFY(row(id)); }();
+        return m_factory.task(id);
+    }
+    QStringList phaseTitles(ActivityMonitorItem *task) const
+    {
+        QStringList titles;
+        for (int i = 0; i < task->childCount(); ++i)
+            titles << task->child(i)->getText() + QLatin1Char(':') + QString::number(task->child(i)->getState());
+        return titles;
+    }
+    // Clicks the command or cancel area the delegate painted for a row.
+    void clickArea(ActivityMonitorItem *item, bool cancel)
+    {
+        view()->scrollTo(model()->indexFromItem(item));
+        view()->viewport()->repaint();
+        const QRect area = cancel ? item->cancelArea() : item->commandArea();
+        QVERIFY(area.isValid());
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, area.center());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerTaskIconResources();
+        NetworkActivity::instance()->setDeviceControlTaskFactory(m_factory.factory());
+    }
+    void init()
+    {
+        m_panel = std::make_unique<DeviceManagementWidget>();
+        m_panel->setClock(&m_clock);
+        connect(NetworkActivity::instance(), &NetworkActivity::signalTaskStatus, m_panel.get(),
+                &DeviceManagementWidget::handleTaskStatus);
+        m_check = std::make_unique<ModelCheck>(model());
+        m_panel->resize(DeviceManagementWidget::kPanelWidth, DeviceManagementWidget::kPanelHeight);
+        m_panel->show();
+    }
+    void cleanup()
+    {
+        VERIFY_MODEL_CHECK();
+        m_check.reset();
+        m_panel.reset();
+    }
+    void discoverAndRead();
+    void errorRowStaysUntilDismissed();
+    void buttonsReachTheTask();
+    void lightRow();
+    void writeRowIgnoresCommand();
+};
+
+void TestDeviceManagementActivity::discoverAndRead()
+{
+    FakeDeviceTask *task = start(DeviceControlTask::DISCOVER_AND_READ);
+    QVERIFY(task);
+    ActivityMonitorItem *item = row(task->taskId());
+    QCOMPARE(item->getText(), QStringLiteral("Discovering and reading all devices"));
+    QVERIFY(view()->isVisible());
+
+    Q_EMIT task->signalTaskStatus(task->taskId(), QStringLiteral("Discovering Ethernet Devices"));
+    QTRY_COMPARE(phaseTitles(item), QStringList{QStringLiteral("Discovering power data supply devices:0")});
+    Q_EMIT task->signalTaskStatus(task->taskId(), QStringLiteral("Discovered Lights"));
+    QTRY_COMPARE(phaseTitles(item), QStringList({QStringLiteral("Discovering power data supply devices:4"),
+                                                 QStringLiteral("Discovering fixture devices:0")}));
+    Q_EMIT task->signalTaskStatus(task->taskId(), QStringLiteral("Read"));
+    QTRY_COMPARE(phaseTitles(item), QStringList({QStringLiteral("Discovering power data supply devices:4"),
+                                                 QStringLiteral("Discovering fixture devices:4"),
+                                                 QStringLiteral("Reading device properties:0")}));
+    Q_EMIT task->signalMetrics(task->taskId(), 3, 1, 10, 5);
+    QTRY_COMPARE(item->getStatusText(), QStringLiteral("Discovering and reading (3 devices)"));
+    saveShot(m_panel.get(), QStringLiteral("running"));
+
+    const int id = task->taskId();
+    Q_EMIT task->signalTaskStatus(id, QStringLiteral("Ended"));
+    QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Ended));
+    QCOMPARE(row(id)->getStatusText(), QString());
+    saveShot(m_panel.get(), QStringLiteral("ended"));
+    m_clock.advance(2999);
+    QVERIFY(row(id));
+    m_clock.advance(1);
+    QVERIFY(!row(id));
+    QVERIFY(model()->isExpanded());
+}
+
+void TestDeviceManagementActivity::errorRowStaysUntilDismissed()
+{
+    FakeDeviceTask *task = start(DeviceControlTask::READ);
+    const int id = task->taskId();
+    QCOMPARE(row(id)->getText(), QStringLiteral("Reading from all devices"));
+    Q_EMIT task->signalMetrics(id, 1, 1, 4, 4);
+    QTRY_COMPARE(row(id)->getStatusText(), QStringLiteral("Reading from 1 device. 1 device remaining."));
+    FakeDeviceTask *other = start(DeviceControlTask::DISCOVER);
+    Q_EMIT other->signalTaskStatus(other->taskId(), QStringLiteral("USB Scan Ended"));
+    Q_EMIT task->signalTaskStatus(id, QStringLiteral("Ended ERROR"));
+    QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Failed));
+    QTRY_COMPARE(row(other->taskId())->getState(), int(ActivityMonitorItem::Ended));
+    FakeDeviceTask *running = start(DeviceControlTask::READ);
+    Q_EMIT running->signalTaskStatus(running->taskId(), QStringLiteral("Read"));
+    QTRY_COMPARE(row(running->taskId())->getState(), int(ActivityMonitorItem::Running));
+    saveShot(m_panel.get(), QStringLiteral("running-ended-and-error"));
+    Q_EMIT running->signalTaskStatus(running->taskId(), QStringLiteral("Ended"));
+    QTRY_COMPARE(row(running->taskId())->getState(), int(ActivityMonitorItem::Ended));
+    m_clock.advance(10000);
+    QVERIFY(row(id));
+    QVERIFY(!row(other->taskId()));
+    QVERIFY(!row(running->taskId()));
+    model()->setExpanded(false);
+    clickArea(row(id), false);
+    QVERIFY(!row(id));
+    QVERIFY(model()->isExpanded());
+}
+
+void TestDeviceManagementActivity::buttonsReachTheTask()
+{
+    // A discovering row offers no pause; a reading one does.
+    FakeDeviceTask *task = start(DeviceControlTask::READ);
+    const int id = task->taskId();
+    QSignalSpy paused(NetworkActivity::instance(), &NetworkActivity::signalPauseTask);
+    QSignalSpy resumed(NetworkActivity::instance(), &NetworkActivity::signalResumeTask);
+    QSignalSpy cancelled(NetworkActivity::instance(), &NetworkActivity::signalCancelTask);
+    Q_EMIT task->signalTaskStatus(id, QStringLiteral("Read"));
+    QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Running));
+    clickArea(row(id), false);
+    QCOMPARE(paused.count(), 1);
+    QCOMPARE(paused.first().first().toInt(), id);
+    QCOMPARE(row(id)->getState(), int(ActivityMonitorItem::Paused));
+    clickArea(row(id), false);
+    QCOMPARE(resumed.count(), 1);
+    QCOMPARE(resumed.first().first().toInt(), id);
+    clickArea(row(id), true);
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(cancelled.first().first().toInt(), id);
+    QTRY_COMPARE(task->cancelThreads().size(), 1);
+    Q_EMIT task->signalTaskStatus(id, QStringLiteral("Ended"));
+    QTRY_VERIFY(row(id)->getState() == ActivityMonitorItem::Ended);
+    m_clock.advance(3000);
+    QVERIFY(!row(id));
+}
+
+void TestDeviceManagementActivity::lightRow()
+{
+    m_panel->startActivityTaskForLightControl(LightControlTask::SEND_LIGHT_DATA, {});
+    m_panel->startActivityTaskForLightControl(LightControlTask::IDENTIFY_LIGHT, {});
+    QCOMPARE(row(0)->getText(), QStringLiteral("Light data with DMX Frames is sent."));
+    m_panel->handleTaskStatus(0, QStringLiteral("Ended"));
+    QCOMPARE(row(0)->getState(), int(ActivityMonitorItem::Ended));
+    m_clock.advance(3000);
+    QVERIFY(!row(0));
+}
+
+void TestDeviceManagementActivity::writeRowIgnoresCommand()
+{
+    constexpr int kWriteTask = 7000;
+    QSignalSpy paused(NetworkActivity::instance(), &NetworkActivity::signalPauseTask);
+    m_panel->startActivityTask(kWriteTask, DeviceControlTask::WRITE, DeviceControlTask::NVU);
+    QCOMPARE(row(kWriteTask)->getText(), QStringLiteral("Writing to NVU devices"));
+    m_panel->handleActivityMetrics(kWriteTask, 2, 2, 0, 0);
+    QCOMPARE(row(kWriteTask)->getStatusText(), QStringLiteral("Writing to 2 devices."));
+    m_panel->handleTaskStatus(kWriteTask, QStringLiteral("Read"));
+    QCOMPARE(row(kWriteTask)->getState(), int(ActivityMonitorItem::Running));
+    // A running write shows no pause button; a command reaching it anyway
+    // changes nothing.
+    m_panel->onActivityMonitorItemCommandButtonClicked(model()->indexFromItem(row(kWriteTask)));
+    QCOMPARE(paused.count(), 0);
+    QCOMPARE(row(kWriteTask)->getState(), int(ActivityMonitorItem::Running));
+    m_panel->handleTaskEnd(kWriteTask);
+    m_clock.advance(3000);
+    QVERIFY(!row(kWriteTask));
+}
+
+QTEST_MAIN(TestDeviceManagementActivity)
+#include "tst_devicemanagementactivity.moc"
