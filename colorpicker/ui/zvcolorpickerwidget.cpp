@@ -36,8 +36,14 @@ SharedSwatches &shared()
     return swatches;
 }
 
+// A fraction outside 0..1, or not a number (a colour text can carry one),
+// gives the nearest end of the slider: converting it unclamped is undefined.
 int levelOf(double fraction)
 {
+    if (!(fraction > 0.0))
+        return 0;
+    if (fraction >= 1.0)
+        return kMaximumLevel;
     return int(std::floor(fraction * kMaximumLevel + 0.5));
 }
 
