@@ -93,11 +93,19 @@ QString jsonValue(const QString &key, const QByteArray &reply)
 bool isSuccessReply(const QByteArray &reply)
 {
     constexpr int kStatusOffset = 9;   // after "HTTP/1.1 "
-    if (!reply.startsWith("HTTP/") || reply.size() < kStatusOffset + 3 || reply.at(kStatusOffset - 1) != ' ')
+    constexpr int kStatusDigits = 3;
+    if (!reply.startsWith("HTTP/") || reply.size() < kStatusOffset + kStatusDigits
+        || reply.at(kStatusOffset - 1) != ' ')
         return false;
-    bool ok = false;
-    const int status = reply.mid(kStatusOffset, 3).toInt(&ok);
-    return ok && status >= 200 && status < 300;
+    // Exactly three digits, then the reason phrase or the line's end.
+    for (int i = kStatusOffset; i < kStatusOffset + kStatusDigits; ++i) {
+        if (reply.at(i) < '0' || reply.at(i) > '9')
+            return false;
+    }
+    const int after = kStatusOffset + kStatusDigits;
+    if (after < reply.size() && reply.at(after) != ' ' && reply.at(after) != '\r')
+        return false;
+    return reply.at(kStatusOffset) == '2';
 }
 
 } // namespace BrpFrame

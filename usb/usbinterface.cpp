@@ -16,6 +16,20 @@
 
 using namespace UsbConstants;
 
+// Sends the identifies kept while a job held its device, once the job
+// (and with it every device lock it took) is over.
+class KeptIdentifySender
+{
+public:
+    explicit KeptIdentifySender(USBInterface *usb) : m_usb(usb) {}
+    ~KeptIdentifySender() { m_usb->sendKeptIdentifies(); }
+    KeptIdentifySender(const KeptIdentifySender &) = delete;
+    KeptIdentifySender &operator=(const KeptIdentifySender &) = delete;
+
+private:
+    USBInterface *m_usb;
+};
+
 namespace {
 
 std::mutex g_instanceMutex;
@@ -136,6 +150,7 @@ void USBInterface::discoverDevices()
 
 void USBInterface::discoverFixtures()
 {
+    const KeptIdentifySender keptIdentifies(this);
     // Every device is asked in turn (each reports while it is asked), so the
     // discovery is complete once the last one returned, whatever each found:
     // responders, none, or no RDM at all.
@@ -158,6 +173,7 @@ void USBInterface::handleDiscoveredUSBFixtures(quint64 uid, quint8 port, QList<q
 
 void USBInterface::readDeviceProperties(const QList<quint64> &serialNumbers)
 {
+    const KeptIdentifySender keptIdentifies(this);
     Q_EMIT signalReadPropertiesStarted();
     const int total = int(serialNumbers.size());
     const int properties = int(USBDevice::propertyNames().size());
@@ -191,6 +207,7 @@ void USBInterface::readFixture(USBDevice *device, quint64 fixture)
 
 void USBInterface::readFixtureProperties(const FixturePairs &pairs)
 {
+    const KeptIdentifySender keptIdentifies(this);
     Q_EMIT signalReadPropertiesStarted();
     for (const QPair<quint64, quint64> &pair : pairs) {
         if (UsbAbort::requested())
@@ -203,6 +220,7 @@ void USBInterface::readFixtureProperties(const FixturePairs &pairs)
 
 bool USBInterface::writeDeviceProperties(quint64 serialNumber, const QHash<QString, QString> &properties)
 {
+    const KeptIdentifySender keptIdentifies(this);
     // A write to a device that is not connected did not happen: it is reported
     // as a failure, never as success.
     USBDevice *device = findDevice(serialNumber);
@@ -220,6 +238,7 @@ bool USBInterface::writeDeviceProperties(quint64 serialNumber, const QHash<QStri
 
 bool USBInterface::writeFixtureProperties(const FixturePairs &pairs, const QHash<QString, QString> &properties)
 {
+    const KeptIdentifySender keptIdentifies(this);
     bool result = true;
     for (const QPair<quint64, quint64> &pair : pairs) {
         if (UsbAbort::requested())
@@ -237,6 +256,7 @@ bool USBInterface::writeFixtureProperties(const FixturePairs &pairs, const QHash
 
 bool USBInterface::writeFixtureDmxAddresses(quint64 serialNumber, const QHash<QString, QString> &addresses)
 {
+    const KeptIdentifySender keptIdentifies(this);
     USBDevice *device = findDevice(serialNumber);
     if (!device)
         return false;
@@ -264,14 +284,57 @@ USBDevice *USBInterface::lockIdleDevice(quint64 serialNumber, std::unique_lock<s
         qCDebug(lcUsb) << "USBInterface: device" << serialNumber << "busy, light output frame skipped";
         return nullptr;
     }
+    sendKeptIdentifies(serialNumber, device);
     return device;
+}
+
+void USBInterface::keepIdentify(quint64 serialNumber, const PendingIdentify &identify)
+{
+    const std::lock_guard<std::mutex> lock(m_keptMutex);
+    QList<PendingIdentify> &kept = m_keptIdentifies[serialNumber];
+    kept.removeIf([&](const PendingIdentify &entry) {
+        return entry.port == identify.port && entry.fixture == identify.fixture;
+    });
+    kept.append(identify);
+}
+
+void USBInterface::sendKeptIdentifies(quint64 serialNumber, USBDevice *device)
+{
+    QList<PendingIdentify> kept;
+    {
+        const std::lock_guard<std::mutex> lock(m_keptMutex);
+        kept = m_keptIdentifies.take(serialNumber);
+    }
+    for (const PendingIdentify &identify : std::as_const(kept))
+        device->identifyFixture(identify.port, identify.fixture, identify.on);
+}
+
+void USBInterface::sendKeptIdentifies()
+{
+    QList<quint64> serials;
+    {
+        const std::lock_guard<std::mutex> lock(m_keptMutex);
+        serials = m_keptIdentifies.keys();
+    }
+    for (quint64 serialNumber : std::as_const(serials)) {
+        std::unique_lock<std::recursive_mutex> deviceLock;
+        lockIdleDevice(serialNumber, &deviceLock);
+    }
 }
 
 void USBInterface::identifyFixture(quint64 serialNumber, int port, quint64 fixture, bool on)
 {
     std::unique_lock<std::recursive_mutex> lock;
-    if (USBDevice *device = lockIdleDevice(serialNumber, &lock))
+    if (USBDevice *device = lockIdleDevice(serialNumber, &lock)) {
         device->identifyFixture(port, fixture, on);
+        return;
+    }
+    if (!findDevice(serialNumber))
+        return;
+    keepIdentify(serialNumber, {port, fixture, on});
+    // The job may have ended (and sent what was kept) between the two:
+    // one more try sends it now.
+    lockIdleDevice(serialNumber, &lock);
 }
 
 void USBInterface::sendPortData(quint64 serialNumber, quint8 port, const QByteArray &data, int length)

@@ -10,6 +10,9 @@
 // Light output (identify, port data, DMX frames: the light-control task)
 // never waits for another thread's USB exchange: when the device is busy
 // (an RDM discovery, a property write with its waits) the frame is skipped.
+// An identify is a single command, not a repeated frame: one that finds the
+// device busy is kept (the latest per fixture) and sent as soon as the
+// device is free, by the next light output call or by the job as it ends.
 // The long jobs stop at their next exchange when the calling thread's job
 // is aborted (usbabort.h); an aborted write reports failure.
 #pragma once
@@ -80,9 +83,24 @@ private:
     // there is none or another thread is exchanging with it.
     USBDevice *lockIdleDevice(quint64 serialNumber, std::unique_lock<std::recursive_mutex> *lock);
     void readFixture(USBDevice *device, quint64 fixture);
+    // Identify requests that found their device busy, latest per fixture.
+    struct PendingIdentify
+    {
+        int port = 0;
+        quint64 fixture = 0;
+        bool on = false;
+    };
+    void keepIdentify(quint64 serialNumber, const PendingIdentify &identify);
+    // Sends the kept identifies of a device whose lock the caller holds.
+    void sendKeptIdentifies(quint64 serialNumber, USBDevice *device);
+    // Sends every kept identify whose device is free (a job as it ends).
+    void sendKeptIdentifies();
+    friend class KeptIdentifySender;
 
     FTDIEngine *m_ftdiEngine = nullptr;
     std::mutex m_tableMutex;
     QHash<quint64, USBDevice *> m_devices;
     QSet<USBDevice *> m_connected;
+    std::mutex m_keptMutex;
+    QHash<quint64, QList<PendingIdentify>> m_keptIdentifies;
 };

@@ -47,6 +47,8 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(const QList<DataSupply *> &supplies, 
         qCDebug(lcTasksUi) << "FirmwareUpdateDialog" << addresses;
         startUpdate(addresses, DeviceControlTask::NVU, fileName, QString());
     }
+    // No supply, no task: nothing is in progress that closing must wait for.
+    m_complete = m_taskIds.isEmpty();
 }
 
 FirmwareUpdateDialog::FirmwareUpdateDialog(const QString &supplyAddress, const QStringList &fixtureSerials,

@@ -330,6 +330,11 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("short") << QByteArray("HTTP/1.1 2") << false;
         QTest::newRow("not HTTP") << QByteArray("{\"result\":\"ok\"}") << false;
+        QTest::newRow("status only") << QByteArray("HTTP/1.1 200") << true;
+        QTest::newRow("four digits") << QByteArray("HTTP/1.1 2000 OK\r\n\r\n") << false;
+        QTest::newRow("digits and text") << QByteArray("HTTP/1.1 200OK\r\n\r\n") << false;
+        QTest::newRow("signed") << QByteArray("HTTP/1.1 +20 OK\r\n\r\n") << false;
+        QTest::newRow("blank") << QByteArray("HTTP/1.1  20 OK\r\n\r\n") << false;
     }
     void successReply()
     {

@@ -15,7 +15,9 @@
 #include "vyrexidentifier.h"
 #include "widgetemulator.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -25,6 +27,9 @@ namespace {
 constexpr int kResponders = 5;
 constexpr int kDiscoveries = 6;
 constexpr int kPlayerRounds = 6;
+// A held wait gives up after this long even when the test does not release it.
+constexpr int kHeldWaitSafetyMs = 20000;
+constexpr int kHeldWaitPollMs = 2;
 
 } // namespace
 
@@ -44,6 +49,82 @@ private Q_SLOTS:
         FTDIEngine::setDriver(nullptr);
         UsbSleeper::setSleeper({});
         BrpEngine::setPortSource({});
+    }
+
+    // Each test builds its own devices.
+    void cleanup()
+    {
+        UsbSleeper::setSleeper([](int) {});
+        delete USBInterface::instance();
+    }
+
+    // An identify is one command: when the widget is busy with another
+    // thread's job it is kept and sent once the widget is free, by the next
+    // light output call or by the job as it ends.
+    void identifyWhileBusy_data()
+    {
+        QTest::addColumn<bool>("byJobEnd");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on, sent as the discovery ends") << true << true;
+        QTest::newRow("on, sent by the next frame") << false << true;
+        QTest::newRow("off, sent by the next frame") << false << false;
+    }
+    void identifyWhileBusy()
+    {
+        QFETCH(bool, byJobEnd);
+        QFETCH(bool, on);
+        auto fake = std::make_unique<FakeFtdiDriver>();
+        FakeFtdiDriver *driver = fake.get();
+        std::shared_ptr<WidgetEmulator> widget = WidgetEmulator::withResponders(1);
+        driver->addDevice(WidgetEmulator::driverDevice(widget));
+        FTDIEngine::setDriver(std::move(fake));
+        USBInterface *usb = USBInterface::instance();
+        usb->discoverDevices();
+        const quint64 key = usb->deviceKeys().value(0);
+        USBDevice *device = usb->findDevice(key);
+        QVERIFY(device);
+        const quint64 fixture = WidgetEmulator::responderUid(0);
+        usb->identifyFixture(key, 1, fixture, !on);
+        {
+            QMutexLocker lock(&driver->mutex());
+            QCOMPARE(widget->responders.at(0).identify, !on);
+        }
+
+        // The job's first wait (under the widget's lock) is held until
+        // released.
+        std::atomic<bool> release{false};
+        std::atomic<bool> holding{false};
+        std::atomic<bool> held{false};
+        UsbSleeper::setSleeper([&](int) {
+            if (held.exchange(true))
+                return;
+            holding = true;
+            const QDeadlineTimer safety(kHeldWaitSafetyMs);
+            while (!release.load() && !safety.hasExpired())
+                QThread::msleep(kHeldWaitPollMs);
+        });
+        std::thread job([&] {
+            if (byJobEnd) {
+                usb->discoverFixtures();
+                return;
+            }
+            const std::lock_guard<std::recursive_mutex> lock(device->exchangeMutex());
+            UsbSleeper::sleep(1);
+        });
+        QTRY_VERIFY(holding.load());
+        usb->identifyFixture(key, 1, fixture, on);
+        {
+            QMutexLocker lock(&driver->mutex());
+            QCOMPARE(widget->responders.at(0).identify, !on);   // busy: not yet
+        }
+        release = true;
+        job.join();
+        UsbSleeper::setSleeper([](int) {});
+        if (!byJobEnd)
+            usb->sendBufferByPortIndex(key, 1, 0, QByteArray(512, '\0'), 512);
+        QMutexLocker lock(&driver->mutex());
+        QCOMPARE(widget->responders.at(0).identify, on);
+        QVERIFY2(widget->errors.isEmpty(), qPrintable(widget->errors.join(QStringLiteral("; "))));
     }
 
     void twoTasksAndTheGuiThreadAtOnce()

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void reportsOfRunningTasksReachTheirRows();
     void escapeRefusedUntilComplete();
     void closeRefusedBeforeAnyReport();
+    void noSupplyNoTaskCloses();
     void failureWithoutRowsShowsTheLog();
     void statusLinesGoToTheLog();
     void cancelSignalReachesTheBus();
@@ -459,6 +460,20 @@ void tst_FirmwareUpdateDialog::closeRefusedBeforeAnyReport()
     QVERIFY(dialog->isVisible());
     Q_EMIT NetworkActivity::instance()->signalFirmwareTaskEnded(dialog->taskIds().first(), true);
     QVERIFY(dialog->close());
+    QTRY_VERIFY(dialog.isNull());
+}
+
+// With no supply no task starts: nothing is in progress, so the dialog can
+// be closed at once rather than being held open for ever.
+void tst_FirmwareUpdateDialog::noSupplyNoTaskCloses()
+{
+    QPointer<FirmwareUpdateDialog> dialog = newSupplyDialog(0);
+    QCOMPARE(dialog->taskIds(), QList<int>());
+    QVERIFY(dialog->isComplete());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCOMPARE(m_prompts.size(), 0);
     QTRY_VERIFY(dialog.isNull());
 }
 
