@@ -822,6 +822,10 @@ void DeviceManagementWidget::handleTaskEnd(int taskId)
 
 void DeviceManagementWidget::endTaskRow(ActivityMonitorItem *task)
 {
+    // A row in the error state waits for the user: a later end line must
+    // not turn it into an ended row that the timer takes away.
+    if (task->getState() == ActivityMonitorItem::Failed)
+        return;
     task->setStatusText(QString());
     m_activityModel->itemChanged(task);
     if (task->childCount() == 0)

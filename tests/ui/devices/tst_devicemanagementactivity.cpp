@@ -91,6 +91,7 @@ private Q_SLOTS:
     void lightRowRestartedWhileEndedRowWaits();
     void removalAfterPanelIsGone();
     void linesForUnknownOrRemovedTasks();
+    void lateEndKeepsErrorRow();
 };
 
 void TestDeviceManagementActivity::discoverAndRead()
@@ -259,6 +260,22 @@ void TestDeviceManagementActivity::linesForUnknownOrRemovedTasks()
     m_panel->handleActivityMetrics(kTask, 3, 1, 0, 0);
     m_panel->handleTaskStatus(kTask, QStringLiteral("Ended ERROR"));
     QCOMPARE(model()->getTasksItem()->childCount(), 0);
+}
+
+void TestDeviceManagementActivity::lateEndKeepsErrorRow()
+{
+    // An end line that follows the task's error leaves the error row for
+    // the user to dismiss.
+    constexpr int kTask = 7300;
+    m_panel->startActivityTask(kTask, DeviceControlTask::DISCOVER, DeviceControlTask::ALL);
+    m_panel->handleTaskStatus(kTask, QStringLiteral("Discovering Ethernet Devices"));
+    m_panel->handleTaskStatus(kTask, QStringLiteral("Ended ERROR"));
+    QCOMPARE(row(kTask)->getState(), int(ActivityMonitorItem::Failed));
+    m_panel->handleTaskStatus(kTask, QStringLiteral("USB Scan Ended"));
+    m_panel->handleTaskEnd(kTask);
+    m_clock.advance(10000);
+    QVERIFY(row(kTask));
+    QCOMPARE(row(kTask)->getState(), int(ActivityMonitorItem::Failed));
 }
 
 QTEST_MAIN(TestDeviceManagementActivity)
