@@ -2,6 +2,7 @@
 // interfaces and the summaries of the current selection.
 #include "solvane.h"
 
+#include "deviceitem.h"
 #include "devicemanagementwidget.h"
 #include "devicemodel.h"
 #include "networkmanager.h"
@@ -9,6 +10,7 @@
 #include "settingspage.h"
 #include "solvaneform.h"
 
+#include <QSet>
 #include <QStackedWidget>
 #include <QTreeView>
 
@@ -16,6 +18,22 @@ namespace {
 
 const QString kNameKey = QStringLiteral("name");
 const QString kSubnetMaskKey = QStringLiteral("sub_mask");
+
+// An interface row whose interface now has another address takes the new
+// address and mask, so that work on the row reaches the interface.
+void followAddressChange(DeviceModel *model, const QString &name, const QString &address, const QString &mask)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(ItemTypeRole).toInt() != DeviceItemType::Network || index.data().toString() != name)
+            continue;
+        if (index.data(IpAddressRole).toString() != address)
+            model->setData(index, address, IpAddressRole);
+        if (index.data(SubnetMaskRole).toString() != mask)
+            model->setData(index, mask, SubnetMaskRole);
+        return;
+    }
+}
 
 } // namespace
 
@@ -25,10 +43,17 @@ void Solvane::ScanNIC()
     const NetworkManager::InterfaceTable table = NetworkManager::instance()->presentNetworkInterfaces();
     DeviceModel *model = m_devicePanel->getDeviceModel();
     // The tables are ordered maps: rows come in ascending address order.
-    for (auto it = table.cbegin(); it != table.cend(); ++it)
-        model->addNetworkInterface(it.value().value(kNameKey), it.key(), it.value().value(kSubnetMaskKey));
+    QSet<QString> presentNames;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        const QString name = it.value().value(kNameKey);
+        presentNames.insert(name);
+        model->addNetworkInterface(name, it.key(), it.value().value(kSubnetMaskKey));
+        followAddressChange(model, name, it.key(), it.value().value(kSubnetMaskKey));
+    }
     for (auto it = m_interfaceTable.cbegin(); it != m_interfaceTable.cend(); ++it) {
-        if (table.contains(it.key()))
+        // An interface that is still present under another address keeps
+        // its row: rows are named, and the name is still listed.
+        if (table.contains(it.key()) || presentNames.contains(it.value().value(kNameKey)))
             continue;
         model->removeNetworkInterface(it.value().value(kNameKey));
         m_devicePanel->getTreeView()->reset();

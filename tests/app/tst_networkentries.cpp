@@ -1,7 +1,9 @@
 // The interface rows of the device tree in the main window, inside the lab:
 // the lab's interfaces in address order and the two fixed rows, refreshes
 // that keep selection and expansion, and a vanished address whose row goes
-// on the next refresh. Run once with two lab networks and once with none.
+// on the next refresh, and an interface whose address changes keeps its
+// row with the new address. Run once with two lab networks and once with none.
+#include "deviceitem.h"
 #include "logfile.h"
 #include "solvane.h"
 #include "solvaneresources.h"
@@ -112,6 +114,21 @@ void TestNetworkEntries::rowsFollowInterfaces()
     refresh->trigger();
     QCOMPARE(topRows(tree), QStringList{QStringLiteral("lab0")} + fixed);
     saveShot(dock, QStringLiteral("lab1-removed"));
+
+    // The first network changes its address: its row stays, selected rows
+    // and all, and carries the new address.
+    const QString oldAddress = qEnvironmentVariable("LAB_NET0_ADDR");
+    const QString newAddress = oldAddress.section(QLatin1Char('.'), 0, 2) + QStringLiteral(".200");
+    QCOMPARE(topRow(tree, QStringLiteral("lab0")).data(IpAddressRole).toString(), oldAddress);
+    const auto ipAddr = [](const QString &verb, const QString &address) {
+        return QProcess::execute(QStringLiteral("ip"), {QStringLiteral("addr"), verb, address + QStringLiteral("/24"),
+                                                        QStringLiteral("dev"), QStringLiteral("lab0")});
+    };
+    QCOMPARE(ipAddr(QStringLiteral("del"), oldAddress), 0);
+    QCOMPARE(ipAddr(QStringLiteral("add"), newAddress), 0);
+    refresh->trigger();
+    QCOMPARE(topRows(tree), QStringList{QStringLiteral("lab0")} + fixed);
+    QCOMPARE(topRow(tree, QStringLiteral("lab0")).data(IpAddressRole).toString(), newAddress);
 }
 
 QTEST_MAIN(TestNetworkEntries)

@@ -715,10 +715,24 @@ void DeviceManagementWidget::showActivityMonitor()
         m_activityView->collapseAll();
 }
 
+// An ended row waiting for its removal belongs to a finished run: a task
+// started again under the same id (the light-control task always has id 0)
+// replaces it, or the waiting timer would take the new run's row away.
+bool DeviceManagementWidget::hasLiveTaskRow(int taskId)
+{
+    ActivityMonitorItem *row = m_activityModel->findTaskItem(taskId);
+    if (!row)
+        return false;
+    if (row->getState() != ActivityMonitorItem::Ended)
+        return true;
+    m_activityModel->removeItem(row);
+    return false;
+}
+
 void DeviceManagementWidget::startActivityTask(int taskId, DeviceControlTask::DeviceControlType controlType,
                                                DeviceControlTask::DeviceType deviceType)
 {
-    if (m_activityModel->findTaskItem(taskId))
+    if (hasLiveTaskRow(taskId))
         return;
     const QString title = controlPrefix(controlType) + deviceSuffix(deviceType);
     ActivityMonitorItem *item = m_activityModel->addItem(title, ActivityMonitorItem::TaskItem);
@@ -731,7 +745,7 @@ void DeviceManagementWidget::startActivityTask(int taskId, DeviceControlTask::De
 void DeviceManagementWidget::startActivityTaskForLightControl(LightControlTask::LightControlType taskType,
                                                               const QStringList &)
 {
-    if (m_activityModel->findTaskItem(kLightControlTaskId))
+    if (hasLiveTaskRow(kLightControlTaskId))
         return;
     const QString title = taskType == LightControlTask::IDENTIFY_LIGHT
                               ? QStringLiteral("Light data with Identify Packets is sent.")
@@ -808,6 +822,10 @@ void DeviceManagementWidget::handleTaskEnd(int taskId)
 
 void DeviceManagementWidget::endTaskRow(ActivityMonitorItem *task)
 {
+    // A row in the error state waits for the user: a later end line must
+    // not turn it into an ended row that the timer takes away.
+    if (task->getState() == ActivityMonitorItem::Failed)
+        return;
     task->setStatusText(QString());
     m_activityModel->itemChanged(task);
     if (task->childCount() == 0)

@@ -142,6 +142,7 @@ private:
     void expandActivityIfFlagged();
     void setPhase(ActivityMonitorItem *task, int phase, int controlType, const QString &title);
     void endPhaseIfRunning(ActivityMonitorItem *task, int phase);
+    bool hasLiveTaskRow(int taskId);
     void endTaskRow(ActivityMonitorItem *task);
     void settleEmptyActivityList();
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <tuple>
 
 using namespace SelectionSummary;
 
@@ -138,11 +140,26 @@ LightControlTask::OutputInterface outputOf(const DataSupply &supply, quint8 port
     return output;
 }
 
-void appendOnce(QList<LightControlTask::OutputInterface> &outputs, const LightControlTask::OutputInterface &output)
+// The records in order, each added once: two records are the same output
+// when address, serial, interface type, protocol and port agree (universe
+// and flag are not compared). The keys seen are kept in a set so that a
+// selection of thousands of rows is not compared record by record.
+class OutputList
 {
-    if (!outputs.contains(output))
-        outputs.append(output);
-}
+public:
+    void add(const LightControlTask::OutputInterface &output)
+    {
+        if (m_seen.insert({output.address, output.serialNumber, output.interfaceType, output.protocol, output.port})
+                .second)
+            m_outputs.append(output);
+    }
+    QList<LightControlTask::OutputInterface> take() { return std::move(m_outputs); }
+
+private:
+    using Key = std::tuple<QString, quint64, int, int, quint8>;
+    std::set<Key> m_seen;
+    QList<LightControlTask::OutputInterface> m_outputs;
+};
 
 } // namespace
 
@@ -167,9 +184,9 @@ QList<LightControlTask::OutputInterface> collectOutputInterfaces(const DeviceSel
                                                                  const MapModel *map,
                                                                  const SupplyModelName &modelName)
 {
-    QList<LightControlTask::OutputInterface> outputs;
+    OutputList outputs;
     if (!map)
-        return outputs;
+        return {};
     for (const QString &address : selection.networks) {
         const QSet<DataSupply *> found = map->getDataSuppliesOnInterface(address);
         QList<const DataSupply *> supplies(found.cbegin(), found.cend());
@@ -177,7 +194,7 @@ QList<LightControlTask::OutputInterface> collectOutputInterfaces(const DeviceSel
                   [](const DataSupply *left, const DataSupply *right) { return left->getUid() < right->getUid(); });
         for (const DataSupply *supply : std::as_const(supplies)) {
             for (int index = 0; index < supply->getPortCount(); ++index)
-                appendOnce(outputs, outputOf(*supply, supply->getPortNumber(index), modelName));
+                outputs.add(outputOf(*supply, supply->getPortNumber(index), modelName));
         }
     }
     for (const auto &[uid, port] : selection.supplies) {
@@ -185,17 +202,17 @@ QList<LightControlTask::OutputInterface> collectOutputInterfaces(const DeviceSel
         if (!supply)
             continue;
         if (port != kWholeSupply) {
-            appendOnce(outputs, outputOf(*supply, quint8(port + 1), modelName));
+            outputs.add(outputOf(*supply, quint8(port + 1), modelName));
             continue;
         }
         for (int number = 1; number <= supply->getPortCount(); ++number)
-            appendOnce(outputs, outputOf(*supply, quint8(number), modelName));
+            outputs.add(outputOf(*supply, quint8(number), modelName));
     }
     for (quint64 uid : selection.lights) {
         const Light *light = map->getLight(uid);
         const DataSupply *supply = light ? map->getDataSupply(light->getDataSupplyUid()) : nullptr;
         if (supply)
-            appendOnce(outputs, outputOf(*supply, quint8(light->getPortNumber() + 1), modelName));
+            outputs.add(outputOf(*supply, quint8(light->getPortNumber() + 1), modelName));
     }
-    return outputs;
+    return outputs.take();
 }

@@ -88,6 +88,10 @@ private Q_SLOTS:
     void buttonsReachTheTask();
     void lightRow();
     void writeRowIgnoresCommand();
+    void lightRowRestartedWhileEndedRowWaits();
+    void removalAfterPanelIsGone();
+    void linesForUnknownOrRemovedTasks();
+    void lateEndKeepsErrorRow();
 };
 
 void TestDeviceManagementActivity::discoverAndRead()
@@ -207,6 +211,71 @@ void TestDeviceManagementActivity::writeRowIgnoresCommand()
     m_panel->handleTaskEnd(kWriteTask);
     m_clock.advance(3000);
     QVERIFY(!row(kWriteTask));
+}
+
+void TestDeviceManagementActivity::lightRowRestartedWhileEndedRowWaits()
+{
+    // Light output stopped and started again before the ended row went: the
+    // new run gets a fresh row that the old row's timer leaves alone.
+    m_panel->startActivityTaskForLightControl(LightControlTask::SEND_LIGHT_DATA, {});
+    m_panel->handleTaskStatus(0, QStringLiteral("Ended"));
+    m_clock.advance(1000);
+    m_panel->startActivityTaskForLightControl(LightControlTask::IDENTIFY_LIGHT, {});
+    QCOMPARE(row(0)->getText(), QStringLiteral("Light data with Identify Packets is sent."));
+    QVERIFY(row(0)->getState() != ActivityMonitorItem::Ended);
+    m_clock.advance(5000);
+    QVERIFY(row(0));
+    QCOMPARE(model()->getTasksItem()->childCount(), 1);
+    m_panel->handleTaskStatus(0, QStringLiteral("Ended"));
+    QCOMPARE(row(0)->getState(), int(ActivityMonitorItem::Ended));
+    m_clock.advance(3000);
+    QVERIFY(!row(0));
+}
+
+void TestDeviceManagementActivity::removalAfterPanelIsGone()
+{
+    constexpr int kTask = 7100;
+    m_panel->startActivityTask(kTask, DeviceControlTask::READ, DeviceControlTask::ALL);
+    m_panel->handleTaskStatus(kTask, QStringLiteral("Ended"));
+    m_check.reset();
+    m_panel.reset();
+    // The pending removal must not reach the deleted panel.
+    m_clock.advance(3000);
+    init();
+}
+
+void TestDeviceManagementActivity::linesForUnknownOrRemovedTasks()
+{
+    constexpr int kTask = 7200;
+    m_panel->handleTaskStatus(kTask, QStringLiteral("Discovering Ethernet Devices"));
+    m_panel->handleActivityMetrics(kTask, 3, 1, 0, 0);
+    m_panel->handleTaskEnd(kTask);
+    QCOMPARE(model()->getTasksItem()->childCount(), 0);
+    m_panel->startActivityTask(kTask, DeviceControlTask::DISCOVER, DeviceControlTask::ALL);
+    m_panel->handleTaskStatus(kTask, QStringLiteral("Ended"));
+    m_clock.advance(3000);
+    QVERIFY(!row(kTask));
+    // Late lines of the removed task add nothing.
+    m_panel->handleTaskStatus(kTask, QStringLiteral("Discovered Lights"));
+    m_panel->handleActivityMetrics(kTask, 3, 1, 0, 0);
+    m_panel->handleTaskStatus(kTask, QStringLiteral("Ended ERROR"));
+    QCOMPARE(model()->getTasksItem()->childCount(), 0);
+}
+
+void TestDeviceManagementActivity::lateEndKeepsErrorRow()
+{
+    // An end line that follows the task's error leaves the error row for
+    // the user to dismiss.
+    constexpr int kTask = 7300;
+    m_panel->startActivityTask(kTask, DeviceControlTask::DISCOVER, DeviceControlTask::ALL);
+    m_panel->handleTaskStatus(kTask, QStringLiteral("Discovering Ethernet Devices"));
+    m_panel->handleTaskStatus(kTask, QStringLiteral("Ended ERROR"));
+    QCOMPARE(row(kTask)->getState(), int(ActivityMonitorItem::Failed));
+    m_panel->handleTaskStatus(kTask, QStringLiteral("USB Scan Ended"));
+    m_panel->handleTaskEnd(kTask);
+    m_clock.advance(10000);
+    QVERIFY(row(kTask));
+    QCOMPARE(row(kTask)->getState(), int(ActivityMonitorItem::Failed));
 }
 
 QTEST_MAIN(TestDeviceManagementActivity)

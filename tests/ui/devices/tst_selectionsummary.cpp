@@ -100,6 +100,7 @@ private Q_SLOTS:
     void outputs();
     void outputFields();
     void rdmFlagIgnoresCase();
+    void largeSelectionKeepsOrderOnce();
 };
 
 void TestSelectionSummary::header_data()
@@ -249,6 +250,37 @@ void TestSelectionSummary::rdmFlagIgnoresCase()
     const auto other = [](const DataSupply &) { return QStringLiteral("Orvane Max 30"); };
     QVERIFY(collectOutputInterfaces({{}, {{kSupplyB, 0}}, {}}, &map.map, shouting).first().rdm);
     QVERIFY(!collectOutputInterfaces({{}, {{kSupplyB, 0}}, {}}, &map.map, other).first().rdm);
+}
+
+void TestSelectionSummary::largeSelectionKeepsOrderOnce()
+{
+    // Every supply of a large network selected whole, with all its fixtures
+    // and the interface as well: one record per port, in the order the
+    // interface pass found them.
+    constexpr int kSupplies = 1000;
+    constexpr int kPorts = 4;
+    constexpr quint64 kFirstSupply = 1000;
+    constexpr quint64 kFirstLight = 100000;
+    MapModel map;
+    DeviceSelection selection{{}, {}, {kInterface}};
+    for (int i = 0; i < kSupplies; ++i) {
+        const quint64 uid = kFirstSupply + i;
+        const QString address = QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
+        addSupply(map, {uid, QStringLiteral("Supply"), address, kNetwork, kInterface, kHaldenSerial});
+        map.getDataSupply(uid)->setPortCount(kPorts);
+        selection.supplies << Pair{uid, -1};
+        for (int port = 0; port < kPorts; ++port) {
+            const quint64 light = kFirstLight + quint64(i) * kPorts + port;
+            addLight(map, {light, uid, port, 1, QStringLiteral("Wash"), 0x00300001});
+            selection.lights << light;
+        }
+    }
+    const auto outputs = collectOutputInterfaces(selection, &map);
+    QCOMPARE(outputs.size(), kSupplies * kPorts);
+    QCOMPARE(outputs.first().address, QStringLiteral("10.1.0.1"));
+    QCOMPARE(outputs.at(kPorts).address, QStringLiteral("10.1.0.2"));
+    QCOMPARE(outputs.last().address, QStringLiteral("10.1.3.250"));
+    QCOMPARE(ports(outputs.mid(0, kPorts)), (QList<quint8>{1, 2, 3, 4}));
 }
 
 QTEST_MAIN(TestSelectionSummary)
