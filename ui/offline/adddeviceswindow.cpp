@@ -269,13 +269,12 @@ bool AddDevicesWindow::serialsAreFree(quint64 first, int count) const
     // Serial 0 would give uid 0, which the device tree's network rows use.
     if (first == 0 || first > std::numeric_limits<quint64>::max() - quint64(count))
         return false;
-    // Every serial of the batch names a device the dictionary knows, of the
-    // first one's kind (a batch may not run on into the next model's range),
-    // and no uid is taken yet in the table the devices go into.
+    // Every serial of the batch is of the first one's kind (a batch may not
+    // run on into the next model's range), and no uid is taken yet in the
+    // table the devices go into.
     const DeviceDictionary::DeviceType type = m_dictionary->getDeviceType(first);
     for (quint64 serial = first; serial < first + quint64(count); ++serial) {
-        if (m_dictionary->getAnyDeviceName(serial) == DeviceDictionary::kUnknownDevice
-            || m_dictionary->getDeviceType(serial) != type)
+        if (m_dictionary->getDeviceType(serial) != type)
             return false;
         const bool taken = m_fixtureMode ? m_model->getLight(serial) != nullptr
                                          : m_model->getDataSupply(serial) != nullptr;
@@ -436,12 +435,19 @@ void AddDevicesWindow::addLight(DataSupply *supply, const QString &name, quint64
     light->setResolution(kNewLightResolution);
     light->setPosition(position);
     const QString productCode = m_dictionary->getProductCodeForName(name);
+    bool dmxSet = false;
     for (const QString &property : propertyNamesOf(serial, productCode)) {
-        if (PropertyNames::sameName(property, PropertyNames::kDmxAddress))
+        if (PropertyNames::sameName(property, PropertyNames::kDmxAddress)) {
             light->setProperty(property, QString::number(dmxAddress));
-        else if (!PropertyNames::sameName(property, PropertyNames::kResolution))
+            dmxSet = true;
+        } else if (!PropertyNames::sameName(property, PropertyNames::kResolution)) {
             light->setProperty(property, kNotRead);
+        }
     }
+    // The address the user gave reaches the light also when the dictionary
+    // lists no properties for the serial (a number it does not know).
+    if (!dmxSet)
+        light->setProperty(PropertyNames::kDmxAddress, QString::number(dmxAddress));
     if (hasLedChemistry(name, serial)) {
         const QString chemistry = m_dictionary->getLedChemistries(serial, productCode).constLast();
         light->setTonalockProfileId(int(m_dictionary->getTonalockProfileIdForVariant(serial, productCode, chemistry)));

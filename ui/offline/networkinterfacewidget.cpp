@@ -14,6 +14,7 @@
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
@@ -29,6 +30,8 @@ const QString kDescription = QStringLiteral("Discover and add devices on this ne
                                             " to configure and test lighting system\n");
 const QString kUnableToSave = QStringLiteral("Unable to save file %1.");
 const QString kUnableToLoad = QStringLiteral("Unable to load map file %1.");
+// The network image is drawn small; the panel shows it large.
+constexpr QSize kNetworkImageSize{96, 96};
 constexpr QSize kMenuButtonSize{30, 30};
 constexpr QSize kMenuArrowSize{12, 6};
 constexpr int kMapButtonsGap = 20;
@@ -66,7 +69,7 @@ void NetworkInterfaceWidget::setupForm()
     setObjectName(QStringLiteral("NetworkInterfaceWidget"));
     auto *layout = new QVBoxLayout(this);
     m_pixmapLabel = centredLabel(this, QStringLiteral("pixmapLabel"), QString());
-    m_pixmapLabel->setPixmap(QPixmap(kNetworkImage));
+    m_pixmapLabel->setPixmap(QIcon(kNetworkImage).pixmap(kNetworkImageSize));
     layout->addWidget(m_pixmapLabel);
     // Network names come from the system or a file name: plain text only.
     m_nameLabel = centredLabel(this, QStringLiteral("nameLabel"), kDefaultName);
@@ -94,6 +97,8 @@ void NetworkInterfaceWidget::setupForm()
     m_discoverMenuButton->setCursor(Qt::PointingHandCursor);
     m_discoverMenuButton->setLayoutDirection(Qt::RightToLeft);
     m_discoverMenuButton->setPopupMode(QToolButton::InstantPopup);
+    // The arrow image is the button's only mark: no second menu arrow.
+    m_discoverMenuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     discoverLayout->addWidget(m_discoverMenuButton);
     layout->addWidget(discoverRow, 0, Qt::AlignHCenter);
 
