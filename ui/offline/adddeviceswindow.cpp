@@ -179,8 +179,9 @@ void AddDevicesWindow::clearInputs()
     // the line edits then clear.
     for (QComboBox *box : findChildren<QComboBox *>())
         box->clear();
+    // The form's own line edits, not those inside spin boxes and lists.
     for (QLineEdit *edit : findChildren<QLineEdit *>()) {
-        if (!qobject_cast<QComboBox *>(edit->parent()))
+        if (!qobject_cast<QComboBox *>(edit->parent()) && !qobject_cast<QAbstractSpinBox *>(edit->parent()))
             edit->clear();
     }
     for (QSpinBox *spinBox : findChildren<QSpinBox *>())

@@ -346,6 +346,15 @@ private Q_SLOTS:
         QCOMPARE(host.types()->count(), 0);
         QCOMPARE(host.ip()->text(), QString());
         QVERIFY(!host.add->isEnabled());
+        // Every spin box back at its minimum, shown as such.
+        QCOMPARE(host.count()->value(), 1);
+        QCOMPARE(host.count()->text(), QStringLiteral("1"));
+        QCOMPARE(host.ports()->value(), 1);
+        QCOMPARE(host.ports()->text(), QStringLiteral("1"));
+        QCOMPARE(host.channels()->value(), 3);
+        QCOMPARE(host.dmx()->value(), 1);
+        QVERIFY(host.part<QRadioButton>("typeRadioButton")->isChecked());
+        QVERIFY(!host.serial()->isEnabled());
     }
 
     void addsFixturesInARowBelowTheMap()
