@@ -252,10 +252,19 @@ void AddDevicesWindow::validateIPAddress(const QString &text)
 
 // ------------------------------------------------------------------ checks
 
+QStringList AddDevicesWindow::ledChemistriesOf(quint64 serial, const QString &productCode) const
+{
+    // The dictionary answers in no fixed order; sorted, the same device gets
+    // the same chemistry on every run.
+    QStringList chemistries = m_dictionary->getLedChemistries(serial, productCode);
+    chemistries.sort(Qt::CaseSensitive);
+    return chemistries;
+}
+
 bool AddDevicesWindow::hasLedChemistry(const QString &name, quint64 serial) const
 {
     const QString productCode = m_dictionary->getProductCodeForName(name);
-    const QStringList chemistries = m_dictionary->getLedChemistries(serial, productCode);
+    const QStringList chemistries = ledChemistriesOf(serial, productCode);
     return !chemistries.isEmpty() && !chemistries.constFirst().isEmpty();
 }
 
@@ -450,7 +459,7 @@ void AddDevicesWindow::addLight(DataSupply *supply, const QString &name, quint64
     if (!dmxSet)
         light->setProperty(PropertyNames::kDmxAddress, QString::number(dmxAddress));
     if (hasLedChemistry(name, serial)) {
-        const QString chemistry = m_dictionary->getLedChemistries(serial, productCode).constLast();
+        const QString chemistry = ledChemistriesOf(serial, productCode).constLast();
         light->setTonalockProfileId(int(m_dictionary->getTonalockProfileIdForVariant(serial, productCode, chemistry)));
         light->setProperty(PropertyNames::kLedChemistry, chemistry);
     } else {

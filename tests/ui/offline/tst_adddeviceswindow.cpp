@@ -417,7 +417,8 @@ private Q_SLOTS:
         QTest::mouseClick(host.add, Qt::LeftButton);
         Light *light = host.model.getLight(0xD8000);
         QVERIFY(light);
-        // The last chemistry the description lists, with its profile.
+        // The last of the description's chemistries in sorted order (the
+        // dictionary lists them in no fixed order), with its profile.
         QCOMPARE(light->getProperty(PropertyNames::kLedChemistry), QStringLiteral("RGBW"));
         QCOMPARE(light->getTonalockProfileId(), 40);
         QCOMPARE(light->getProperty(PropertyNames::kDmxAddress), QStringLiteral("100"));
