@@ -68,10 +68,10 @@ bool wholePart(const QString &number, qint64 *out)
     return true;
 }
 
+// Each count is at most kCountCap, so the sum stays far inside 64 bits.
 qint64 totalSeconds(qint64 hours, qint64 minutes, qint64 seconds)
 {
-    return std::min<qint64>(hours * kSecondsPerHour + minutes * kSecondsPerMinute + seconds,
-                            EffectTimeEditWidget::kMaximumSeconds);
+    return hours * kSecondsPerHour + minutes * kSecondsPerMinute + seconds;
 }
 
 bool parseUnitForm(const QRegularExpressionMatch &match, qint64 *result)
@@ -123,6 +123,13 @@ int EffectTimeEditWidget::value() const
     return ok ? std::max(seconds, m_minimum) : m_value;
 }
 
+bool EffectTimeEditWidget::isAboveMaximum() const
+{
+    bool ok = false;
+    const qint64 seconds = parseTotal(text(), &ok);
+    return ok && seconds > kMaximumSeconds;
+}
+
 void EffectTimeEditWidget::setValue(int seconds)
 {
     m_value = seconds;
@@ -130,6 +137,11 @@ void EffectTimeEditWidget::setValue(int seconds)
 }
 
 int EffectTimeEditWidget::parseDuration(const QString &text, bool *ok)
+{
+    return int(std::min<qint64>(parseTotal(text, ok), kMaximumSeconds));
+}
+
+qint64 EffectTimeEditWidget::parseTotal(const QString &text, bool *ok)
 {
     bool parsed = false;
     qint64 seconds = 0;
@@ -151,7 +163,7 @@ int EffectTimeEditWidget::parseDuration(const QString &text, bool *ok)
     }
     if (ok)
         *ok = parsed;
-    return parsed ? int(seconds) : 0;
+    return parsed ? seconds : 0;
 }
 
 QString EffectTimeEditWidget::formatDuration(int seconds)

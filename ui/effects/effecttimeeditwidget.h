@@ -23,9 +23,13 @@ public:
 
     explicit EffectTimeEditWidget(QWidget *parent = nullptr, int minimum = 1);
 
-    // The seconds of the current text, at least the minimum; the stored value
-    // when the text does not parse. Stores nothing.
+    // The seconds of the current text, at least the minimum and at most
+    // kMaximumSeconds; the stored value when the text does not parse.
+    // Stores nothing.
     int value() const;
+    // Whether the current text parses to more than kMaximumSeconds, so that
+    // an owner can show the maximum in place of what was typed.
+    bool isAboveMaximum() const;
     int minimum() const { return m_minimum; }
     // Stores the seconds and shows them formatted (textChanged, never textEdited).
     void setValue(int seconds);
@@ -36,6 +40,8 @@ public:
     static QString formatDuration(int seconds);
 
 private:
+    static qint64 parseTotal(const QString &text, bool *ok);
+
     int m_value = 1;
     int m_minimum = 1;
 };

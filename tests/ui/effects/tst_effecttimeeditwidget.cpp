@@ -23,6 +23,8 @@ private Q_SLOTS:
     void fourthColonFieldKeepsValue();
     void commaReadsAsDecimalMark();
     void editingFinishedOnlyForCompleteText();
+    void aboveMaximum_data();
+    void aboveMaximum();
     void refusedEntryShot();
 
 private:
@@ -187,6 +189,30 @@ void TestEffectTimeEditWidget::editingFinishedOnlyForCompleteText()
     QTest::keyClick(&field, Qt::Key_Return);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(field.value(), 300);
+}
+
+void TestEffectTimeEditWidget::aboveMaximum_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("above");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("the maximum") << QStringLiteral("23:59:59") << false;
+    QTest::newRow("one more") << QStringLiteral("86400") << true;
+    QTest::newRow("a hundred thousand") << QStringLiteral("100000") << true;
+    QTest::newRow("huge hours") << QStringLiteral("9999999h") << true;
+    QTest::newRow("unparsable") << QStringLiteral("1h30") << false;
+}
+
+void TestEffectTimeEditWidget::aboveMaximum()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, above);
+    EffectTimeEditWidget field(nullptr, 1);
+    field.show();
+    typeInto(field, typed);
+    if (typed == QLatin1String("1h30"))
+        QTest::ignoreMessage(QtDebugMsg, "Failed to parse simplified time string:1h30 originally:1h30");
+    QCOMPARE(field.isAboveMaximum(), above);
 }
 
 void TestEffectTimeEditWidget::refusedEntryShot()
