@@ -19,6 +19,7 @@ private Q_SLOTS:
     void clicksSelectAndReport();
     void setSelectedChangesOnlyTheLook();
     void colourSurvivesStyleChanges();
+    void colourGivenBeforeShowingSurvivesPolish();
 
 private:
     static QColor centrePixel(ColorSwatchWidget &swatch)
@@ -101,6 +102,20 @@ void TestColorSwatchWidget::colourSurvivesStyleChanges()
         QCOMPARE(centrePixel(swatch), QColor(200, 40, 90));
         QCOMPARE(swatch.color(), QColor(200, 40, 90));
     }
+}
+
+// Under the program's style sheet, polishing a widget replaces its palette:
+// a swatch coloured inside a form before the form is shown keeps its colour.
+void TestColorSwatchWidget::colourGivenBeforeShowingSurvivesPolish()
+{
+    QWidget form;
+    auto *swatch = new ColorSwatchWidget(&form);
+    swatch->setColor(QColor(0, 255, 0));
+    swatch->setSelected(true);
+    form.resize(60, 60);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(centrePixel(*swatch), QColor(0, 255, 0));
 }
 
 QTEST_MAIN(TestColorSwatchWidget)
