@@ -4,8 +4,11 @@
 // page shows them, a slider dragged with the mouse, and typing into a field.
 #include "customrainbowwidget.h"
 #include "fixedcolorwidget.h"
+#include "pickertestsupport.h"
+#include "programlook.h"
 #include "streakwidget.h"
 #include "sweepwidget.h"
+#include "zvcolorpickerwidget.h"
 
 #include <QLineEdit>
 #include <QSlider>
@@ -15,6 +18,28 @@
 
 #include <functional>
 #include <memory>
+
+// The process's colour library, preferences and look as the editors need
+// them; null when the program's look could not be applied.
+inline std::unique_ptr<TestPreferences> startEditorTest()
+{
+    qRegisterMetaType<ZVColor>();
+    auto preferences = startPickerTest();
+    return applyProgramLook() ? std::move(preferences) : nullptr;
+}
+
+// A fresh editor of type `Editor`, shown, with the pickers' shared swatches
+// forgotten; null when it never became visible.
+template<typename Editor>
+std::unique_ptr<Editor> showEditor()
+{
+    ZVColorPickerLib::ZVColorPickerWidget::resetSharedSwatches();
+    auto editor = std::make_unique<Editor>();
+    editor->show();
+    if (!QTest::qWaitForWindowExposed(editor.get()))
+        return nullptr;
+    return editor;
+}
 
 enum class EditorKind { Fixed, Rainbow, Sweep, Streak };
 Q_DECLARE_METATYPE(EditorKind)

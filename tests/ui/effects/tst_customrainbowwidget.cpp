@@ -1,7 +1,5 @@
 #include "colorlistpicker.h"
 #include "editortestsupport.h"
-#include "pickertestsupport.h"
-#include "programlook.h"
 #include "screenshot.h"
 #include "zvcolorpicker.h"
 #include "zvcolorpickerwidget.h"
@@ -36,17 +34,14 @@ private:
 
 void TestCustomRainbowWidget::initTestCase()
 {
-    qRegisterMetaType<ZVColor>();
-    m_preferences = startPickerTest();
-    QVERIFY(applyProgramLook());
+    m_preferences = startEditorTest();
+    QVERIFY(m_preferences);
 }
 
 void TestCustomRainbowWidget::init()
 {
-    ZVColorPickerWidget::resetSharedSwatches();
-    m_editor = std::make_unique<CustomRainbowWidget>();
-    m_editor->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    m_editor = showEditor<CustomRainbowWidget>();
+    QVERIFY(m_editor);
 }
 
 void TestCustomRainbowWidget::defaults()

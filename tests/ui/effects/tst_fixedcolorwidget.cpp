@@ -1,7 +1,5 @@
 #include "colorswatchwidget.h"
 #include "editortestsupport.h"
-#include "pickertestsupport.h"
-#include "programlook.h"
 #include "screenshot.h"
 #include "zvcolorpicker.h"
 #include "zvcolorpickerwidget.h"
@@ -33,17 +31,14 @@ private:
 
 void TestFixedColorWidget::initTestCase()
 {
-    qRegisterMetaType<ZVColor>();
-    m_preferences = startPickerTest();
-    QVERIFY(applyProgramLook());
+    m_preferences = startEditorTest();
+    QVERIFY(m_preferences);
 }
 
 void TestFixedColorWidget::init()
 {
-    ZVColorPickerWidget::resetSharedSwatches();
-    m_editor = std::make_unique<FixedColorWidget>();
-    m_editor->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    m_editor = showEditor<FixedColorWidget>();
+    QVERIFY(m_editor);
 }
 
 void TestFixedColorWidget::defaults()

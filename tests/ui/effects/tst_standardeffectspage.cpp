@@ -1,8 +1,6 @@
 #include "colortreeandfilterwidget.h"
 #include "colorviewwidget.h"
 #include "editortestsupport.h"
-#include "pickertestsupport.h"
-#include "programlook.h"
 #include "screenshot.h"
 #include "standardeffectspage.h"
 #include "whitepickerwidget.h"
@@ -58,9 +56,8 @@ private:
 
 void TestStandardEffectsPage::initTestCase()
 {
-    qRegisterMetaType<ZVColor>();
-    m_preferences = startPickerTest();
-    QVERIFY(applyProgramLook());
+    m_preferences = startEditorTest();
+    QVERIFY(m_preferences);
 }
 
 void TestStandardEffectsPage::init()

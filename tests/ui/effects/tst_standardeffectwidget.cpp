@@ -1,6 +1,4 @@
 #include "editortestsupport.h"
-#include "pickertestsupport.h"
-#include "programlook.h"
 #include "screenshot.h"
 
 #include "zvcolorpicker.h"
@@ -43,9 +41,8 @@ private:
 
 void TestStandardEffectWidget::initTestCase()
 {
-    qRegisterMetaType<ZVColor>();
-    m_preferences = startPickerTest();
-    QVERIFY(applyProgramLook());
+    m_preferences = startEditorTest();
+    QVERIFY(m_preferences);
 }
 
 void TestStandardEffectWidget::editors()

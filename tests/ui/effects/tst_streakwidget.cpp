@@ -1,7 +1,5 @@
 #include "colorswatchwidget.h"
 #include "editortestsupport.h"
-#include "pickertestsupport.h"
-#include "programlook.h"
 #include "screenshot.h"
 #include "zvcolorpicker.h"
 #include "zvcolorpickerwidget.h"
@@ -45,17 +43,14 @@ private:
 
 void TestStreakWidget::initTestCase()
 {
-    qRegisterMetaType<ZVColor>();
-    m_preferences = startPickerTest();
-    QVERIFY(applyProgramLook());
+    m_preferences = startEditorTest();
+    QVERIFY(m_preferences);
 }
 
 void TestStreakWidget::init()
 {
-    ZVColorPickerWidget::resetSharedSwatches();
-    m_editor = std::make_unique<StreakWidget>();
-    m_editor->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    m_editor = showEditor<StreakWidget>();
+    QVERIFY(m_editor);
 }
 
 void TestStreakWidget::defaults()

@@ -1,7 +1,5 @@
 #include "colorswatchwidget.h"
 #include "editortestsupport.h"
-#include "pickertestsupport.h"
-#include "programlook.h"
 #include "screenshot.h"
 #include "zvcolorpicker.h"
 #include "zvcolorpickerwidget.h"
@@ -35,17 +33,14 @@ private:
 
 void TestSweepWidget::initTestCase()
 {
-    qRegisterMetaType<ZVColor>();
-    m_preferences = startPickerTest();
-    QVERIFY(applyProgramLook());
+    m_preferences = startEditorTest();
+    QVERIFY(m_preferences);
 }
 
 void TestSweepWidget::init()
 {
-    ZVColorPickerWidget::resetSharedSwatches();
-    m_editor = std::make_unique<SweepWidget>();
-    m_editor->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    m_editor = showEditor<SweepWidget>();
+    QVERIFY(m_editor);
 }
 
 void TestSweepWidget::defaults()
