@@ -92,8 +92,7 @@ QWidget *StandardEffectsPage::buildEditorSide()
     m_sweepWidget->setObjectName(QStringLiteral("m_sweepWidget"));
     m_streakWidget = new StreakWidget(m_standardEffectsStackedWidget);
     m_streakWidget->setObjectName(QStringLiteral("m_streakWidget"));
-    for (QWidget *editor : {static_cast<QWidget *>(m_fixedColorWidget), static_cast<QWidget *>(m_customRainbowWidget),
-                            static_cast<QWidget *>(m_sweepWidget), static_cast<QWidget *>(m_streakWidget)})
+    for (StandardEffectWidget *editor : editors())
         m_standardEffectsStackedWidget->addWidget(editor);
     m_standardEffectsStackedWidget->setCurrentIndex(FixedColor);
     column->addWidget(m_standardEffectsStackedWidget);
@@ -134,8 +133,10 @@ void StandardEffectsPage::connectForm()
     connect(m_standardEffectsComboBox, &QComboBox::currentIndexChanged, this,
             &StandardEffectsPage::handleEffectsIndexChanged);
     connect(tree, &ZVColorLibraryTreeView::colorItemClicked, this, &StandardEffectsPage::handleColorItemClicked);
-    connect(m_fixedColorWidget, &StandardEffectWidget::clearPreviousColorSelection, tree,
-            &ZVColorLibraryTreeView::clearSelection);
+    // A colour chosen inside any editor is no longer the library's: the tree
+    // lets go of its selection.
+    for (StandardEffectWidget *editor : editors())
+        connect(editor, &StandardEffectWidget::clearPreviousColorSelection, tree, &ZVColorLibraryTreeView::clearSelection);
     connect(m_fixedColorWidget, &StandardEffectWidget::signalEffectChanged, this,
             &StandardEffectsPage::handleFixedColorChanged);
     connect(m_customRainbowWidget, &StandardEffectWidget::signalEffectChanged, this,
@@ -143,6 +144,11 @@ void StandardEffectsPage::connectForm()
     connect(m_sweepWidget, &StandardEffectWidget::signalEffectChanged, this, &StandardEffectsPage::handleSweepChanged);
     connect(m_streakWidget, &StandardEffectWidget::signalEffectChanged, this,
             &StandardEffectsPage::handleStreakChanged);
+}
+
+QList<StandardEffectWidget *> StandardEffectsPage::editors() const
+{
+    return {m_fixedColorWidget, m_customRainbowWidget, m_sweepWidget, m_streakWidget};
 }
 
 ZVColor StandardEffectsPage::scaledByIntensity(const ZVColor &color, int intensity)

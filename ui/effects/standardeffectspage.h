@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
+class StandardEffectWidget;
 class StreakWidget;
 class SweepWidget;
 
@@ -53,6 +54,8 @@ public:
     SweepWidget *sweepWidget() const { return m_sweepWidget; }
     StreakWidget *streakWidget() const { return m_streakWidget; }
     ZVColorPickerLib::ColorTreeAndFilterWidget *colorTreeAndFilter() const { return m_colorTreeAndFilter; }
+    // The four editors in stack order.
+    QList<StandardEffectWidget *> editors() const;
 
 Q_SIGNALS:
     void signalEffectIndexChanged(int effectID);

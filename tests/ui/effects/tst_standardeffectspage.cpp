@@ -1,3 +1,4 @@
+#include "colorswatchwidget.h"
 #include "colortreeandfilterwidget.h"
 #include "colorviewwidget.h"
 #include "editortestsupport.h"
@@ -44,11 +45,7 @@ private Q_SLOTS:
 
 private:
     void choose(int index);
-    QList<StandardEffectWidget *> editors() const
-    {
-        return {m_page->fixedColorWidget(), m_page->customRainbowWidget(), m_page->sweepWidget(),
-                m_page->streakWidget()};
-    }
+    QList<StandardEffectWidget *> editors() const { return m_page->editors(); }
 
     std::unique_ptr<TestPreferences> m_preferences;
     std::unique_ptr<StandardEffectsPage> m_page;
@@ -217,6 +214,11 @@ void TestStandardEffectsPage::libraryClickReachesOnlyTheShownEditor()
     QCOMPARE(m_page->sweepWidget()->foreground().name(), QStringLiteral("#00ff00"));
     QCOMPARE(m_page->fixedColorWidget()->color().name(), QStringLiteral("#ff0000"));
     qDeleteAll(reports);
+
+    // A colour chosen inside an editor lets the tree's selection go.
+    QVERIFY(tree->selectionModel()->hasSelection());
+    QTest::mouseClick(m_page->streakWidget()->backgroundSwatch(), Qt::LeftButton, {}, QPoint(15, 15));
+    QVERIFY(!tree->selectionModel()->hasSelection());
 }
 
 void TestStandardEffectsPage::shortcutsReachOnlyTheShownPicker()
