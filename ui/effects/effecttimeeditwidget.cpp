@@ -17,19 +17,26 @@ constexpr int kSecondsPerMinute = 60;
 constexpr qint64 kCountCap = EffectTimeEditWidget::kMaximumSeconds + 1;
 
 // The pieces of the two forms, shared by the input filter and the parser.
-const QString kNumber = QStringLiteral("\\d*\\.?\\d*");
+// Each is written so that a text splits into pieces in one way only: a long
+// run of digits then costs linear time to refuse, never a search through
+// every split of it (which would freeze the window on a pasted text).
+const QString kNumber = QStringLiteral("\\d*(?:\\.\\d*)?");
+const QString kFilledNumber = QStringLiteral("(?:\\d+(?:\\.\\d*)?|\\.\\d*)");
 const QString kHoursWord = QStringLiteral("hours|hour|hs|h");
 const QString kMinutesWord = QStringLiteral("minutes|minute|mins|min|m");
 const QString kSecondsWord = QStringLiteral("seconds|second|secs|sec|s");
-const QString kField = QStringLiteral("\\d*[.,]?\\d*");
+const QString kField = QStringLiteral("\\d*(?:[.,]\\d*)?");
 
 // What may be typed: one form or the other, whitespace where a person puts it.
 QString inputPattern()
 {
-    const QString part = QStringLiteral("(?:%1\\s*(?:%2)\\s*)?");
-    const QString unitForm = QStringLiteral("\\s*") + part.arg(kNumber, kHoursWord)
-        + part.arg(kNumber, kMinutesWord) + part.arg(kNumber, kSecondsWord);
-    const QString colonForm = kField + QStringLiteral("(?::?\\s*%1){0,3}").arg(kField);
+    // Whitespace may stand between a number and its word only when there is
+    // a number, so that runs of whitespace also split in one way only.
+    const QString part = QStringLiteral("(?:(?:%1\\s*)?(?:%2)\\s*)?");
+    const QString unitForm = QStringLiteral("\\s*") + part.arg(kFilledNumber, kHoursWord)
+        + part.arg(kFilledNumber, kMinutesWord) + part.arg(kFilledNumber, kSecondsWord);
+    // Fields are parted by ":": without it, "12" could be one field or two.
+    const QString colonForm = kField + QStringLiteral("(?::\\s*%1){0,3}").arg(kField);
     return QStringLiteral("(?:%1)|(?:%2)").arg(unitForm, colonForm);
 }
 
@@ -47,7 +54,7 @@ const QRegularExpression &unitFormExpression()
 const QRegularExpression &colonFormExpression()
 {
     static const QRegularExpression expression(
-        QStringLiteral("^(%1):?(%1):?(%1):?(%1)$").arg(kField));
+        QStringLiteral("^(%1)(?::(%1))?(?::(%1))?(?::(%1))?$").arg(kField));
     return expression;
 }
 

@@ -2,6 +2,8 @@
 #include "screenshot.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QValidator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void fourthColonFieldKeepsValue();
     void commaReadsAsDecimalMark();
     void editingFinishedOnlyForCompleteText();
+    void longPastedTextsAreCheap_data();
+    void longPastedTextsAreCheap();
     void aboveMaximum_data();
     void aboveMaximum();
     void refusedEntryShot();
@@ -189,6 +193,38 @@ void TestEffectTimeEditWidget::editingFinishedOnlyForCompleteText()
     QTest::keyClick(&field, Qt::Key_Return);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(field.value(), 300);
+}
+
+// Texts that almost match: each splits into pieces in one way only, so the
+// filter and the parser refuse them in linear time (a search through every
+// split would not finish).
+void TestEffectTimeEditWidget::longPastedTextsAreCheap_data()
+{
+    const QString digits(5000, QLatin1Char('9'));
+    const QString spaces(5000, QLatin1Char(' '));
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("parses");
+    QTest::newRow("digits then a unit and a bare number") << digits + QStringLiteral("h5") << false;
+    QTest::newRow("digits then a letter") << digits + QStringLiteral("x") << false;
+    QTest::newRow("digits with a fraction mark then a letter") << digits + QStringLiteral(".9.9x") << false;
+    QTest::newRow("spaces then a letter") << spaces + QStringLiteral("x") << false;
+    QTest::newRow("spaces and digits") << spaces + digits << true;
+}
+
+void TestEffectTimeEditWidget::longPastedTextsAreCheap()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, parses);
+    EffectTimeEditWidget field(nullptr, 1);
+    QString copy = text;
+    int position = 0;
+    field.validator()->validate(copy, position);
+    bool ok = !parses;
+    if (!parses)
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Failed to parse simplified time string:")));
+    const int seconds = EffectTimeEditWidget::parseDuration(text, &ok);
+    QCOMPARE(ok, parses);
+    QCOMPARE(seconds, parses ? 86399 : 0);
 }
 
 void TestEffectTimeEditWidget::aboveMaximum_data()
