@@ -25,6 +25,7 @@ private Q_SLOTS:
     void pickedColourGoesIntoCurrentEntry();
     void widthPair();
     void restoreLeavesEntryZeroInTextForm();
+    void emptyEntryIsHarmless();
 
 private:
     ColorListPicker *list() const { return m_editor->colorList(); }
@@ -115,6 +116,19 @@ void TestCustomRainbowWidget::restoreLeavesEntryZeroInTextForm()
     QCOMPARE(list()->colorAt(1), QStringLiteral("#ffa500"));
     QCOMPARE(changed.count(), 1);
     QVERIFY(!saveShot(m_editor.get(), QStringLiteral("custom-rainbow-restored")).isEmpty());
+}
+
+// An empty entry (an empty palette text gives one) reads as an invalid
+// colour: pressing it shows nothing usable in the picker, and nothing breaks.
+void TestCustomRainbowWidget::emptyEntryIsHarmless()
+{
+    list()->setText(QStringLiteral("#ff0000|"));
+    const QPoint at = list()->cellRect(1).center();
+    QTest::mousePress(list(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list(), Qt::LeftButton, {}, at);
+    QCOMPARE(list()->currentIndex(), 1);
+    QCOMPARE(list()->count(), 2);
+    QCOMPARE(list()->colorAt(0), QStringLiteral("#ff0000"));
 }
 
 QTEST_MAIN(TestCustomRainbowWidget)
