@@ -330,10 +330,16 @@ bool AddDevicesWindow::ipRangeIsFree(const QString &text, int count) const
 
 bool AddDevicesWindow::dmxRangeFits() const
 {
-    // The last fixture's last channel: first + count * channels - 1.
-    const int end = m_form->inputDmx->value()
-                    + m_form->spinBoxNumberOfDevices->value() * m_form->numberOfChannelsSpinBox->value() - 1;
-    return end <= kUniverseChannels;
+    // Fixtures start the channel count apart; the last one occupies the
+    // channels its layout gives it (a chemistry from the dictionary may
+    // give more than the count shown), built here as Add would build it.
+    const AddDevicesForm &f = *m_form;
+    const int step = f.numberOfChannelsSpinBox->value();
+    const std::unique_ptr<Light> sample = newLight(0, f.inputName->text(), m_serialNumber, f.inputDmx->value(),
+                                                   f.fixtureSpinBoxPorts->value(), step, LightPosition());
+    const qint64 last = qint64(f.inputDmx->value()) + qint64(f.spinBoxNumberOfDevices->value() - 1) * step
+                        + sample->getChannelCount() - 1;
+    return last <= kUniverseChannels;
 }
 
 DataSupply *AddDevicesWindow::targetSupply() const
@@ -409,13 +415,12 @@ LightPosition AddDevicesWindow::firstNewLightPosition() const
     return position;
 }
 
-QStringList AddDevicesWindow::propertyNamesOf(quint64 serial, const QString &productCode)
+QStringList AddDevicesWindow::propertyNamesOf(quint64 serial, const QString &productCode) const
 {
-    if (!m_readInterface)
-        m_readInterface = VyrexReadInterface::instance();
-    QStringList names = m_readInterface->getAllPropertyNames(lowerHex(serial), kAllProperties);
+    VyrexReadInterface *reader = m_readInterface ? m_readInterface.data() : VyrexReadInterface::instance();
+    QStringList names = reader->getAllPropertyNames(lowerHex(serial), kAllProperties);
     if (!productCode.isEmpty())
-        names += m_readInterface->getVariantPropertyNames(lowerHex(serial), productCode, kAllProperties);
+        names += reader->getVariantPropertyNames(lowerHex(serial), productCode, kAllProperties);
     return names;
 }
 
@@ -445,14 +450,15 @@ void AddDevicesWindow::addDataSupply(const QString &name, quint64 serial, quint3
     }
 }
 
-void AddDevicesWindow::addLight(DataSupply *supply, const QString &name, quint64 serial, int dmxAddress,
-                                int port, int channels, const LightPosition &position)
+std::unique_ptr<Light> AddDevicesWindow::newLight(quint64 supplyUid, const QString &name, quint64 serial,
+                                                  int dmxAddress, int port, int channels,
+                                                  const LightPosition &position) const
 {
-    auto *light = new Light(nullptr);
+    auto light = std::make_unique<Light>(nullptr);
     light->setUid(serial);
     light->setSerialNumber(serial);
     light->setName(name);
-    light->setDataSupplyUid(supply->getUid());
+    light->setDataSupplyUid(supplyUid);
     light->setPortNumber(quint8(port - 1)); // the form counts ports from 1
     light->setResolution(kNewLightResolution);
     light->setPosition(position);
@@ -477,11 +483,17 @@ void AddDevicesWindow::addLight(DataSupply *supply, const QString &name, quint64
     } else {
         light->setLedChemistry(chemistryCodeForChannels(channels));
     }
+    return light;
+}
+
+void AddDevicesWindow::addLight(DataSupply *supply, const QString &name, quint64 serial, int dmxAddress,
+                                int port, int channels, const LightPosition &position)
+{
+    std::unique_ptr<Light> light = newLight(supply->getUid(), name, serial, dmxAddress, port, channels, position);
     // The supply lists only a light the model took in.
-    if (!m_model->addLight(light)) {
+    if (!m_model->addLight(light.get())) {
         qCWarning(lcUiOffline) << "Fixture" << lowerHex(serial) << "not added: its uid is taken";
-        delete light;
         return;
     }
-    supply->addLight(light->getUid());
+    supply->addLight(light.release()->getUid());
 }
