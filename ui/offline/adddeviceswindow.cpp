@@ -7,6 +7,7 @@
 #include "lightposition.h"
 #include "mapbuilder.h"
 #include "mapmodel.h"
+#include "modelconstants.h"
 #include "propertynames.h"
 #include "uiofflinelog.h"
 #include "vyrexidentifier.h"
@@ -38,15 +39,12 @@ const QRegularExpression kNodeNames(QStringLiteral("(Node)"));
 const QString kNotRead = QStringLiteral("--");
 const QString kPersonality = QStringLiteral("Personality");
 const QString kMakerWord = QStringLiteral("Kalvera");
-// A new supply speaks unicast Vyrex.
-constexpr int kNewSupplyMode = 2;
 // Resolution code of a new fixture.
 constexpr int kNewLightResolution = 1;
 // Property list id 0: every property of the device.
 constexpr int kAllProperties = 0;
 // New fixtures go in a row below the map's lights, this far apart.
 constexpr double kNewLightSpacing = 12.0;
-constexpr int kUniverseChannels = 512;
 constexpr quint64 kLastIpv4Address = 0xFFFFFFFFu;
 
 // LED chemistry code of a fixture without one in the dictionary, by its
@@ -339,7 +337,7 @@ bool AddDevicesWindow::dmxRangeFits() const
                                                    f.fixtureSpinBoxPorts->value(), step, LightPosition());
     const qint64 last = qint64(f.inputDmx->value()) + qint64(f.spinBoxNumberOfDevices->value() - 1) * step
                         + sample->getChannelCount() - 1;
-    return last <= kUniverseChannels;
+    return last <= ModelConstants::kDmxBufferBytes; // one universe
 }
 
 DataSupply *AddDevicesWindow::targetSupply() const
@@ -426,7 +424,8 @@ QStringList AddDevicesWindow::propertyNamesOf(quint64 serial, const QString &pro
 
 void AddDevicesWindow::addDataSupply(const QString &name, quint64 serial, quint32 ip, int ports)
 {
-    auto *supply = new DataSupply(kNewSupplyMode, nullptr);
+    // A new supply speaks unicast Vyrex.
+    auto *supply = new DataSupply(ModelConstants::kModeVyrexUnicast, nullptr);
     supply->setName(name);
     supply->setFamily(m_dictionary->getDeviceName(serial));
     supply->setUid(serial);
