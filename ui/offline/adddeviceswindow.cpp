@@ -295,7 +295,10 @@ bool AddDevicesWindow::serialsAreFree(quint64 first, int count) const
     for (quint64 serial = first; serial < first + quint64(count); ++serial) {
         if (m_dictionary->getDeviceType(serial) != type)
             return false;
-        const bool taken = m_fixtureMode ? m_model->getLight(serial) != nullptr
+        // A fixture's uid names its own group too: the selection group's
+        // reserved uid and any group's uid are taken for fixtures.
+        const bool taken = m_fixtureMode ? m_model->getLight(serial) || m_model->getGroup(serial)
+                                               || serial == ModelConstants::kSelectionGroupUid
                                          : m_model->getDataSupply(serial) != nullptr;
         if (taken)
             return false;

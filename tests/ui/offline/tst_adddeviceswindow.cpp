@@ -2,6 +2,7 @@
 // the open type list, serials and addresses typed into the real fields, the
 // host's Add button clicked; the devices land in a real map model.
 #include "adddeviceswindow.h"
+#include "group.h"
 #include "offlinetestsupport.h"
 #include "programlook.h"
 #include "propertynames.h"
@@ -482,6 +483,37 @@ private Q_SLOTS:
         host.window->handleAddButtonClicked();
         QCOMPARE(host.model.getLights().size(), 1);
         QCOMPARE(supply->getLightUids(), QList<quint64>({0xE0201}));
+    }
+
+    // A fixture's uid is also its own group's: the selection group's
+    // reserved uid and a group's uid are taken for fixtures.
+    void fixtureUidsTakenByGroups_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("the selection group's uid") << QStringLiteral("5345") << 1 << false;
+        QTest::newRow("a run reaching it") << QStringLiteral("5343") << 3 << false;
+        QTest::newRow("a run ending before it") << QStringLiteral("5343") << 2 << true;
+        QTest::newRow("a group's uid") << QStringLiteral("7000") << 1 << false;
+    }
+
+    void fixtureUidsTakenByGroups()
+    {
+        QFETCH(QString, serial);
+        QFETCH(int, devices);
+        QFETCH(bool, enabled);
+        Host host;
+        auto *group = new Group(1, 0x7000, QStringLiteral("Stage left"));
+        QVERIFY(host.model.addGroup(group));
+        host.prepareFixtures();
+        host.enterFixtures(serial, 1, 3, devices);
+        QCOMPARE(host.add->isEnabled(), enabled);
+        const int groups = int(host.model.getGroups().size());
+        host.window->handleAddButtonClicked();
+        QCOMPARE(host.model.getLights().size(), enabled ? qsizetype(devices) : 0);
+        // Each fixture added brought its own group.
+        QCOMPARE(int(host.model.getGroups().size()), groups + (enabled ? devices : 0));
     }
 
     void aDeletedSupplyTakesNoFixtures()
