@@ -151,6 +151,9 @@ private:
     void packStartupChannel(const QString &name, const QString &value);
     void applyDeviceInfo(const QString &text);
     quint32 deviceValue(const QString &knownName, const QString &text) const;
+    // The device value of a property text as a code; false (code unchanged)
+    // when the text gives none.
+    bool readDeviceValue(const QString &knownName, const QString &text, int *code) const;
     void computeBytes(int count);
     double *positionField(const QString &tag);
     void readProperties(const QDomNode &properties);

@@ -253,25 +253,39 @@ quint32 Light::deviceValue(const QString &knownName, const QString &text) const
     return m_propertyMapper->toDeviceValue(knownName, text).toUInt();
 }
 
+bool Light::readDeviceValue(const QString &knownName, const QString &text, int *code) const
+{
+    bool ok = false;
+    const quint32 value = m_propertyMapper->toDeviceValue(knownName, text).toUInt(&ok);
+    if (ok)
+        *code = int(value);
+    return ok;
+}
+
 void Light::applyProperty(const QString &name)
 {
+    // A layout code changes only for a text that gives a device value: a
+    // value not read yet ("--") or text that is none keeps the code as it
+    // was, rather than switching the light to code 0 (input off, 16 bits).
     const QString text = m_properties.value(name);
+    int halfFull = m_halfFull ? 1 : 0;
     if (sameName(name, kDmxAddress))
         m_channel = channelOfAddress(text);
     else if (sameName(name, kResolution))
-        m_resolution = int(deviceValue(kResolution, text));
+        readDeviceValue(kResolution, text, &m_resolution);
     else if (sameName(name, kDimmingCurve))
-        m_dimmingCurve = int(deviceValue(kDimmingCurve, text));
+        readDeviceValue(kDimmingCurve, text, &m_dimmingCurve);
     else if (sameName(name, kColorControlMode))
-        m_controlMode = int(deviceValue(kColorControlMode, text));
+        readDeviceValue(kColorControlMode, text, &m_controlMode);
     else if (sameName(name, kDidezoZovuMode))
-        m_controlMode = int(deviceValue(kDidezoZovuMode, text));
+        readDeviceValue(kDidezoZovuMode, text, &m_controlMode);
     else if (sameName(name, kLedChemistry))
-        m_ledChemistry = int(deviceValue(kLedChemistry, text));
-    else if (sameName(name, kHalfFullMode))
-        m_halfFull = deviceValue(kHalfFullMode, text) != 0;
-    else if (sameName(name, kIwEwInputMode))
-        m_inputMode = int(deviceValue(kIwEwInputMode, text));
+        readDeviceValue(kLedChemistry, text, &m_ledChemistry);
+    else if (sameName(name, kHalfFullMode)) {
+        if (readDeviceValue(kHalfFullMode, text, &halfFull))
+            m_halfFull = halfFull != 0;
+    } else if (sameName(name, kIwEwInputMode))
+        readDeviceValue(kIwEwInputMode, text, &m_inputMode);
     else if (sameName(name, kDeviceInfo))
         applyDeviceInfo(text);
     else if (name.startsWith(kStartupChannelPrefix) && m_properties.contains(kStartupColors))

@@ -82,6 +82,10 @@ private Q_SLOTS:
         QTest::newRow("Tonalock forces 3") << "RGBAW" << "Tonalock" << "Three Channel" << "8 bit" << "Full" << 3 << 1 << 3 << true;
         QTest::newRow("Tonalock direct keeps chemistry") << "RGBW" << "Tonalock Direct" << "Three Channel" << "8 bit" << "Full" << 4 << 1 << 4 << true;
         QTest::newRow("direct intensity is not Tonalock") << "RGB" << "Direct Intensity" << "Three Channel" << "8 bit" << "Full" << 3 << 1 << 3 << false;
+        // A value not read yet ("--") sets no code: each keeps what it was
+        // (input on, 8 bits, full, direct), the chemistry gives the count.
+        QTest::newRow("values not read keep the codes") << "RGBW" << "--" << "--" << "--" << "--" << 4 << 1 << 4 << false;
+        QTest::newRow("text that is no value keeps them") << "RGBAW" << "Direct" << "on?" << "x" << "" << 5 << 1 << 5 << false;
     }
 
     void layout()

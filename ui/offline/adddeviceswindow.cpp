@@ -7,6 +7,7 @@
 #include "lightposition.h"
 #include "mapbuilder.h"
 #include "mapmodel.h"
+#include "modelconstants.h"
 #include "propertynames.h"
 #include "uiofflinelog.h"
 #include "vyrexidentifier.h"
@@ -38,15 +39,12 @@ const QRegularExpression kNodeNames(QStringLiteral("(Node)"));
 const QString kNotRead = QStringLiteral("--");
 const QString kPersonality = QStringLiteral("Personality");
 const QString kMakerWord = QStringLiteral("Kalvera");
-// A new supply speaks unicast Vyrex.
-constexpr int kNewSupplyMode = 2;
 // Resolution code of a new fixture.
 constexpr int kNewLightResolution = 1;
 // Property list id 0: every property of the device.
 constexpr int kAllProperties = 0;
 // New fixtures go in a row below the map's lights, this far apart.
 constexpr double kNewLightSpacing = 12.0;
-constexpr int kUniverseChannels = 512;
 constexpr quint64 kLastIpv4Address = 0xFFFFFFFFu;
 
 // LED chemistry code of a fixture without one in the dictionary, by its
@@ -297,7 +295,10 @@ bool AddDevicesWindow::serialsAreFree(quint64 first, int count) const
     for (quint64 serial = first; serial < first + quint64(count); ++serial) {
         if (m_dictionary->getDeviceType(serial) != type)
             return false;
-        const bool taken = m_fixtureMode ? m_model->getLight(serial) != nullptr
+        // A fixture's uid names its own group too: the selection group's
+        // reserved uid and any group's uid are taken for fixtures.
+        const bool taken = m_fixtureMode ? m_model->getLight(serial) || m_model->getGroup(serial)
+                                               || serial == ModelConstants::kSelectionGroupUid
                                          : m_model->getDataSupply(serial) != nullptr;
         if (taken)
             return false;
@@ -330,10 +331,16 @@ bool AddDevicesWindow::ipRangeIsFree(const QString &text, int count) const
 
 bool AddDevicesWindow::dmxRangeFits() const
 {
-    // The last fixture's last channel: first + count * channels - 1.
-    const int end = m_form->inputDmx->value()
-                    + m_form->spinBoxNumberOfDevices->value() * m_form->numberOfChannelsSpinBox->value() - 1;
-    return end <= kUniverseChannels;
+    // Fixtures start the channel count apart; the last one occupies the
+    // channels its layout gives it (a chemistry from the dictionary may
+    // give more than the count shown), built here as Add would build it.
+    const AddDevicesForm &f = *m_form;
+    const int step = f.numberOfChannelsSpinBox->value();
+    const std::unique_ptr<Light> sample = newLight(0, f.inputName->text(), m_serialNumber, f.inputDmx->value(),
+                                                   f.fixtureSpinBoxPorts->value(), step, LightPosition());
+    const qint64 last = qint64(f.inputDmx->value()) + qint64(f.spinBoxNumberOfDevices->value() - 1) * step
+                        + sample->getChannelCount() - 1;
+    return last <= ModelConstants::kDmxBufferBytes; // one universe
 }
 
 DataSupply *AddDevicesWindow::targetSupply() const
@@ -409,19 +416,19 @@ LightPosition AddDevicesWindow::firstNewLightPosition() const
     return position;
 }
 
-QStringList AddDevicesWindow::propertyNamesOf(quint64 serial, const QString &productCode)
+QStringList AddDevicesWindow::propertyNamesOf(quint64 serial, const QString &productCode) const
 {
-    if (!m_readInterface)
-        m_readInterface = VyrexReadInterface::instance();
-    QStringList names = m_readInterface->getAllPropertyNames(lowerHex(serial), kAllProperties);
+    VyrexReadInterface *reader = m_readInterface ? m_readInterface.data() : VyrexReadInterface::instance();
+    QStringList names = reader->getAllPropertyNames(lowerHex(serial), kAllProperties);
     if (!productCode.isEmpty())
-        names += m_readInterface->getVariantPropertyNames(lowerHex(serial), productCode, kAllProperties);
+        names += reader->getVariantPropertyNames(lowerHex(serial), productCode, kAllProperties);
     return names;
 }
 
 void AddDevicesWindow::addDataSupply(const QString &name, quint64 serial, quint32 ip, int ports)
 {
-    auto *supply = new DataSupply(kNewSupplyMode, nullptr);
+    // A new supply speaks unicast Vyrex.
+    auto *supply = new DataSupply(ModelConstants::kModeVyrexUnicast, nullptr);
     supply->setName(name);
     supply->setFamily(m_dictionary->getDeviceName(serial));
     supply->setUid(serial);
@@ -445,14 +452,15 @@ void AddDevicesWindow::addDataSupply(const QString &name, quint64 serial, quint3
     }
 }
 
-void AddDevicesWindow::addLight(DataSupply *supply, const QString &name, quint64 serial, int dmxAddress,
-                                int port, int channels, const LightPosition &position)
+std::unique_ptr<Light> AddDevicesWindow::newLight(quint64 supplyUid, const QString &name, quint64 serial,
+                                                  int dmxAddress, int port, int channels,
+                                                  const LightPosition &position) const
 {
-    auto *light = new Light(nullptr);
+    auto light = std::make_unique<Light>(nullptr);
     light->setUid(serial);
     light->setSerialNumber(serial);
     light->setName(name);
-    light->setDataSupplyUid(supply->getUid());
+    light->setDataSupplyUid(supplyUid);
     light->setPortNumber(quint8(port - 1)); // the form counts ports from 1
     light->setResolution(kNewLightResolution);
     light->setPosition(position);
@@ -477,11 +485,17 @@ void AddDevicesWindow::addLight(DataSupply *supply, const QString &name, quint64
     } else {
         light->setLedChemistry(chemistryCodeForChannels(channels));
     }
+    return light;
+}
+
+void AddDevicesWindow::addLight(DataSupply *supply, const QString &name, quint64 serial, int dmxAddress,
+                                int port, int channels, const LightPosition &position)
+{
+    std::unique_ptr<Light> light = newLight(supply->getUid(), name, serial, dmxAddress, port, channels, position);
     // The supply lists only a light the model took in.
-    if (!m_model->addLight(light)) {
+    if (!m_model->addLight(light.get())) {
         qCWarning(lcUiOffline) << "Fixture" << lowerHex(serial) << "not added: its uid is taken";
-        delete light;
         return;
     }
-    supply->addLight(light->getUid());
+    supply->addLight(light.release()->getUid());
 }

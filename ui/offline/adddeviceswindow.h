@@ -91,10 +91,13 @@ private:
     DataSupply *targetSupply() const;
     void updateAddButton();
     void addDataSupply(const QString &name, quint64 serial, quint32 ip, int ports);
+    // A fixture as Add builds it, not yet in the model.
+    std::unique_ptr<Light> newLight(quint64 supplyUid, const QString &name, quint64 serial, int dmxAddress,
+                                    int port, int channels, const LightPosition &position) const;
     void addLight(DataSupply *supply, const QString &name, quint64 serial, int dmxAddress, int port,
                   int channels, const LightPosition &position);
     LightPosition firstNewLightPosition() const;
-    QStringList propertyNamesOf(quint64 serial, const QString &productCode);
+    QStringList propertyNamesOf(quint64 serial, const QString &productCode) const;
 
     QPointer<MapModel> m_model;
     DeviceDictionary *m_dictionary = nullptr;

@@ -210,6 +210,16 @@ void NetworkInterfaceWidget::clearNetworkDevices()
     Q_EMIT signalClearModel(m_network.name);
 }
 
+bool NetworkInterfaceWidget::modelKeptWhileAsking() const
+{
+    // The file dialog runs its own event loop: the host may have deleted
+    // its model meanwhile. Nothing is then loaded or saved.
+    if (m_model)
+        return true;
+    qCWarning(lcUiOffline) << "The map model went away while a map file was chosen: nothing done";
+    return false;
+}
+
 void NetworkInterfaceWidget::on_loadMap_clicked()
 {
     // The host sets the model before the panel shows; without one, loaded
@@ -220,7 +230,7 @@ void NetworkInterfaceWidget::on_loadMap_clicked()
     }
     const QString fileName = Prompter::current()->openFileName(this, kMapDialogTitle,
                                                                UserSettings().getDefaultFolder(), kOpenFilter);
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !modelKeptWhileAsking())
         return;
     rememberFolderOf(fileName);
     // The whole file is read and checked before anything of the map changes,
@@ -251,7 +261,7 @@ void NetworkInterfaceWidget::on_saveMap_clicked()
     }
     const QString proposed = QDir(UserSettings().getDefaultFolder()).filePath(kProposedName);
     const QString chosen = Prompter::current()->saveFileName(this, kMapDialogTitle, proposed, kSaveFilter);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || !modelKeptWhileAsking())
         return;
     rememberFolderOf(chosen);
     const QString fileName = mapFileName(chosen);

@@ -87,6 +87,7 @@ private:
     void connectForm();
     void rememberFolderOf(const QString &fileName);
     void clearNetworkDevices();
+    bool modelKeptWhileAsking() const;
     bool isUsbEntry() const;
 
     QPointer<MapModel> m_model;

@@ -2,10 +2,12 @@
 // the open type list, serials and addresses typed into the real fields, the
 // host's Add button clicked; the devices land in a real map model.
 #include "adddeviceswindow.h"
+#include "group.h"
 #include "offlinetestsupport.h"
 #include "programlook.h"
 #include "propertynames.h"
 #include "screenshot.h"
+#include "vyrexidentifier.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -483,6 +485,37 @@ private Q_SLOTS:
         QCOMPARE(supply->getLightUids(), QList<quint64>({0xE0201}));
     }
 
+    // A fixture's uid is also its own group's: the selection group's
+    // reserved uid and a group's uid are taken for fixtures.
+    void fixtureUidsTakenByGroups_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("the selection group's uid") << QStringLiteral("5345") << 1 << false;
+        QTest::newRow("a run reaching it") << QStringLiteral("5343") << 3 << false;
+        QTest::newRow("a run ending before it") << QStringLiteral("5343") << 2 << true;
+        QTest::newRow("a group's uid") << QStringLiteral("7000") << 1 << false;
+    }
+
+    void fixtureUidsTakenByGroups()
+    {
+        QFETCH(QString, serial);
+        QFETCH(int, devices);
+        QFETCH(bool, enabled);
+        Host host;
+        auto *group = new Group(1, 0x7000, QStringLiteral("Stage left"));
+        QVERIFY(host.model.addGroup(group));
+        host.prepareFixtures();
+        host.enterFixtures(serial, 1, 3, devices);
+        QCOMPARE(host.add->isEnabled(), enabled);
+        const int groups = int(host.model.getGroups().size());
+        host.window->handleAddButtonClicked();
+        QCOMPARE(host.model.getLights().size(), enabled ? qsizetype(devices) : 0);
+        // Each fixture added brought its own group.
+        QCOMPARE(int(host.model.getGroups().size()), groups + (enabled ? devices : 0));
+    }
+
     void aDeletedSupplyTakesNoFixtures()
     {
         Host host;
@@ -494,6 +527,76 @@ private Q_SLOTS:
         QVERIFY(!host.add->isEnabled());
         host.window->handleAddButtonClicked();
         QCOMPARE(host.model.getLights().size(), 0);
+    }
+
+
+    // Every property not read yet shows "--"; that text sets no layout code,
+    // so a fixture occupies the channels its count or chemistry gives.
+    void addedFixturesOccupyTheirChannels_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("occupied");
+        QTest::newRow("cove, 3 channels") << QStringLiteral("e0000") << 3 << 3;
+        QTest::newRow("cove, 4 channels") << QStringLiteral("e0000") << 4 << 4;
+        QTest::newRow("cove, 5 channels") << QStringLiteral("e0000") << 5 << 5;
+        QTest::newRow("linear, 4 channels") << QStringLiteral("d0000") << 4 << 4;
+        QTest::newRow("graze, 5 channels") << QStringLiteral("7a51a0000000") << 5 << 5;
+    }
+
+    void addedFixturesOccupyTheirChannels()
+    {
+        QFETCH(QString, serial);
+        QFETCH(int, channels);
+        QFETCH(int, occupied);
+        Host host;
+        host.prepareFixtures();
+        host.enterFixtures(serial, 20, channels, 2);
+        QVERIFY(host.add->isEnabled());
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        const quint64 first = serialNumberFromString(serial);
+        for (const quint64 uid : {first, first + 1}) {
+            Light *light = host.model.getLight(uid);
+            QVERIFY(light);
+            QCOMPARE(light->getInputMode(), 1);
+            QCOMPARE(light->getChannelCount(), occupied);
+            QCOMPARE(light->getProperty(PropertyNames::kIwEwInputMode), QStringLiteral("--"));
+        }
+        QCOMPARE(host.model.getLight(first + 1)->getChannel(), 19 + channels);
+    }
+
+    // A device whose LED chemistry the dictionary gives hides the channel
+    // row: the last fixture's end is then that of its real channel count.
+    void dmxRunEndsWithTheFixturesOwnChannels_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("enabled");
+        // "Aster Flood RGBW" runs five channels (RGBAW), the row says three.
+        QTest::newRow("five channels from 510") << QStringLiteral("Aster Flood RGBW") << 510 << 1 << false;
+        QTest::newRow("five channels from 508") << QStringLiteral("Aster Flood RGBW") << 508 << 1 << true;
+        // Two of them three apart: the second starts at 505 and ends at 509.
+        QTest::newRow("two from 502") << QStringLiteral("Aster Flood RGBW") << 502 << 2 << true;
+        QTest::newRow("two from 506") << QStringLiteral("Aster Flood RGBW") << 506 << 2 << false;
+    }
+
+    void dmxRunEndsWithTheFixturesOwnChannels()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, start);
+        QFETCH(int, devices);
+        QFETCH(bool, enabled);
+        Host host;
+        host.prepareFixtures();
+        QVERIFY(pick(host.types(), name));
+        retype(host.dmx(), start);
+        retype(host.count(), devices);
+        QCOMPARE(host.add->isEnabled(), enabled);
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        QCOMPARE(host.model.getLights().size(), enabled ? qsizetype(devices) : 0);
+        for (Light *light : host.model.getLights())
+            QVERIFY(light->getLastChannel() < 512);
     }
 
     void withoutAModelNothingIsAdded()

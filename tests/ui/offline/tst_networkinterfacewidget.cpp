@@ -118,6 +118,29 @@ void clickMenuEntry(QToolButton *button, const QString &text)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// Answers the file dialog after the map model went away while it was open
+// (the host replaced or deleted its model meanwhile).
+class ModelGoneWhileAsking : public ScriptedPrompter
+{
+public:
+    explicit ModelGoneWhileAsking(std::unique_ptr<MapModel> &model) : m_model(model) {}
+    QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
+                         const QString &filter) override
+    {
+        m_model.reset();
+        return ScriptedPrompter::openFileName(parent, caption, directory, filter);
+    }
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                         const QString &filter) override
+    {
+        m_model.reset();
+        return ScriptedPrompter::saveFileName(parent, caption, proposed, filter);
+    }
+
+private:
+    std::unique_ptr<MapModel> &m_model;
+};
+
 } // namespace
 
 class TestNetworkInterfaceWidget : public QObject
@@ -425,6 +448,38 @@ private Q_SLOTS:
         QCOMPARE(panel.model.getDataSupplies().size(), 3);
         QCOMPARE(panel.prompter.asked().size(), 2);
         QVERIFY(QDir(panel.folder.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void aModelGoneDuringTheDialogIsNotUsed_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("load") << QStringLiteral("loadMap");
+        QTest::newRow("save") << QStringLiteral("saveMap");
+    }
+
+    void aModelGoneDuringTheDialogIsNotUsed()
+    {
+        QFETCH(QString, button);
+        TestPreferences preferences;
+        QTemporaryDir folder;
+        const QString file = writeMapFile(folder.filePath(QStringLiteral("plan.map")));
+        auto model = std::make_unique<MapModel>();
+        ModelGoneWhileAsking prompter(model);
+        prompter.answerFile(button == QStringLiteral("loadMap") ? QStringLiteral("open") : QStringLiteral("save"),
+                            button == QStringLiteral("loadMap") ? file : folder.filePath(QStringLiteral("new.map")));
+        NetworkInterfaceWidget widget;
+        widget.setMapModel(model.get());
+        widget.setNetworkInformation(kOfflineEntry);
+        widget.show();
+        QSignalSpy cleared(&widget, &NetworkInterfaceWidget::signalClearModel);
+        QSignalSpy renamed(&widget, &NetworkInterfaceWidget::signalUpdateMapName);
+        QTest::mouseClick(widget.findChild<QPushButton *>(button), Qt::LeftButton);
+        QVERIFY(!model);
+        QCOMPARE(cleared.size(), 0);
+        QCOMPARE(renamed.size(), 0);
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("new.map"))));
+        QCOMPARE(prompter.pending(), 0);
+        QVERIFY(prompter.unexpected().isEmpty());
     }
 
     void withoutAModelNothingIsAskedOrMade()
