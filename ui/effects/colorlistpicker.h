@@ -93,6 +93,7 @@ private:
     void moveDraggedSwatch(int target);
     void showToolTip(QHelpEvent *event);
     QString dropColorText(const QMimeData *data) const;
+    static bool isStorableColorText(const QString &color);
     void paintSwatch(QPainter &painter, const QRect &cell, const QString &color, qreal opacity) const;
     void paintCurrentMarker(QPainter &painter) const;
     void paintAddCell(QPainter &painter) const;

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void dropBesideAppends_data();
     void dropBesideAppends();
     void dropBesideAtMaximumAddsNothing();
+    void unreadableDropChangesNothing_data();
+    void unreadableDropChangesNothing();
 
 private:
     void makeList(const QString &text, int minimum, int maximum);
@@ -422,10 +424,49 @@ void TestColorListPicker::dropBesideAtMaximumAddsNothing()
     QSignalSpy edit(m_list.get(), &ColorListPicker::editColor);
     auto data = std::make_unique<QMimeData>();
     data->setData(QString::fromLatin1(ColorMime::kColor), QByteArrayLiteral("#102030"));
-    QDropEvent drop(QPointF(m_list->width() - 2, 30), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    const QPoint beside(m_list->width() - 2, 30);
+    // A drop reaches the widget only after its drag entered it.
+    QDragEnterEvent enter(beside, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_list.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(beside), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_list.get(), &drop);
     QVERIFY(!drop.isAccepted());
     QCOMPARE(m_list->text(), kThree);
+    QCOMPARE(edit.count(), 0);
+}
+
+// A drop whose colour text no colour reader takes (or that would split into
+// several entries at the list separator) is refused: the colour under it
+// stays, and the count never passes the maximum through a hidden separator.
+void TestColorListPicker::unreadableDropChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("onSwatch");
+    QTest::newRow("separated texts on a swatch") << QByteArrayLiteral("#112233|#445566|#778899") << true;
+    QTest::newRow("separated texts beside") << QByteArrayLiteral("{0f1e2d3c-0000-4000-8000-000000000001}#112233|#445566")
+                                            << false;
+    QTest::newRow("separator in a white") << QByteArrayLiteral("aYxy;1;0;65535;0.5;0.3;0.3|#ff0000") << true;
+    QTest::newRow("unknown name") << QByteArrayLiteral("nonsense") << true;
+    QTest::newRow("empty first reference") << QByteArrayLiteral(",#112233") << true;
+}
+
+void TestColorListPicker::unreadableDropChangesNothing()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, onSwatch);
+    makeList(kThree, 2, 4);
+    QSignalSpy edit(m_list.get(), &ColorListPicker::editColor);
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QString::fromLatin1(ColorMime::kForeignColor), payload);
+    const QPoint at = onSwatch ? centreOf(m_list->cellRect(1)) : QPoint(m_list->width() - 2, 30);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_list.get(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_list.get(), &drop);
+    QCOMPARE(m_list->text().split(QLatin1Char('|')).size(), m_list->count());
+    QCOMPARE(m_list->text(), kThree);
+    QVERIFY(!drop.isAccepted());
     QCOMPARE(edit.count(), 0);
 }
 
