@@ -66,7 +66,9 @@ private:
     // Opens the context menu on swatch `index` and answers it with `keys`
     // once it shows; returns the enabled state of both entries.
     QPair<bool, bool> contextMenu(int index, const QList<Qt::Key> &keys);
-    void sendDrop(QMimeData *data, const QPoint &at);
+    // Drags `data` in, moves it to `at` and drops it there; `accepted` tells
+    // whether the drop was taken.
+    void sendDrop(QMimeData *data, const QPoint &at, bool *accepted = nullptr);
 
     std::unique_ptr<TestPreferences> m_preferences;
     std::unique_ptr<ColorListPicker> m_list;
@@ -364,7 +366,7 @@ void TestColorListPicker::toolTips()
     QCOMPARE(tipAt(centreOf(m_list->addCellRect())), QStringLiteral("Click to add a color"));
 }
 
-void TestColorListPicker::sendDrop(QMimeData *data, const QPoint &at)
+void TestColorListPicker::sendDrop(QMimeData *data, const QPoint &at, bool *accepted)
 {
     QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_list.get(), &enter);
@@ -374,6 +376,8 @@ void TestColorListPicker::sendDrop(QMimeData *data, const QPoint &at)
     QVERIFY(!saveShot(m_list.get(), QStringLiteral("drop-highlight")).isEmpty());
     QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_list.get(), &drop);
+    if (accepted)
+        *accepted = drop.isAccepted();
 }
 
 void TestColorListPicker::dropOnSwatchReplaces()
@@ -424,14 +428,10 @@ void TestColorListPicker::dropBesideAtMaximumAddsNothing()
     QSignalSpy edit(m_list.get(), &ColorListPicker::editColor);
     auto data = std::make_unique<QMimeData>();
     data->setData(QString::fromLatin1(ColorMime::kColor), QByteArrayLiteral("#102030"));
-    const QPoint beside(m_list->width() - 2, 30);
     // A drop reaches the widget only after its drag entered it.
-    QDragEnterEvent enter(beside, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(m_list.get(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(beside), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(m_list.get(), &drop);
-    QVERIFY(!drop.isAccepted());
+    bool accepted = true;
+    sendDrop(data.get(), QPoint(m_list->width() - 2, 30), &accepted);
+    QVERIFY(!accepted);
     QCOMPARE(m_list->text(), kThree);
     QCOMPARE(edit.count(), 0);
 }
@@ -460,13 +460,11 @@ void TestColorListPicker::unreadableDropChangesNothing()
     auto data = std::make_unique<QMimeData>();
     data->setData(QString::fromLatin1(ColorMime::kForeignColor), payload);
     const QPoint at = onSwatch ? centreOf(m_list->cellRect(1)) : QPoint(m_list->width() - 2, 30);
-    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(m_list.get(), &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(m_list.get(), &drop);
+    bool accepted = true;
+    sendDrop(data.get(), at, &accepted);
     QCOMPARE(m_list->text().split(QLatin1Char('|')).size(), m_list->count());
     QCOMPARE(m_list->text(), kThree);
-    QVERIFY(!drop.isAccepted());
+    QVERIFY(!accepted);
     QCOMPARE(edit.count(), 0);
 }
 
