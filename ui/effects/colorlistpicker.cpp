@@ -159,7 +159,9 @@ int ColorListPicker::swatchUnderDraggedSquare() const
 
 // ------------------------------------------------------------------ list changes
 
-void ColorListPicker::appendColor(const QString &color)
+// Takes its own copy: callers pass colours of the list itself, which the
+// append may move to new storage.
+void ColorListPicker::appendColor(QString color)
 {
     m_colors.append(color);
     fixSize();

@@ -88,7 +88,7 @@ private:
     bool onAddCell(const QPoint &point) const;
     int swatchUnderDraggedSquare() const;
     void fixSize();
-    void appendColor(const QString &color);
+    void appendColor(QString color);
     void removeColor(int index);
     void moveDraggedSwatch(int target);
     void showToolTip(QHelpEvent *event);

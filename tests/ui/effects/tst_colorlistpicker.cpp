@@ -56,6 +56,8 @@ private Q_SLOTS:
     void dropBesideAtMaximumAddsNothing();
     void unreadableDropChangesNothing_data();
     void unreadableDropChangesNothing();
+    void appendsCopyAcrossListGrowth_data();
+    void appendsCopyAcrossListGrowth();
 
 private:
     void makeList(const QString &text, int minimum, int maximum);
@@ -466,6 +468,38 @@ void TestColorListPicker::unreadableDropChangesNothing()
     QCOMPARE(m_list->text(), kThree);
     QVERIFY(!accepted);
     QCOMPARE(edit.count(), 0);
+}
+
+// Every append copies a colour of the list itself (the last one, or the
+// dragged one), so the list may have to grow its storage under that colour:
+// the appended entry and the reported colour stay the copied colour.
+void TestColorListPicker::appendsCopyAcrossListGrowth_data()
+{
+    QTest::addColumn<bool>("byDrag");
+    QTest::newRow("add cell") << false;
+    QTest::newRow("swatch released on the add cell") << true;
+}
+
+void TestColorListPicker::appendsCopyAcrossListGrowth()
+{
+    QFETCH(bool, byDrag);
+    const QString colour = QStringLiteral("#123456");
+    makeList(colour, 1, 64);
+    QSignalSpy edit(m_list.get(), &ColorListPicker::editColor);
+    for (int n = 1; n < 40; ++n) {
+        const QPoint plus = centreOf(m_list->addCellRect());
+        if (byDrag) {
+            press(centreOf(m_list->cellRect(0)));
+            move(centreOf(m_list->cellRect(0)) + QPoint(1, 0));
+            move(plus);
+        } else {
+            press(plus);
+        }
+        release(plus);
+        QCOMPARE(m_list->count(), n + 1);
+        QCOMPARE(edit.last().at(0).toString(), colour);
+    }
+    QCOMPARE(m_list->text(), QStringList(40, colour).join(QLatin1Char('|')));
 }
 
 QTEST_MAIN(TestColorListPicker)
