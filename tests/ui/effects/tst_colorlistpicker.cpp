@@ -446,8 +446,8 @@ void TestColorListPicker::unreadableDropChangesNothing_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<bool>("onSwatch");
     QTest::newRow("separated texts on a swatch") << QByteArrayLiteral("#112233|#445566|#778899") << true;
-    QTest::newRow("separated texts beside") << QByteArrayLiteral("{0f1e2d3c-0000-4000-8000-000000000001}#112233|#445566")
-                                            << false;
+    QTest::newRow("separated texts beside")
+        << QByteArrayLiteral("{0f1e2d3c-0000-4000-8000-000000000001}#112233|#445566") << false;
     QTest::newRow("separator in a white") << QByteArrayLiteral("aYxy;1;0;65535;0.5;0.3;0.3|#ff0000") << true;
     QTest::newRow("unknown name") << QByteArrayLiteral("nonsense") << true;
     QTest::newRow("empty first reference") << QByteArrayLiteral(",#112233") << true;
