@@ -2,6 +2,7 @@
 
 #include "colordrop.h"
 #include "swatchhelpers.h"
+#include "uieffectslog.h"
 #include "zvcolorlibrary.h"
 
 #include <QContextMenuEvent>
@@ -158,7 +159,9 @@ int ColorListPicker::swatchUnderDraggedSquare() const
 
 // ------------------------------------------------------------------ list changes
 
-void ColorListPicker::appendColor(const QString &color)
+// Takes its own copy: callers pass colours of the list itself, which the
+// append may move to new storage.
+void ColorListPicker::appendColor(QString color)
 {
     m_colors.append(color);
     fixSize();
@@ -381,8 +384,17 @@ QString ColorListPicker::dropColorText(const QMimeData *data) const
     return ZVColorLibrary::colorTextFromReference(first);
 }
 
+// Whether a dropped colour text may enter the list: one colour that the
+// colour reader takes. A text holding the list separator would turn into
+// several entries (past the maximum) when the owner reads `text`.
+bool ColorListPicker::isStorableColorText(const QString &color)
+{
+    return !color.contains(kListSeparator) && ZVColor(color).isValid();
+}
+
 // A drop on a swatch replaces it; a drop beside the swatches appends, but
-// never past the maximum count.
+// never past the maximum count. A drop whose colour cannot be read is
+// refused and changes nothing.
 void ColorListPicker::dropEvent(QDropEvent *event)
 {
     m_dropHighlight = false;
@@ -394,6 +406,11 @@ void ColorListPicker::dropEvent(QDropEvent *event)
     }
     m_pointer = event->position().toPoint();
     const QString color = dropColorText(data);
+    if (!isStorableColorText(color)) {
+        qCDebug(lcUiEffects).noquote() << "Refused a dropped colour that cannot be read:" << color;
+        event->ignore();
+        return;
+    }
     const int swatch = swatchAt(m_pointer);
     if (swatch < 0 && !belowMaximum()) {
         event->ignore();

@@ -88,11 +88,12 @@ private:
     bool onAddCell(const QPoint &point) const;
     int swatchUnderDraggedSquare() const;
     void fixSize();
-    void appendColor(const QString &color);
+    void appendColor(QString color);
     void removeColor(int index);
     void moveDraggedSwatch(int target);
     void showToolTip(QHelpEvent *event);
     QString dropColorText(const QMimeData *data) const;
+    static bool isStorableColorText(const QString &color);
     void paintSwatch(QPainter &painter, const QRect &cell, const QString &color, qreal opacity) const;
     void paintCurrentMarker(QPainter &painter) const;
     void paintAddCell(QPainter &painter) const;

@@ -54,6 +54,10 @@ private Q_SLOTS:
     void dropBesideAppends_data();
     void dropBesideAppends();
     void dropBesideAtMaximumAddsNothing();
+    void unreadableDropChangesNothing_data();
+    void unreadableDropChangesNothing();
+    void appendsCopyAcrossListGrowth_data();
+    void appendsCopyAcrossListGrowth();
 
 private:
     void makeList(const QString &text, int minimum, int maximum);
@@ -64,7 +68,9 @@ private:
     // Opens the context menu on swatch `index` and answers it with `keys`
     // once it shows; returns the enabled state of both entries.
     QPair<bool, bool> contextMenu(int index, const QList<Qt::Key> &keys);
-    void sendDrop(QMimeData *data, const QPoint &at);
+    // Drags `data` in, moves it to `at` and drops it there; `accepted` tells
+    // whether the drop was taken.
+    void sendDrop(QMimeData *data, const QPoint &at, bool *accepted = nullptr);
 
     std::unique_ptr<TestPreferences> m_preferences;
     std::unique_ptr<ColorListPicker> m_list;
@@ -362,7 +368,7 @@ void TestColorListPicker::toolTips()
     QCOMPARE(tipAt(centreOf(m_list->addCellRect())), QStringLiteral("Click to add a color"));
 }
 
-void TestColorListPicker::sendDrop(QMimeData *data, const QPoint &at)
+void TestColorListPicker::sendDrop(QMimeData *data, const QPoint &at, bool *accepted)
 {
     QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_list.get(), &enter);
@@ -372,6 +378,8 @@ void TestColorListPicker::sendDrop(QMimeData *data, const QPoint &at)
     QVERIFY(!saveShot(m_list.get(), QStringLiteral("drop-highlight")).isEmpty());
     QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_list.get(), &drop);
+    if (accepted)
+        *accepted = drop.isAccepted();
 }
 
 void TestColorListPicker::dropOnSwatchReplaces()
@@ -422,11 +430,76 @@ void TestColorListPicker::dropBesideAtMaximumAddsNothing()
     QSignalSpy edit(m_list.get(), &ColorListPicker::editColor);
     auto data = std::make_unique<QMimeData>();
     data->setData(QString::fromLatin1(ColorMime::kColor), QByteArrayLiteral("#102030"));
-    QDropEvent drop(QPointF(m_list->width() - 2, 30), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(m_list.get(), &drop);
-    QVERIFY(!drop.isAccepted());
+    // A drop reaches the widget only after its drag entered it.
+    bool accepted = true;
+    sendDrop(data.get(), QPoint(m_list->width() - 2, 30), &accepted);
+    QVERIFY(!accepted);
     QCOMPARE(m_list->text(), kThree);
     QCOMPARE(edit.count(), 0);
+}
+
+// A drop whose colour text no colour reader takes (or that would split into
+// several entries at the list separator) is refused: the colour under it
+// stays, and the count never passes the maximum through a hidden separator.
+void TestColorListPicker::unreadableDropChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("onSwatch");
+    QTest::newRow("separated texts on a swatch") << QByteArrayLiteral("#112233|#445566|#778899") << true;
+    QTest::newRow("separated texts beside")
+        << QByteArrayLiteral("{0f1e2d3c-0000-4000-8000-000000000001}#112233|#445566") << false;
+    QTest::newRow("separator in a white") << QByteArrayLiteral("aYxy;1;0;65535;0.5;0.3;0.3|#ff0000") << true;
+    QTest::newRow("unknown name") << QByteArrayLiteral("nonsense") << true;
+    QTest::newRow("empty first reference") << QByteArrayLiteral(",#112233") << true;
+}
+
+void TestColorListPicker::unreadableDropChangesNothing()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, onSwatch);
+    makeList(kThree, 2, 4);
+    QSignalSpy edit(m_list.get(), &ColorListPicker::editColor);
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QString::fromLatin1(ColorMime::kForeignColor), payload);
+    const QPoint at = onSwatch ? centreOf(m_list->cellRect(1)) : QPoint(m_list->width() - 2, 30);
+    bool accepted = true;
+    sendDrop(data.get(), at, &accepted);
+    QCOMPARE(m_list->text().split(QLatin1Char('|')).size(), m_list->count());
+    QCOMPARE(m_list->text(), kThree);
+    QVERIFY(!accepted);
+    QCOMPARE(edit.count(), 0);
+}
+
+// Every append copies a colour of the list itself (the last one, or the
+// dragged one), so the list may have to grow its storage under that colour:
+// the appended entry and the reported colour stay the copied colour.
+void TestColorListPicker::appendsCopyAcrossListGrowth_data()
+{
+    QTest::addColumn<bool>("byDrag");
+    QTest::newRow("add cell") << false;
+    QTest::newRow("swatch released on the add cell") << true;
+}
+
+void TestColorListPicker::appendsCopyAcrossListGrowth()
+{
+    QFETCH(bool, byDrag);
+    const QString colour = QStringLiteral("#123456");
+    makeList(colour, 1, 64);
+    QSignalSpy edit(m_list.get(), &ColorListPicker::editColor);
+    for (int n = 1; n < 40; ++n) {
+        const QPoint plus = centreOf(m_list->addCellRect());
+        if (byDrag) {
+            press(centreOf(m_list->cellRect(0)));
+            move(centreOf(m_list->cellRect(0)) + QPoint(1, 0));
+            move(plus);
+        } else {
+            press(plus);
+        }
+        release(plus);
+        QCOMPARE(m_list->count(), n + 1);
+        QCOMPARE(edit.last().at(0).toString(), colour);
+    }
+    QCOMPARE(m_list->text(), QStringList(40, colour).join(QLatin1Char('|')));
 }
 
 QTEST_MAIN(TestColorListPicker)
