@@ -2,11 +2,11 @@
 
 #include "datasupply.h"
 #include "devicedictionary.h"
+#include "jobabort.h"
 #include "light.h"
 #include "networkmanager.h"
 #include "scanenginev2.h"
 #include "taskslog.h"
-#include "usbabort.h"
 #include "usbinterface.h"
 #include "usersettings.h"
 #include "vyrexidentifier.h"
@@ -280,9 +280,10 @@ void DeviceControlTask::start()
     Q_EMIT signalStart(m_taskId, m_controlType, m_deviceType);
     logLine(kStartedLine);
 
-    // The USB jobs below run synchronously; this thread's USB calls stop at
-    // their next exchange once the flag is set.
-    const UsbAbort::Scope abortScope(&m_abort);
+    // The USB jobs and network writes below run synchronously; this thread's
+    // USB calls and writes stop at their next exchange or pause once the flag
+    // is set.
+    const JobAbort::Scope abortScope(&m_abort);
     switch (m_controlType) {
     case DISCOVER:
     case DISCOVER_AND_READ:
