@@ -198,10 +198,15 @@ bool VyrexWriteInterface::send(const QString &address, const QByteArray &datagra
 // false at once, and the write it follows counts as not done.
 bool VyrexWriteInterface::pause(int milliseconds)
 {
-    for (int left = milliseconds; left > 0; left -= JobAbort::kPollMs) {
+    // Slices of about JobAbort::kPollMs of real time each, whatever the
+    // clock's time scale (a scaled slice must not round to nothing).
+    const int slices = std::max(1, clock()->scaled(milliseconds) / JobAbort::kPollMs);
+    for (int i = 0; i < slices; ++i) {
         if (JobAbort::requested())
             return false;
-        clock()->sleep(std::min(left, JobAbort::kPollMs));
+        const qint64 from = qint64(milliseconds) * i / slices;
+        const qint64 to = qint64(milliseconds) * (i + 1) / slices;
+        clock()->sleep(int(to - from));
     }
     return !JobAbort::requested();
 }
