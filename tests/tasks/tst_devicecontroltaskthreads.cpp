@@ -4,8 +4,8 @@
 // fixture read on an emulated DMX widget, while the GUI thread pauses and
 // resumes both with empty address lists (every address of the scan) and
 // sends cancels that name another task. Run under AddressSanitizer; under
-// ThreadSanitizer the scan engine's queued hand-over to its readers inside
-// uninstrumented Qt still shows as races, so it is not in that stage yet.
+// ThreadSanitizer the queued hand-overs inside uninstrumented Qt show as
+// races, so it is not in that stage.
 #include "fakeftdidriver.h"
 #include "fakescanreadaccess.h"
 #include "tasktestsupport.h"
