@@ -98,6 +98,8 @@ private Q_SLOTS:
     void escapeRefusedUntilComplete();
     void closeRefusedBeforeAnyReport();
     void noSupplyNoTaskCloses();
+    void updateRefusedWhileQuittingLeavesNothingInProgress_data();
+    void updateRefusedWhileQuittingLeavesNothingInProgress();
     void failureWithoutRowsShowsTheLog();
     void statusLinesGoToTheLog();
     void cancelSignalReachesTheBus();
@@ -468,6 +470,42 @@ void tst_FirmwareUpdateDialog::closeRefusedBeforeAnyReport()
 void tst_FirmwareUpdateDialog::noSupplyNoTaskCloses()
 {
     QPointer<FirmwareUpdateDialog> dialog = newSupplyDialog(0);
+    QCOMPARE(dialog->taskIds(), QList<int>());
+    QVERIFY(dialog->isComplete());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCOMPARE(m_prompts.size(), 0);
+    QTRY_VERIFY(dialog.isNull());
+}
+
+// A dialog opened while the bus is quitting (from a hand-over the quit
+// delivers) gets no task: it holds no id for a task that never runs, and it
+// closes with Escape at once instead of waiting for an end that never comes.
+void tst_FirmwareUpdateDialog::updateRefusedWhileQuittingLeavesNothingInProgress_data()
+{
+    QTest::addColumn<bool>("fixtures");
+    QTest::newRow("one supply") << false;
+    QTest::newRow("fixtures of a supply") << true;
+}
+
+void tst_FirmwareUpdateDialog::updateRefusedWhileQuittingLeavesNothingInProgress()
+{
+    QFETCH(bool, fixtures);
+    NetworkActivity *bus = NetworkActivity::instance();
+    QPointer<FirmwareUpdateDialog> dialog;
+    QMetaObject::invokeMethod(
+        bus,
+        [&] {
+            dialog = fixtures ? new FirmwareUpdateDialog(QStringLiteral("198.18.0.9"), {QStringLiteral("1A2B3C4D")},
+                                                         QStringLiteral("fixture.hex"), QString())
+                              : newSupplyDialog(1);
+        },
+        Qt::QueuedConnection);
+    bus->shutdownDeviceControl();
+
+    QVERIFY(dialog);
+    QCOMPARE(m_calls.size(), 0);
     QCOMPARE(dialog->taskIds(), QList<int>());
     QVERIFY(dialog->isComplete());
     dialog->show();
