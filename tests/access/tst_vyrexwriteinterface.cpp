@@ -678,8 +678,8 @@ void TestVyrexWriteInterface::ipChangeTriggerWithoutPendingChangeSendsNothing()
     QCOMPARE(m_write->pendingIpChangeTable(), (QHash<QString, QString>()));
 }
 
-// Each write's datagrams leave at the times of its schedule on the object's
-// clock, and the write returns only after its last pause.
+// A job aborted during a write stops between its datagrams or within one
+// slice of a pause; a fixture's reset still goes out.
 void TestVyrexWriteInterface::abortCutsTheWriteShort_data()
 {
     QTest::addColumn<QStringList>("serials");
@@ -740,6 +740,8 @@ void TestVyrexWriteInterface::abortCutsTheWriteShort()
     QCOMPARE(sent.datagrams().size(), 0);
 }
 
+// Each write's datagrams leave at the times of its schedule on the object's
+// clock, and the write returns only after its last pause.
 void TestVyrexWriteInterface::pausesFollowTheClock_data()
 {
     QTest::addColumn<QString>("serial");
