@@ -107,6 +107,8 @@ private Q_SLOTS:
 
 private:
     FirmwareUpdateDialog *newSupplyDialog(int supplies);
+    // The dialog holds no task and Escape closes (and deletes) it without a prompt.
+    void closesAtOnceWithoutTasks(QPointer<FirmwareUpdateDialog> dialog);
 
     QList<TaskCall> m_calls;
     QList<QPointer<FakeDeviceTask>> m_tasks;
@@ -169,6 +171,17 @@ FirmwareUpdateDialog *tst_FirmwareUpdateDialog::newSupplyDialog(int supplies)
     }
     m_supplies += list;
     return new FirmwareUpdateDialog(list, QStringLiteral("/tmp/supply-2.4.1.hex"));
+}
+
+void tst_FirmwareUpdateDialog::closesAtOnceWithoutTasks(QPointer<FirmwareUpdateDialog> dialog)
+{
+    QCOMPARE(dialog->taskIds(), QList<int>());
+    QVERIFY(dialog->isComplete());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCOMPARE(m_prompts.size(), 0);
+    QTRY_VERIFY(dialog.isNull());
 }
 
 void tst_FirmwareUpdateDialog::suppliesStartOneTaskEach()
@@ -470,13 +483,7 @@ void tst_FirmwareUpdateDialog::closeRefusedBeforeAnyReport()
 void tst_FirmwareUpdateDialog::noSupplyNoTaskCloses()
 {
     QPointer<FirmwareUpdateDialog> dialog = newSupplyDialog(0);
-    QCOMPARE(dialog->taskIds(), QList<int>());
-    QVERIFY(dialog->isComplete());
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    QCOMPARE(m_prompts.size(), 0);
-    QTRY_VERIFY(dialog.isNull());
+    closesAtOnceWithoutTasks(dialog);
 }
 
 // A dialog opened while the bus is quitting (from a hand-over the quit
@@ -506,13 +513,7 @@ void tst_FirmwareUpdateDialog::updateRefusedWhileQuittingLeavesNothingInProgress
 
     QVERIFY(dialog);
     QCOMPARE(m_calls.size(), 0);
-    QCOMPARE(dialog->taskIds(), QList<int>());
-    QVERIFY(dialog->isComplete());
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    QCOMPARE(m_prompts.size(), 0);
-    QTRY_VERIFY(dialog.isNull());
+    closesAtOnceWithoutTasks(dialog);
 }
 
 // A task that fails before it reports any device shows the dialog, so that
