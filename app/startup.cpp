@@ -101,7 +101,7 @@ SolvaneStartup startSolvane(QApplication &app, DeviceClock *clock)
     return started;
 }
 
-int runSolvane(int argc, char **argv)
+int runSolvane(int argc, char **argv, const std::function<void(Solvane &)> &started)
 {
 #ifdef Q_OS_WIN
     // The platform plug-in reads this when the application object is made.
@@ -109,10 +109,12 @@ int runSolvane(int argc, char **argv)
 #endif
     auto app = std::make_unique<QApplication>(argc, argv);
     installQuitOnSignals(app.get());
-    SolvaneStartup started = startSolvane(*app, DeviceClock::system());
+    SolvaneStartup startup = startSolvane(*app, DeviceClock::system());
+    if (started)
+        started(*startup.window);
     const int result = runQuittableEventLoop();
-    started.window.reset();
-    started.splash.reset();
+    startup.window.reset();
+    startup.splash.reset();
     app.reset();
     return result;
 }

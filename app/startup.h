@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class DeviceClock;
@@ -36,5 +37,7 @@ bool applyStyleSheet(const QString &path);
 SolvaneStartup startSolvane(QApplication &app, DeviceClock *clock);
 
 // The whole program: environment, application object, start, event loop,
-// ordered tear-down. Returns the event loop's value.
-int runSolvane(int argc, char **argv);
+// ordered tear-down. Returns the event loop's value. `started`, when given,
+// is called with the shown window just before the event loop runs (tests
+// that drive the whole program begin their work there).
+int runSolvane(int argc, char **argv, const std::function<void(Solvane &)> &started = {});

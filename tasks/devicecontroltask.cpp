@@ -2,11 +2,11 @@
 
 #include "datasupply.h"
 #include "devicedictionary.h"
+#include "jobabort.h"
 #include "light.h"
 #include "networkmanager.h"
 #include "scanenginev2.h"
 #include "taskslog.h"
-#include "usbabort.h"
 #include "usbinterface.h"
 #include "usersettings.h"
 #include "vyrexidentifier.h"
@@ -175,6 +175,11 @@ bool DeviceControlTask::isOwnThread() const
     return QThread::currentThread() == m_ownThread.load();
 }
 
+bool DeviceControlTask::isUsbJob() const
+{
+    return m_deviceType == CONTROLLER || m_deviceType == USB_FIXTURE;
+}
+
 bool DeviceControlTask::isScanKind() const
 {
     return m_controlType == DISCOVER || m_controlType == DISCOVER_AND_READ || m_controlType == READ;
@@ -217,9 +222,11 @@ void DeviceControlTask::connectUsbInterface()
 {
     // The USB interface is one object whose signals carry no task id. It
     // emits in the thread that made the call, so each connection is direct
-    // and acts only when that thread is this task's own.
+    // and acts only when that thread is this task's own. Only a USB job's
+    // task calls it: the others need no connection (one would be run, and
+    // ignored, in every USB job's thread).
     USBInterface *usb = m_services.usbInterface;
-    if (!usb)
+    if (!usb || !isUsbJob())
         return;
     const auto own = [this](auto action) {
         return [this, action](auto &&...args) {
@@ -280,9 +287,10 @@ void DeviceControlTask::start()
     Q_EMIT signalStart(m_taskId, m_controlType, m_deviceType);
     logLine(kStartedLine);
 
-    // The USB jobs below run synchronously; this thread's USB calls stop at
-    // their next exchange once the flag is set.
-    const UsbAbort::Scope abortScope(&m_abort);
+    // The USB jobs and network writes below run synchronously; this thread's
+    // USB calls and writes stop at their next exchange or pause once the flag
+    // is set.
+    const JobAbort::Scope abortScope(&m_abort);
     switch (m_controlType) {
     case DISCOVER:
     case DISCOVER_AND_READ:
@@ -555,8 +563,7 @@ void DeviceControlTask::handleScanFailed()
 
 bool DeviceControlTask::endAbortedUsbJob()
 {
-    const bool usbJob = m_deviceType == CONTROLLER || m_deviceType == USB_FIXTURE;
-    if (!usbJob || !m_abort.load() || m_jobEnded)
+    if (!isUsbJob() || !m_abort.load() || m_jobEnded)
         return false;
     logLine(kCancelledLine);
     endJob(false);

@@ -175,6 +175,7 @@ private:
     void writeDataSupplyUniverses();
     void updateFirmware(const QString &address, const QStringList &serials, const QString &productCode,
                         const QString &fileName);
+    bool isUsbJob() const;     // a USB device or USB fixtures: the job calls the USB interface
     bool isScanKind() const;
     // Ends a USB job that its abort flag stopped; false when it was not aborted.
     bool endAbortedUsbJob();

@@ -3,10 +3,13 @@
 #include "datasupply.h"
 #include "light.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QLoggingCategory>
 #include <QThread>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcTaskBus, "solvane.tasks.bus")
 
@@ -140,6 +143,19 @@ void NetworkActivity::shutdownDeviceControl()
     m_pausedTasks.clear();
     m_pendingFirmwareTasks.clear();
     m_runningFirmwareUpdates = 0;
+    deliverEndedTasksHandOvers();
+}
+
+void NetworkActivity::deliverEndedTasksHandOvers()
+{
+    // What the ended tasks sent is still queued to this object: supplies and
+    // lights they found, handed over by pointer. Delivered now, the receivers
+    // take them (and own them) as they would have; dropped, they would be
+    // lost. No task may start from what is delivered: the tasks' services
+    // go with the window.
+    const bool refusing = std::exchange(m_refusingTasks, true);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_refusingTasks = refusing;
 }
 
 void NetworkActivity::setDeviceControlTaskFactory(DeviceControlTaskFactory factory)
@@ -172,6 +188,10 @@ int NetworkActivity::addDeviceControlTask(const QHash<QString, QStringList> &add
                                           const QStringList &categories, int propertyListId,
                                           const QHash<QString, QString> &properties, const QString &text)
 {
+    if (m_refusingTasks) {
+        qCDebug(lcTaskBus) << "NetworkActivity: shutting down, no task started";
+        return kNoTask;
+    }
     const CreatedTask created =
         m_taskFactory(addresses, deviceType, controlType, categories, propertyListId, properties, text);
     const int id = created.taskId;

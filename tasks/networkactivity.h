@@ -59,6 +59,8 @@ public:
     static constexpr int kLightShutdownWaitMs = 2000;
     // While quitting waits for an aborted task's thread, a warning this often.
     static constexpr int kTaskShutdownWarnMs = 2000;
+    // The id addDeviceControlTask gives when it starts no task.
+    static constexpr int kNoTask = -1;
 
     static inline const QString kPendingUpdatesStatus =
         QStringLiteral("Status: Check for pending updates. Count of pending devices: %1");
@@ -111,7 +113,10 @@ public:
     // its thread asked to quit (the task is deleted as it finishes) and
     // waited for until it has ended; the abort bounds that wait (a warning is
     // logged every kTaskShutdownWarnMs it goes on). Tasks that never started
-    // are deleted at once. Afterwards the bus holds no task and no thread.
+    // are deleted at once. Afterwards the bus holds no task and no thread,
+    // and what the ended tasks handed over (supplies, lights) has been
+    // delivered to its receivers; a task they ask for meanwhile is not
+    // started (addDeviceControlTask gives kNoTask).
     void shutdownDeviceControl();
 
     // Seams (set before the first task is added).
@@ -221,6 +226,7 @@ private:
     void releaseUnstartedTask(int taskID);
     // Waits until the thread has finished (see shutdownDeviceControl).
     static void waitForTaskThread(QThread *thread);
+    void deliverEndedTasksHandOvers();
     // A direct call of a task's thread-safe abort slot by signature.
     static void invokeAbort(QObject *task, const char *method, int taskID = -1);
     void startLightControlTask();
@@ -238,6 +244,7 @@ private:
     QHash<int, QThread *> m_deviceTaskThreads;
     QSet<int> m_startedThreads;
     QList<QPointer<QThread>> m_releasedThreads;    // ended tasks' threads, finishing
+    bool m_refusingTasks = false;                  // while the ended tasks' hand-overs are delivered
     QHash<int, QThread *> m_lightTaskThreads;
     QHash<int, bool> m_discoveryFlags;
     QHash<int, QStringList> m_taskAddresses;

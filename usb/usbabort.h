@@ -1,32 +1,17 @@
-// Abort of long USB jobs. A job (a discovery, a property read or write,
-// address programming) runs synchronously in the thread that called the
-// USB interface; that thread installs its abort flag with a Scope, and the
-// USB layer checks it between exchanges, in every fixed wait and in each
-// round of RDM discovery. Once the flag is set the job stops at the next
-// check: the exchange under way finishes, nothing new is sent, and the
-// job reports failure. Another thread only sets the flag; it never touches
-// the devices.
+// Abort of long USB jobs: the thread's job abort flag (jobabort.h), checked
+// by the USB layer between exchanges, in every fixed wait and in each round
+// of RDM discovery.
 #pragma once
 
-#include <atomic>
+#include "jobabort.h"
 
 namespace UsbAbort {
 
-// Installs flag as the calling thread's abort flag for the scope's life
-// (the previous one comes back afterwards).
-class Scope
+using Scope = JobAbort::Scope;
+
+inline bool requested()
 {
-public:
-    explicit Scope(const std::atomic<bool> *flag);
-    ~Scope();
-    Scope(const Scope &) = delete;
-    Scope &operator=(const Scope &) = delete;
-
-private:
-    const std::atomic<bool> *m_previous;
-};
-
-// True when the calling thread's abort flag is installed and set.
-bool requested();
+    return JobAbort::requested();
+}
 
 } // namespace UsbAbort

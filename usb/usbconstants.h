@@ -172,9 +172,4 @@ inline constexpr int kRdmMaxMuteRounds = 16;            // our choice: a respond
 inline constexpr int kRdmMaxDiscoveryRequests = 100000; // our choice: bound of one discovery
 inline constexpr int kRdmMaxDiscoveryMs = 600000;       // our choice: ten minutes of discovery at most
 
-// ---- Abort of long jobs ----
-// our choice: a real-time wait is cut into slices this long, and the job's
-// abort flag is checked after each one.
-inline constexpr int kAbortPollMs = 10;
-
 } // namespace UsbConstants

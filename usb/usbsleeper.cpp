@@ -1,7 +1,6 @@
 #include "usbsleeper.h"
 
 #include "usbabort.h"
-#include "usbconstants.h"
 
 #include <QThread>
 
@@ -27,8 +26,8 @@ void sleep(int ms)
         return;
     }
     // In slices, so that an aborted job does not sit out a long wait.
-    for (int left = ms; left > 0 && !UsbAbort::requested(); left -= UsbConstants::kAbortPollMs)
-        QThread::msleep(static_cast<unsigned long>(qMin(left, UsbConstants::kAbortPollMs)));
+    for (int left = ms; left > 0 && !UsbAbort::requested(); left -= JobAbort::kPollMs)
+        QThread::msleep(static_cast<unsigned long>(qMin(left, JobAbort::kPollMs)));
 }
 
 void setSleeper(Function sleeper)

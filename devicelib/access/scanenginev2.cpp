@@ -63,6 +63,7 @@ ScanEngineV2::Reader::~Reader()
     if (thread) {
         thread->quit();
         thread->wait();
+        finished.load(std::memory_order_acquire);
     }
     // The thread has finished: nothing else touches the task any more.
     task.reset();
@@ -487,6 +488,9 @@ void ScanEngineV2::startReader(const QString &address)
             m_readerAddresses.append(address);
     }
     QThread *thread = reader->thread.get();
+    Reader *started = reader.get();
+    connect(thread, &QThread::finished, thread,
+            [started] { started->finished.store(true, std::memory_order_release); }, Qt::DirectConnection);
     m_readers.emplace(address, std::move(reader));
     thread->start(QThread::InheritPriority);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -161,6 +162,11 @@ private:
         ~Reader();
         std::unique_ptr<QThread> thread;
         std::unique_ptr<VyrexEthernetTask> task;
+        // Set by the reader's thread as it finishes, after the last thing it
+        // did to the task, and read after the join: Qt joins inside its own
+        // (uninstrumented) code, so this is what shows ThreadSanitizer that
+        // the task's last use happened before its deletion.
+        std::atomic<bool> finished{false};
     };
 
     void prepareEntryPoint(const QStringList &categories, int propertyListID);

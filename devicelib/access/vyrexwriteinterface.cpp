@@ -3,6 +3,7 @@
 #include "accesslog.h"
 #include "deviceclock.h"
 #include "devicedictionary.h"
+#include "jobabort.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
 #include "sequencenumbergenerator.h"
@@ -192,10 +193,22 @@ bool VyrexWriteInterface::send(const QString &address, const QByteArray &datagra
 // inside a device task's job or a console command, and an event handled
 // meanwhile could start another write on the same thread, whose frames would
 // then fall inside this write's advanced-mode hold (and some callers are
-// plain threads without an event loop).
-void VyrexWriteInterface::pause(int milliseconds)
+// plain threads without an event loop). It is taken in slices so that a
+// job aborted meanwhile (jobabort.h) does not sit it out: it then returns
+// false at once, and the write it follows counts as not done.
+bool VyrexWriteInterface::pause(int milliseconds)
 {
-    clock()->sleep(milliseconds);
+    // Slices of about JobAbort::kPollMs of real time each, whatever the
+    // clock's time scale (a scaled slice must not round to nothing).
+    const int slices = std::max(1, clock()->scaled(milliseconds) / JobAbort::kPollMs);
+    for (int i = 0; i < slices; ++i) {
+        if (JobAbort::requested())
+            return false;
+        const qint64 from = qint64(milliseconds) * i / slices;
+        const qint64 to = qint64(milliseconds) * (i + 1) / slices;
+        clock()->sleep(int(to - from));
+    }
+    return !JobAbort::requested();
 }
 
 bool VyrexWriteInterface::isHeld(const QString &address) const
@@ -213,9 +226,8 @@ bool VyrexWriteInterface::enterAdvancedMode(const QString &address, quint32 sequ
     const quint32 sequence = sequenceNumber ? sequenceNumber : SequenceNumberGenerator::instance().next();
     const QByteArray datagram = buildAdvancedModeDatagram(sequence);
     for (int i = 0; i < kAdvancedModeRepeats; ++i) {
-        if (!send(address, datagram))
+        if (JobAbort::requested() || !send(address, datagram) || !pause(kAdvancedModePauseMs))
             return false;
-        pause(kAdvancedModePauseMs);
     }
     return true;
 }
@@ -225,6 +237,8 @@ bool VyrexWriteInterface::exitAdvancedMode(const QString &address, quint32 seque
     if (isHeld(address))
         return true;
     const quint32 sequence = sequenceNumber ? sequenceNumber : SequenceNumberGenerator::instance().next();
+    // Sent even when the job was aborted: the fixture must not be left in
+    // advanced mode. Only the pause after it is then cut short.
     const bool sent = send(address, buildResetFixtureDatagram(sequence));
     pause(kResetPauseMs);
     return sent;
@@ -333,16 +347,22 @@ bool VyrexWriteInterface::writeFixture(const QString &address, const ResolvedWri
         return false;
     }
 
+    if (JobAbort::requested())
+        return false;
     bool ok = enterAdvancedMode(address, write.sequence);
     const quint32 serial = quint32(write.serial & 0xFFFFFFFF);
     for (const quint16 eepromAddress : write.writeAddresses) {
+        if (JobAbort::requested()) {
+            ok = false;   // an aborted write leaves its remaining bytes unsent
+            break;
+        }
         // Position of the first occurrence; bytes taken from 64 bits so that
         // every position up to the eighth is defined.
         const int position = int(write.writeAddresses.indexOf(eepromAddress));
         const int shift = kBitsPerByte * (position % kEEWriteByteCycle);
         const quint8 byte = quint8((quint64(write.deviceValue) >> shift) & kByteMask);
         ok = send(address, buildEEWriteDatagram(write.sequence, serial, eepromAddress, byte)) && ok;
-        pause(kEEWritePauseMs);
+        ok = pause(kEEWritePauseMs) && ok;
     }
     return exitAdvancedMode(address, write.sequence) && ok;
 }
@@ -398,10 +418,14 @@ bool VyrexWriteInterface::writeByRdmSet(const QString &address, const QString &s
         const int shift = kBitsPerByte * k;
         payload.append(char(shift < 64 ? (quint64(value) >> shift) & kByteMask : 0));
     }
+    if (JobAbort::requested())
+        return false;
     const bool ok = send(address, buildRdmSetDatagram(write.sequence, serialNumber,
                                                       write.writeAddresses.constFirst(), payload));
-    pause(write.deviceType == DeviceDictionary::RDM_FIXTURE ? kRdmFixtureSetPauseMs : kRdmSetPauseMs);
-    return ok;
+    // A set whose pause was cut short by an abort is not known to be taken.
+    const bool settled = pause(write.deviceType == DeviceDictionary::RDM_FIXTURE ? kRdmFixtureSetPauseMs
+                                                                                 : kRdmSetPauseMs);
+    return ok && settled;
 }
 
 // ------------------------------------------------------------ many devices
@@ -477,10 +501,21 @@ QString VyrexWriteInterface::writeMany(const QList<std::pair<QString, QList<Seri
 bool VyrexWriteInterface::writeOneAddress(const QString &address, const QList<SerialWrites> &serials,
                                           int writeType, QString *status)
 {
+    if (JobAbort::requested()) {
+        *status = kStatusIncomplete;
+        return false;
+    }
     const bool fixture = writeType == DeviceDictionary::FIXTURE;
     if (fixture) {
         if (!enterAdvancedMode(address, 0)) {
-            *status = kStatusEnterFailed + address;
+            if (!JobAbort::requested()) {
+                *status = kStatusEnterFailed + address;
+                return false;
+            }
+            // Aborted during the entry: the fixtures that took part of it
+            // are reset, and nothing was written.
+            exitAdvancedMode(address, 0);
+            *status = kStatusIncomplete;
             return false;
         }
         QMutexLocker locker(&lock);
@@ -490,11 +525,14 @@ bool VyrexWriteInterface::writeOneAddress(const QString &address, const QList<Se
     bool failed = false;
     for (const SerialWrites &serial : serials) {
         for (const auto &[name, value] : serial.properties) {
-            if (writeProperty(address, serial.serialNumber, name, value)) {
+            // An aborted job writes nothing more, and what it left undone is
+            // reported as such, never as completed.
+            if (!JobAbort::requested() && writeProperty(address, serial.serialNumber, name, value)) {
                 *status = kStatusCompleted;
                 continue;
             }
-            *status = kStatusWriteFailed.arg(address, serial.serialNumber, name, value);
+            *status = JobAbort::requested() ? kStatusIncomplete
+                                            : kStatusWriteFailed.arg(address, serial.serialNumber, name, value);
             failed = true;
             break;
         }
@@ -692,9 +730,11 @@ bool VyrexWriteInterface::writeRawFixture(const QString &address, quint32 sequen
         refuseRawValue(value, expected);
         return false;
     }
-    bool ok = enterAdvancedMode(address);
-    ok = send(address, buildEEWriteDatagram(sequence, quint32(serial), location, quint8(byte))) && ok;
-    pause(kEEWritePauseMs);
+    bool ok = enterAdvancedMode(address) && !JobAbort::requested();
+    if (!JobAbort::requested()) {
+        ok = send(address, buildEEWriteDatagram(sequence, quint32(serial), location, quint8(byte))) && ok;
+        ok = pause(kEEWritePauseMs) && ok;
+    }
     return exitAdvancedMode(address) && ok;
 }
 
@@ -721,7 +761,9 @@ bool VyrexWriteInterface::writeRawRdm(const QString &address, quint32 sequence, 
         refuseRawValue(value, expected);
         return false;
     }
+    if (JobAbort::requested())
+        return false;
     const bool ok = send(address, buildRdmSetDatagram(sequence, serialNumber, location, bytes));
-    pause(type == DeviceDictionary::RDM_FIXTURE ? kRdmFixtureSetPauseMs : kRdmSetPauseMs);
-    return ok;
+    const bool settled = pause(type == DeviceDictionary::RDM_FIXTURE ? kRdmFixtureSetPauseMs : kRdmSetPauseMs);
+    return ok && settled;
 }

@@ -43,7 +43,10 @@ class VyrexReadInterface;
 // never sent.
 //
 // Every call blocks its thread for its pauses (on the object's clock, without
-// running the thread's event loop); callers use worker threads. Datagrams go
+// running the thread's event loop); callers use worker threads. A caller's
+// job abort flag (jobabort.h) cuts a pause short and stops a write between
+// its datagrams: the write then reports failure ("Incomplete" for a
+// multi-device write), and a fixture's reset is still sent. Datagrams go
 // out through the object's transport.
 // heldAddresses, pendingIpChanges and the IP-change connection are guarded by
 // one lock.
@@ -175,7 +178,8 @@ private:
     };
 
     bool send(const QString &address, const QByteArray &datagram);
-    void pause(int milliseconds);
+    // False when the calling thread's job was aborted before or during it.
+    bool pause(int milliseconds);
     bool isHeld(const QString &address) const;
 
     bool writeRawFixture(const QString &address, quint32 sequence, quint64 serial, quint16 location,

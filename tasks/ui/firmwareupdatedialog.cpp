@@ -47,7 +47,8 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(const QList<DataSupply *> &supplies, 
         qCDebug(lcTasksUi) << "FirmwareUpdateDialog" << addresses;
         startUpdate(addresses, DeviceControlTask::NVU, fileName, QString());
     }
-    // No supply, no task: nothing is in progress that closing must wait for.
+    // No task started (no supply, or the bus is quitting): nothing is in
+    // progress that closing must wait for.
     m_complete = m_taskIds.isEmpty();
 }
 
@@ -56,6 +57,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(const QString &supplyAddress, const Q
     : FirmwareUpdateDialog(parent)
 {
     startUpdate({{supplyAddress, fixtureSerials}}, DeviceControlTask::FIXTURE, fileName, deviceInfo);
+    m_complete = m_taskIds.isEmpty();
 }
 
 FirmwareUpdateDialog::~FirmwareUpdateDialog() = default;
@@ -98,9 +100,12 @@ void FirmwareUpdateDialog::setupForm()
 void FirmwareUpdateDialog::startUpdate(const QHash<QString, QStringList> &addresses, int deviceType,
                                        const QString &fileName, const QString &text)
 {
-    m_taskIds.append(m_networkActivity->addDeviceControlTask(
+    const int id = m_networkActivity->addDeviceControlTask(
         addresses, static_cast<DeviceControlTask::DeviceType>(deviceType), DeviceControlTask::FIRMWARE_UPDATE,
-        {fileName}, 0, {}, text));
+        {fileName}, 0, {}, text);
+    // A bus that is quitting starts no task: there is no end to wait for.
+    if (id != NetworkActivity::kNoTask)
+        m_taskIds.append(id);
 }
 
 QList<ProgressBarAndLabel *> FirmwareUpdateDialog::rows() const

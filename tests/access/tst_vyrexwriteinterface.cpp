@@ -1,5 +1,7 @@
+#include "abortingclock.h"
 #include "deviceclock.h"
 #include "devicedictionary.h"
+#include "jobabort.h"
 #include "manualclock.h"
 #include "propertymapper.h"
 #include "recordingtransport.h"
@@ -89,6 +91,9 @@ private Q_SLOTS:
     void setUniverseAndName_data();
     void setUniverseAndName();
     void ipChangeTriggerWithoutPendingChangeSendsNothing();
+
+    void abortCutsTheWriteShort_data();
+    void abortCutsTheWriteShort();
 
     void pausesFollowTheClock_data();
     void pausesFollowTheClock();
@@ -671,6 +676,68 @@ void TestVyrexWriteInterface::ipChangeTriggerWithoutPendingChangeSendsNothing()
     // Without a read interface no discovery can go out: nothing is pending.
     QCOMPARE(m_write->requestIpAddressChange(kAddress, QStringLiteral("10.1.2.3")), 0u);
     QCOMPARE(m_write->pendingIpChangeTable(), (QHash<QString, QString>()));
+}
+
+// A job aborted during a write stops between its datagrams or within one
+// slice of a pause; a fixture's reset still goes out.
+void TestVyrexWriteInterface::abortCutsTheWriteShort_data()
+{
+    QTest::addColumn<QStringList>("serials");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<qint64>("abortAtMs");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList rdmFixtures{QStringLiteral("7A5140000001"), QStringLiteral("7A5140000002")};
+    // 300 ms into the first set's 1000 ms pause: the second fixture is never
+    // written, and the job does not sit out the rest of the pause.
+    QTest::newRow("RDM fixtures, inside the first pause")
+        << rdmFixtures << QStringLiteral("Dimming Curve") << QStringLiteral("Tungsten") << qint64(300)
+        << QStringList{QStringLiteral("RdmSet 7A5140000001 pid=0x0343 data=00 03"), QStringLiteral("pause 300")};
+    // Between the EEPROM bytes: the second byte is not sent, the reset is.
+    QTest::newRow("fixture, between its EEPROM bytes")
+        << QStringList{QStringLiteral("0A000001"), QStringLiteral("0A000002")} << QStringLiteral("DMX Address")
+        << QStringLiteral("301") << qint64(270)
+        << advancedModeEntry().mid(0, 10)
+               + QStringList{QStringLiteral("EEWrite 0A000001 64=0x2c"), QStringLiteral("pause 20"),
+                             QStringLiteral("Reset")};
+    // During the advanced-mode entry: nothing is written, the reset is sent.
+    QTest::newRow("fixture, during the advanced-mode entry")
+        << QStringList{QStringLiteral("0A000001")} << QStringLiteral("DMX Address") << QStringLiteral("301")
+        << qint64(120)
+        << QStringList{QStringLiteral("AdvancedMode"), QStringLiteral("pause 50"), QStringLiteral("AdvancedMode"),
+                       QStringLiteral("pause 50"), QStringLiteral("AdvancedMode"), QStringLiteral("pause 20"),
+                       QStringLiteral("Reset")};
+    // Aborted before it began: nothing at all is sent.
+    QTest::newRow("before the write") << QStringList{QStringLiteral("0A000001")} << QStringLiteral("DMX Address")
+                                      << QStringLiteral("301") << qint64(0) << QStringList();
+}
+
+void TestVyrexWriteInterface::abortCutsTheWriteShort()
+{
+    QFETCH(QStringList, serials);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(qint64, abortAtMs);
+    QFETCH(QStringList, expected);
+    std::atomic<bool> aborted{abortAtMs == 0};
+    AbortingClock clock(abortAtMs, [&aborted] { aborted.store(true); });
+    TimedRecording sent(&clock);
+    VyrexWriteInterface write(nullptr, m_dictionary.get(), m_mapper.get(), &sent);
+    write.setClock(&clock);
+    const JobAbort::Scope scope(&aborted);
+
+    QCOMPARE(write.writeProperties({{QString::fromLatin1(kAddress), serials}}, {{property, value}}),
+             QStringLiteral("Incomplete"));
+    QCOMPARE(sent.describe(), expected);
+    // The write ended within one slice of its pause after the abort.
+    QVERIFY2(clock.now() <= abortAtMs + JobAbort::kPollMs, qPrintable(QString::number(clock.now())));
+    QCOMPARE(write.heldAddressList(), QStringList());
+
+    // Once aborted, a single write is refused before it sends anything.
+    sent.clear();
+    QVERIFY(!write.writeProperty(QString::fromLatin1(kAddress), serials.first(), property, value));
+    QCOMPARE(sent.datagrams().size(), 0);
 }
 
 // Each write's datagrams leave at the times of its schedule on the object's

@@ -1,6 +1,13 @@
 // The write and firmware-update jobs of the device-control task, over a
-// recording write path and a scripted firmware engine.
+// recording write path and a scripted firmware engine; a network write
+// aborted inside its pauses over the real write interface on a manual clock.
+#include "abortingclock.h"
+#include "recordingtransport.h"
 #include "tasktestsupport.h"
+
+#include "devicedictionary.h"
+#include "jobabort.h"
+#include "propertymapper.h"
 #include "vyrexwriteinterface.h"
 
 #include <QSettings>
@@ -345,6 +352,46 @@ private Q_SLOTS:
         QCOMPARE(updateEnd.first(), (QList<QVariant>{task->getTaskId(), false}));
         QCOMPARE(logLines(log).last(), errorLine(task.get()));
         task->handleCancelFirmwareUpdate(); // no engine: nothing happens
+    }
+
+    // The quit aborts a write to three RDM fixtures 400 ms into the first
+    // fixture's 1000 ms pause: the task ends within one slice of the pause,
+    // writes no other fixture and reports the write as failed.
+    void networkWriteAbortedInItsPauseEndsAtOnceAsAnError()
+    {
+        Q_INIT_RESOURCE(writeinterface);
+        DeviceDictionary dictionary(QStringLiteral(":/writeinterfacetest/DeviceConfigFiles"));
+        PropertyMapper mapper(QStringLiteral(":/writeinterfacetest/PropertyMap/PropertyMap.json"),
+                              QStringLiteral(":/writeinterfacetest/PropertyMap/KRDMPropertyMap.json"));
+        constexpr qint64 kAbortAtMs = 400;
+        Task *running = nullptr;
+        AbortingClock clock(kAbortAtMs, [&running] { running->abortJob(); });
+        RecordingTransport sent(&clock);
+        VyrexWriteInterface write(nullptr, &dictionary, &mapper, &sent);
+        write.setClock(&clock);
+        DeviceControlServices services = offlineServices();
+        services.writeProperties = [&write](const QHash<QString, QStringList> &devices,
+                                            const QHash<QString, QString> &properties) {
+            return write.writeProperties(devices, properties);
+        };
+        const QStringList fixtures{QStringLiteral("7A5140000001"), QStringLiteral("7A5140000002"),
+                                   QStringLiteral("7A5140000003")};
+        Task task({{QStringLiteral("198.18.0.5"), fixtures}}, QString(), Task::ALL, Task::WRITE, {}, 0,
+                  {{QStringLiteral("Dimming Curve"), QStringLiteral("Tungsten")}}, services);
+        running = &task;
+        QSignalSpy deviceEnd(&task, &Task::signalWriteDeviceEnd);
+        QSignalSpy end(&task, &Task::signalEnd);
+        QSignalSpy status(&task, &Task::signalTaskStatus);
+        QSignalSpy log(&task, &Task::signalLog);
+
+        task.start();
+
+        QCOMPARE(end.count(), 1);
+        QVERIFY2(clock.now() <= kAbortAtMs + JobAbort::kPollMs, qPrintable(QString::number(clock.now())));
+        QCOMPARE(sent.datagrams().size(), 1);
+        QCOMPARE(statusTexts(status), QStringList{QStringLiteral("Ended ERROR")});
+        QCOMPARE(logLines(log), (QStringList{line(&task, QStringLiteral("Started")), errorLine(&task)}));
+        QCOMPARE(deviceEnd.count(), 0);
     }
 
     void dmxAddressWriteEndsAtOnce()

@@ -3,9 +3,9 @@
 // scan engine starts a reader per address in the task's thread) and a USB
 // fixture read on an emulated DMX widget, while the GUI thread pauses and
 // resumes both with empty address lists (every address of the scan) and
-// sends cancels that name another task. Run under AddressSanitizer; under
-// ThreadSanitizer the scan engine's queued hand-over to its readers inside
-// uninstrumented Qt still shows as races, so it is not in that stage yet.
+// sends cancels that name another task. Run under AddressSanitizer and under
+// ThreadSanitizer (with ignore_noninstrumented_modules for the queued
+// hand-overs inside uninstrumented Qt; see the test's CMakeLists entry).
 #include "fakeftdidriver.h"
 #include "fakescanreadaccess.h"
 #include "tasktestsupport.h"

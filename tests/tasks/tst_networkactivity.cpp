@@ -3,6 +3,7 @@
 // them, firmware updates five at a time, the relays, and cancel never
 // blocking on a thread that does not run.
 #include "fakedevicetask.h"
+#include "light.h"
 #include "networkactivity.h"
 #include "tasktestsupport.h"
 
@@ -429,6 +430,38 @@ private Q_SLOTS:
         QVERIFY(busyTask.isNull());
         QVERIFY(!bus->hasTask(busy));
         QVERIFY(!bus->hasTask(whole));
+    }
+
+    // Fixtures a task found and handed over just before the quit reach
+    // their receiver during the quit instead of being lost with the queued
+    // call; a task the receiver asks for meanwhile is not started, and the
+    // bus takes tasks again afterwards.
+    void shutdownDeliversWhatEndedTasksHandedOver()
+    {
+        fakes->setBusyTasks(true);
+        const int discover = addAt(DeviceControlTask::DISCOVER_AND_READ, {QStringLiteral("198.18.0.90")});
+        QVERIFY(waitStarted(discover));
+        QList<Light *> received;
+        int refusedId = 0;
+        connect(bus.get(), &NetworkActivity::signalDiscoveredUSBFixtures, this,
+                [&](quint64, quint8, const QList<Light *> &lights) {
+                    received += lights;
+                    refusedId = addAt(DeviceControlTask::READ, {QStringLiteral("198.18.0.91")});
+                });
+        auto *light = new Light();
+        FakeDeviceTask *task = fake(discover);
+        // Sent from another thread, as the task's thread sends it: queued.
+        std::thread([task, light] { Q_EMIT task->signalDiscoveredUSBFixtures(7, 1, {light}); }).join();
+        QVERIFY(received.isEmpty());
+
+        bus->shutdownDeviceControl();
+
+        QCOMPARE(received, QList<Light *>{light});
+        QCOMPARE(refusedId, NetworkActivity::kNoTask);
+        QVERIFY(!bus->hasTask(refusedId));
+        delete light;
+        fakes->setBusyTasks(false);
+        QVERIFY(addAt(DeviceControlTask::READ, {QStringLiteral("198.18.0.92")}) != NetworkActivity::kNoTask);
     }
 
     // An ended task gets no more commands: a cancel after its end does not

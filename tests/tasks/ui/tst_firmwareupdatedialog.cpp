@@ -98,6 +98,8 @@ private Q_SLOTS:
     void escapeRefusedUntilComplete();
     void closeRefusedBeforeAnyReport();
     void noSupplyNoTaskCloses();
+    void updateRefusedWhileQuittingLeavesNothingInProgress_data();
+    void updateRefusedWhileQuittingLeavesNothingInProgress();
     void failureWithoutRowsShowsTheLog();
     void statusLinesGoToTheLog();
     void cancelSignalReachesTheBus();
@@ -105,6 +107,8 @@ private Q_SLOTS:
 
 private:
     FirmwareUpdateDialog *newSupplyDialog(int supplies);
+    // The dialog holds no task and Escape closes (and deletes) it without a prompt.
+    void closesAtOnceWithoutTasks(QPointer<FirmwareUpdateDialog> dialog);
 
     QList<TaskCall> m_calls;
     QList<QPointer<FakeDeviceTask>> m_tasks;
@@ -167,6 +171,17 @@ FirmwareUpdateDialog *tst_FirmwareUpdateDialog::newSupplyDialog(int supplies)
     }
     m_supplies += list;
     return new FirmwareUpdateDialog(list, QStringLiteral("/tmp/supply-2.4.1.hex"));
+}
+
+void tst_FirmwareUpdateDialog::closesAtOnceWithoutTasks(QPointer<FirmwareUpdateDialog> dialog)
+{
+    QCOMPARE(dialog->taskIds(), QList<int>());
+    QVERIFY(dialog->isComplete());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCOMPARE(m_prompts.size(), 0);
+    QTRY_VERIFY(dialog.isNull());
 }
 
 void tst_FirmwareUpdateDialog::suppliesStartOneTaskEach()
@@ -468,13 +483,37 @@ void tst_FirmwareUpdateDialog::closeRefusedBeforeAnyReport()
 void tst_FirmwareUpdateDialog::noSupplyNoTaskCloses()
 {
     QPointer<FirmwareUpdateDialog> dialog = newSupplyDialog(0);
-    QCOMPARE(dialog->taskIds(), QList<int>());
-    QVERIFY(dialog->isComplete());
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    QCOMPARE(m_prompts.size(), 0);
-    QTRY_VERIFY(dialog.isNull());
+    closesAtOnceWithoutTasks(dialog);
+}
+
+// A dialog opened while the bus is quitting (from a hand-over the quit
+// delivers) gets no task: it holds no id for a task that never runs, and it
+// closes with Escape at once instead of waiting for an end that never comes.
+void tst_FirmwareUpdateDialog::updateRefusedWhileQuittingLeavesNothingInProgress_data()
+{
+    QTest::addColumn<bool>("fixtures");
+    QTest::newRow("one supply") << false;
+    QTest::newRow("fixtures of a supply") << true;
+}
+
+void tst_FirmwareUpdateDialog::updateRefusedWhileQuittingLeavesNothingInProgress()
+{
+    QFETCH(bool, fixtures);
+    NetworkActivity *bus = NetworkActivity::instance();
+    QPointer<FirmwareUpdateDialog> dialog;
+    QMetaObject::invokeMethod(
+        bus,
+        [&] {
+            dialog = fixtures ? new FirmwareUpdateDialog(QStringLiteral("198.18.0.9"), {QStringLiteral("1A2B3C4D")},
+                                                         QStringLiteral("fixture.hex"), QString())
+                              : newSupplyDialog(1);
+        },
+        Qt::QueuedConnection);
+    bus->shutdownDeviceControl();
+
+    QVERIFY(dialog);
+    QCOMPARE(m_calls.size(), 0);
+    closesAtOnceWithoutTasks(dialog);
 }
 
 // A task that fails before it reports any device shows the dialog, so that

@@ -1,4 +1,4 @@
-#include "usbabort.h"
+#include "jobabort.h"
 
 namespace {
 
@@ -6,7 +6,7 @@ thread_local const std::atomic<bool> *t_abortFlag = nullptr;
 
 } // namespace
 
-namespace UsbAbort {
+namespace JobAbort {
 
 Scope::Scope(const std::atomic<bool> *flag)
     : m_previous(t_abortFlag)
@@ -24,4 +24,4 @@ bool requested()
     return t_abortFlag && t_abortFlag->load(std::memory_order_acquire);
 }
 
-} // namespace UsbAbort
+} // namespace JobAbort
