@@ -520,17 +520,22 @@ void DmxMapScene::fillFrame(uchar *frame) const
                 remap[size_t(from)] = fixture->originalChannel() + i;
         }
     }
-    for (const DmxMapChannel *cell : std::as_const(m_gridCells)) {
-        const DmxMapFixture *group = cell->fixture();
-        if (!group || DmxMap::isNoChannel(group->originalChannel()))
-            continue;
-        const int channel = group->originalChannel() + cell->indexInFixture();
-        if (channel > DmxMap::kLastChannel)
-            continue;
-        const int target = remap[size_t(channel)];
-        // A programmed run past the universe has no byte to land in.
-        if (target > DmxMap::kLastChannel)
-            continue;
-        frame[target] = uchar(cell->outputValue() & 0xFF);
+    // Cells standing under a moved fixture are written last, so the
+    // channels that fixture listens on carry its values.
+    for (const bool remappedPass : {false, true}) {
+        for (int channel = 0; channel < DmxMap::kUniverseSize; ++channel) {
+            const DmxMapChannel *cell = m_gridCells.value(quint32(channel));
+            const DmxMapFixture *group = cell ? cell->fixture() : nullptr;
+            if (!group || DmxMap::isNoChannel(group->originalChannel()))
+                continue;
+            const int programmed = group->originalChannel() + cell->indexInFixture();
+            if (programmed > DmxMap::kLastChannel || (remap[size_t(programmed)] != programmed) != remappedPass)
+                continue;
+            const int target = remap[size_t(programmed)];
+            // A programmed run past the universe has no byte to land in.
+            if (target > DmxMap::kLastChannel)
+                continue;
+            frame[target] = uchar(cell->outputValue() & 0xFF);
+        }
     }
 }
