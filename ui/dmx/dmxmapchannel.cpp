@@ -320,6 +320,8 @@ QVariant DmxMapChannel::dragTo(const QPointF &proposed)
 void DmxMapChannel::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     if (m_gridCell && m_markerShown && m_conflictMarker.containsPoint(event->pos(), Qt::OddEvenFill)) {
+        // The release of this press belongs to the menu, not to a selection.
+        m_menuPress = true;
         showConflictMenu(event->screenPos());
         event->accept();
         return;
@@ -329,6 +331,11 @@ void DmxMapChannel::mousePressEvent(QGraphicsSceneMouseEvent *event)
 
 void DmxMapChannel::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
+    if (m_menuPress) {
+        m_menuPress = false;
+        event->accept();
+        return;
+    }
     QGraphicsItem::mouseReleaseEvent(event);
 }
 

@@ -149,4 +149,5 @@ private:
     int m_outputValue = kInitialValue;
     // Set while the scene places the cell: a placement is not a drag.
     bool m_placing = false;
+    bool m_menuPress = false;
 };
