@@ -119,7 +119,9 @@ void DmxMapChannelTextItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
         QGraphicsTextItem::mousePressEvent(event);
         return;
     }
-    Q_EMIT signalTextItemSelected();
+    // A Ctrl-click toggles the cell below; selecting here first would undo it.
+    if (!(event->modifiers() & Qt::ControlModifier))
+        Q_EMIT signalTextItemSelected();
     event->ignore();
 }
 

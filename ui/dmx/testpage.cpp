@@ -75,7 +75,8 @@ struct TestPage::Form
     QPushButton *allOffButton = nullptr;
 };
 
-TestPage::TestPage(QWidget *parent) : QWidget(parent), m_form(std::make_unique<Form>())
+TestPage::TestPage(QWidget *parent)
+    : QWidget(parent), m_form(std::make_unique<Form>()), m_activity(NetworkActivity::instance())
 {
     setupForm();
     m_scene = new DmxMapScene(true, this);
@@ -94,14 +95,20 @@ TestPage::TestPage(QWidget *parent) : QWidget(parent), m_form(std::make_unique<F
     m_form->dmxValueSlider->setValue(kBrightnessMax);
     m_form->dmxValueSpinBox->setValue(kBrightnessMax);
     m_form->resetChannels->setEnabled(false);
-    m_activity = NetworkActivity::instance();
     m_banner = new NotificationBanner(this);
     m_banner->hide();
     m_form->horizontalLayoutNotificationBanner->addWidget(m_banner);
     m_banner->setText(tr("Selected item(s) have no output channels."));
 }
 
-TestPage::~TestPage() = default;
+TestPage::~TestPage()
+{
+    // The scene goes first, while the page is still whole: deleting its
+    // selected cells reports a selection change to the page.
+    disconnect(m_scene, nullptr, this, nullptr);
+    m_form->mapView->setScene(nullptr);
+    delete m_scene;
+}
 
 void TestPage::setupForm()
 {
@@ -167,12 +174,14 @@ void TestPage::setupForm()
     f.dmxValueSlider = new QSlider(Qt::Horizontal, this);
     f.dmxValueSlider->setObjectName(QStringLiteral("m_dmxValueSlider"));
     f.dmxValueSlider->setRange(0, kBrightnessMax);
+    f.dmxValueSlider->setValue(kBrightnessMax);
     f.dmxValueSlider->setMinimumWidth(kSliderMinWidth);
     f.dmxValueSlider->setMaximumWidth(kSliderMaxWidth);
     f.dmxValueSlider->setFocusPolicy(Qt::NoFocus);
     f.dmxValueSpinBox = new QSpinBox(this);
     f.dmxValueSpinBox->setObjectName(QStringLiteral("m_dmxValueSpinBox"));
     f.dmxValueSpinBox->setRange(0, kBrightnessMax);
+    f.dmxValueSpinBox->setValue(kBrightnessMax);
     grid->addWidget(f.valueLabel, 0, 3);
     grid->addWidget(f.dmxValueSlider, 0, 4);
     grid->addWidget(f.dmxValueSpinBox, 0, 7);
@@ -223,10 +232,11 @@ void TestPage::setupChannelControls()
     for (int i = 0; i < kChannelPositions; ++i) {
         DmxMapChannelSpinBox *box = m_form->channelSpinBoxes[i];
         m_channelControls.insert(i, {m_form->channelLabels[i], box});
-        connect(box, &QSpinBox::valueChanged, this, &TestPage::handleChannelSpinBoxesChanged);
-        box->setChannelIndex(i);
+        // Range and value first: setting them is not a user's change.
         box->setRange(0, kLevelMax);
         box->setValue(kLevelMax);
+        connect(box, &QSpinBox::valueChanged, this, &TestPage::handleChannelSpinBoxesChanged);
+        box->setChannelIndex(i);
         m_form->channelLabels[i]->hide();
         box->hide();
     }
