@@ -103,9 +103,13 @@ private Q_SLOTS:
     {
         Page p;
         p.page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        p.page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.page));
         p.select({{kSupplyA, -1}});
         QCOMPARE(p.page.scene()->gridGroups().size(), 512);
+        // A value typed before the regrouping stays.
+        typeValue(*p.view(), p.page.scene()->gridCell(12), QStringLiteral("42"));
+        QCOMPARE(p.page.scene()->gridCell(12)->userValue(), 42u);
         QStringList order;
         connect(&p.page, &TestPage::signalChannelWidthChanged, &p.page,
                 [&order](int w) { order.append(QStringLiteral("width %1").arg(w)); });
@@ -114,6 +118,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             QTest::keyClick(p.channels(), Qt::Key_Down);
         QCOMPARE(p.channels()->currentText(), QStringLiteral("5 Channel Fixtures"));
+        QCOMPARE(p.page.scene()->gridCell(12)->userValue(), 42u);
         QCOMPARE(order.mid(order.size() - 2), QStringList({"width 5", "brightness 1"}));
         QCOMPARE(visibleChannelLabels(p.page), QStringList({"1: ", "2: ", "3: ", "4: ", "5: "}));
         const QList<DmxMapFixture *> groups = p.page.scene()->gridGroups();
@@ -122,13 +127,16 @@ private Q_SLOTS:
         QCOMPARE(groups.last()->channelCount(), 2);
 
         // Selected cells and typed values, shown at 50 % and 200 %.
-        typeValue(*p.view(), p.page.scene()->gridCell(12), QStringLiteral("42"));
         QTest::mouseClick(p.view()->viewport(), Qt::LeftButton, {},
                           pointOnCell(*p.view(), p.page.scene()->gridCell(7)));
         QTest::mouseClick(p.view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           pointOnCell(*p.view(), p.page.scene()->gridCell(3)));
         QVERIFY(p.page.scene()->gridCell(9)->isSelected());
         QVERIFY(p.page.scene()->gridCell(0)->isSelected());
+        QCOMPARE(p.page.scene()->gridCell(12)->outputValue(), 42);
+        QCOMPARE(quint8(p.page.frame().at(12)), quint8(42));
+        QCOMPARE(quint8(p.page.frame().at(9)), quint8(255));
+        QCOMPARE(quint8(p.page.frame().at(10)), quint8(0));
         p.zoom()->setCurrentIndex(0);
         saveShot(&p.page, QStringLiteral("five-channel-fixtures-50"));
         p.zoom()->setCurrentIndex(4);
@@ -244,7 +252,8 @@ private Q_SLOTS:
     {
         Page p;
         p.page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        p.page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.page));
         p.select({{kSupplyA, 0}});
         QSignalSpy frames(NetworkActivity::instance(), &NetworkActivity::forwardFrameDataForLightOutput);
         typeValue(*p.view(), p.page.scene()->gridCell(1), QStringLiteral("200"));
@@ -316,7 +325,8 @@ private Q_SLOTS:
 
         Page p;
         p.page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        p.page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.page));
         p.select({{kSupplyA, 0}});
         typeValue(*p.view(), p.page.scene()->gridCell(1), QStringLiteral("200"));
         typeValue(*p.view(), p.page.scene()->gridCell(511), QStringLiteral("7"));
