@@ -125,6 +125,8 @@ void DmxMapChannel::setScale(double scale)
                          QFontMetricsF(m_font).lineSpacing());
     if (m_textItem && m_valueEditing) {
         m_textItem->setFont(m_font);
+        // The value's own weight and colour stay: plain, or bold for a user value.
+        m_textItem->setHasUserValue(m_textItem->hasUserValue());
         m_textItem->setPos(kTextScaledX * scale + kTextOffsetX, kTextScaledY * scale + kTextOffsetY);
     }
     const QRectF &l = m_labelRect;
