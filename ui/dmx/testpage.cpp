@@ -331,10 +331,7 @@ void TestPage::handleChannelSpinBoxesChanged(int value)
 
 void TestPage::handleChannelsComboBoxCurrentIndexChanged(int index)
 {
-    for (int i = 0; i < kChannelPositions; ++i) {
-        m_channelControls.value(i).first->setVisible(i <= index);
-        m_channelControls.value(i).second->setVisible(i <= index);
-    }
+    showChannelControls(index);
     Q_EMIT signalChannelWidthChanged(index + 1);
     Q_EMIT signalBrightnessChanged(m_form->dmxValueSlider->value() / 100.0);
     focusMapView(true);
@@ -490,13 +487,12 @@ void TestPage::showNoOutputNotice(bool show)
             m_channelControls.value(i).second->hide();
         }
     } else {
-        showChannelControls();
+        showChannelControls(m_form->channelsComboBox->currentIndex());
     }
 }
 
-void TestPage::showChannelControls()
+void TestPage::showChannelControls(int index)
 {
-    const int index = m_form->channelsComboBox->currentIndex();
     for (int i = 0; i < kChannelPositions; ++i) {
         m_channelControls.value(i).first->setVisible(i <= index);
         m_channelControls.value(i).second->setVisible(i <= index);
@@ -518,24 +514,27 @@ void TestPage::handleZoomComboBoxCurrentIndexChanged(int index)
     focusMapView(true);
 }
 
-void TestPage::doZoomIn()
+int TestPage::currentZoomEntry() const
 {
     for (int i = 0; i < m_form->zoomComboBox->count(); ++i) {
-        if (zoomScaleOf(i) == m_scene->scale()) {
-            m_form->zoomComboBox->setCurrentIndex(std::min(i + 1, int(m_form->zoomComboBox->count()) - 1));
-            return;
-        }
+        if (zoomScaleOf(i) == m_scene->scale())
+            return i;
     }
+    return -1;
+}
+
+void TestPage::doZoomIn()
+{
+    const int entry = currentZoomEntry();
+    if (entry >= 0)
+        m_form->zoomComboBox->setCurrentIndex(std::min(entry + 1, int(m_form->zoomComboBox->count()) - 1));
 }
 
 void TestPage::doZoomOut()
 {
-    for (int i = 0; i < m_form->zoomComboBox->count(); ++i) {
-        if (zoomScaleOf(i) == m_scene->scale()) {
-            m_form->zoomComboBox->setCurrentIndex(std::max(i - 1, 0));
-            return;
-        }
-    }
+    const int entry = currentZoomEntry();
+    if (entry >= 0)
+        m_form->zoomComboBox->setCurrentIndex(std::max(entry - 1, 0));
 }
 
 void TestPage::doZoom100()

@@ -104,8 +104,11 @@ private:
     QStringList addressesOf(const PortSet &ports) const;
     void announceAddressablePorts();
     void showNoOutputNotice(bool show);
-    void showChannelControls();
+    // Shows the level boxes of positions 0..index, hides the others.
+    void showChannelControls(int index);
     double zoomScaleOf(int index) const;
+    // The zoom entry matching the scene's scale exactly; -1 when none does.
+    int currentZoomEntry() const;
     QList<QWidget *> noticeHiddenWidgets() const;
 
     std::unique_ptr<Form> m_form;
