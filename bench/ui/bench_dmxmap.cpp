@@ -123,10 +123,16 @@ int main(int argc, char **argv)
         for (DmxMapChannel *cell : f->cells())
             address.addChannel(cell);
     }
-    timer.restart();
-    for (int i = 0; i < kReflowRounds; ++i)
+    addressView.show();
+    qint64 reflowNs = 0;
+    for (int i = 0; i < kReflowRounds; ++i) {
+        // Every round a new width, so every cell really moves.
+        addressView.resize(i % 2 ? 602 : kViewportWidth + 2, 600);
+        QApplication::processEvents();
+        timer.restart();
         address.reflowAllItems();
-    std::printf("reflow of 512 + 500 cells: %.2f ms (target < 20)\n",
-                double(timer.nsecsElapsed()) / 1e6 / kReflowRounds);
+        reflowNs += timer.nsecsElapsed();
+    }
+    std::printf("reflow of 512 + 500 cells: %.2f ms (target < 20)\n", double(reflowNs) / 1e6 / kReflowRounds);
     return 0;
 }
