@@ -156,6 +156,9 @@ void DmxMapScene::setScale(double inNewScale)
 void DmxMapScene::buildGrid(int channelWidth)
 {
     const int width = std::clamp(channelWidth, 1, DmxMap::kUniverseSize);
+    // A value being typed is committed to its cell before the cells are replaced.
+    if (isEditingText(focusItem()))
+        setFocusItem(nullptr);
     const QHash<quint32, DmxMapChannel *> oldCells = m_gridCells;
     const QList<DmxMapFixture *> oldGroups = m_gridGroups;
     m_gridCells.clear();

@@ -123,6 +123,22 @@ private Q_SLOTS:
         QCOMPARE(cells, 512);
     }
 
+    void valueBeingTypedSurvivesARegrouping()
+    {
+        DmxMapScene scene(true);
+        DmxMapView view;
+        QVERIFY(showView(view, scene, 1000, 300));
+        scene.buildGrid(1);
+        scene.handleBrightnessChanged(1.0);
+        doubleClick(view.viewport(), pointOnCell(view, scene.gridCell(3)));
+        QTest::keyClick(view.viewport(), Qt::Key_Delete);
+        QTest::keyClicks(view.viewport(), QStringLiteral("77"));
+        scene.handleChannelWidthChanged(2);
+        QVERIFY(scene.gridCell(3)->hasUserValue());
+        QCOMPARE(scene.gridCell(3)->userValue(), 77u);
+        QCOMPARE(scene.userValueChannels(), QSet<quint32>{3});
+    }
+
     void brightnessTruncatesTheLevel_data()
     {
         QTest::addColumn<double>("brightness");
