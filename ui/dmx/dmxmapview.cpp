@@ -141,6 +141,10 @@ void DmxMapView::dropEvent(QDropEvent *event)
     m_dragChannelCount = total;
     int channel = dropChannel(event->position().toPoint());
     for (const FixtureRecord &record : records) {
+        // More channels than a universe holds: a start past the last channel
+        // is no address, so the run begins again at the first.
+        if (channel > DmxMap::kLastChannel)
+            channel = 0;
         Q_EMIT fixtureDropped(record.serialNumber, record.uid, channel);
         channel += record.channelCount;
     }

@@ -132,6 +132,9 @@ private Q_SLOTS:
         QTest::newRow("3 + 4 at 100") << QList<int>{3, 4} << 100 << QList<int>{100, 103};
         QTest::newRow("one channel at 511") << QList<int>{1} << 511 << QList<int>{511};
         QTest::newRow("more than a universe") << QList<int>{400, 200} << 30 << QList<int>{0, 400};
+        // A start past the last channel is no DMX address: the run begins again at 0.
+        QTest::newRow("a start past the universe") << QList<int>{400, 200, 10, 5} << 30
+                                                   << QList<int>{0, 400, 0, 10};
     }
     void dropsAtTheEndLandWhereShown()
     {
