@@ -10,6 +10,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
@@ -356,7 +357,8 @@ void DmxMapChannel::showConflictMenu(const QPoint &screenPos)
     if (cells.size() <= 1 || !map)
         return;
     QMenu menu;
-    QHash<QAction *, DmxMapFixture *> fixtures;
+    // A fixture may go while the menu is open (its light leaves the map).
+    QHash<QAction *, QPointer<DmxMapFixture>> fixtures;
     QSet<QString> listed;
     for (DmxMapChannel *cell : cells) {
         DmxMapFixture *f = cell->fixture();

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimerEvent>
@@ -209,6 +210,41 @@ private Q_SLOTS:
                 QVERIFY(!cell->isSelected());
         }
         saveShot(&view, QStringLiteral("conflict-menu-chosen"));
+    }
+
+    // The fixture a menu entry names may go (its light leaves the map) while
+    // the menu is open; choosing the entry then selects nothing.
+    void conflictMenuEntryOfAFixtureGoneMeanwhile()
+    {
+        DmxMapScene scene(false);
+        DmxMapView view;
+        QVERIFY(showView(view, scene, 1000, 300));
+        scene.buildGrid(1);
+        scene.setGridCellsSelectable(false);
+        QObject owner;
+        auto *first = new DmxMapFixture(&owner, QStringLiteral("Cove"), 11, 0x300001, 2, 0);
+        QPointer<DmxMapFixture> second = new DmxMapFixture(&owner, QStringLiteral("Wash"), 12, 0x300002, 2, 1);
+        for (DmxMapFixture *fixture : {first, second.data()}) {
+            for (DmxMapChannel *cell : fixture->cells())
+                scene.addChannel(cell);
+        }
+        scene.updateGridSelectability();
+        view.viewport()->repaint();
+        QVERIFY(scene.gridCell(1)->markerShown());
+        DmxMapChannel::setMenuRunner([&second](QMenu &menu, const QPoint &) -> QAction * {
+            for (QAction *action : menu.actions()) {
+                if (action->text().startsWith(QStringLiteral("Wash"))) {
+                    delete second.data();
+                    return action;
+                }
+            }
+            return nullptr;
+        });
+        const QPolygonF marker = scene.gridCell(1)->mapToScene(scene.gridCell(1)->conflictMarker());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.mapFromScene(marker.boundingRect().center()));
+        QVERIFY(second.isNull());
+        QVERIFY(!first->isSelected());
+        QVERIFY(scene.selectedItems().isEmpty());
     }
 
     void smallScaleDrawsNoNumbers()
