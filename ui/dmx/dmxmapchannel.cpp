@@ -383,9 +383,12 @@ void DmxMapChannel::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     }
     QMenu menu;
     QAction *reset = menu.addAction(QCoreApplication::translate(kContext, "Reset Channel"));
-    if (runMenu(menu, event->screenPos()) == reset)
-        Q_EMIT signalResetUserValue(quint32(m_channel));
+    // A regrouping while the menu is open deletes this cell in the menu's loop.
+    const QPointer<DmxMapChannel> self(this);
+    QAction *chosen = runMenu(menu, event->screenPos());
     event->accept();
+    if (self && chosen == reset)
+        Q_EMIT signalResetUserValue(quint32(m_channel));
 }
 
 void DmxMapChannel::setValueEditing(bool valueEditing)

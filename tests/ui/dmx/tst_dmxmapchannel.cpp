@@ -146,6 +146,32 @@ private Q_SLOTS:
         QVERIFY(scene.userValueChannels().isEmpty());
     }
 
+    // The grid may be regrouped while the menu is open (the menu's own event
+    // loop then deletes the old cells); choosing the entry afterwards must
+    // not reach the cell that is gone.
+    void resetMenuOfACellReplacedMeanwhile()
+    {
+        DmxMapScene scene(true);
+        DmxMapView view;
+        QVERIFY(showView(view, scene, 1000, 300));
+        scene.buildGrid(1);
+        scene.handleBrightnessChanged(1.0);
+        typeValue(view, scene.gridCell(4), QStringLiteral("9"));
+        QPointer<DmxMapChannel> typed = scene.gridCell(4);
+        DmxMapChannel::setMenuRunner([&scene](QMenu &menu, const QPoint &) {
+            scene.handleChannelWidthChanged(2);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return menu.actions().value(0);
+        });
+        const QPoint at = pointOnCell(view, scene.gridCell(4));
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &menuEvent);
+        QVERIFY(typed.isNull());
+        // The value went over to the new cell and stays there.
+        QVERIFY(scene.gridCell(4)->hasUserValue());
+        QCOMPARE(scene.gridCell(4)->outputValue(), 9);
+    }
+
     void overlappingFixturesShowTheConflictMarker()
     {
         DmxMapScene scene(false);
