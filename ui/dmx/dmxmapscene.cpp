@@ -509,9 +509,10 @@ void DmxMapScene::fillFrame(uchar *frame) const
     for (int c = 0; c < DmxMap::kUniverseSize; ++c)
         remap[size_t(c)] = c;
     // A fixture moved on the map but not yet programmed still listens on
-    // its programmed channels.
+    // its programmed channels; one programmed past the universe listens on none.
     for (const QPointer<DmxMapFixture> &fixture : m_placedFixtures) {
         if (!fixture || DmxMap::isNoChannel(fixture->originalChannel())
+            || fixture->originalChannel() > DmxMap::kLastChannel
             || fixture->originalChannel() == fixture->startChannel())
             continue;
         const QList<DmxMapChannel *> cells = fixture->cells();

@@ -220,6 +220,9 @@ private Q_SLOTS:
         QTest::newRow("not programmed (999)") << 999 << 30 << 2 << QList<int>{30, 31};
         QTest::newRow("not programmed (-1)") << -1 << 30 << 2 << QList<int>{30, 31};
         QTest::newRow("programmed run past 511") << 508 << 100 << 6 << QList<int>{508, 509, 510, 511, -1, -1};
+        // A device-given channel past the universe is no channel either: the
+        // cells under the fixture keep driving their own channels.
+        QTest::newRow("programmed past the universe (600)") << 600 << 30 << 2 << QList<int>{30, 31};
     }
     void frameRemapsMovedFixtures()
     {
