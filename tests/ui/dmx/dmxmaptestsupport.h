@@ -7,6 +7,8 @@
 #include "dmxmapscene.h"
 #include "dmxmapview.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QTest>
 
@@ -40,6 +42,14 @@ inline void doubleClick(QWidget *viewport, const QPoint &point)
     QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, point);
+}
+
+// The context menu of a cell, as a right-click over it asks for it.
+inline void openContextMenu(DmxMapView &view, const DmxMapChannel *cell)
+{
+    const QPoint at = pointOnCell(view, cell);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &event);
 }
 
 // Types into a test-mode cell as the user does: double-click, clear, keys, Return.

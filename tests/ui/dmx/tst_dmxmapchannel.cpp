@@ -137,9 +137,7 @@ private Q_SLOTS:
             return menu.actions().value(0);
         });
         QSignalSpy enable(&scene, &DmxMapScene::signalEnableResetButton);
-        const QPoint at = pointOnCell(view, scene.gridCell(4));
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view.viewport(), &menuEvent);
+        openContextMenu(view, scene.gridCell(4));
         QCOMPARE(entries, QStringList{QStringLiteral("Reset Channel")});
         QVERIFY(!scene.gridCell(4)->hasUserValue());
         QCOMPARE(enable.last().first().toBool(), false);
@@ -163,9 +161,7 @@ private Q_SLOTS:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return menu.actions().value(0);
         });
-        const QPoint at = pointOnCell(view, scene.gridCell(4));
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view.viewport(), &menuEvent);
+        openContextMenu(view, scene.gridCell(4));
         QVERIFY(typed.isNull());
         // The value went over to the new cell and stays there.
         QVERIFY(scene.gridCell(4)->hasUserValue());
