@@ -1,0 +1,3 @@
+#include "dmxlog.h"
+
+Q_LOGGING_CATEGORY(lcDmx, "solvane.dmx")
