@@ -1,0 +1,100 @@
+#pragma once
+
+// Helpers for benchmarks that send inside the network lab: a sink that drains
+// the device port in a peer namespace, and that namespace's kernel UDP
+// counters, so arrivals are counted without decoding them.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace bench {
+
+struct UdpCounters
+{
+    qint64 inDatagrams = 0;
+    qint64 rcvbufErrors = 0;
+    qint64 noPorts = 0;
+};
+
+inline UdpCounters readCounters(const QString &ns)
+{
+    QProcess nstat;
+    nstat.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns, QStringLiteral("nstat"),
+                                        QStringLiteral("-asz"), QStringLiteral("UdpInDatagrams"),
+                                        QStringLiteral("UdpRcvbufErrors"), QStringLiteral("UdpNoPorts")});
+    nstat.waitForFinished(5000);
+    UdpCounters counters;
+    for (const QByteArray &line : nstat.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        const qint64 value = fields.at(1).toLongLong();
+        if (fields.at(0) == "UdpInDatagrams")
+            counters.inDatagrams = value;
+        else if (fields.at(0) == "UdpRcvbufErrors")
+            counters.rcvbufErrors = value;
+        else if (fields.at(0) == "UdpNoPorts")
+            counters.noPorts = value;
+    }
+    return counters;
+}
+
+// Drains 0.0.0.0:6038 in the peer namespace; counting is the kernel's.
+class Sink
+{
+public:
+    bool start(const QString &ns)
+    {
+        static const char script[] =
+            "import socket\n"
+            "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+            "s.setsockopt(socket.SOL_SOCKET, 33, 256 * 1024 * 1024)  # SO_RCVBUFFORCE\n"
+            "s.bind(('0.0.0.0', 6038))\n"
+            "print('ready', flush=True)\n"
+            "while True:\n"
+            "    s.recv(4096)\n";
+        constexpr int kStartTimeoutMs = 10000;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns,
+                                                QStringLiteral("python3"), QStringLiteral("-c"),
+                                                QString::fromLatin1(script)});
+        QByteArray output;
+        QElapsedTimer clock;
+        clock.start();
+        while (!output.contains("ready") && clock.elapsed() < kStartTimeoutMs
+               && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(100);
+            output += m_process.readAllStandardOutput();
+        }
+        return output.contains("ready");
+    }
+    ~Sink()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+inline void printCounts(const char *name, qint64 sent, qint64 failed, const UdpCounters &before,
+                        const UdpCounters &after)
+{
+    const qint64 counted = after.inDatagrams - before.inDatagrams;
+    std::printf("%-24s sent %lld (failed %lld), counted %lld, lost %lld; RcvbufErrors %lld, NoPorts %lld\n", name,
+                static_cast<long long>(sent), static_cast<long long>(failed), static_cast<long long>(counted),
+                static_cast<long long>(sent - counted),
+                static_cast<long long>(after.rcvbufErrors - before.rcvbufErrors),
+                static_cast<long long>(after.noPorts - before.noPorts));
+}
+
+} // namespace bench
