@@ -5,6 +5,7 @@
 
 #include "displaycolor.h"
 
+#include <array>
 #include <cstring>
 
 using namespace ModelConstants;
@@ -12,6 +13,9 @@ using namespace ModelConstants;
 namespace {
 
 quint64 conversions = 0;
+
+// Brightness scalings each thread keeps, by colour.
+constexpr size_t kKeptScalings = 256;
 
 // Weight of the n-th colour of one priority: a running mean.
 double runningMeanWeight(int alreadyMixed)
@@ -64,9 +68,31 @@ void Light::mixDisplayColor(const QColor &color, int priority)
 
 void Light::scaleBrightness(double factor)
 {
+    // A frame scales the same few colours on many lights, in no particular
+    // order, and scaling a colour of levels converts it: each thread keeps
+    // recent scalings in a small table by colour, and a repeated input
+    // gives the very same colour without converting again.
+    struct Scaling
+    {
+        bool valid = false;
+        ZVColor input;
+        double factor = 0;
+        ZVColor output;
+    };
+    thread_local std::array<Scaling, kKeptScalings> kept;
+    Scaling &slot = kept[spreadHash(m_outputColor) % kept.size()];
+    if (slot.valid && std::memcmp(&slot.factor, &factor, sizeof factor) == 0
+        && ZVColor::sameFields(slot.input, m_outputColor)) {
+        m_outputColor = slot.output;
+        return;
+    }
+    const ZVColor input = m_outputColor;
     double hue = 0.0, saturation = 0.0, value = 0.0, alpha = 0.0;
     m_outputColor.getHsvF(&hue, &saturation, &value, &alpha);
     m_outputColor.setHsvF(hue, saturation, value * factor, alpha, m_outputColor.profileIndex());
+    // Only a valid result is kept: a refused value logs each time.
+    if (m_outputColor.isValid())
+        slot = {true, input, factor, m_outputColor};
 }
 
 void Light::setIntensity(double level)
