@@ -10,9 +10,10 @@
 // In the same run, a bare loop sends the recorded frames' datagrams from the
 // GUI thread on a bare precise timer of 25 ms.
 //
-// Prints frames and frames on time (a frame is on time when it ends before
-// the next one is due), GUI-thread CPU per frame (median and p99) split into
-// effect and mix, conversion and output, the task thread's CPU, datagrams
+// Prints frames and frames on time (a frame is on time when it ends less
+// than one interval after its place on the schedule the first frame set),
+// GUI-thread CPU per frame (median and p99) split into effect and mix,
+// conversion and output, the task thread's CPU, datagrams
 // sent and counted, and the bare loop's figures beside them. Goals: 400 ± 4
 // frames in 10 s, GUI-thread CPU per frame p99 at most 8 ms, none lost, at
 // most 4× the bare loop's CPU. The machine may be shared: print `uptime`
@@ -331,12 +332,13 @@ BareRun runBare(QCoreApplication &app, const std::vector<std::vector<PortOut>> &
     return run;
 }
 
-// A frame is on time when it ended before the next one was due.
+// A frame is on time when it ended less than one interval after its place
+// on the schedule the first frame set (first end + k × 25 ms).
 int framesOnTime(const std::vector<double> &endMs)
 {
     int onTime = 0;
     for (size_t k = 0; k < endMs.size(); ++k) {
-        if (endMs[k] <= double(k + 2) * kFrameMs)
+        if (endMs[k] - endMs[0] - double(k) * kFrameMs < kFrameMs)
             ++onTime;
     }
     return onTime;
