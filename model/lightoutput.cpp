@@ -23,6 +23,28 @@ double runningMeanWeight(int alreadyMixed)
     return 1.0 - double(alreadyMixed) / double(alreadyMixed + 1);
 }
 
+// The display colour of `color` laid over `base`. A row of lights mixes the
+// same display colour over the same base: the last mix of the thread is
+// kept, and a repeated input gives the very same colour.
+QColor displayMix(const QColor &color, const QColor &base, double weight)
+{
+    struct LastMix
+    {
+        bool valid = false;
+        QColor color;
+        QColor base;
+        double weight = 0;
+        QColor result;
+    };
+    thread_local LastMix last;
+    if (last.valid && std::memcmp(&last.weight, &weight, sizeof weight) == 0 && last.color == color
+        && last.base == base)
+        return last.result;
+    const ZVColor mixed = ZVColor::compose(ZVColor(color), ZVColor(base), kCompositionCode, weight);
+    last = {true, color, base, weight, modelDisplayColor(mixed)};
+    return last.result;
+}
+
 } // namespace
 
 quint64 Light::dmxConversionCount()
@@ -61,8 +83,7 @@ void Light::mixDisplayColor(const QColor &color, int priority)
     } else {
         return;
     }
-    const ZVColor mixed = ZVColor::compose(ZVColor(color), ZVColor(m_displayColor), kCompositionCode, weight);
-    m_displayColor = modelDisplayColor(mixed);
+    m_displayColor = displayMix(color, m_displayColor, weight);
     m_displayPriority = priority;
 }
 

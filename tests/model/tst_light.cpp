@@ -526,6 +526,27 @@ private Q_SLOTS:
         QCOMPARE(lights[3]->getColor().red(), 50);
     }
 
+    void displayMixOfRepeatedColoursInAnyOrder()
+    {
+        // A display colour coming back after another one, and one laid over
+        // a different base, each get their own mix.
+        std::vector<std::unique_ptr<Light>> lights;
+        for (const QColor &colour : {QColor(200, 100, 0), QColor(0, 100, 200), QColor(200, 100, 0)}) {
+            lights.push_back(lightWith({{"LED Chemistry", "RGB"}}));
+            lights.back()->mixColor(ZVColor(colour), 1);
+            lights.back()->mixDisplayColor(colour, 1);
+        }
+        QVERIFY(lights[0]->getDisplayColor() != lights[1]->getDisplayColor());
+        QCOMPARE(lights[2]->getDisplayColor(), lights[0]->getDisplayColor());
+        // The same colour over the first light's mix (a second colour of
+        // one priority) is a mix over another base.
+        const QColor first = lights[0]->getDisplayColor();
+        lights[0]->mixColor(ZVColor(QColor(0, 100, 200)), 1);
+        lights[0]->mixDisplayColor(QColor(0, 100, 200), 1);
+        QVERIFY(lights[0]->getDisplayColor() != first);
+        QVERIFY(lights[0]->getDisplayColor() != lights[1]->getDisplayColor());
+    }
+
     void setChannelRaisesTheSupplySize()
     {
         MapModel model;
