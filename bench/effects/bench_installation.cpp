@@ -32,6 +32,7 @@
 #include "lightoutputsender.h"
 #include "mapmodel.h"
 #include "metaeffect.h"
+#include "mixedinstallation.h"
 #include "networkactivity.h"
 #include "networkmanager.h"
 #include "sequencenumbergenerator.h"
@@ -62,7 +63,8 @@ using bench::percentile;
 using bench::threadCpuSeconds;
 
 constexpr int kSupplies = 80;
-constexpr int kPorts = 4;
+constexpr int kPorts = MixedInstallation::kPorts;
+constexpr quint64 kRowsUid = MixedInstallation::kRowsUid;
 constexpr int kLightsPerPort = 47;
 constexpr int kFrameMs = 25;
 constexpr int kDefaultSeconds = 10;
@@ -73,73 +75,8 @@ constexpr int kDrainTimeoutMs = 10000;
 constexpr int kLightControlPage = 3;
 constexpr double kCpuGoalMs = 8.0;
 constexpr double kBareRatioGoal = 4.0;
-constexpr quint64 kRgbwSerialBase = 0x000D2000; // "RGBW" gives Tonalock profile 40 in this family
-constexpr quint64 kFirstRowUid = 0x700000;
-constexpr quint64 kRowsUid = 0x7FFFFF;
-constexpr quint64 kFirstSupplyUid = 0x10000000;
 
 using Clock = std::chrono::steady_clock;
-
-enum class Kind { Rgb, Wide, Rgbw };
-
-Kind kindOfPort(int port)
-{
-    return port == 2 ? Kind::Rgbw : port == 3 ? Kind::Wide : Kind::Rgb;
-}
-
-int strideOf(Kind kind)
-{
-    return kind == Kind::Rgb ? 3 : kind == Kind::Wide ? 6 : 4;
-}
-
-Light *makeLight(quint64 uid, DataSupply *supply, int port, int index)
-{
-    const Kind kind = kindOfPort(port);
-    auto *light = new Light();
-    light->setUid(uid);
-    light->setDataSupplyUid(supply->getUid());
-    light->setPortNumber(quint8(port));
-    if (kind == Kind::Rgbw) {
-        light->setSerialNumber(kRgbwSerialBase + uid);
-        light->setProperty("Color Control Mode", "CCT Intensity");
-        light->setProperty("LED Chemistry", "RGBW");
-    } else {
-        light->setProperty("LED Chemistry", "RGB");
-        if (kind == Kind::Wide)
-            light->setProperty("Resolution", "16 bit");
-    }
-    light->setChannel(index * strideOf(kind));
-    return light;
-}
-
-// Each port is one row group; the rows group lists them in order. The
-// supplies take the peer's addresses.
-void build(MapModel &model, const QStringList &addresses)
-{
-    quint64 uid = 1;
-    auto *rows = new Group(1, kRowsUid, QStringLiteral("rows"));
-    for (int s = 0; s < kSupplies; ++s) {
-        auto *supply = new DataSupply(ModelConstants::kModeVyrexUnicast);
-        supply->setUid(kFirstSupplyUid + quint64(s));
-        supply->setIpAddress(QHostAddress(addresses.at(s)));
-        supply->setVersion(2);
-        supply->setPortCount(kPorts);
-        model.addDataSupply(supply);
-        for (int port = 0; port < kPorts; ++port) {
-            const quint64 rowUid = kFirstRowUid + quint64(s * kPorts + port);
-            auto *row = new Group(2, rowUid, QStringLiteral("row"));
-            for (int i = 0; i < kLightsPerPort; ++i, ++uid) {
-                model.addLight(makeLight(uid, supply, port, i));
-                supply->addLight(uid);
-                row->addChild(uid);
-            }
-            model.addGroup(row);
-            rows->addChild(rowUid);
-        }
-        supply->computePortSizes();
-    }
-    model.addGroup(rows);
-}
 
 struct Scene
 {
@@ -151,7 +88,7 @@ struct Scene
 
     explicit Scene(const QStringList &addresses)
     {
-        build(model, addresses);
+        MixedInstallation::build(model, addresses.mid(0, kSupplies), kLightsPerPort);
         streak.setWidth(40);
         streak.setForwardTail(30);
         streak.setReverseTail(20);
