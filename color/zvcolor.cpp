@@ -76,7 +76,7 @@ ZVColor ZVColor::fromRgb(uint red, uint green, uint blue, uint alpha, ColorUtils
 {
     ZVColor c;
     if (red > 255 || green > 255 || blue > 255 || alpha > 255) {
-        qCWarning(lcColor, "ZVColor::fromRgb: RGB parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::fromRgb: RGB parameters out of range");
         return c;
     }
     c.setRgbWords(red * kReplicate8, green * kReplicate8, blue * kReplicate8, alpha * kReplicate8, profile);
@@ -87,7 +87,7 @@ ZVColor ZVColor::fromRgbF(double red, double green, double blue, double alpha, C
 {
     ZVColor c;
     if (!isFraction(red) || !isFraction(green) || !isFraction(blue) || !isFraction(alpha)) {
-        qCWarning(lcColor, "ZVColor::fromRgbF: RGB parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::fromRgbF: RGB parameters out of range");
         return c;
     }
     c.setRgbWords(fractionToWord(red), fractionToWord(green), fractionToWord(blue), fractionToWord(alpha), profile);
@@ -98,7 +98,7 @@ ZVColor ZVColor::fromHsv(int hue, uint saturation, uint value, uint alpha, Color
 {
     ZVColor c;
     if (hue < -1 || hue > 359 || saturation > 255 || value > 255 || alpha > 255) {
-        qCWarning(lcColor, "ZVColor::fromHsv: HSV parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::fromHsv: HSV parameters out of range");
         return c;
     }
     c.setHsvWords(hue == -1 ? -1 : hue * 100, saturation * kReplicate8, value * kReplicate8,
@@ -110,7 +110,7 @@ ZVColor ZVColor::fromHsvF(double hue, double saturation, double value, double al
 {
     ZVColor c;
     if ((!isFraction(hue) && hue != -1.0) || !isFraction(saturation) || !isFraction(value) || !isFraction(alpha)) {
-        qCWarning(lcColor, "ZVColor::fromHsvF: HSV parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::fromHsvF: HSV parameters out of range");
         return c;
     }
     c.setHsvWords(hue == -1.0 ? -1 : qint32(hue * kHueScale + 0.5), fractionToWord(saturation),
@@ -122,7 +122,7 @@ ZVColor ZVColor::fromxyY(double x, double y, double Y, ColorUtils::TonalockProfi
 {
     ZVColor c;
     if (!isFraction(x) || !isFraction(y) || !isFraction(Y)) {
-        qCWarning(lcColor, "ZVColor::fromxyY: xyY parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::fromxyY: xyY parameters out of range");
         return c;
     }
     c.m_spec = Yxy;
@@ -171,7 +171,7 @@ void ZVColor::setHsvWords(qint32 hue, quint32 s, quint32 v, quint32 alpha, int p
 void ZVColor::setRgb8(uint red, uint green, uint blue, uint alpha, int profile)
 {
     if (red > 255 || green > 255 || blue > 255 || alpha > 255) {
-        qCWarning(lcColor, "ZVColor::setRgb8: RGB parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setRgb8: RGB parameters out of range");
         invalidate();
         return;
     }
@@ -181,7 +181,7 @@ void ZVColor::setRgb8(uint red, uint green, uint blue, uint alpha, int profile)
 void ZVColor::setRgb16(uint red, uint green, uint blue, uint alpha, int profile)
 {
     if (red > 65535 || green > 65535 || blue > 65535 || alpha > 65535) {
-        qCWarning(lcColor, "ZVColor::setRgb16: RGB parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setRgb16: RGB parameters out of range");
         invalidate();
         return;
     }
@@ -191,7 +191,7 @@ void ZVColor::setRgb16(uint red, uint green, uint blue, uint alpha, int profile)
 void ZVColor::setRgbF(double red, double green, double blue, double alpha, int profile)
 {
     if (!isFraction(red) || !isFraction(green) || !isFraction(blue) || !isFraction(alpha)) {
-        qCWarning(lcColor, "ZVColor::setRgbF: RGB parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setRgbF: RGB parameters out of range");
         invalidate();
         return;
     }
@@ -201,7 +201,7 @@ void ZVColor::setRgbF(double red, double green, double blue, double alpha, int p
 void ZVColor::setHsv8(int hue, uint saturation, uint value, uint alpha, int profile)
 {
     if (uint(hue) > 360 || saturation > 255 || value > 255 || alpha > 255) {
-        qCWarning(lcColor, "ZVColor::setHsv8: HSV parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setHsv8: HSV parameters out of range");
         invalidate();
         return;
     }
@@ -212,7 +212,7 @@ void ZVColor::setHsv16(int hue, uint saturation, uint value, uint alpha, int pro
 {
     // Hues below -1 are refused like any other out-of-range value.
     if (hue < -1 || hue > 65535 || saturation > 65535 || value > 65535 || alpha > 65535) {
-        qCWarning(lcColor, "ZVColor::setHsv16: HSV parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setHsv16: HSV parameters out of range");
         invalidate();
         return;
     }
@@ -223,7 +223,7 @@ void ZVColor::setHsv16(int hue, uint saturation, uint value, uint alpha, int pro
 void ZVColor::setHsvF(double hue, double saturation, double value, double alpha, int profile)
 {
     if ((!isFraction(hue) && hue != -1.0) || !isFraction(saturation) || !isFraction(value) || !isFraction(alpha)) {
-        qCWarning(lcColor, "ZVColor::setHsvF: HSV parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setHsvF: HSV parameters out of range");
         invalidate();
         return;
     }
@@ -234,7 +234,7 @@ void ZVColor::setHsvF(double hue, double saturation, double value, double alpha,
 void ZVColor::setAlpha8(uint alpha)
 {
     if (alpha > 255) {
-        qCWarning(lcColor, "ZVColor::setAlpha8: alpha parameter out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setAlpha8: alpha parameter out of range");
         invalidate();
         return;
     }
@@ -244,7 +244,7 @@ void ZVColor::setAlpha8(uint alpha)
 void ZVColor::setAlpha16(uint alpha)
 {
     if (alpha > 65535) {
-        qCWarning(lcColor, "ZVColor::setAlpha16: value out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setAlpha16: value out of range");
         invalidate();
         return;
     }
@@ -364,13 +364,13 @@ void ZVColor::setNchannel16(const QList<uint> &alphaAndLevels, int layout, int p
         levels.append(alphaAndLevels[i] * kReplicate16);
     }
     if (!levelsOk) {
-        qCWarning(lcColor, "ZVColor::setNchannel16: level list out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setNchannel16: level list out of range");
         invalidate();
         return;
     }
     const bool alphaOk = alphaAndLevels[0] <= 65535;
     if (!alphaOk)
-        qCWarning(lcColor, "ZVColor::setAlpha16: value out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setAlpha16: value out of range");
     setNchannelWords(levels.constData(), int(levels.size()), alphaAndLevels[0] * kReplicate16, alphaOk, layout,
                      profile, tonalock);
 }

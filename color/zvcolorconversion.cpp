@@ -5,6 +5,7 @@
 #include "zvcolor.h"
 
 #include "cctmath.h"
+#include "colorlog.h"
 #include "colorprofilecatalog.h"
 #include "colorprofiledatabase.h"
 #include "dmxoutput.h"
@@ -267,6 +268,7 @@ ZVColor ZVColor::compose(const ZVColor &layer, const ZVColor &base, int code, do
             return c.result;
         }
     }
+    const quint64 refusalsBefore = colorRefusalsOnThisThread();
     const double e = layer.alphaF() * t;
     ZVColor result;
     switch (base.m_spec) {
@@ -276,8 +278,9 @@ ZVColor ZVColor::compose(const ZVColor &layer, const ZVColor &base, int code, do
     case Yxy: result = composeYxy(layer, base, e); break;
     default: break;
     }
-    // Only a valid result is kept: a refused input may log each time.
-    if (result.isValid()) {
+    // Only a valid result computed without a refusal on the way is kept: a
+    // refused input logs each time.
+    if (result.isValid() && colorRefusalsOnThisThread() == refusalsBefore) {
         kept[nextKept] = {true, layer, base, t, result};
         nextKept = (nextKept + 1) % kept.size();
     }
@@ -316,13 +319,15 @@ const QList<double> &ZVColor::levelsInLayoutOf(const ZVColor &layer, const ZVCol
         return last.levels;
     last.valid = false;
     last.levels.clear();
+    const quint64 refusalsBefore = colorRefusalsOnThisThread();
     layer.convertTo(Nchannel, base.m_layoutCode, base.m_profileIndex, variantOf(base.m_tonalock))
         .nchannelLevelsF(last.levels);
     last.layer = layer;
     last.layout = base.m_layoutCode;
     last.profile = base.m_profileIndex;
     last.tonalock = base.m_tonalock;
-    last.valid = true;
+    // A conversion refused on the way is done again next time, so it logs.
+    last.valid = colorRefusalsOnThisThread() == refusalsBefore;
     return last.levels;
 }
 

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void compose();
     void composeLevels();
     void composeRepeatedGivesTheSameColour();
+    void composeRepeatedRefusalLogsEachTime_data();
+    void composeRepeatedRefusalLogsEachTime();
     void badInputNeverNaN();
 };
 
@@ -338,6 +340,33 @@ void TestConversions::composeRepeatedGivesTheSameColour()
     QCOMPARE(mixed.levelCount(), 1u);
     QCOMPARE(mixed.alpha(), 255);
     QCOMPARE(mixed.level32(0), ZVColor::kFull);
+}
+
+void TestConversions::composeRepeatedRefusalLogsEachTime_data()
+{
+    QTest::addColumn<ZVColor>("base");
+    QTest::newRow("rgb light") << ZVColor::fromRgbF(0.0, 0.0, 0.0, 0.0, 0);
+    QTest::newRow("white layout light") << ZVColor::fromNchannelF({0.0, 0.0, 0.0, 0.0}, 7, 0, false);
+}
+
+// A layer whose conversion is refused on the way (a luminance above 1 has no
+// RGB form) still gives a colour, and every repetition logs the refusal
+// again: a kept result must not silence it.
+void TestConversions::composeRepeatedRefusalLogsEachTime()
+{
+    QFETCH(ZVColor, base);
+    ZVColor bright;
+    bright.setYxyF(5.0, 0.3, 0.3, 1.0, 0);
+    QVERIFY(bright.isValid());
+    ZVColor first;
+    for (int i = 0; i < 3; ++i) {
+        QTest::ignoreMessage(QtWarningMsg, "ZVColor::setRgbF: RGB parameters out of range");
+        const ZVColor mixed = ZVColor::compose(bright, base, 24, 0.5);
+        QVERIFY(mixed.isValid());
+        if (i == 0)
+            first = mixed;
+        QVERIFY(ZVColor::sameFields(mixed, first));
+    }
 }
 
 // Colours on profiles whose layout has more levels than the profile has
