@@ -1,8 +1,12 @@
 #pragma once
 
-// Helpers for benchmarks that send inside the network lab: a sink that drains
-// the device port in a peer namespace, and that namespace's kernel UDP
-// counters, so arrivals are counted without decoding them.
+// Helpers for benchmarks that send inside the network lab: the environment
+// labrun.sh sets, the light-control task's output interface of one port, a
+// sink that drains the device port in a peer namespace, and that namespace's
+// kernel UDP counters, so arrivals are counted without decoding them.
+
+#include "lightcontroltask.h"
+#include "networkmanager.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -14,6 +18,48 @@
 #include <cstdio>
 
 namespace bench {
+
+// What labrun.sh tells a benchmark: the peer's namespace and its addresses,
+// and the program's own address.
+struct LabEnvironment
+{
+    QString ns;
+    QStringList addresses;
+    QString local;
+};
+
+// False, after saying how to run `program` inside the lab, when the
+// environment is missing, has fewer than `peerAddresses` peer addresses, or
+// the current interface is not the lab's.
+inline bool readLabEnvironment(int peerAddresses, const char *program, LabEnvironment *lab)
+{
+    lab->ns = qEnvironmentVariable("LAB_PEER1_NS");
+    lab->local = qEnvironmentVariable("LAB_PROG_ADDR");
+    lab->addresses = qEnvironmentVariable("LAB_PEER1_ADDRS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (lab->ns.isEmpty() || lab->local.isEmpty() || lab->addresses.size() < peerAddresses) {
+        std::fprintf(stderr,
+                     "run inside the network lab: tests/lab/labrun.sh --nets 1 --peers 1 --peer-addrs %d -- %s\n",
+                     peerAddresses, program);
+        return false;
+    }
+    if (NetworkManager::instance()->getCurrentNetworkInterface() != lab->local) {
+        std::fprintf(stderr, "the current interface is not the lab's %s\n", qPrintable(lab->local));
+        return false;
+    }
+    return true;
+}
+
+// The light-control task's output interface of port `port` of a supply.
+inline LightControlTask::OutputInterface portOutput(const QString &address, quint64 serial, int port)
+{
+    LightControlTask::OutputInterface outputInterface;
+    outputInterface.address = address;
+    outputInterface.serialNumber = serial;
+    outputInterface.universe = port;
+    outputInterface.protocol = LightControlTask::Vyrex_v2;
+    outputInterface.port = quint8(port);
+    return outputInterface;
+}
 
 struct UdpCounters
 {

@@ -34,7 +34,6 @@
 #include "metaeffect.h"
 #include "mixedinstallation.h"
 #include "networkactivity.h"
-#include "networkmanager.h"
 #include "sequencenumbergenerator.h"
 #include "streakeffect.h"
 #include "vyrexrequestbuilders.h"
@@ -302,18 +301,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : kDefaultSeconds;
-    const QString ns = qEnvironmentVariable("LAB_PEER1_NS");
-    const QString local = qEnvironmentVariable("LAB_PROG_ADDR");
-    const QStringList addresses = qEnvironmentVariable("LAB_PEER1_ADDRS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (ns.isEmpty() || local.isEmpty() || addresses.size() < kSupplies) {
-        std::fprintf(stderr, "run inside the network lab: tests/lab/labrun.sh --nets 1 --peers 1 --peer-addrs %d -- %s\n",
-                     kSupplies, argv[0]);
+    bench::LabEnvironment lab;
+    if (!bench::readLabEnvironment(kSupplies, argv[0], &lab))
         return 1;
-    }
-    if (NetworkManager::instance()->getCurrentNetworkInterface() != local) {
-        std::fprintf(stderr, "the current interface is not the lab's %s\n", qPrintable(local));
-        return 1;
-    }
+    const QString &ns = lab.ns;
+    const QStringList &addresses = lab.addresses;
+    const QString &local = lab.local;
     bench::Sink sink;
     if (!sink.start(ns)) {
         std::fprintf(stderr, "the sink did not start in %s\n", qPrintable(ns));
@@ -329,15 +322,8 @@ int main(int argc, char **argv)
     bus.addLightControlTask();
     QList<LightControlTask::OutputInterface> interfaces;
     for (const DataSupply *supply : scene.model.getDataSupplies()) {
-        for (int p = 1; p <= kPorts; ++p) {
-            LightControlTask::OutputInterface outputInterface;
-            outputInterface.address = supply->getIpAddress();
-            outputInterface.serialNumber = supply->getUid();
-            outputInterface.universe = p;
-            outputInterface.protocol = LightControlTask::Vyrex_v2;
-            outputInterface.port = quint8(p);
-            interfaces << outputInterface;
-        }
+        for (int p = 1; p <= kPorts; ++p)
+            interfaces << bench::portOutput(supply->getIpAddress(), supply->getUid(), p);
     }
     Q_EMIT bus.forwardOutputInterfaceForLightOutput(interfaces);
     Q_EMIT bus.forwardActivePageIndex(kLightControlPage);

@@ -19,7 +19,6 @@
 #include "lightcontroltask.h"
 #include "lightoutputsender.h"
 #include "networkactivity.h"
-#include "networkmanager.h"
 #include "sequencenumbergenerator.h"
 #include "vyrexlightdatainterface.h"
 #include "vyrexrequestbuilders.h"
@@ -61,6 +60,9 @@ using bench::threadCpuSeconds;
 using bench::printCounts;
 using bench::readCounters;
 using bench::Sink;
+using bench::LabEnvironment;
+using bench::portOutput;
+using bench::readLabEnvironment;
 using bench::UdpCounters;
 
 qint64 nowNs()
@@ -114,18 +116,12 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : kDefaultSeconds;
     const int frames = int(seconds * 1000 / kFramePeriod.count());
     const qint64 total = qint64(frames) * kRequestsPerFrame;
-    const QString ns = qEnvironmentVariable("LAB_PEER1_NS");
-    const QString local = qEnvironmentVariable("LAB_PROG_ADDR");
-    const QStringList addresses = qEnvironmentVariable("LAB_PEER1_ADDRS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (ns.isEmpty() || local.isEmpty() || addresses.size() < kSupplies) {
-        std::fprintf(stderr, "run inside the network lab: tests/lab/labrun.sh --nets 1 --peers 1 --peer-addrs %d -- %s\n",
-                     kSupplies, argv[0]);
+    LabEnvironment lab;
+    if (!readLabEnvironment(kSupplies, argv[0], &lab))
         return 1;
-    }
-    if (NetworkManager::instance()->getCurrentNetworkInterface() != local) {
-        std::fprintf(stderr, "the current interface is not the lab's %s\n", qPrintable(local));
-        return 1;
-    }
+    const QString &ns = lab.ns;
+    const QStringList &addresses = lab.addresses;
+    const QString &local = lab.local;
     Sink sink;
     if (!sink.start(ns)) {
         std::fprintf(stderr, "the sink did not start in %s\n", qPrintable(ns));
@@ -137,13 +133,7 @@ int main(int argc, char **argv)
     for (int s = 0; s < kSupplies; ++s) {
         for (int p = 1; p <= kPortsPerSupply; ++p) {
             targets.push_back({addresses.at(s), quint8(p)});
-            LightControlTask::OutputInterface outputInterface;
-            outputInterface.address = addresses.at(s);
-            outputInterface.serialNumber = quint64(0x100000 + s);
-            outputInterface.universe = p;
-            outputInterface.protocol = LightControlTask::Vyrex_v2;
-            outputInterface.port = quint8(p);
-            interfaces << outputInterface;
+            interfaces << portOutput(addresses.at(s), quint64(0x100000 + s), p);
         }
     }
     QByteArray data(kChannels, '\0');
