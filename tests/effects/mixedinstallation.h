@@ -1,9 +1,11 @@
 #pragma once
 
 #include "datasupply.h"
+#include "effectconstants.h"
 #include "group.h"
 #include "light.h"
 #include "mapmodel.h"
+#include "metaeffect.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -80,6 +82,22 @@ inline void build(MapModel &model, const QStringList &addresses, int lightsPerPo
         supply->computePortSizes();
     }
     model.addGroup(rows);
+}
+
+// The meta effect over `children`: each ends after its cycles and is
+// compiled and added, and the whole runs at 90 % brightness.
+inline void composeMeta(MetaEffect &meta, const QList<Effect *> &children)
+{
+    constexpr double kMetaBrightness = 0.9;
+    for (Effect *child : children) {
+        child->endType = EffectConstants::kEndCycles;
+        child->compile();
+    }
+    meta.compile();
+    for (Effect *child : children)
+        meta.addEffect(child);
+    meta.updateEffectTimes();
+    meta.setBrightness(kMetaBrightness);
 }
 
 } // namespace MixedInstallation

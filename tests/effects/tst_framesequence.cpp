@@ -73,15 +73,7 @@ struct Scene
         rainbow.setPriority(1);
         fixed.setColor(ZVColor::fromRgb(20, 200, 90, 180));
         fixed.setPriority(1);
-        for (Effect *child : children()) {
-            child->endType = kEndCycles;
-            child->compile();
-        }
-        meta.compile();
-        for (Effect *child : children())
-            meta.addEffect(child);
-        meta.updateEffectTimes();
-        meta.setBrightness(0.9);
+        MixedInstallation::composeMeta(meta, children());
     }
 
     QList<Effect *> children() { return {&streak, &rainbow, &fixed}; }
