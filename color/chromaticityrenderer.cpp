@@ -126,14 +126,6 @@ bool onOwnThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
-double yxyDouble(const ZVColor &color, int index)
-{
-    const quint32 words[2] = {color.word(2 * index), color.word(2 * index + 1)};
-    double v = 0.0;
-    std::memcpy(&v, words, sizeof v);
-    return v + 0.0; // -0.0 and 0.0 compare equal, so they hash alike
-}
-
 // The vertex with the smallest Euclidean distance to `point`; the first of
 // equal vertices wins; `point` itself for an empty polygon.
 template<typename Polygon, typename Point>
@@ -155,19 +147,7 @@ Point nearestPolygonVertex(const Polygon &polygon, const Point &point)
 
 size_t qHash(const ChromaticityRenderer::DisplayKey &key, size_t seed)
 {
-    const ZVColor &c = key.color;
-    size_t h = qHashMulti(seed, key.spec, int(c.spec()), c.profileIndex(), c.layoutCode(), c.tonalockFlag(),
-                          c.alpha32());
-    if (c.spec() == ZVColor::Yxy) {
-        h = qHashMulti(h, yxyDouble(c, 0), yxyDouble(c, 1), yxyDouble(c, 2));
-    } else if (c.spec() == ZVColor::Nchannel) {
-        h = qHashMulti(h, c.levelCount(), c.origin());
-        for (int i = 0; i < int(c.levelCount()) && i < ZVColor::kMaxLevels; ++i)
-            h = qHashMulti(h, c.level32(i));
-    } else {
-        h = qHashMulti(h, c.word(0), c.word(1), c.word(2));
-    }
-    return h;
+    return spreadHash(key.color, qHashMulti(seed, key.spec));
 }
 
 ChromaticityRenderer &ChromaticityRenderer::instance()

@@ -76,7 +76,7 @@ ZVColor ZVColor::fromRgb(uint red, uint green, uint blue, uint alpha, ColorUtils
 {
     ZVColor c;
     if (red > 255 || green > 255 || blue > 255 || alpha > 255) {
-        qCWarning(lcColor, "ZVColor::fromRgb: RGB parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::fromRgb: RGB parameters out of range");
         return c;
     }
     c.setRgbWords(red * kReplicate8, green * kReplicate8, blue * kReplicate8, alpha * kReplicate8, profile);
@@ -87,7 +87,7 @@ ZVColor ZVColor::fromRgbF(double red, double green, double blue, double alpha, C
 {
     ZVColor c;
     if (!isFraction(red) || !isFraction(green) || !isFraction(blue) || !isFraction(alpha)) {
-        qCWarning(lcColor, "ZVColor::fromRgbF: RGB parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::fromRgbF: RGB parameters out of range");
         return c;
     }
     c.setRgbWords(fractionToWord(red), fractionToWord(green), fractionToWord(blue), fractionToWord(alpha), profile);
@@ -98,7 +98,7 @@ ZVColor ZVColor::fromHsv(int hue, uint saturation, uint value, uint alpha, Color
 {
     ZVColor c;
     if (hue < -1 || hue > 359 || saturation > 255 || value > 255 || alpha > 255) {
-        qCWarning(lcColor, "ZVColor::fromHsv: HSV parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::fromHsv: HSV parameters out of range");
         return c;
     }
     c.setHsvWords(hue == -1 ? -1 : hue * 100, saturation * kReplicate8, value * kReplicate8,
@@ -110,7 +110,7 @@ ZVColor ZVColor::fromHsvF(double hue, double saturation, double value, double al
 {
     ZVColor c;
     if ((!isFraction(hue) && hue != -1.0) || !isFraction(saturation) || !isFraction(value) || !isFraction(alpha)) {
-        qCWarning(lcColor, "ZVColor::fromHsvF: HSV parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::fromHsvF: HSV parameters out of range");
         return c;
     }
     c.setHsvWords(hue == -1.0 ? -1 : qint32(hue * kHueScale + 0.5), fractionToWord(saturation),
@@ -122,7 +122,7 @@ ZVColor ZVColor::fromxyY(double x, double y, double Y, ColorUtils::TonalockProfi
 {
     ZVColor c;
     if (!isFraction(x) || !isFraction(y) || !isFraction(Y)) {
-        qCWarning(lcColor, "ZVColor::fromxyY: xyY parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::fromxyY: xyY parameters out of range");
         return c;
     }
     c.m_spec = Yxy;
@@ -171,7 +171,7 @@ void ZVColor::setHsvWords(qint32 hue, quint32 s, quint32 v, quint32 alpha, int p
 void ZVColor::setRgb8(uint red, uint green, uint blue, uint alpha, int profile)
 {
     if (red > 255 || green > 255 || blue > 255 || alpha > 255) {
-        qCWarning(lcColor, "ZVColor::setRgb8: RGB parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setRgb8: RGB parameters out of range");
         invalidate();
         return;
     }
@@ -181,7 +181,7 @@ void ZVColor::setRgb8(uint red, uint green, uint blue, uint alpha, int profile)
 void ZVColor::setRgb16(uint red, uint green, uint blue, uint alpha, int profile)
 {
     if (red > 65535 || green > 65535 || blue > 65535 || alpha > 65535) {
-        qCWarning(lcColor, "ZVColor::setRgb16: RGB parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setRgb16: RGB parameters out of range");
         invalidate();
         return;
     }
@@ -191,7 +191,7 @@ void ZVColor::setRgb16(uint red, uint green, uint blue, uint alpha, int profile)
 void ZVColor::setRgbF(double red, double green, double blue, double alpha, int profile)
 {
     if (!isFraction(red) || !isFraction(green) || !isFraction(blue) || !isFraction(alpha)) {
-        qCWarning(lcColor, "ZVColor::setRgbF: RGB parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setRgbF: RGB parameters out of range");
         invalidate();
         return;
     }
@@ -201,7 +201,7 @@ void ZVColor::setRgbF(double red, double green, double blue, double alpha, int p
 void ZVColor::setHsv8(int hue, uint saturation, uint value, uint alpha, int profile)
 {
     if (uint(hue) > 360 || saturation > 255 || value > 255 || alpha > 255) {
-        qCWarning(lcColor, "ZVColor::setHsv8: HSV parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setHsv8: HSV parameters out of range");
         invalidate();
         return;
     }
@@ -212,7 +212,7 @@ void ZVColor::setHsv16(int hue, uint saturation, uint value, uint alpha, int pro
 {
     // Hues below -1 are refused like any other out-of-range value.
     if (hue < -1 || hue > 65535 || saturation > 65535 || value > 65535 || alpha > 65535) {
-        qCWarning(lcColor, "ZVColor::setHsv16: HSV parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setHsv16: HSV parameters out of range");
         invalidate();
         return;
     }
@@ -223,7 +223,7 @@ void ZVColor::setHsv16(int hue, uint saturation, uint value, uint alpha, int pro
 void ZVColor::setHsvF(double hue, double saturation, double value, double alpha, int profile)
 {
     if ((!isFraction(hue) && hue != -1.0) || !isFraction(saturation) || !isFraction(value) || !isFraction(alpha)) {
-        qCWarning(lcColor, "ZVColor::setHsvF: HSV parameters out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setHsvF: HSV parameters out of range");
         invalidate();
         return;
     }
@@ -234,7 +234,7 @@ void ZVColor::setHsvF(double hue, double saturation, double value, double alpha,
 void ZVColor::setAlpha8(uint alpha)
 {
     if (alpha > 255) {
-        qCWarning(lcColor, "ZVColor::setAlpha8: alpha parameter out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setAlpha8: alpha parameter out of range");
         invalidate();
         return;
     }
@@ -244,7 +244,7 @@ void ZVColor::setAlpha8(uint alpha)
 void ZVColor::setAlpha16(uint alpha)
 {
     if (alpha > 65535) {
-        qCWarning(lcColor, "ZVColor::setAlpha16: value out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setAlpha16: value out of range");
         invalidate();
         return;
     }
@@ -333,7 +333,7 @@ void ZVColor::setCieY(double y)
     setYxy16(f.yxyValue(0), f.yxyValue(1), y, m_alpha >> 16, m_profileIndex);
 }
 
-void ZVColor::setNchannelWords(const QList<quint32> &levels, quint32 alpha, bool alphaOk,
+void ZVColor::setNchannelWords(const quint32 *levels, int count, quint32 alpha, bool alphaOk,
                                int layout, int profile, bool tonalock)
 {
     const quint32 origin = m_store[1];
@@ -344,9 +344,9 @@ void ZVColor::setNchannelWords(const QList<quint32> &levels, quint32 alpha, bool
         invalidate();
     }
     m_store.fill(0);
-    m_store[0] = quint32(levels.size());
+    m_store[0] = quint32(count);
     m_store[1] = origin;
-    for (int i = 0; i < levels.size(); ++i)
+    for (int i = 0; i < count; ++i)
         m_store[size_t(2 + i)] = levels[i];
     m_layoutCode = layout;
     m_profileIndex = profile;
@@ -364,30 +364,37 @@ void ZVColor::setNchannel16(const QList<uint> &alphaAndLevels, int layout, int p
         levels.append(alphaAndLevels[i] * kReplicate16);
     }
     if (!levelsOk) {
-        qCWarning(lcColor, "ZVColor::setNchannel16: level list out of range");
+        qCWarning(lcColorRefusal, "ZVColor::setNchannel16: level list out of range");
         invalidate();
         return;
     }
     const bool alphaOk = alphaAndLevels[0] <= 65535;
     if (!alphaOk)
-        qCWarning(lcColor, "ZVColor::setAlpha16: value out of range");
-    setNchannelWords(levels, alphaAndLevels[0] * kReplicate16, alphaOk, layout, profile, tonalock);
+        qCWarning(lcColorRefusal, "ZVColor::setAlpha16: value out of range");
+    setNchannelWords(levels.constData(), int(levels.size()), alphaAndLevels[0] * kReplicate16, alphaOk, layout,
+                     profile, tonalock);
 }
 
 void ZVColor::setNchannelF(const QList<double> &alphaAndLevels, int layout, int profile, bool tonalock)
 {
-    bool levelsOk = !alphaAndLevels.isEmpty() && alphaAndLevels.size() <= kMaxLevels + 1;
-    QList<quint32> levels;
-    for (int i = 1; levelsOk && i < alphaAndLevels.size(); ++i) {
+    setNchannelF(alphaAndLevels.constData(), int(alphaAndLevels.size()), layout, profile, tonalock);
+}
+
+void ZVColor::setNchannelF(const double *alphaAndLevels, int count, int layout, int profile, bool tonalock)
+{
+    bool levelsOk = count > 0 && count <= kMaxLevels + 1;
+    std::array<quint32, kMaxLevels> levels {};
+    int levelCount = 0;
+    for (int i = 1; levelsOk && i < count; ++i) {
         levelsOk = isFraction(alphaAndLevels[i]);
-        levels.append(fractionToWord(alphaAndLevels[i]));
+        levels[size_t(levelCount++)] = fractionToWord(alphaAndLevels[i]);
     }
     if (!levelsOk) {
         invalidate();
         return;
     }
     const bool alphaOk = isFraction(alphaAndLevels[0]);
-    setNchannelWords(levels, alphaOk ? fractionToWord(alphaAndLevels[0]) : kFull, alphaOk,
+    setNchannelWords(levels.data(), levelCount, alphaOk ? fractionToWord(alphaAndLevels[0]) : kFull, alphaOk,
                      layout, profile, tonalock);
 }
 
@@ -615,6 +622,15 @@ void ZVColor::nchannelLevelsF(QList<double> &out) const
         out.append(wordToFraction(level32(i)));
 }
 
+int ZVColor::nchannelLevelsF(double out[kMaxLevels + 1]) const
+{
+    out[0] = alphaF();
+    int count = 1;
+    for (int i = 0; i < int(levelCount()) && i < kMaxLevels; ++i)
+        out[count++] = wordToFraction(level32(i));
+    return count;
+}
+
 void ZVColor::getNchannelF(double out[kMaxLevels + 1]) const
 {
     out[0] = alphaF();
@@ -682,6 +698,57 @@ bool ZVColor::operator==(const ZVColor &other) const
     default:
         return false;
     }
+}
+
+namespace {
+
+// One step of the spread hash: every word moves every bit of the result.
+quint64 spreadStep(quint64 h, quint64 word)
+{
+    h ^= word + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdULL;
+}
+
+quint64 doubleWord(double v)
+{
+    v += 0.0; // -0.0 compares equal to 0.0 and must hash as it
+    quint64 bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+size_t spreadHash(const ZVColor &color, size_t seed)
+{
+    quint64 h = spreadStep(quint64(seed), quint64(color.spec()));
+    h = spreadStep(h, quint64(quint32(color.profileIndex())) << 32 | quint32(color.layoutCode()));
+    h = spreadStep(h, quint64(color.tonalockFlag()) << 32 | color.alpha32());
+    switch (color.spec()) {
+    case ZVColor::Rgb:
+    case ZVColor::Hsv:
+        h = spreadStep(h, quint64(color.word(0)) << 32 | color.word(1));
+        h = spreadStep(h, color.word(2));
+        break;
+    case ZVColor::Yxy: {
+        double Y = 0, x = 0, y = 0;
+        color.getYxyF(&Y, &x, &y);
+        for (const double v : {Y, x, y})
+            h = spreadStep(h, doubleWord(v));
+        break;
+    }
+    case ZVColor::Nchannel:
+        h = spreadStep(h, quint64(color.levelCount()) << 32 | color.origin());
+        for (int i = 0; i < int(color.levelCount()) && i < ZVColor::kMaxLevels; ++i)
+            h = spreadStep(h, color.level32(i));
+        break;
+    default:
+        break;
+    }
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return size_t(h);
 }
 
 size_t qHash(const ZVColor &color, size_t seed)

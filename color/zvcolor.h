@@ -73,6 +73,8 @@ public:
     void setCieY(double y);
     void setNchannel16(const QList<uint> &alphaAndLevels, int layout, int profile, bool tonalock);
     void setNchannelF(const QList<double> &alphaAndLevels, int layout, int profile, bool tonalock);
+    // The same from `count` values (alpha first) in an array.
+    void setNchannelF(const double *alphaAndLevels, int count, int layout, int profile, bool tonalock);
     void setNamedColor(const QString &text);
     void setOrigin(quint32 origin);
 
@@ -130,6 +132,9 @@ public:
     void nchannelLevels8(QList<int> &out) const;
     void nchannelLevelsF(QList<double> &out) const;
     void getNchannelF(double out[kMaxLevels + 1]) const;
+    // The values nchannelLevelsF gives (alpha first) into an array; returns
+    // their number.
+    int nchannelLevelsF(double out[kMaxLevels + 1]) const;
     QString nchannelText() const;
 
     bool isBlack() const;
@@ -165,6 +170,11 @@ public:
 
     QString toString() const;
 
+    // Every field the same, bit for bit (unlike operator==, invalid colours
+    // and -0.0 against 0.0 included): a function of the colour gives the
+    // same result for both.
+    static bool sameFields(const ZVColor &a, const ZVColor &b);
+
     bool operator==(const ZVColor &other) const;
     bool operator!=(const ZVColor &other) const { return !(*this == other); }
 
@@ -178,7 +188,7 @@ private:
     void invalidate();
     void setRgbWords(quint32 r, quint32 g, quint32 b, quint32 alpha, int profile);
     void setHsvWords(qint32 hue, quint32 s, quint32 v, quint32 alpha, int profile);
-    void setNchannelWords(const QList<quint32> &levels, quint32 alpha, bool alphaOk,
+    void setNchannelWords(const quint32 *levels, int count, quint32 alpha, bool alphaOk,
                           int layout, int profile, bool tonalock);
     void setYxyValues(double Y, double x, double y);
     double yxyValue(int i) const;
@@ -189,7 +199,6 @@ private:
     bool readNchannelText(const QStringList &fields);
     ZVColor whiteLayoutLevels(int layout, int profile) const;
     ZVColor fourWhiteLevels(int profile) const;
-    static bool sameFields(const ZVColor &a, const ZVColor &b);
     static const QList<double> &levelsInLayoutOf(const ZVColor &layer, const ZVColor &base);
     static ZVColor composeLevels(const ZVColor &layer, const ZVColor &base, double e);
     static ZVColor composeRgb(const ZVColor &layer, const ZVColor &base, double e);
@@ -207,6 +216,10 @@ private:
 Q_DECLARE_METATYPE(ZVColor)
 
 size_t qHash(const ZVColor &color, size_t seed = 0);
+// A hash that spreads every field that operator== compares over all bits,
+// for the caches of the frame path (qHash keeps alpha in its low byte, so
+// opaque colours would share buckets). Equal colours hash equally.
+size_t spreadHash(const ZVColor &color, size_t seed = 0);
 QDataStream &operator<<(QDataStream &stream, const ZVColor &color);
 QDataStream &operator>>(QDataStream &stream, ZVColor &color);
 QDebug operator<<(QDebug debug, const ZVColor &color);

@@ -5,12 +5,15 @@
 #include "zvcolor.h"
 
 #include "cctmath.h"
+#include "colorlog.h"
 #include "colorprofilecatalog.h"
 #include "colorprofiledatabase.h"
 #include "dmxoutput.h"
 #include "levelsolver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -25,6 +28,10 @@ int variantOf(bool tonalock)
 {
     return tonalock ? ColorProfileDatabase::kTonalockVariant : ColorProfileDatabase::kPlainVariant;
 }
+
+// Compositions each thread keeps (a frame alternates light and display
+// colours over the same bases).
+constexpr size_t kKeptCompositions = 4;
 
 double clampFraction(double v)
 {
@@ -235,14 +242,49 @@ ZVColor ZVColor::fourWhiteLevels(int profile) const
 ZVColor ZVColor::compose(const ZVColor &layer, const ZVColor &base, int code, double t)
 {
     Q_UNUSED(code) // every caller lays colours over each other the same way
-    const double e = layer.alphaF() * t;
-    switch (base.m_spec) {
-    case Nchannel: return composeLevels(layer, base, e);
-    case Rgb:
-    case Hsv: return composeRgb(layer, base, e);
-    case Yxy: return composeYxy(layer, base, e);
-    default: return ZVColor();
+    // A frame lays one colour over the same base on many lights, the light
+    // colour and the display colour in turn: the last compositions of each
+    // thread are kept, and a repeated input gives the very same colour
+    // without computing it again.
+    struct Composition
+    {
+        bool valid = false;
+        ZVColor layer;
+        ZVColor base;
+        double t = 0;
+        ZVColor result;
+    };
+    thread_local std::array<Composition, kKeptCompositions> kept;
+    thread_local size_t nextKept = 0;
+    thread_local size_t lastHit = 0;
+    // From the last hit on: a run of lights usually repeats it.
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const size_t index = (lastHit + k) % kept.size();
+        const Composition &c = kept[index];
+        // t is compared bit for bit: -0.0 and 0.0 may give different zeros.
+        if (c.valid && std::memcmp(&c.t, &t, sizeof t) == 0 && sameFields(c.layer, layer)
+            && sameFields(c.base, base)) {
+            lastHit = index;
+            return c.result;
+        }
     }
+    const quint64 refusalsBefore = colorRefusalsOnThisThread();
+    const double e = layer.alphaF() * t;
+    ZVColor result;
+    switch (base.m_spec) {
+    case Nchannel: result = composeLevels(layer, base, e); break;
+    case Rgb:
+    case Hsv: result = composeRgb(layer, base, e); break;
+    case Yxy: result = composeYxy(layer, base, e); break;
+    default: break;
+    }
+    // Only a valid result computed without a refusal on the way is kept: a
+    // refused input logs each time.
+    if (result.isValid() && colorRefusalsOnThisThread() == refusalsBefore) {
+        kept[nextKept] = {true, layer, base, t, result};
+        nextKept = (nextKept + 1) % kept.size();
+    }
+    return result;
 }
 
 ZVColor ZVColor::blend(const ZVColor &base, const ZVColor &layer, double t)
@@ -277,32 +319,40 @@ const QList<double> &ZVColor::levelsInLayoutOf(const ZVColor &layer, const ZVCol
         return last.levels;
     last.valid = false;
     last.levels.clear();
+    const quint64 refusalsBefore = colorRefusalsOnThisThread();
     layer.convertTo(Nchannel, base.m_layoutCode, base.m_profileIndex, variantOf(base.m_tonalock))
         .nchannelLevelsF(last.levels);
     last.layer = layer;
     last.layout = base.m_layoutCode;
     last.profile = base.m_profileIndex;
     last.tonalock = base.m_tonalock;
-    last.valid = true;
+    // A conversion refused on the way is done again next time, so it logs.
+    last.valid = colorRefusalsOnThisThread() == refusalsBefore;
     return last.levels;
 }
 
 ZVColor ZVColor::composeLevels(const ZVColor &layer, const ZVColor &base, double e)
 {
     const double f = 1.0 - e;
-    QList<double> layerLevels, baseLevels;
-    if (layer.m_spec == Nchannel && layer.m_profileIndex == base.m_profileIndex && layer.m_tonalock == base.m_tonalock)
-        layer.nchannelLevelsF(layerLevels);
-    else
-        layerLevels = levelsInLayoutOf(layer, base);
-    base.nchannelLevelsF(baseLevels);
+    double ownLevels[kMaxLevels + 1];
+    const double *layerLevels = ownLevels;
+    int layerCount = 0;
+    if (layer.m_spec == Nchannel && layer.m_profileIndex == base.m_profileIndex && layer.m_tonalock == base.m_tonalock) {
+        layerCount = layer.nchannelLevelsF(ownLevels);
+    } else {
+        const QList<double> &converted = levelsInLayoutOf(layer, base);
+        layerLevels = converted.constData();
+        layerCount = int(converted.size());
+    }
+    double baseLevels[kMaxLevels + 1];
+    const int baseCount = base.nchannelLevelsF(baseLevels);
     // Level lists of different lengths mix over the shorter one.
-    const int n = int(std::min(layerLevels.size(), baseLevels.size()));
-    QList<double> values;
+    const int n = std::min(layerCount, baseCount);
+    double values[kMaxLevels + 1];
     for (int i = 0; i < n; ++i)
-        values.append(clampFraction(e * layerLevels[i] + f * baseLevels[i]));
+        values[i] = clampFraction(e * layerLevels[i] + f * baseLevels[i]);
     ZVColor out;
-    out.setNchannelF(values, base.m_layoutCode, base.m_profileIndex, base.m_tonalock);
+    out.setNchannelF(values, n, base.m_layoutCode, base.m_profileIndex, base.m_tonalock);
     return out;
 }
 

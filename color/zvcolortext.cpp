@@ -189,7 +189,7 @@ void ZVColor::setNamedColor(const QString &text)
             return;
         } else if (kind == QLatin1String("aNchannel")) {
             if (!readNchannelText(fields)) {
-                qCWarning(lcColor, "ZVColor::setNamedColor: channel levels do not fit '%s'", text.toLatin1().constData());
+                qCWarning(lcColorRefusal, "ZVColor::setNamedColor: channel levels do not fit '%s'", text.toLatin1().constData());
                 invalidate();
             }
             return;
@@ -204,7 +204,7 @@ void ZVColor::setNamedColor(const QString &text)
         setRgb8(uint(named.red()), uint(named.green()), uint(named.blue()), uint(named.alpha()), 0);
         return;
     }
-    qCWarning(lcColor, "ZVColor::setNamedColor: Unknown color name '%s'", text.toLatin1().constData());
+    qCWarning(lcColorRefusal, "ZVColor::setNamedColor: Unknown color name '%s'", text.toLatin1().constData());
     invalidate();
 }
 

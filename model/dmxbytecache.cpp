@@ -20,17 +20,9 @@ bool DmxCacheKey::operator==(const DmxCacheKey &other) const
 
 size_t qHash(const DmxCacheKey &key, size_t seed)
 {
-    // The colour's own hash keeps its alpha in the low byte, and QHash picks
-    // buckets by the low bits: opaque colours would all probe one cluster.
-    // The bits are spread (a 64-bit finaliser); the key still hashes by its
-    // colour alone.
-    quint64 h = qHash(key.color, 0);
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return size_t(h) ^ seed;
+    // By the colour alone, through the hash that spreads all its fields
+    // (hash tables pick buckets by the low bits).
+    return spreadHash(key.color, seed);
 }
 
 QCache<DmxCacheKey, DmxBytes> *DmxByteCache::acquire()

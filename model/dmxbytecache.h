@@ -9,7 +9,7 @@
 // Key of a light's channel bytes in the process-wide DMX byte cache: the
 // colour and every layout value that changes the bytes. Keys are equal when
 // the colours are equal (ZVColor::operator==) and every other member is;
-// the hash is that of the colour alone.
+// the hash is that of the colour alone (spreadHash).
 struct DmxCacheKey
 {
     ZVColor color;

@@ -5,6 +5,7 @@
 
 #include "displaycolor.h"
 
+#include <array>
 #include <cstring>
 
 using namespace ModelConstants;
@@ -13,10 +14,35 @@ namespace {
 
 quint64 conversions = 0;
 
+// Brightness scalings each thread keeps, by colour.
+constexpr size_t kKeptScalings = 256;
+
 // Weight of the n-th colour of one priority: a running mean.
 double runningMeanWeight(int alreadyMixed)
 {
     return 1.0 - double(alreadyMixed) / double(alreadyMixed + 1);
+}
+
+// The display colour of `color` laid over `base`. A row of lights mixes the
+// same display colour over the same base: the last mix of the thread is
+// kept, and a repeated input gives the very same colour.
+QColor displayMix(const QColor &color, const QColor &base, double weight)
+{
+    struct LastMix
+    {
+        bool valid = false;
+        QColor color;
+        QColor base;
+        double weight = 0;
+        QColor result;
+    };
+    thread_local LastMix last;
+    if (last.valid && std::memcmp(&last.weight, &weight, sizeof weight) == 0 && last.color == color
+        && last.base == base)
+        return last.result;
+    const ZVColor mixed = ZVColor::compose(ZVColor(color), ZVColor(base), kCompositionCode, weight);
+    last = {true, color, base, weight, modelDisplayColor(mixed)};
+    return last.result;
 }
 
 } // namespace
@@ -57,16 +83,37 @@ void Light::mixDisplayColor(const QColor &color, int priority)
     } else {
         return;
     }
-    const ZVColor mixed = ZVColor::compose(ZVColor(color), ZVColor(m_displayColor), kCompositionCode, weight);
-    m_displayColor = modelDisplayColor(mixed);
+    m_displayColor = displayMix(color, m_displayColor, weight);
     m_displayPriority = priority;
 }
 
 void Light::scaleBrightness(double factor)
 {
+    // A frame scales the same few colours on many lights, in no particular
+    // order, and scaling a colour of levels converts it: each thread keeps
+    // recent scalings in a small table by colour, and a repeated input
+    // gives the very same colour without converting again.
+    struct Scaling
+    {
+        bool valid = false;
+        ZVColor input;
+        double factor = 0;
+        ZVColor output;
+    };
+    thread_local std::array<Scaling, kKeptScalings> kept;
+    Scaling &slot = kept[spreadHash(m_outputColor) % kept.size()];
+    if (slot.valid && std::memcmp(&slot.factor, &factor, sizeof factor) == 0
+        && ZVColor::sameFields(slot.input, m_outputColor)) {
+        m_outputColor = slot.output;
+        return;
+    }
+    const ZVColor input = m_outputColor;
     double hue = 0.0, saturation = 0.0, value = 0.0, alpha = 0.0;
     m_outputColor.getHsvF(&hue, &saturation, &value, &alpha);
     m_outputColor.setHsvF(hue, saturation, value * factor, alpha, m_outputColor.profileIndex());
+    // Only a valid result is kept: a refused value logs each time.
+    if (m_outputColor.isValid())
+        slot = {true, input, factor, m_outputColor};
 }
 
 void Light::setIntensity(double level)

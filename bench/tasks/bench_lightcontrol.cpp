@@ -19,17 +19,16 @@
 #include "lightcontroltask.h"
 #include "lightoutputsender.h"
 #include "networkactivity.h"
-#include "networkmanager.h"
 #include "sequencenumbergenerator.h"
 #include "vyrexlightdatainterface.h"
 #include "vyrexrequestbuilders.h"
 
 #include "../benchsupport.h"
+#include "../labsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
@@ -51,7 +50,6 @@ constexpr int kChannels = 512;
 constexpr auto kFramePeriod = std::chrono::milliseconds(25);
 constexpr int kDefaultSeconds = 10;
 constexpr quint16 kDevicePort = 6038;
-constexpr int kStartTimeoutMs = 10000;
 constexpr int kDrainMs = 1000;
 constexpr int kPageSettleMs = 800;
 constexpr double kFrameDeadlineMs = 10.0;
@@ -59,6 +57,13 @@ constexpr double kFrameDeadlineMs = 10.0;
 using Clock = std::chrono::steady_clock;
 using bench::percentile;
 using bench::threadCpuSeconds;
+using bench::printCounts;
+using bench::readCounters;
+using bench::Sink;
+using bench::LabEnvironment;
+using bench::portOutput;
+using bench::readLabEnvironment;
+using bench::UdpCounters;
 
 qint64 nowNs()
 {
@@ -97,91 +102,11 @@ private:
     std::atomic<qint64> m_failed{0};
 };
 
-struct UdpCounters
-{
-    qint64 inDatagrams = 0;
-    qint64 rcvbufErrors = 0;
-    qint64 noPorts = 0;
-};
-
-UdpCounters readCounters(const QString &ns)
-{
-    QProcess nstat;
-    nstat.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns, QStringLiteral("nstat"),
-                                        QStringLiteral("-asz"), QStringLiteral("UdpInDatagrams"),
-                                        QStringLiteral("UdpRcvbufErrors"), QStringLiteral("UdpNoPorts")});
-    nstat.waitForFinished(5000);
-    UdpCounters counters;
-    for (const QByteArray &line : nstat.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        const qint64 value = fields.at(1).toLongLong();
-        if (fields.at(0) == "UdpInDatagrams")
-            counters.inDatagrams = value;
-        else if (fields.at(0) == "UdpRcvbufErrors")
-            counters.rcvbufErrors = value;
-        else if (fields.at(0) == "UdpNoPorts")
-            counters.noPorts = value;
-    }
-    return counters;
-}
-
-// Drains 0.0.0.0:6038 in the peer namespace; counting is the kernel's.
-class Sink
-{
-public:
-    bool start(const QString &ns)
-    {
-        static const char script[] =
-            "import socket\n"
-            "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-            "s.setsockopt(socket.SOL_SOCKET, 33, 256 * 1024 * 1024)  # SO_RCVBUFFORCE\n"
-            "s.bind(('0.0.0.0', 6038))\n"
-            "print('ready', flush=True)\n"
-            "while True:\n"
-            "    s.recv(4096)\n";
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns,
-                                                QStringLiteral("python3"), QStringLiteral("-c"),
-                                                QString::fromLatin1(script)});
-        QByteArray output;
-        QElapsedTimer clock;
-        clock.start();
-        while (!output.contains("ready") && clock.elapsed() < kStartTimeoutMs
-               && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(100);
-            output += m_process.readAllStandardOutput();
-        }
-        return output.contains("ready");
-    }
-    ~Sink()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-private:
-    QProcess m_process;
-};
-
 struct Target
 {
     QString address;
     quint8 port;
 };
-
-void printCounts(const char *name, qint64 sent, qint64 failed, const UdpCounters &before, const UdpCounters &after)
-{
-    const qint64 counted = after.inDatagrams - before.inDatagrams;
-    std::printf("%-24s sent %lld (failed %lld), counted %lld, lost %lld; RcvbufErrors %lld, NoPorts %lld\n", name,
-                static_cast<long long>(sent), static_cast<long long>(failed), static_cast<long long>(counted),
-                static_cast<long long>(sent - counted),
-                static_cast<long long>(after.rcvbufErrors - before.rcvbufErrors),
-                static_cast<long long>(after.noPorts - before.noPorts));
-}
 
 } // namespace
 
@@ -191,18 +116,12 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : kDefaultSeconds;
     const int frames = int(seconds * 1000 / kFramePeriod.count());
     const qint64 total = qint64(frames) * kRequestsPerFrame;
-    const QString ns = qEnvironmentVariable("LAB_PEER1_NS");
-    const QString local = qEnvironmentVariable("LAB_PROG_ADDR");
-    const QStringList addresses = qEnvironmentVariable("LAB_PEER1_ADDRS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (ns.isEmpty() || local.isEmpty() || addresses.size() < kSupplies) {
-        std::fprintf(stderr, "run inside the network lab: tests/lab/labrun.sh --nets 1 --peers 1 --peer-addrs %d -- %s\n",
-                     kSupplies, argv[0]);
+    LabEnvironment lab;
+    if (!readLabEnvironment(kSupplies, argv[0], &lab))
         return 1;
-    }
-    if (NetworkManager::instance()->getCurrentNetworkInterface() != local) {
-        std::fprintf(stderr, "the current interface is not the lab's %s\n", qPrintable(local));
-        return 1;
-    }
+    const QString &ns = lab.ns;
+    const QStringList &addresses = lab.addresses;
+    const QString &local = lab.local;
     Sink sink;
     if (!sink.start(ns)) {
         std::fprintf(stderr, "the sink did not start in %s\n", qPrintable(ns));
@@ -214,13 +133,7 @@ int main(int argc, char **argv)
     for (int s = 0; s < kSupplies; ++s) {
         for (int p = 1; p <= kPortsPerSupply; ++p) {
             targets.push_back({addresses.at(s), quint8(p)});
-            LightControlTask::OutputInterface outputInterface;
-            outputInterface.address = addresses.at(s);
-            outputInterface.serialNumber = quint64(0x100000 + s);
-            outputInterface.universe = p;
-            outputInterface.protocol = LightControlTask::Vyrex_v2;
-            outputInterface.port = quint8(p);
-            interfaces << outputInterface;
+            interfaces << portOutput(addresses.at(s), quint64(0x100000 + s), p);
         }
     }
     QByteArray data(kChannels, '\0');

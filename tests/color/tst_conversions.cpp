@@ -50,6 +50,9 @@ private Q_SLOTS:
     void compose_data();
     void compose();
     void composeLevels();
+    void composeRepeatedGivesTheSameColour();
+    void composeRepeatedRefusalLogsEachTime_data();
+    void composeRepeatedRefusalLogsEachTime();
     void badInputNeverNaN();
 };
 
@@ -312,6 +315,58 @@ void TestConversions::composeLevels()
     QVERIFY(qAbs(levelsOf(mixed)[0] - 0.6) < 1e-9);
     QVERIFY(qAbs(levelsOf(mixed)[1] - 0.7) < 1e-9);
     QCOMPARE(ZVColor::blend(ZVColor(), layer, 0.5).spec(), ZVColor::Invalid);
+}
+
+// A composition repeated with the same inputs gives the same colour, and a
+// change of any one input (layer, base or opacity) gives that input's result,
+// never the previous call's.
+void TestConversions::composeRepeatedGivesTheSameColour()
+{
+    const ZVColor base = ZVColor::fromNchannelF({1.0, 0.2, 0.4, 0.1, 0.0}, 3, 12, false);
+    const ZVColor otherBase = ZVColor::fromNchannelF({1.0, 0.3, 0.4, 0.1, 0.0}, 3, 12, false);
+    const ZVColor layer = ZVColor::fromRgb(255, 40, 0, 200, 0);
+    const ZVColor first = ZVColor::compose(layer, base, 24, 0.5);
+    QCOMPARE(ZVColor::compose(layer, base, 24, 0.5), first);
+    const ZVColor overOther = ZVColor::compose(layer, otherBase, 24, 0.5);
+    QVERIFY(overOther != first);
+    QCOMPARE(ZVColor::compose(layer, base, 24, 0.5), first);
+    const ZVColor weaker = ZVColor::compose(layer, base, 24, 0.25);
+    QVERIFY(weaker != first);
+    QVERIFY(ZVColor::compose(ZVColor::fromRgb(0, 40, 255, 200, 0), base, 24, 0.5) != first);
+    // Level lists of different lengths still mix over the shorter one.
+    const ZVColor shortBase = ZVColor::fromNchannelF({0.5, 0.2}, 7, 27, true);
+    const ZVColor longLayer = ZVColor::fromNchannelF({1.0, 1.0, 1.0, 1.0}, 8, 27, true);
+    const ZVColor mixed = ZVColor::compose(longLayer, shortBase, 24, 1.0);
+    QCOMPARE(mixed.levelCount(), 1u);
+    QCOMPARE(mixed.alpha(), 255);
+    QCOMPARE(mixed.level32(0), ZVColor::kFull);
+}
+
+void TestConversions::composeRepeatedRefusalLogsEachTime_data()
+{
+    QTest::addColumn<ZVColor>("base");
+    QTest::newRow("rgb light") << ZVColor::fromRgbF(0.0, 0.0, 0.0, 0.0, 0);
+    QTest::newRow("white layout light") << ZVColor::fromNchannelF({0.0, 0.0, 0.0, 0.0}, 7, 0, false);
+}
+
+// A layer whose conversion is refused on the way (a luminance above 1 has no
+// RGB form) still gives a colour, and every repetition logs the refusal
+// again: a kept result must not silence it.
+void TestConversions::composeRepeatedRefusalLogsEachTime()
+{
+    QFETCH(ZVColor, base);
+    ZVColor bright;
+    bright.setYxyF(5.0, 0.3, 0.3, 1.0, 0);
+    QVERIFY(bright.isValid());
+    ZVColor first;
+    for (int i = 0; i < 3; ++i) {
+        QTest::ignoreMessage(QtWarningMsg, "ZVColor::setRgbF: RGB parameters out of range");
+        const ZVColor mixed = ZVColor::compose(bright, base, 24, 0.5);
+        QVERIFY(mixed.isValid());
+        if (i == 0)
+            first = mixed;
+        QVERIFY(ZVColor::sameFields(mixed, first));
+    }
 }
 
 // Colours on profiles whose layout has more levels than the profile has

@@ -50,6 +50,9 @@ private Q_SLOTS:
     void equality();
     void hash_data();
     void hash();
+    void spreadHash_data();
+    void spreadHash();
+    void spreadHashUsesTheLowBits();
     void constructors();
     void setterFailures();
     void gettersAndDebug();
@@ -438,6 +441,45 @@ void TestZVColor::hash()
     QFETCH(ZVColor, color);
     QFETCH(uint, hash);
     QCOMPARE(qHash(color), size_t(hash));
+}
+
+void TestZVColor::spreadHash_data()
+{
+    QTest::addColumn<ZVColor>("a");
+    QTest::addColumn<ZVColor>("b");
+    QTest::addColumn<bool>("equal");
+
+    QTest::newRow("same rgb") << ZVColor::fromRgb(1, 2, 3) << ZVColor::fromRgb(1, 2, 3) << true;
+    QTest::newRow("yxy minus zero") << ZVColor(QStringLiteral("aYxy;1;0;65535;-0;0.3;0.3"))
+                                    << ZVColor(QStringLiteral("aYxy;1;0;65535;0;0.3;0.3")) << true;
+    QTest::newRow("same levels") << nchannel16({0xffff, 1, 2, 3}, 1, 0, false)
+                                 << nchannel16({0xffff, 1, 2, 3}, 1, 0, false) << true;
+    // Fields the colour hash leaves out or folds into four bits.
+    QTest::newRow("high byte of red") << ZVColor(0x1200, 0, 0, 0xffff) << ZVColor(0x1300, 0, 0, 0xffff) << false;
+    QTest::newRow("profile") << ZVColor::fromRgb(1, 2, 3, 255, 0) << ZVColor::fromRgb(1, 2, 3, 255, 9) << false;
+    QTest::newRow("level above four bits") << nchannel16({0xffff, 0x10, 2}, 1, 0, false)
+                                           << nchannel16({0xffff, 0x20, 2}, 1, 0, false) << false;
+    QTest::newRow("sixth level") << nchannel16({0xffff, 1, 2, 3, 4, 5, 6}, 1, 0, false)
+                                 << nchannel16({0xffff, 1, 2, 3, 4, 5, 7}, 1, 0, false) << false;
+}
+
+// Equal colours hash alike; the fields the colour hash leaves out change it.
+void TestZVColor::spreadHash()
+{
+    QFETCH(ZVColor, a);
+    QFETCH(ZVColor, b);
+    QFETCH(bool, equal);
+    QCOMPARE(a == b, equal);
+    QCOMPARE(::spreadHash(a) == ::spreadHash(b), equal);
+}
+
+void TestZVColor::spreadHashUsesTheLowBits()
+{
+    // Opaque colours: hash tables pick buckets by the low bits.
+    QSet<size_t> lowBits;
+    for (uint red = 0; red < 64; ++red)
+        lowBits.insert(::spreadHash(ZVColor::fromRgb(red, 10, 20)) & 0xff);
+    QVERIFY2(lowBits.size() > 40, qPrintable(QString::number(lowBits.size())));
 }
 
 void TestZVColor::constructors()

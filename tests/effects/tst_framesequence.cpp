@@ -8,6 +8,7 @@
 #include "manualclock.h"
 #include "mapmodel.h"
 #include "metaeffect.h"
+#include "mixedinstallation.h"
 #include "streakeffect.h"
 
 #include <QBuffer>
@@ -31,70 +32,20 @@ namespace {
 using namespace EffectConstants;
 
 constexpr int kSupplies = 2;
-constexpr int kPorts = 4;
 constexpr int kLightsPerPort = 24;
 constexpr int kFrames = 80;
 constexpr int kFrameMs = 25;
 constexpr int kMinDistinctImages = 60;
-constexpr quint64 kRgbwSerialBase = 0x000D2000; // "RGBW" gives Tonalock profile 40 in this family
-constexpr quint64 kFirstRowUid = 0x700000;
-constexpr quint64 kRowsUid = 0x7FFFFF;
+constexpr quint64 kRowsUid = MixedInstallation::kRowsUid;
 const char kRecordVariable[] = "SOLVANE_RECORD_FRAMES";
 const QString kRecording = QStringLiteral(FRAME_SEQUENCE_FILE);
 
-enum class Kind { Rgb, Wide, Rgbw };
-
-Kind kindOfPort(int port)
-{
-    return port == 2 ? Kind::Rgbw : port == 3 ? Kind::Wide : Kind::Rgb;
-}
-
-int strideOf(Kind kind)
-{
-    return kind == Kind::Rgb ? 3 : kind == Kind::Wide ? 6 : 4;
-}
-
-// Each port is one row group; the rows group lists them in order.
 void build(MapModel &model)
 {
-    quint64 uid = 1;
-    auto *rows = new Group(1, kRowsUid, QStringLiteral("rows"));
-    for (int s = 0; s < kSupplies; ++s) {
-        auto *supply = new DataSupply(ModelConstants::kModeVyrexUnicast);
-        supply->setUid(0x10000000u + quint64(s));
-        supply->setIpAddress(QHostAddress(QStringLiteral("198.18.1.%1").arg(s + 1)));
-        supply->setVersion(2);
-        supply->setPortCount(kPorts);
-        model.addDataSupply(supply);
-        for (int port = 0; port < kPorts; ++port) {
-            const quint64 rowUid = kFirstRowUid + quint64(s * kPorts + port);
-            auto *row = new Group(2, rowUid, QStringLiteral("row"));
-            const Kind kind = kindOfPort(port);
-            for (int i = 0; i < kLightsPerPort; ++i, ++uid) {
-                auto *light = new Light();
-                light->setUid(uid);
-                light->setDataSupplyUid(supply->getUid());
-                light->setPortNumber(quint8(port));
-                if (kind == Kind::Rgbw) {
-                    light->setSerialNumber(kRgbwSerialBase + uid);
-                    light->setProperty("Color Control Mode", "CCT Intensity");
-                    light->setProperty("LED Chemistry", "RGBW");
-                } else {
-                    light->setProperty("LED Chemistry", "RGB");
-                    if (kind == Kind::Wide)
-                        light->setProperty("Resolution", "16 bit");
-                }
-                light->setChannel(i * strideOf(kind));
-                model.addLight(light);
-                supply->addLight(uid);
-                row->addChild(uid);
-            }
-            model.addGroup(row);
-            rows->addChild(rowUid);
-        }
-        supply->computePortSizes();
-    }
-    model.addGroup(rows);
+    QStringList addresses;
+    for (int s = 0; s < kSupplies; ++s)
+        addresses << QStringLiteral("198.18.1.%1").arg(s + 1);
+    MixedInstallation::build(model, addresses, kLightsPerPort);
 }
 
 struct Scene
@@ -122,15 +73,7 @@ struct Scene
         rainbow.setPriority(1);
         fixed.setColor(ZVColor::fromRgb(20, 200, 90, 180));
         fixed.setPriority(1);
-        for (Effect *child : children()) {
-            child->endType = kEndCycles;
-            child->compile();
-        }
-        meta.compile();
-        for (Effect *child : children())
-            meta.addEffect(child);
-        meta.updateEffectTimes();
-        meta.setBrightness(0.9);
+        MixedInstallation::composeMeta(meta, children());
     }
 
     QList<Effect *> children() { return {&streak, &rainbow, &fixed}; }

@@ -508,6 +508,49 @@ private Q_SLOTS:
         QVERIFY(qAbs(light->getColor().alphaF() - 0.25) < 1e-6);
     }
 
+    void brightnessOfRepeatedColoursInAnyOrder()
+    {
+        // Lights scaled in turn, a colour coming back after another one:
+        // each gets the scaling of its own colour and factor.
+        std::vector<std::unique_ptr<Light>> lights;
+        const QList<QPair<ZVColor, double>> inputs{{ZVColor::fromRgb(200, 100, 0), 0.5},
+                                                   {ZVColor::fromRgb(0, 100, 200), 0.5},
+                                                   {ZVColor::fromRgb(200, 100, 0), 0.5},
+                                                   {ZVColor::fromRgb(200, 100, 0), 0.25}};
+        for (const auto &[colour, factor] : inputs) {
+            lights.push_back(lightWith({{"LED Chemistry", "RGB"}}));
+            lights.back()->mixColor(colour, 1);
+            lights.back()->scaleBrightness(factor);
+        }
+        QCOMPARE(lights[0]->getColor().red(), 100);
+        QCOMPARE(lights[0]->getColor().green(), 50);
+        QCOMPARE(lights[1]->getColor().blue(), 100);
+        QCOMPARE(lights[1]->getColor().red(), 0);
+        QCOMPARE(lights[2]->getColor(), lights[0]->getColor());
+        QCOMPARE(lights[3]->getColor().red(), 50);
+    }
+
+    void displayMixOfRepeatedColoursInAnyOrder()
+    {
+        // A display colour coming back after another one, and one laid over
+        // a different base, each get their own mix.
+        std::vector<std::unique_ptr<Light>> lights;
+        for (const QColor &colour : {QColor(200, 100, 0), QColor(0, 100, 200), QColor(200, 100, 0)}) {
+            lights.push_back(lightWith({{"LED Chemistry", "RGB"}}));
+            lights.back()->mixColor(ZVColor(colour), 1);
+            lights.back()->mixDisplayColor(colour, 1);
+        }
+        QVERIFY(lights[0]->getDisplayColor() != lights[1]->getDisplayColor());
+        QCOMPARE(lights[2]->getDisplayColor(), lights[0]->getDisplayColor());
+        // The same colour over the first light's mix (a second colour of
+        // one priority) is a mix over another base.
+        const QColor first = lights[0]->getDisplayColor();
+        lights[0]->mixColor(ZVColor(QColor(0, 100, 200)), 1);
+        lights[0]->mixDisplayColor(QColor(0, 100, 200), 1);
+        QVERIFY(lights[0]->getDisplayColor() != first);
+        QVERIFY(lights[0]->getDisplayColor() != lights[1]->getDisplayColor());
+    }
+
     void setChannelRaisesTheSupplySize()
     {
         MapModel model;
