@@ -2,12 +2,23 @@
 // Stand-in until the settings page is built; see README.md here. It holds
 // no property changes, so it never asks to keep the user on the page.
 
+#include "devicecontroltask.h"
+#include "networkinfo.h"
+
+#include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+class DataSupply;
+class Light;
 class MapModel;
+
+using DevicesHash_T = QHash<QString, QStringList>;
+using PropertiesHash_T = QHash<QString, QString>;
 
 class SettingsPage : public QWidget
 {
@@ -40,9 +51,25 @@ public Q_SLOTS:
     void handleAddFixturesClicked(bool) {}
     void handleWaitTimer(int msecs, QString message) { Q_UNUSED(msecs) Q_UNUSED(message) }
     void refreshCurrentPage() {}
+    void setNetworkInformation(NetworkInfo network) { Q_UNUSED(network) }
 
 Q_SIGNALS:
     void signalAddButtonClicked();
+    void propertyModified();
+    void signalAllPropertiesReset(QSet<DataSupply *> controllers, QSet<Light *> lights);
+    void signalPropertiesChanged(DevicesHash_T devices, PropertiesHash_T properties,
+                                 DeviceControlTask::DeviceType type);
+    void signalDataSupplyIPAddressesChanged(QHash<QString, QString> newIPs);
+    void signalDataSupplyNamesChanged(QHash<QString, QString> newNames);
+    void signalDataSupplyUniversesChanged(QHash<QString, QString> newUniverses);
+    void signalSettingsButtonTriggered(int buttonID);
+    void signalDiscoverNVU(bool);
+    void signalDiscoverAndReadAll(bool);
+    void signalUpdateMapName(QString networkName, QString mapName);
+    void signalClearModel(QString networkName);
+    void signalUpdateDeviceState(quint64 uid, int state);
+    void signalShowAddDevicesWindow();
+    void signalEnableAddButton(bool enable);
 
 private:
     MapModel *m_model = nullptr;
