@@ -202,6 +202,12 @@ private:
     void emitSelection();
     void refreshDeviceInformation();
     QStringList selectedSupplyAddresses() const;
+    // The supply a light hangs on; null when the model lacks either.
+    const DataSupply *supplyOfLight(quint64 uid) const;
+    // Discovers on the first selected interface: controllers on "USB
+    // Devices", supplies (or everything) on a named one; false when nothing
+    // started (no interface, or "Offline mapping").
+    bool startInterfaceDiscovery(bool everything);
     // Writes the result of a DMX programming: the marks, the progress dialog
     // and the address page's answer.
     void finishDmxProgramming(const QHash<quint64, QString> &pendingDMXAddresses, bool success);

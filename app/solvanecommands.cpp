@@ -85,7 +85,7 @@ void Solvane::handleReadDevicesActionTriggered(bool)
     }
     for (quint64 uid : m_selectedLights) {
         const Light *light = m_mapModel->getLight(uid);
-        const DataSupply *supply = light ? m_mapModel->getDataSupply(light->getDataSupplyUid()) : nullptr;
+        const DataSupply *supply = supplyOfLight(uid);
         if (!supply)
             continue;
         if (supply->isUsb())
@@ -102,6 +102,23 @@ void Solvane::handleReadDevicesActionTriggered(bool)
         handleScanFailed();
 }
 
+bool Solvane::startInterfaceDiscovery(bool everything)
+{
+    if (m_selectedNetworkInterfaces.isEmpty())
+        return false;
+    const QString name = m_selectedNetworkInterfaces.cbegin().value().first;
+    if (name == kOfflineMappingEntry)
+        return false;
+    if (name == kUsbDevicesEntry)
+        m_mapBuilder->discoverAndReadDevices({}, {}, 0, kNoPropertyList);
+    else if (everything)
+        m_mapBuilder->discoverAndReadAll(m_propertyCategories, kFullPropertyList);
+    else
+        m_mapBuilder->discoverAndReadDevices(m_selectedNetworkInterfaces.keys(), m_propertyCategories,
+                                             MapBuilder::kDiscoverSupplies, kFullPropertyList);
+    return true;
+}
+
 void Solvane::handleScanEthernetDevicesActionTriggered(bool)
 {
     if (!m_mapBuilder) {
@@ -109,14 +126,8 @@ void Solvane::handleScanEthernetDevicesActionTriggered(bool)
         return;
     }
     if (!m_selectedNetworkInterfaces.isEmpty()) {
-        const QString name = m_selectedNetworkInterfaces.cbegin().value().first;
-        if (name == kOfflineMappingEntry)
+        if (!startInterfaceDiscovery(false))
             return;
-        if (name == kUsbDevicesEntry)
-            m_mapBuilder->discoverAndReadDevices({}, {}, 0, kNoPropertyList);
-        else
-            m_mapBuilder->discoverAndReadDevices(m_selectedNetworkInterfaces.keys(), m_propertyCategories,
-                                                 MapBuilder::kDiscoverSupplies, kFullPropertyList);
     } else if (!m_selectedDataSupplyPorts.isEmpty()) {
         m_mapBuilder->discoverAndReadFixtures(selectedSupplyAddresses(), m_propertyCategories, kFullPropertyList);
     } else {
@@ -151,15 +162,8 @@ void Solvane::handleScanNetworkForAllDevices(bool)
         return;
     }
     // With no interface selected there is nothing to discover on.
-    if (m_selectedNetworkInterfaces.isEmpty())
+    if (!startInterfaceDiscovery(true))
         return;
-    const QString name = m_selectedNetworkInterfaces.cbegin().value().first;
-    if (name == kOfflineMappingEntry)
-        return;
-    if (name == kUsbDevicesEntry)
-        m_mapBuilder->discoverAndReadDevices({}, {}, 0, kNoPropertyList);
-    else
-        m_mapBuilder->discoverAndReadAll(m_propertyCategories, kFullPropertyList);
     disablePages();
     Q_EMIT signalDiscoveryOnSelectedActive(true);
 }

@@ -124,6 +124,18 @@ void Solvane::applyDeselected(const QModelIndexList &indexes, QHash<QString, QLi
 void Solvane::applySelected(const QModelIndexList &indexes, bool &lightsChanged, bool &portsChanged,
                             bool &interfacesChanged)
 {
+    // A row of another network empties the collection of its own kind first.
+    // Rows whose supply or light the model lacks are skipped.
+    const auto add = [this](auto &collection, const auto &entry, const DataSupply *supply, bool &changed) {
+        if (!supply)
+            return;
+        if (switchNetwork(supply->getNetworkName(), supply->getInterfaceAddress()))
+            collection.clear();
+        if (!collection.contains(entry)) {
+            collection.append(entry);
+            changed = true;
+        }
+    };
     for (const QModelIndex &index : indexes) {
         switch (rowType(index)) {
         case DeviceItemType::Network: {
@@ -138,36 +150,22 @@ void Solvane::applySelected(const QModelIndexList &indexes, bool &lightsChanged,
         case DeviceItemType::DataSupply:
         case DeviceItemType::Port: {
             const std::pair<quint64, int> entry = supplyAndPortOf(index);
-            // Rows whose supply the model lacks are skipped.
-            const DataSupply *supply = m_mapModel->getDataSupply(entry.first);
-            if (!supply)
-                break;
-            if (switchNetwork(supply->getNetworkName(), supply->getInterfaceAddress()))
-                m_selectedDataSupplyPorts.clear();
-            if (!m_selectedDataSupplyPorts.contains(entry)) {
-                m_selectedDataSupplyPorts.append(entry);
-                portsChanged = true;
-            }
+            add(m_selectedDataSupplyPorts, entry, m_mapModel->getDataSupply(entry.first), portsChanged);
             break;
         }
-        case DeviceItemType::Fixture: {
-            const quint64 uid = rowId(index);
-            const Light *light = m_mapModel->getLight(uid);
-            const DataSupply *supply = light ? m_mapModel->getDataSupply(light->getDataSupplyUid()) : nullptr;
-            if (!supply)
-                break;
-            if (switchNetwork(supply->getNetworkName(), supply->getInterfaceAddress()))
-                m_selectedLights.clear();
-            if (!m_selectedLights.contains(uid)) {
-                m_selectedLights.append(uid);
-                lightsChanged = true;
-            }
+        case DeviceItemType::Fixture:
+            add(m_selectedLights, rowId(index), supplyOfLight(rowId(index)), lightsChanged);
             break;
-        }
         default:
             break;
         }
     }
+}
+
+const DataSupply *Solvane::supplyOfLight(quint64 uid) const
+{
+    const Light *light = m_mapModel->getLight(uid);
+    return light ? m_mapModel->getDataSupply(light->getDataSupplyUid()) : nullptr;
 }
 
 void Solvane::onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
@@ -215,8 +213,7 @@ bool Solvane::isSelectionInActiveTask() const
             return true;
     }
     for (quint64 uid : m_selectedLights) {
-        const Light *light = m_mapModel->getLight(uid);
-        const DataSupply *supply = light ? m_mapModel->getDataSupply(light->getDataSupplyUid()) : nullptr;
+        const DataSupply *supply = supplyOfLight(uid);
         if (supply && m_activity->isAddressInActiveTask(supply->getIpAddress()))
             return true;
     }
