@@ -553,6 +553,21 @@ private Q_SLOTS:
         QVERIFY(!bar->isHidden());
     }
 
+    // Off the settings page a right click on the selected row opens no menu
+    // (an open menu would hold the test in its own event loop).
+    void rightClickOffSettingsPageOpensNoMenu()
+    {
+        ScriptedPrompter prompter;
+        click(rowOf(kSupplyA));
+        action("actionAddress")->trigger();
+        QSignalSpy rightClicks(m_window->devicePanel(), &DeviceManagementWidget::rightClickOnSelectedItemTriggered);
+        const QModelIndex row = rowOf(kSupplyA);
+        QTest::mouseClick(tree()->viewport(), Qt::RightButton, {}, tree()->visualRect(row).center());
+        QVERIFY(!rightClicks.isEmpty());
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(currentPage(), 1);
+    }
+
     void addDevicesViewTitles()
     {
         ScriptedPrompter prompter;
