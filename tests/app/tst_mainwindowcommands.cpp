@@ -500,6 +500,41 @@ private Q_SLOTS:
         QCOMPARE(completed.last().first().toBool(), false);
     }
 
+    // A write the device confirms clears the marks and tells the page true.
+    void dmxProgrammingReachesTheDevice()
+    {
+        ScriptedPrompter prompter;
+        constexpr quint64 kSupply = 0x00120011;
+        constexpr quint64 kFixture = 0x000D0011;
+        const QString address = Lab::env("PEER1_ADDR");
+        VyrexSimPeer simulator;
+        const QJsonObject fixture{{"serial", "000D0011"}, {"eeprom", QJsonObject{{"64", 0}, {"65", 0}}}};
+        const QJsonObject supply{{"serial", "00120011"}, {"address", address}, {"name", "Wall"},
+                                 {"ports", QJsonArray{QJsonObject{{"number", 1}, {"lights", QJsonArray{fixture}}}}}};
+        QVERIFY2(simulator.start(Lab::env("PEER1_NS"), {{"supplies", QJsonArray{supply}}}),
+                 qPrintable(simulator.errorText()));
+        MapModel &map = *m_window->mapModel();
+        addSupply(map, {kSupply, QStringLiteral("Wall"), address, Lab::env("NET0_IFACE"), Lab::env("NET0_ADDR"),
+                        kSupply});
+        addLight(map, {kFixture, kSupply, 0, 0, QStringLiteral("Cove"), kFixture});
+        m_window->devicePanel()->expandAll();
+        click(rowOf(kSupply));
+        action("actionAddress")->trigger();
+        auto *page = m_window->findChild<AddressPage *>(QStringLiteral("addressPage"));
+        Q_EMIT page->signalDeviceItemDropped({kFixture}, true);
+        DeviceModel *model = m_window->devicePanel()->getDeviceModel();
+        QCOMPARE(model->findIndexById(kFixture).data(AddressChangedRole).toInt(), 1);
+        QSignalSpy completed(m_window.get(), &Solvane::signalProgramFixtureAddressesCompleted);
+        Q_EMIT page->signalProgramFixtureAddresses(address, {{kFixture, QStringLiteral("17")}});
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().toBool(), true);
+        QCOMPARE(model->findIndexById(kFixture).data(AddressChangedRole).toInt(), 0);
+        QVERIFY(!m_window->findChild<QProgressDialog *>(QStringLiteral("progressDialog")));
+        QVERIFY(simulator.countRecords([&address](const QJsonObject &record) {
+                    return record.value("dst").toString() == address;
+                }) > 0);
+    }
+
     void keypadButtons()
     {
         ScriptedPrompter prompter;
