@@ -31,6 +31,9 @@ public:
 
     // The value in device units that onApply stored last.
     int storedValue() const { return m_storedValue; }
+    // The limits in device units.
+    int minimum() const { return m_minimum; }
+    int maximum() const { return m_maximum; }
 
 public Q_SLOTS:
     void onReset() override;

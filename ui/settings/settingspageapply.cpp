@@ -46,13 +46,19 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Each part read as a decimal number and written without leading zeros; a
-// part that is no number gives 0.
+// Each part read as a decimal number and written without leading zeros. A
+// text with a part that is no number (an address still being typed) stays as
+// typed, so that the check refuses it rather than completing it with zeros.
 QString normalisedAddress(const QString &text)
 {
     QStringList parts = text.split(QLatin1Char('.'));
-    for (QString &part : parts)
-        part = QString::number(part.toUInt());
+    for (QString &part : parts) {
+        bool ok = false;
+        const uint number = part.toUInt(&ok);
+        if (!ok)
+            return text;
+        part = QString::number(number);
+    }
     return parts.join(QLatin1Char('.'));
 }
 
@@ -259,7 +265,11 @@ bool SettingsPage::isValidPropertyValue(const QString &name, const QString &valu
             return false;
         if (name == kTonalockProfile)
             return true;
-        const QPair<int, int> range = rangeOf(name);
+        // The row's own bounds where it has them (the map may hold several
+        // entries of one name, in device and in shown form).
+        QPair<int, int> range = rangeOf(name);
+        if (const auto *spin = qobject_cast<const PropertySpinBox *>(rowOfProperty(name)))
+            range = {spin->minimum(), spin->maximum()};
         return qint64(number) >= range.first && qint64(number) <= range.second;
     }
     if (kind == kListKind) {
