@@ -16,11 +16,13 @@
 
 #include <functional>
 
+class AddDevicesWindow;
 class ClockTimer;
 class DataSupply;
 class DeviceClock;
 class Light;
 class MapModel;
+class NetworkInterfaceWidget;
 class NotificationBanner;
 class PropertyFirmware;
 class PropertyMapper;
@@ -30,6 +32,7 @@ class PropertyWidget;
 class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
+class VyrexReadInterface;
 
 // What the page asks of the device-access layer: the program's are the
 // process-wide read interface and network manager (which open sockets), a
@@ -40,8 +43,9 @@ struct SettingsPageNetwork
     std::function<void(int, const QStringList &)> registerProperties;
     // Whether a supply address lies on the current network entry.
     std::function<bool(const QString &)> isAddressOnCurrentNetwork;
-    // Connects the reader's network errors to the page.
-    std::function<void(QObject *page)> connectErrors;
+    // The reader whose network errors the page and its network panel
+    // show (null: none).
+    std::function<VyrexReadInterface *()> readInterface;
 };
 
 // Page 0 of the main window: the properties of the supplies (controller
@@ -155,6 +159,8 @@ public:
     PropertyText *bootloaderRow() const { return m_bootloaderRow; }
     PropertyText *macRow() const { return m_macRow; }
     NotificationBanner *banner() const { return m_banner; }
+    AddDevicesWindow *addDevicesWindow() const { return m_addDevicesWindow; }
+    NetworkInterfaceWidget *networkPanel() const { return m_networkPanel; }
     QWidget *addDevicesArea() const;
     QWidget *propertiesArea() const;
     PropertiesHash_T modifiedProperties() const { return m_modifiedProperties; }
@@ -312,4 +318,6 @@ private:
     DevicesHash_T m_devices;
     bool m_applying = false;
     QPointer<QWidget> m_firmwareDialog;
+    NetworkInterfaceWidget *m_networkPanel = nullptr;
+    AddDevicesWindow *m_addDevicesWindow = nullptr;
 };

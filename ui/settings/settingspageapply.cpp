@@ -110,13 +110,8 @@ SettingsPageNetwork SettingsPage::currentNetworkServices()
             return NetworkManager::instance()->isAddressOnCurrentNetwork(address);
         };
     }
-    if (!services.connectErrors) {
-        services.connectErrors = [](QObject *page) {
-            auto *settingsPage = static_cast<SettingsPage *>(page);
-            QObject::connect(VyrexReadInterface::instance(), &VyrexReadInterface::signalErrorNetwork, settingsPage,
-                             &SettingsPage::handleSignalErrorNetwork);
-        };
-    }
+    if (!services.readInterface)
+        services.readInterface = [] { return VyrexReadInterface::instance(); };
     return services;
 }
 

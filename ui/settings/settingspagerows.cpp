@@ -178,7 +178,6 @@ SettingsPage::SettingsPage(QWidget *parent)
     connect(m_bannerTimer, &ClockTimer::timeout, m_banner, &QWidget::hide);
     connect(m_banner, &NotificationBanner::clicked, this, &SettingsPage::onStatusClicked);
     hostOfflineMappingWidgets();
-    m_network.connectErrors(this);
 }
 
 SettingsPage::~SettingsPage()

@@ -45,7 +45,7 @@ inline void installNetwork()
         network().registered = names;
     };
     services.isAddressOnCurrentNetwork = [](const QString &address) { return network().onNetwork.contains(address); };
-    services.connectErrors = [](QObject *) {};
+    services.readInterface = []() -> VyrexReadInterface * { return nullptr; };
     SettingsPage::setNetworkServices(services);
 }
 

@@ -1,5 +1,7 @@
 #include "settingspage.h"
 
+#include "adddeviceswindow.h"
+#include "networkinterfacewidget.h"
 #include "notificationbanner.h"
 #include "programlook.h"
 #include "propertyfirmware.h"
@@ -327,6 +329,53 @@ private Q_SLOTS:
         QCOMPARE(nameEdit()->text(), QStringLiteral("LobbyX"));
         QCOMPARE(ipEdit()->text(), QStringLiteral("10.0.0.20"));
         QVERIFY(!saveShot(m_page, QStringLiteral("ip-error-banner")).isEmpty());
+    }
+
+    void networkEntryShowsThePanel()
+    {
+        m_page->banner()->setText(QStringLiteral("old"));
+        m_page->banner()->show();
+        m_page->handleSelectedDevicesChanged({}, {}, {QStringLiteral("eth0")});
+        QCOMPARE(m_page->pageMode(), int(SettingsPage::EmptyMode));
+        QVERIFY(m_page->networkPanel()->isVisible());
+        QVERIFY(!m_page->banner()->isVisible());
+        QSignalSpy discover(m_page, &SettingsPage::signalDiscoverNVU);
+        Q_EMIT m_page->networkPanel()->signalDiscoverNVU(true);
+        QCOMPARE(discover.count(), 1);
+        QVERIFY(!saveShot(m_page, QStringLiteral("network-panel")).isEmpty());
+        m_page->handleSelectedDevicesChanged({}, {}, {});
+        QVERIFY(!m_page->networkPanel()->isVisible());
+    }
+
+    void addFixturesNeedsExactlyOneSupply()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addSupply(*m_model, 2, QStringLiteral("Stairs"), QStringLiteral("10.0.0.21"));
+        QSignalSpy shown(m_page, &SettingsPage::signalShowAddDevicesWindow);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1, 2}), {});
+        m_page->handleAddFixturesClicked(true);
+        QCOMPARE(shown.count(), 0);
+        QVERIFY(m_page->propertiesArea()->isVisible());
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        m_page->handleAddFixturesClicked(true);
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(m_page->addDevicesArea()->isVisible());
+        QVERIFY(!m_page->propertiesArea()->isVisible());
+        QVERIFY(m_page->addDevicesWindow()->isFixtureMode());
+        QVERIFY(!saveShot(m_page, QStringLiteral("add-fixtures")).isEmpty());
+        m_page->handleCancelButtonPressed();
+        QVERIFY(!m_page->addDevicesArea()->isVisible());
+        QVERIFY(m_page->propertiesArea()->isVisible());
+    }
+
+    void networkPanelAddShowsTheSupplyForm()
+    {
+        QSignalSpy shown(m_page, &SettingsPage::signalShowAddDevicesWindow);
+        Q_EMIT m_page->networkPanel()->signalAddDevice(
+            NetworkInfo{QStringLiteral("Offline mapping"), QString(), QString()});
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(m_page->addDevicesArea()->isVisible());
+        QVERIFY(!m_page->addDevicesWindow()->isFixtureMode());
     }
 
 private:
