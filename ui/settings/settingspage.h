@@ -317,7 +317,6 @@ private:
     QList<quint64> m_selectedSupplyUids;
     DevicesHash_T m_devices;
     bool m_applying = false;
-    QPointer<QWidget> m_firmwareDialog;
     NetworkInterfaceWidget *m_networkPanel = nullptr;
     AddDevicesWindow *m_addDevicesWindow = nullptr;
 };

@@ -76,14 +76,6 @@ bool isWholeIpv4(const QString &text)
     return expression.match(text).hasMatch();
 }
 
-QSet<QString> keysOf(const QHash<QString, QString> &table)
-{
-    QSet<QString> keys;
-    for (auto it = table.cbegin(); it != table.cend(); ++it)
-        keys.insert(it.key());
-    return keys;
-}
-
 } // namespace
 
 SettingsPageNetwork &installedNetworkServices()
@@ -357,16 +349,20 @@ bool SettingsPage::applyProperties()
     const bool generalPending = !m_modifiedProperties.isEmpty();
     const QList<quint64> supplyUids = m_selectedSupplyUids;
 
+    // The window takes no input while the writes are spaced out; its events
+    // keep running.
     QPointer<SettingsPage> self(this);
+    QPointer<QWidget> blocked(window());
+    const bool wasEnabled = blocked->isEnabled();
     m_applying = true;
-    setEnabled(false);
+    blocked->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([self] {
+    const auto restore = qScopeGuard([self, blocked, wasEnabled] {
         QApplication::restoreOverrideCursor();
-        if (self) {
+        if (blocked)
+            blocked->setEnabled(wasEnabled);
+        if (self)
             self->m_applying = false;
-            self->setEnabled(true);
-        }
     });
 
     writePropertiesToModel();

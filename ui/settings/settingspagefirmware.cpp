@@ -38,7 +38,6 @@ void SettingsPage::handleUpdateFirmwareButtonClicked()
     const QList<DataSupply *> supplies = orderedSupplies();
     if (!supplies.isEmpty()) {
         auto *dialog = new FirmwareUpdateDialog(supplies, fileName, this);
-        m_firmwareDialog = dialog;
         connect(dialog, &QDialog::accepted, this, &SettingsPage::handleFirmwareUpdateFinished);
         return;
     }
@@ -76,7 +75,6 @@ void SettingsPage::startLightFirmwareUpdate(const QString &fileName)
     }
     auto *dialog = new FirmwareUpdateDialog(supply->getIpAddress(), serials, fileName,
                                             lights.first()->getProperty(kDeviceInfo), this);
-    m_firmwareDialog = dialog;
     connect(dialog, &QDialog::accepted, this, &SettingsPage::handleFirmwareUpdateFinished);
 }
 

@@ -129,6 +129,19 @@ private Q_SLOTS:
         QVERIFY(m_page->isEnabled());
     }
 
+    void windowTakesNoInputDuringTheWaits()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        typeInto(headerEdit(QStringLiteral("Name")), QStringLiteral("Foyer"));
+        QList<bool> enabledAtNames;
+        connect(m_page, &SettingsPage::signalDataSupplyNamesChanged, this,
+                [this, &enabledAtNames] { enabledAtNames.append(m_page->isEnabled()); });
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(enabledAtNames, QList<bool>({false}));
+        QVERIFY(m_page->isEnabled());
+    }
+
     void addressAloneHasNoWait()
     {
         addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
