@@ -12,6 +12,7 @@
 class DataSupply;
 class Group;
 class Light;
+class QDomDocument;
 class QDomElement;
 class QDomNode;
 
@@ -73,6 +74,11 @@ public:
     // supplies and lights with every group but the effects page's selection.
     bool openMap(const QString &fileName, NetworkInfo network);
     bool parseMap(const QDomNode &node, NetworkInfo network);
+    // The first half of openMap: reads and parses the file and checks that it
+    // holds one "map" element, taking nothing in. A caller that must change
+    // the model before loading (replacing a network's devices) checks the
+    // file with this first, then hands document.firstChild() to parseMap.
+    bool readMapDocument(const QString &fileName, QDomDocument &document);
     bool saveMap(const QString &fileName, const QList<quint64> &dataSupplyUids, const QList<quint64> &lightUids);
 
     // Moves on with every deletion; caches of light or group pointers built

@@ -45,6 +45,13 @@ int progressStep(int total)
 bool MapModel::openMap(const QString &fileName, NetworkInfo network)
 {
     QDomDocument document(QStringLiteral("mydocument"));
+    if (!readMapDocument(fileName, document))
+        return false;
+    return parseMap(document.firstChild(), network);
+}
+
+bool MapModel::readMapDocument(const QString &fileName, QDomDocument &document)
+{
     Q_EMIT msg(QStringLiteral("Opening map file: ") + fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -66,7 +73,8 @@ bool MapModel::openMap(const QString &fileName, NetworkInfo network)
     Q_EMIT msg(QStringLiteral("Doc has ") + QString::number(children) + QStringLiteral(" children."));
     if (children != 1)
         return false;
-    return parseMap(document.firstChild(), network);
+    const QDomNode root = document.firstChild();
+    return root.isElement() && root.nodeName() == kMapTag;
 }
 
 bool MapModel::parseMap(const QDomNode &node, NetworkInfo network)

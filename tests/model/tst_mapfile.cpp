@@ -5,6 +5,7 @@
 #include "mapmodel.h"
 #include "modelconstants.h"
 
+#include <QDomDocument>
 #include <QFile>
 #include <QFileDevice>
 #include <QProcess>
@@ -252,6 +253,34 @@ private Q_SLOTS:
         QVERIFY(!model.openMap(path, {}));
         QCOMPARE(msgs.last().at(0).toString(), message);
         QVERIFY(model.getLights().isEmpty());
+        QDomDocument document;
+        QVERIFY(!model.readMapDocument(path, document));
+    }
+
+    void readingTheDocumentTakesNothingIn()
+    {
+        // The check a caller runs before it changes the model: the whole
+        // file is read, nothing is loaded until parseMap.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("site.map");
+        MapModel source;
+        fill(source);
+        QVERIFY(source.saveMap(path, source.getDataSupplies().keys(), source.getLights().keys()));
+        MapModel model;
+        QDomDocument document;
+        QVERIFY(model.readMapDocument(path, document));
+        QVERIFY(model.getDataSupplies().isEmpty());
+        QVERIFY(model.getLights().isEmpty());
+        QVERIFY(model.parseMap(document.firstChild(), {QStringLiteral("eth0"), {}, {}}));
+        MapModel opened; // what openMap takes in from the same file
+        QVERIFY(opened.openMap(path, {QStringLiteral("eth0"), {}, {}}));
+        QList<quint64> parsed = model.getDataSupplies().keys();
+        QList<quint64> expected = opened.getDataSupplies().keys();
+        std::sort(parsed.begin(), parsed.end());
+        std::sort(expected.begin(), expected.end());
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(parsed, expected);
+        QCOMPARE(model.getLights().size(), source.getLights().size());
     }
 
     void missingFile()

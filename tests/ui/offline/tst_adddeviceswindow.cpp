@@ -1,0 +1,513 @@
+// The add-devices window driven as the user drives it: names picked from
+// the open type list, serials and addresses typed into the real fields, the
+// host's Add button clicked; the devices land in a real map model.
+#include "adddeviceswindow.h"
+#include "offlinetestsupport.h"
+#include "programlook.h"
+#include "propertynames.h"
+#include "screenshot.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+using namespace OfflineTest;
+
+namespace {
+
+const QString kLab = QStringLiteral("eth-lab");
+const QString kOwnAddress = QStringLiteral("172.31.250.1");
+constexpr quint64 kLabSupply = 0x120050;   // at 172.31.250.20
+constexpr quint64 kOtherSupply = 0x120051; // at 192.168.2.0
+constexpr quint64 kFixtureSupply = 0x120060;
+
+// The window inside a host as the settings page holds it: the host's Add
+// button follows signalEnableAddButton and forwards its clicks.
+struct Host
+{
+    MapModel model;
+    std::unique_ptr<VyrexReadInterface> reader = namesOnlyReadInterface();
+    QWidget page;
+    AddDevicesWindow *window = new AddDevicesWindow(&model, &page);
+    QPushButton *add = new QPushButton(QStringLiteral("Add"), &page);
+    QSignalSpy enable{window, &AddDevicesWindow::signalEnableAddButton};
+
+    Host()
+    {
+        window->setReadInterface(reader.get());
+        auto *layout = new QVBoxLayout(&page);
+        layout->addWidget(window);
+        layout->addWidget(add);
+        QObject::connect(window, &AddDevicesWindow::signalEnableAddButton, add, &QPushButton::setEnabled);
+        QObject::connect(add, &QPushButton::clicked, window, &AddDevicesWindow::handleAddButtonClicked);
+        page.resize(640, 520);
+        page.show();
+    }
+
+    template<typename T>
+    T *part(const char *name) const
+    {
+        return window->findChild<T *>(QString::fromLatin1(name));
+    }
+    QComboBox *types() const { return part<QComboBox>("typeComboBox"); }
+    QLineEdit *serial() const { return part<QLineEdit>("inputSerial"); }
+    QLineEdit *name() const { return part<QLineEdit>("inputName"); }
+    QLineEdit *ip() const { return part<QLineEdit>("inputIPAddress"); }
+    QSpinBox *ports() const { return part<QSpinBox>("spinBoxPorts"); }
+    QSpinBox *fixturePort() const { return part<QSpinBox>("fixtureSpinBoxPorts"); }
+    QSpinBox *dmx() const { return part<QSpinBox>("inputDmx"); }
+    QSpinBox *channels() const { return part<QSpinBox>("numberOfChannelsSpinBox"); }
+    QSpinBox *count() const { return part<QSpinBox>("spinBoxNumberOfDevices"); }
+    QWidget *channelRow() const { return part<QWidget>("channelNumberWidget"); }
+    bool lastEnable() const { return !enable.isEmpty() && enable.constLast().constFirst().toBool(); }
+
+    void useLabNetwork()
+    {
+        addSupply(model, kLabSupply, kLab, QStringLiteral("172.31.250.20"));
+        addSupply(model, kOtherSupply, kLab, QStringLiteral("192.168.2.0"));
+        window->prepare({kLab, QStringLiteral("255.255.255.0"), kOwnAddress}, nullptr);
+    }
+    void typeSerial(const QString &text)
+    {
+        QTest::mouseClick(part<QRadioButton>("serialRadioButton"), Qt::LeftButton);
+        retype(serial(), text);
+    }
+    DataSupply *prepareFixtures()
+    {
+        DataSupply *supply = addSupply(model, kFixtureSupply, kLab, QStringLiteral("172.31.250.30"));
+        window->prepare({}, supply);
+        return supply;
+    }
+    void enterFixtures(const QString &serialText, int dmxAddress, int channelCount, int devices)
+    {
+        typeSerial(serialText);
+        retype(dmx(), dmxAddress);
+        retype(channels(), channelCount);
+        retype(count(), devices);
+    }
+};
+
+} // namespace
+
+class TestAddDevicesWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerBuiltInData();
+        QVERIFY(applyProgramLook());
+    }
+
+    void namesComeFromTheDictionary()
+    {
+        Host host;
+        // Supplies: every supply kind's names without "Node", sorted.
+        const QStringList supplies = {
+            QStringLiteral("Corran Ethernet Bridge"), QStringLiteral("Halden NVU 2"),
+            QStringLiteral("Halden NVU W8"),          QStringLiteral("Halden RDM NVU"),
+            QStringLiteral("Kalvera Keypad 6"),       QStringLiteral("Lumar Linear"),
+            QStringLiteral("Lumar Linear W"),         QStringLiteral("Orvane Max 3"),
+            QStringLiteral("Tessel Driver 4"),        QStringLiteral("Tessel Wvk Device")};
+        QCOMPARE(host.window->supplyNames(), supplies);
+        // Fixtures: no duplicates, the service module left out, sorted. A
+        // name is taken from the first serial of its type's ranges, so
+        // "Vantor Linear RGB", whose range starts where the narrower "HO"
+        // range does, is offered as "Vantor Linear RGB HO" only.
+        const QStringList fixtures = {
+            QStringLiteral("Aster Flood RGBW"),       QStringLiteral("Aster Pelto Strip"),
+            QStringLiteral("Aster RDM Fixture"),      QStringLiteral("Aster Secure Spot"),
+            QStringLiteral("Tessel Driver 4"),        QStringLiteral("Tessel Node 1"),
+            QStringLiteral("Tessel Wvk Device"),      QStringLiteral("Vantor Cove RGBW"),
+            QStringLiteral("Vantor Linear RGB HO"),
+            QStringLiteral("Vantor Linear RGBW Pro"), QStringLiteral("Vantor Secure Graze")};
+        QCOMPARE(host.window->fixtureNames(), fixtures);
+    }
+
+    void prepareFillsTheListOnceEachTime()
+    {
+        Host host;
+        QCOMPARE(host.types()->count(), 0);
+        host.window->prepare({kLab, {}, {}}, nullptr);
+        const int names = int(host.window->supplyNames().size());
+        QCOMPARE(host.types()->count(), names);
+        QCOMPARE(host.types()->currentText(), QStringLiteral("Corran Ethernet Bridge"));
+        QCOMPARE(host.serial()->text(), QStringLiteral("200000"));
+        QCOMPARE(host.part<QLabel>("secondaryText")->text(), AddDevicesWindow::kSupplyNote);
+        // Twice without clearing: every name twice, as the form has always done.
+        host.window->prepare({kLab, {}, {}}, nullptr);
+        QCOMPARE(host.types()->count(), 2 * names);
+        host.window->clearInputs();
+        QCOMPARE(host.types()->count(), 0);
+        QCOMPARE(host.serial()->text(), QString());
+        QCOMPARE(host.window->currentSerialNumber(), quint64(0));
+    }
+
+    void modeShowsItsRows()
+    {
+        Host host;
+        host.window->prepare({kLab, {}, {}}, nullptr);
+        QVERIFY(host.part<QWidget>("ipAddressWidget")->isVisible());
+        QVERIFY(host.part<QWidget>("portWidget")->isVisible());
+        QVERIFY(!host.part<QWidget>("DMXWidget")->isVisible());
+        saveShot(&host.page, QStringLiteral("supply-mode"));
+        host.window->clearInputs();
+        host.prepareFixtures();
+        QVERIFY(!host.part<QWidget>("ipAddressWidget")->isVisible());
+        QVERIFY(host.part<QWidget>("DMXWidget")->isVisible());
+        QVERIFY(host.part<QWidget>("portFixtureWidget")->isVisible());
+        QCOMPARE(host.part<QLabel>("secondaryText")->text(), AddDevicesWindow::kFixtureNote);
+    }
+
+    void radioButtonsChooseTheInput()
+    {
+        Host host;
+        host.window->prepare({kLab, {}, {}}, nullptr);
+        QVERIFY(host.types()->isEnabled());
+        QVERIFY(!host.serial()->isEnabled());
+        QTest::mouseClick(host.part<QRadioButton>("serialRadioButton"), Qt::LeftButton);
+        QVERIFY(host.serial()->isEnabled());
+        QVERIFY(!host.types()->isEnabled());
+        QVERIFY(!host.part<QRadioButton>("typeRadioButton")->isChecked());
+        QTest::mouseClick(host.part<QRadioButton>("typeRadioButton"), Qt::LeftButton);
+        QVERIFY(host.types()->isEnabled());
+        QVERIFY(!host.part<QRadioButton>("serialRadioButton")->isChecked());
+    }
+
+    void pickingANameFillsSerialAndName()
+    {
+        Host host;
+        host.window->prepare({kLab, {}, {}}, nullptr);
+        QVERIFY(pick(host.types(), QStringLiteral("Orvane Max 3")));
+        QCOMPARE(host.serial()->text(), QStringLiteral("120000"));
+        QCOMPARE(host.name()->text(), QStringLiteral("Orvane Max 3"));
+        QCOMPARE(host.window->currentSerialNumber(), quint64(0x120000));
+    }
+
+    void typedSerials_data()
+    {
+        QTest::addColumn<bool>("fixtureMode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("colons and blanks") << false << QStringLiteral(" 00:0A:0B ") << quint64(0xA0B)
+                                           << QStringLiteral(" 00:0A:0B ") << QStringLiteral("Corran Ethernet Bridge");
+        QTest::newRow("supply serial names its type")
+            << false << QStringLiteral("12:00:07") << quint64(0x120007) << QStringLiteral("12:00:07")
+            << QStringLiteral("Orvane Max 3");
+        QTest::newRow("fixture serial in supply mode") << false << QStringLiteral("d0001") << quint64(0)
+                                                      << QString() << QStringLiteral("Corran Ethernet Bridge");
+        QTest::newRow("supply serial in fixture mode") << true << QStringLiteral("120001") << quint64(0)
+                                                      << QString() << QStringLiteral("Aster Flood RGBW");
+        QTest::newRow("wvk serial in supply mode") << false << QStringLiteral("7A5140000001") << quint64(0)
+                                                  << QString() << QStringLiteral("Corran Ethernet Bridge");
+        QTest::newRow("wvk serial in fixture mode") << true << QStringLiteral("7A5140000001") << quint64(0)
+                                                   << QString() << QStringLiteral("Aster Flood RGBW");
+        QTest::newRow("fixture serial names its type")
+            << true << QStringLiteral("e0005") << quint64(0xE0005) << QStringLiteral("e0005")
+            << QStringLiteral("Vantor Cove RGBW");
+        QTest::newRow("not hexadecimal") << false << QStringLiteral("xyz") << quint64(0) << QStringLiteral("xyz")
+                                         << QStringLiteral("Corran Ethernet Bridge");
+    }
+
+    void typedSerials()
+    {
+        QFETCH(bool, fixtureMode);
+        QFETCH(QString, typed);
+        QFETCH(quint64, serial);
+        QFETCH(QString, shown);
+        QFETCH(QString, type);
+        Host host;
+        if (fixtureMode)
+            host.prepareFixtures();
+        else
+            host.window->prepare({kLab, {}, {}}, nullptr);
+        host.typeSerial(typed);
+        QCOMPARE(host.window->currentSerialNumber(), serial);
+        QCOMPARE(host.serial()->text(), shown);
+        QCOMPARE(host.types()->currentText(), type);
+    }
+
+    void addressesDecideAdd_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("free lab range") << QStringLiteral("172.31.250.10") << 3 << true;
+        QTest::newRow("private network") << QStringLiteral("10.0.0.1") << 1 << true;
+        QTest::newRow("range runs into a supply's address") << QStringLiteral("192.168.1.254") << 3 << false;
+        QTest::newRow("range ends before it") << QStringLiteral("192.168.1.254") << 2 << true;
+        QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << 1 << false;
+        QTest::newRow("multicast") << QStringLiteral("224.0.0.1") << 1 << false;
+        QTest::newRow("link-local") << QStringLiteral("169.254.1.1") << 1 << false;
+        QTest::newRow("lab network") << QStringLiteral("198.18.0.7") << 1 << false;
+        QTest::newRow("shared address space") << QStringLiteral("100.64.0.1") << 1 << false;
+        QTest::newRow("documentation") << QStringLiteral("203.0.113.5") << 1 << false;
+        QTest::newRow("this network") << QStringLiteral("0.1.2.3") << 1 << false;
+        QTest::newRow("the computer's own address") << kOwnAddress << 1 << false;
+        QTest::newRow("a supply's address") << QStringLiteral("172.31.250.20") << 1 << false;
+        QTest::newRow("range reaching a supply") << QStringLiteral("172.31.250.18") << 3 << false;
+        QTest::newRow("range running into multicast") << QStringLiteral("223.255.255.254") << 3 << false;
+        QTest::newRow("range past the last address") << QStringLiteral("255.255.255.254") << 3 << false;
+        QTest::newRow("incomplete") << QStringLiteral("172.31.250") << 1 << false;
+        QTest::newRow("loopback with a leading zero") << QStringLiteral("127.0.0.01") << 1 << false;
+    }
+
+    void addressesDecideAdd()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, devices);
+        QFETCH(bool, enabled);
+        Host host;
+        host.useLabNetwork();
+        QVERIFY(pick(host.types(), QStringLiteral("Orvane Max 3")));
+        retype(host.count(), devices);
+        retype(host.ip(), address);
+        QCOMPARE(host.lastEnable(), enabled);
+        QCOMPARE(host.add->isEnabled(), enabled);
+        if (QByteArray(QTest::currentDataTag()) == "range runs into a supply's address")
+            saveShot(&host.page, QStringLiteral("supply-mode-refused-address"));
+    }
+
+    void leadingZerosReadAsDecimal()
+    {
+        Host host;
+        host.useLabNetwork();
+        // "020" is 20 as shown, not octal 16: the supply at .20 is in the way.
+        retype(host.ip(), QStringLiteral("172.31.250.020"));
+        QVERIFY(!host.add->isEnabled());
+        retype(host.ip(), QStringLiteral("172.031.250.010"));
+        QVERIFY(host.add->isEnabled());
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        DataSupply *supply = host.model.getDataSupply(0x200000);
+        QVERIFY(supply);
+        QCOMPARE(supply->getIpAddress(), QStringLiteral("172.31.250.10"));
+    }
+
+    void changingTheCountChecksTheRangeAgain()
+    {
+        Host host;
+        host.useLabNetwork();
+        retype(host.ip(), QStringLiteral("192.168.1.254"));
+        QVERIFY(host.add->isEnabled());
+        retype(host.count(), 3); // 192.168.1.254, .255, 192.168.2.0 (taken)
+        QVERIFY(!host.add->isEnabled());
+        retype(host.count(), 2);
+        QVERIFY(host.add->isEnabled());
+    }
+
+    void serialZeroKeepsAddDisabled()
+    {
+        Host host;
+        host.useLabNetwork();
+        retype(host.ip(), QStringLiteral("172.31.250.10"));
+        QVERIFY(host.add->isEnabled());
+        host.typeSerial(QStringLiteral("00000000"));
+        QCOMPARE(host.window->currentSerialNumber(), quint64(0));
+        QVERIFY(!host.add->isEnabled());
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        QCOMPARE(host.model.getDataSupplies().size(), 2);
+    }
+
+    void takenUidsKeepAddDisabled()
+    {
+        Host host;
+        host.useLabNetwork();
+        host.typeSerial(QStringLiteral("12004f")); // 0x12004F, 0x120050 (taken)
+        retype(host.ip(), QStringLiteral("172.31.250.10"));
+        QVERIFY(host.add->isEnabled());
+        retype(host.count(), 2);
+        QVERIFY(!host.add->isEnabled());
+    }
+
+    void addsConsecutiveSupplies()
+    {
+        Host host;
+        host.useLabNetwork();
+        QVERIFY(pick(host.types(), QStringLiteral("Kalvera Keypad 6")));
+        retype(host.ip(), QStringLiteral("172.31.250.10"));
+        retype(host.ports(), 4);
+        retype(host.count(), 2);
+        QVERIFY(host.add->isEnabled());
+        QTest::mouseClick(host.add, Qt::LeftButton);
+
+        const QList<quint64> serials = {0xFDB60000, 0xFDB60001};
+        for (int i = 0; i < serials.size(); ++i) {
+            DataSupply *supply = host.model.getDataSupply(serials[i]);
+            QVERIFY(supply);
+            QCOMPARE(supply->getSerialNumber(), serials[i]);
+            QCOMPARE(supply->getName(), QStringLiteral("Kalvera Keypad 6"));
+            QCOMPARE(supply->getFamily(), QStringLiteral("Kalvera Keypad 6"));
+            QCOMPARE(supply->getMode(), 2);
+            QCOMPARE(supply->getIpAddress(), QStringLiteral("172.31.250.1%1").arg(i));
+            QCOMPARE(supply->getNetworkName(), kLab);
+            QCOMPARE(supply->getPortCount(), 4);
+            for (int port = 0; port < 4; ++port)
+                QCOMPARE(supply->getPortNumber(port), quint8(port + 1));
+            // Personality is the model name without the maker's word.
+            QCOMPARE(supply->getProperty(QStringLiteral("Personality")), QStringLiteral("Keypad 6"));
+            const QStringList names = supply->getPropertyNames();
+            QVERIFY(names.size() > 1);
+            for (const QString &name : names) {
+                if (name != QStringLiteral("Personality"))
+                    QCOMPARE(supply->getProperty(name), QStringLiteral("--"));
+            }
+        }
+        QCOMPARE(host.model.getDataSuppliesOnNetwork(kLab).size(), 4);
+        // The form is empty again until the next prepare.
+        QCOMPARE(host.types()->count(), 0);
+        QCOMPARE(host.ip()->text(), QString());
+        QVERIFY(!host.add->isEnabled());
+        // Every spin box back at its minimum, shown as such.
+        QCOMPARE(host.count()->value(), 1);
+        QCOMPARE(host.count()->text(), QStringLiteral("1"));
+        QCOMPARE(host.ports()->value(), 1);
+        QCOMPARE(host.ports()->text(), QStringLiteral("1"));
+        QCOMPARE(host.channels()->value(), 3);
+        QCOMPARE(host.dmx()->value(), 1);
+        QVERIFY(host.part<QRadioButton>("typeRadioButton")->isChecked());
+        QVERIFY(!host.serial()->isEnabled());
+    }
+
+    void addsFixturesInARowBelowTheMap()
+    {
+        Host host;
+        DataSupply *supply = host.prepareFixtures();
+        addLight(host.model, supply, 0xE0001, 30.0, 40.0);
+        addLight(host.model, supply, 0xE0002, 50.0, 10.0);
+        host.enterFixtures(QStringLiteral("100"), 10, 4, 3);
+        retype(host.fixturePort(), 2);
+        QVERIFY(host.add->isEnabled());
+        saveShot(&host.page, QStringLiteral("fixture-mode"));
+        QTest::mouseClick(host.add, Qt::LeftButton);
+
+        const QList<quint64> uids = {0x100, 0x101, 0x102};
+        QCOMPARE(supply->getLightUids(), QList<quint64>({0xE0001, 0xE0002, 0x100, 0x101, 0x102}));
+        for (int i = 0; i < uids.size(); ++i) {
+            Light *light = host.model.getLight(uids[i]);
+            QVERIFY(light);
+            QCOMPARE(light->getSerialNumber(), uids[i]);
+            QCOMPARE(light->getDataSupplyUid(), kFixtureSupply);
+            QCOMPARE(light->getPortNumber(), quint8(1));
+            QCOMPARE(light->getProperty(PropertyNames::kDmxAddress), QString::number(10 + 4 * i));
+            QCOMPARE(light->getChannel(), 9 + 4 * i);
+            QCOMPARE(light->getLedChemistry(), 2); // 4 channels
+            QCOMPARE(light->getPosition().x, 30.0 + 12.0 * i);
+            QCOMPARE(light->getPosition().y, 52.0);
+        }
+        QCOMPARE(host.types()->count(), 0);
+    }
+
+    void firstFixturesStartAtTheOrigin()
+    {
+        Host host;
+        DataSupply *supply = host.prepareFixtures();
+        host.enterFixtures(QStringLiteral("e0010"), 1, 5, 2);
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        Light *first = host.model.getLight(0xE0010);
+        Light *second = host.model.getLight(0xE0011);
+        QVERIFY(first && second);
+        QCOMPARE(first->getPosition(), LightPosition());
+        QCOMPARE(second->getPosition().x, 12.0);
+        QCOMPARE(second->getProperty(PropertyNames::kDmxAddress), QStringLiteral("6"));
+        QCOMPARE(first->getLedChemistry(), 3); // 5 channels
+        QCOMPARE(first->getName(), QStringLiteral("Vantor Cove RGBW"));
+        QCOMPARE(supply->getLightUids(), QList<quint64>({0xE0010, 0xE0011}));
+    }
+
+    void ledChemistryComesFromTheDictionary()
+    {
+        Host host;
+        host.prepareFixtures();
+        QVERIFY(pick(host.types(), QStringLiteral("Vantor Linear RGBW Pro")));
+        QVERIFY(!host.channelRow()->isVisible());
+        QVERIFY(pick(host.types(), QStringLiteral("Vantor Cove RGBW")));
+        QVERIFY(host.channelRow()->isVisible());
+        QVERIFY(pick(host.types(), QStringLiteral("Vantor Linear RGBW Pro")));
+        QCOMPARE(host.serial()->text(), QStringLiteral("d8000"));
+        retype(host.dmx(), 100);
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        Light *light = host.model.getLight(0xD8000);
+        QVERIFY(light);
+        // The last of the description's chemistries in sorted order (the
+        // dictionary lists them in no fixed order), with its profile.
+        QCOMPARE(light->getProperty(PropertyNames::kLedChemistry), QStringLiteral("RGBW"));
+        QCOMPARE(light->getTonalockProfileId(), 40);
+        QCOMPARE(light->getProperty(PropertyNames::kDmxAddress), QStringLiteral("100"));
+    }
+
+    void dmxRunMustEndInTheUniverse_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("200 x 5 from 500") << 500 << 5 << 200 << false;
+        QTest::newRow("ends on 512") << 501 << 4 << 3 << true;
+        QTest::newRow("ends on 513") << 502 << 4 << 3 << false;
+        QTest::newRow("one fixture at 510 with 3 channels") << 510 << 3 << 1 << true;
+        QTest::newRow("one fixture at 511 with 3 channels") << 511 << 3 << 1 << false;
+    }
+
+    void dmxRunMustEndInTheUniverse()
+    {
+        QFETCH(int, start);
+        QFETCH(int, channels);
+        QFETCH(int, devices);
+        QFETCH(bool, enabled);
+        Host host;
+        host.prepareFixtures();
+        host.enterFixtures(QStringLiteral("e0100"), start, channels, devices);
+        QCOMPARE(host.add->isEnabled(), enabled);
+        if (QByteArray(QTest::currentDataTag()) == "200 x 5 from 500")
+            saveShot(&host.page, QStringLiteral("fixture-mode-refused-dmx-run"));
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        QCOMPARE(host.model.getLights().size(), enabled ? qsizetype(devices) : 0);
+    }
+
+    void takenFixtureUidsAddNothing()
+    {
+        Host host;
+        DataSupply *supply = host.prepareFixtures();
+        addLight(host.model, supply, 0xE0201, 0.0, 0.0);
+        host.enterFixtures(QStringLiteral("e0200"), 1, 3, 3);
+        QVERIFY(!host.add->isEnabled());
+        // Add reaching the window anyway (the host's button is not the only
+        // caller) adds nothing and lists nothing in the supply.
+        host.window->handleAddButtonClicked();
+        QCOMPARE(host.model.getLights().size(), 1);
+        QCOMPARE(supply->getLightUids(), QList<quint64>({0xE0201}));
+    }
+
+    void aDeletedSupplyTakesNoFixtures()
+    {
+        Host host;
+        host.prepareFixtures();
+        host.enterFixtures(QStringLiteral("e0300"), 1, 3, 2);
+        QVERIFY(host.add->isEnabled());
+        host.model.deleteDataSupply(kFixtureSupply, true);
+        retype(host.count(), 1); // any change shows the supply is gone
+        QVERIFY(!host.add->isEnabled());
+        host.window->handleAddButtonClicked();
+        QCOMPARE(host.model.getLights().size(), 0);
+    }
+
+    void withoutAModelNothingIsAdded()
+    {
+        Host host;
+        host.useLabNetwork();
+        retype(host.ip(), QStringLiteral("172.31.250.10"));
+        QVERIFY(host.add->isEnabled());
+        host.window->setMapModel(nullptr);
+        QVERIFY(!host.add->isEnabled());
+        host.window->handleAddButtonClicked();
+        QCOMPARE(host.model.getDataSupplies().size(), 2);
+    }
+};
+
+QTEST_MAIN(TestAddDevicesWindow)
+#include "tst_adddeviceswindow.moc"

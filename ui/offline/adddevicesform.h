@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+class QVBoxLayout;
+class QWidget;
+
+// The controls of the add-devices window, one labelled row each, built in
+// the window's vertical stack. The object names are those the style sheet
+// and the tests look for.
+struct AddDevicesForm
+{
+    QVBoxLayout *layout = nullptr;
+    QRadioButton *typeRadioButton = nullptr;
+    QComboBox *typeComboBox = nullptr;
+    QRadioButton *serialRadioButton = nullptr;
+    QLineEdit *inputSerial = nullptr;
+    QWidget *deviceNameWidget = nullptr;
+    QLineEdit *inputName = nullptr;
+    QWidget *ipAddressWidget = nullptr;
+    QLineEdit *inputIPAddress = nullptr;
+    QWidget *portWidget = nullptr;
+    QSpinBox *spinBoxPorts = nullptr;
+    QWidget *portFixtureWidget = nullptr;
+    QSpinBox *fixtureSpinBoxPorts = nullptr;
+    QWidget *DMXWidget = nullptr;
+    QSpinBox *inputDmx = nullptr;
+    QWidget *channelNumberWidget = nullptr;
+    QSpinBox *numberOfChannelsSpinBox = nullptr;
+    QWidget *numberOfDevicesWidget = nullptr;
+    QSpinBox *spinBoxNumberOfDevices = nullptr;
+    QLabel *secondaryText = nullptr;
+
+    // Builds every row inside `window`, with the ranges and defaults of a
+    // fresh window (type chosen by name, serial field disabled).
+    void setup(QWidget *window);
+};

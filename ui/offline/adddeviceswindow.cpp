@@ -1,0 +1,487 @@
+#include "adddeviceswindow.h"
+
+#include "adddevicesform.h"
+#include "datasupply.h"
+#include "devicedictionary.h"
+#include "light.h"
+#include "lightposition.h"
+#include "mapbuilder.h"
+#include "mapmodel.h"
+#include "propertynames.h"
+#include "uiofflinelog.h"
+#include "vyrexidentifier.h"
+#include "vyrexreadinterface.h"
+
+#include <QComboBox>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <limits>
+
+namespace {
+
+// The kinds of device each mode adds. The Wvk family stands in both name
+// lists, yet a typed Wvk serial is refused in both modes, as the program
+// has always done: a Wvk device is neither a supply nor a fixture here.
+const QList<DeviceDictionary::DeviceType> kSupplyDeviceTypes = {
+    DeviceDictionary::NVU,         DeviceDictionary::ETHERNET, DeviceDictionary::ETHERNET_FIXTURE,
+    DeviceDictionary::WVK_DEVICE,  DeviceDictionary::KEYPAD,   DeviceDictionary::RDM_NVU};
+const QList<DeviceDictionary::DeviceType> kFixtureDeviceTypes = {
+    DeviceDictionary::FIXTURE, DeviceDictionary::RDM_FIXTURE, DeviceDictionary::WVK_DEVICE};
+
+const QRegularExpression kNodeNames(QStringLiteral("(Node)"));
+const QString kNotRead = QStringLiteral("--");
+const QString kPersonality = QStringLiteral("Personality");
+const QString kMakerWord = QStringLiteral("Kalvera");
+// A new supply speaks unicast Vyrex.
+constexpr int kNewSupplyMode = 2;
+// Resolution code of a new fixture.
+constexpr int kNewLightResolution = 1;
+// Property list id 0: every property of the device.
+constexpr int kAllProperties = 0;
+// New fixtures go in a row below the map's lights, this far apart.
+constexpr double kNewLightSpacing = 12.0;
+constexpr int kUniverseChannels = 512;
+constexpr quint64 kLastIpv4Address = 0xFFFFFFFFu;
+
+// LED chemistry code of a fixture without one in the dictionary, by its
+// number of channels (3, 4, 5).
+int chemistryCodeForChannels(int channels)
+{
+    switch (channels) {
+    case 4:
+        return 2;
+    case 5:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+QString lowerHex(quint64 serial)
+{
+    return QString::number(serial, 16);
+}
+
+// The address field's text (four decimal octets, as its validator allows)
+// as a number. Read here digit by digit in decimal: QHostAddress would take
+// "010" for octal 8, giving a supply an address other than the one shown.
+quint32 dottedDecimal(const QString &text)
+{
+    quint32 address = 0;
+    for (const QString &octet : text.split(QLatin1Char('.')))
+        address = (address << 8) | (octet.toUInt() & 0xFFu);
+    return address;
+}
+
+} // namespace
+
+AddDevicesWindow::AddDevicesWindow(MapModel *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_dictionary(DeviceDictionary::instance())
+    , m_form(std::make_unique<AddDevicesForm>())
+{
+    setObjectName(QStringLiteral("AddDevicesWindow"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_form->setup(this);
+    loadDeviceNames();
+    connectForm();
+}
+
+AddDevicesWindow::~AddDevicesWindow() = default;
+
+void AddDevicesWindow::connectForm()
+{
+    const AddDevicesForm &f = *m_form;
+    connect(f.typeRadioButton, &QRadioButton::toggled, this, &AddDevicesWindow::handleTypeButtonClicked);
+    connect(f.inputSerial, &QLineEdit::textChanged, this, &AddDevicesWindow::handleSerialChanged);
+    // Only the user's own edits: the program's changes are checked where made.
+    connect(f.inputIPAddress, &QLineEdit::textEdited, this, &AddDevicesWindow::validateIPAddress);
+    connect(f.typeComboBox, &QComboBox::currentTextChanged, this, &AddDevicesWindow::handleDeviceTypeChanged);
+    connect(f.spinBoxNumberOfDevices, &QSpinBox::valueChanged, this,
+            &AddDevicesWindow::handleNumberOfDevicesChanged);
+    // The DMX run must stay inside the universe whatever changes it.
+    connect(f.inputDmx, &QSpinBox::valueChanged, this, &AddDevicesWindow::updateAddButton);
+    connect(f.numberOfChannelsSpinBox, &QSpinBox::valueChanged, this, &AddDevicesWindow::updateAddButton);
+}
+
+void AddDevicesWindow::setMapModel(MapModel *model)
+{
+    m_model = model;
+    updateAddButton();
+}
+
+void AddDevicesWindow::setReadInterface(VyrexReadInterface *readInterface)
+{
+    m_readInterface = readInterface;
+}
+
+// ------------------------------------------------------------------ names
+
+void AddDevicesWindow::loadDeviceNames()
+{
+    QList<quint64> serials;
+    for (const DeviceDictionary::DeviceType type : kSupplyDeviceTypes) {
+        serials += m_dictionary->getSerialNumbersOfType(type);
+        m_supplyNames += m_dictionary->getVariantDeviceNamesOfType(type, false);
+    }
+    for (const quint64 serial : std::as_const(serials))
+        m_supplyNames.append(m_dictionary->getDeviceName(serial));
+    m_supplyNames.removeIf([](const QString &name) { return kNodeNames.match(name).hasMatch(); });
+
+    serials.clear();
+    QSet<QString> variants;
+    for (const DeviceDictionary::DeviceType type : kFixtureDeviceTypes) {
+        serials += m_dictionary->getSerialNumbersOfType(type);
+        const QStringList names = m_dictionary->getVariantDeviceNamesOfType(type, true);
+        variants.unite(QSet<QString>(names.cbegin(), names.cend()));
+    }
+    m_fixtureNames = QStringList(variants.cbegin(), variants.cend());
+    for (const quint64 serial : std::as_const(serials)) {
+        const QString name = m_dictionary->getDeviceName(serial);
+        if (!m_fixtureNames.contains(name))
+            m_fixtureNames.append(name);
+    }
+    m_supplyNames.sort(Qt::CaseSensitive);
+    m_fixtureNames.sort(Qt::CaseSensitive);
+}
+
+// ------------------------------------------------------------------ use
+
+void AddDevicesWindow::prepare(NetworkInfo network, DataSupply *supply)
+{
+    if (!supply) {
+        m_network = network;
+        m_fixtureMode = false;
+        Q_EMIT signalEnableAddButton(false);
+    } else {
+        m_supply = supply;
+        m_supplyUid = supply->getUid();
+        m_fixtureMode = true;
+    }
+    // Added to what the list holds; an empty list selects its first name,
+    // which runs handleDeviceTypeChanged.
+    m_form->typeComboBox->addItems(m_fixtureMode ? m_fixtureNames : m_supplyNames);
+    m_form->secondaryText->setText(m_fixtureMode ? kFixtureNote : kSupplyNote);
+    showModeRows();
+    updateAddButton();
+}
+
+void AddDevicesWindow::showModeRows()
+{
+    const AddDevicesForm &f = *m_form;
+    f.portFixtureWidget->setVisible(m_fixtureMode);
+    f.DMXWidget->setVisible(m_fixtureMode);
+    f.channelNumberWidget->setVisible(m_fixtureMode);
+    f.deviceNameWidget->setVisible(!m_fixtureMode);
+    f.ipAddressWidget->setVisible(!m_fixtureMode);
+    f.portWidget->setVisible(!m_fixtureMode);
+}
+
+void AddDevicesWindow::clearInputs()
+{
+    // Lists first: emptying the type list writes its (empty) serial, which
+    // the line edits then clear.
+    for (QComboBox *box : findChildren<QComboBox *>())
+        box->clear();
+    // The form's own line edits, not those inside spin boxes and lists.
+    for (QLineEdit *edit : findChildren<QLineEdit *>()) {
+        if (!qobject_cast<QComboBox *>(edit->parent()) && !qobject_cast<QAbstractSpinBox *>(edit->parent()))
+            edit->clear();
+    }
+    for (QSpinBox *spinBox : findChildren<QSpinBox *>())
+        spinBox->setValue(0); // below the range: back to its minimum
+    m_supply = nullptr;
+    m_supplyUid = 0;
+    m_serialNumber = 0;
+    m_form->typeRadioButton->setChecked(true);
+    updateAddButton();
+}
+
+// ------------------------------------------------------------------ slots
+
+void AddDevicesWindow::handleTypeButtonClicked(bool isChecked)
+{
+    m_form->inputSerial->setEnabled(!isChecked);
+    m_form->typeComboBox->setEnabled(isChecked);
+}
+
+void AddDevicesWindow::handleDeviceTypeChanged(const QString &name)
+{
+    {
+        const QSignalBlocker blocker(m_form->inputSerial);
+        m_serialNumber = m_dictionary->getSerialNumberForName(name);
+        m_form->inputSerial->setText(name.isEmpty() ? QString() : lowerHex(m_serialNumber));
+        m_form->inputName->setText(name);
+        if (m_fixtureMode)
+            m_form->channelNumberWidget->setVisible(!hasLedChemistry(name, m_serialNumber));
+    }
+    updateAddButton();
+}
+
+void AddDevicesWindow::handleSerialChanged(const QString &text)
+{
+    // Colons and blanks group the digits for the eye only.
+    QString digits = text;
+    digits.remove(QRegularExpression(QStringLiteral("\\s")));
+    m_serialNumber = serialNumberFromString(digits);
+    if (m_fixtureMode)
+        m_form->channelNumberWidget->setVisible(!hasLedChemistry(text, m_serialNumber));
+    if (serialIsOfWrongKind(m_serialNumber)) {
+        m_form->inputSerial->clear(); // runs this slot again with no text
+        return;
+    }
+    const QString name = m_dictionary->getAnyDeviceName(m_serialNumber);
+    if (name != DeviceDictionary::kUnknownDevice) {
+        const QSignalBlocker blocker(m_form->typeComboBox);
+        m_form->inputName->setText(name);
+        m_form->typeComboBox->setCurrentText(name);
+    }
+    updateAddButton();
+}
+
+void AddDevicesWindow::handleNumberOfDevicesChanged(int value)
+{
+    Q_UNUSED(value)
+    if (m_fixtureMode)
+        updateAddButton();
+    else
+        validateIPAddress(m_form->inputIPAddress->text());
+}
+
+void AddDevicesWindow::validateIPAddress(const QString &text)
+{
+    Q_UNUSED(text) // the check reads the field, which holds this text
+    updateAddButton();
+}
+
+// ------------------------------------------------------------------ checks
+
+QStringList AddDevicesWindow::ledChemistriesOf(quint64 serial, const QString &productCode) const
+{
+    // The dictionary answers in no fixed order; sorted, the same device gets
+    // the same chemistry on every run.
+    QStringList chemistries = m_dictionary->getLedChemistries(serial, productCode);
+    chemistries.sort(Qt::CaseSensitive);
+    return chemistries;
+}
+
+bool AddDevicesWindow::hasLedChemistry(const QString &name, quint64 serial) const
+{
+    const QString productCode = m_dictionary->getProductCodeForName(name);
+    const QStringList chemistries = ledChemistriesOf(serial, productCode);
+    return !chemistries.isEmpty() && !chemistries.constFirst().isEmpty();
+}
+
+bool AddDevicesWindow::serialIsOfWrongKind(quint64 serial) const
+{
+    const DeviceDictionary::DeviceType type = m_dictionary->getDeviceType(serial);
+    return m_fixtureMode ? kSupplyDeviceTypes.contains(type) : kFixtureDeviceTypes.contains(type);
+}
+
+bool AddDevicesWindow::serialsAreFree(quint64 first, int count) const
+{
+    // Serial 0 would give uid 0, which the device tree's network rows use.
+    if (first == 0 || first > std::numeric_limits<quint64>::max() - quint64(count))
+        return false;
+    // Every serial of the batch is of the first one's kind (a batch may not
+    // run on into the next model's range), and no uid is taken yet in the
+    // table the devices go into.
+    const DeviceDictionary::DeviceType type = m_dictionary->getDeviceType(first);
+    for (quint64 serial = first; serial < first + quint64(count); ++serial) {
+        if (m_dictionary->getDeviceType(serial) != type)
+            return false;
+        const bool taken = m_fixtureMode ? m_model->getLight(serial) != nullptr
+                                         : m_model->getDataSupply(serial) != nullptr;
+        if (taken)
+            return false;
+    }
+    return true;
+}
+
+bool AddDevicesWindow::ipRangeIsFree(const QString &text, int count) const
+{
+    if (!m_form->inputIPAddress->hasAcceptableInput())
+        return false;
+    QSet<QString> taken;
+    for (const DataSupply *supply : m_model->getDataSuppliesOnNetwork(m_network.name))
+        taken.insert(supply->getIpAddress());
+    if (!m_network.ipAddress.isEmpty())
+        taken.insert(m_network.ipAddress);
+    const quint64 first = dottedDecimal(text);
+    // Every address of the run is checked against the reserved networks
+    // (counting on from 223.255.255.254 would give multicast addresses), and
+    // the run may not pass the last address.
+    if (first + quint64(count) - 1 > kLastIpv4Address)
+        return false;
+    for (quint64 address = first; address < first + quint64(count); ++address) {
+        const QString dotted = QHostAddress(quint32(address)).toString();
+        if (taken.contains(dotted) || isInKnownSubnet(dotted))
+            return false;
+    }
+    return true;
+}
+
+bool AddDevicesWindow::dmxRangeFits() const
+{
+    // The last fixture's last channel: first + count * channels - 1.
+    const int end = m_form->inputDmx->value()
+                    + m_form->spinBoxNumberOfDevices->value() * m_form->numberOfChannelsSpinBox->value() - 1;
+    return end <= kUniverseChannels;
+}
+
+DataSupply *AddDevicesWindow::targetSupply() const
+{
+    if (!m_model || !m_supply)
+        return nullptr;
+    // The supply must still be the model's under its uid.
+    DataSupply *held = m_model->getDataSupply(m_supplyUid);
+    return held == m_supply ? held : nullptr;
+}
+
+bool AddDevicesWindow::isAddEnabled() const
+{
+    if (!m_model)
+        return false;
+    const int count = m_form->spinBoxNumberOfDevices->value();
+    if (!serialsAreFree(m_serialNumber, count))
+        return false;
+    if (m_fixtureMode)
+        return targetSupply() && dmxRangeFits();
+    return ipRangeIsFree(m_form->inputIPAddress->text(), count);
+}
+
+void AddDevicesWindow::updateAddButton()
+{
+    Q_EMIT signalEnableAddButton(isAddEnabled());
+}
+
+// ------------------------------------------------------------------ adding
+
+void AddDevicesWindow::handleAddButtonClicked()
+{
+    // Add may have been pressed on a state the button no longer shows
+    // (a supply deleted meanwhile): nothing of a batch that cannot be
+    // added whole goes into the map.
+    if (!isAddEnabled()) {
+        qCWarning(lcUiOffline) << "Add refused: the devices cannot be added as entered";
+        return;
+    }
+    const AddDevicesForm &f = *m_form;
+    int dmxAddress = f.inputDmx->value();
+    const int channels = f.numberOfChannelsSpinBox->value();
+    const int port = f.fixtureSpinBoxPorts->value();
+    const QString name = f.inputName->text();
+    quint32 ip = dottedDecimal(f.inputIPAddress->text());
+    const int ports = f.spinBoxPorts->value();
+    const int count = f.spinBoxNumberOfDevices->value();
+    DataSupply *supply = m_fixtureMode ? targetSupply() : nullptr;
+    LightPosition position = firstNewLightPosition();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            dmxAddress += channels;
+            ++m_serialNumber;
+            ++ip;
+        }
+        if (m_fixtureMode) {
+            addLight(supply, name, m_serialNumber, dmxAddress, port, channels, position);
+            position.x += kNewLightSpacing;
+        } else {
+            addDataSupply(name, m_serialNumber, ip, ports);
+        }
+    }
+    clearInputs();
+}
+
+LightPosition AddDevicesWindow::firstNewLightPosition() const
+{
+    const QList<Light *> lights = m_model->getLights().values();
+    if (lights.isEmpty())
+        return LightPosition();
+    LightPosition position = MapBuilder::findLightsEdgePosition(lights, false);
+    position.y += kNewLightSpacing;
+    return position;
+}
+
+QStringList AddDevicesWindow::propertyNamesOf(quint64 serial, const QString &productCode)
+{
+    if (!m_readInterface)
+        m_readInterface = VyrexReadInterface::instance();
+    QStringList names = m_readInterface->getAllPropertyNames(lowerHex(serial), kAllProperties);
+    if (!productCode.isEmpty())
+        names += m_readInterface->getVariantPropertyNames(lowerHex(serial), productCode, kAllProperties);
+    return names;
+}
+
+void AddDevicesWindow::addDataSupply(const QString &name, quint64 serial, quint32 ip, int ports)
+{
+    auto *supply = new DataSupply(kNewSupplyMode, nullptr);
+    supply->setName(name);
+    supply->setFamily(m_dictionary->getDeviceName(serial));
+    supply->setUid(serial);
+    supply->setSerialNumber(serial);
+    supply->setIpAddress(QHostAddress(ip));
+    supply->setPortCount(ports);
+    for (int i = 0; i < ports; ++i)
+        supply->setPortNumber(i, quint8(i + 1));
+    supply->setNetworkName(m_network.name);
+    for (const QString &property : propertyNamesOf(serial, QString())) {
+        if (PropertyNames::sameName(property, kPersonality)) {
+            QString personality = m_dictionary->getDeviceName(serial);
+            supply->setProperty(property, personality.remove(kMakerWord).trimmed());
+        } else {
+            supply->setProperty(property, kNotRead);
+        }
+    }
+    if (!m_model->addDataSupply(supply)) {
+        qCWarning(lcUiOffline) << "Supply" << lowerHex(serial) << "not added: its uid is taken";
+        delete supply;
+    }
+}
+
+void AddDevicesWindow::addLight(DataSupply *supply, const QString &name, quint64 serial, int dmxAddress,
+                                int port, int channels, const LightPosition &position)
+{
+    auto *light = new Light(nullptr);
+    light->setUid(serial);
+    light->setSerialNumber(serial);
+    light->setName(name);
+    light->setDataSupplyUid(supply->getUid());
+    light->setPortNumber(quint8(port - 1)); // the form counts ports from 1
+    light->setResolution(kNewLightResolution);
+    light->setPosition(position);
+    const QString productCode = m_dictionary->getProductCodeForName(name);
+    bool dmxSet = false;
+    for (const QString &property : propertyNamesOf(serial, productCode)) {
+        if (PropertyNames::sameName(property, PropertyNames::kDmxAddress)) {
+            light->setProperty(property, QString::number(dmxAddress));
+            dmxSet = true;
+        } else if (!PropertyNames::sameName(property, PropertyNames::kResolution)) {
+            light->setProperty(property, kNotRead);
+        }
+    }
+    // The address the user gave reaches the light also when the dictionary
+    // lists no properties for the serial (a number it does not know).
+    if (!dmxSet)
+        light->setProperty(PropertyNames::kDmxAddress, QString::number(dmxAddress));
+    if (hasLedChemistry(name, serial)) {
+        const QString chemistry = ledChemistriesOf(serial, productCode).constLast();
+        light->setTonalockProfileId(int(m_dictionary->getTonalockProfileIdForVariant(serial, productCode, chemistry)));
+        light->setProperty(PropertyNames::kLedChemistry, chemistry);
+    } else {
+        light->setLedChemistry(chemistryCodeForChannels(channels));
+    }
+    // The supply lists only a light the model took in.
+    if (!m_model->addLight(light)) {
+        qCWarning(lcUiOffline) << "Fixture" << lowerHex(serial) << "not added: its uid is taken";
+        delete light;
+        return;
+    }
+    supply->addLight(light->getUid());
+}

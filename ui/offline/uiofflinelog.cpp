@@ -1,0 +1,3 @@
+#include "uiofflinelog.h"
+
+Q_LOGGING_CATEGORY(lcUiOffline, "solvane.ui.offline")
