@@ -13,6 +13,10 @@
 #include "mapmodel.h"
 #include "networkactivity.h"
 #include "networkinfo.h"
+#include "networkinterfacewidget.h"
+#include "propertylineedit.h"
+#include "propertywidget.h"
+#include "settingspage.h"
 #include "solvane.h"
 #include "solvaneversion.h"
 
@@ -23,6 +27,9 @@
 #include "vyrexsimpeer.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +42,10 @@ namespace {
 
 constexpr quint64 kSupplyUid = 0x00120001;
 constexpr int kFixtureCount = 4;
+const QString kNewName = QStringLiteral("Stage Right");
+// A flag of the supply's description, and its memory-map token.
+const QString kFlagProperty = QStringLiteral("Powerup Blinkscan");
+const QString kFlagToken = QStringLiteral("480");
 
 // What a device row shows: the values the map file must bring back.
 struct RowRecord
@@ -67,6 +78,7 @@ private:
     std::unique_ptr<VyrexSimPeer> m_simulator;
     std::unique_ptr<Solvane> m_window;
     QString m_step;
+    bool m_flag = false;
     QList<RowRecord> m_discovered;
     QSignalSpy m_started{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskStart};
     QSignalSpy m_ended{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskEnded};
@@ -81,6 +93,34 @@ private:
     }
 
     void shot(const QString &name) { saveShot(m_window.get(), name); }
+
+    SettingsPage *settingsPage() const { return m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage")); }
+
+    QLineEdit *headerEdit(const QString &name) const
+    {
+        for (PropertyLineEdit *row : settingsPage()->findChildren<PropertyLineEdit *>()) {
+            if (row->propertyName() == name)
+                return row->findChild<QLineEdit *>(QStringLiteral("lineEditProperty"));
+        }
+        return nullptr;
+    }
+
+    QCheckBox *flagBox() const
+    {
+        PropertyWidget *row = settingsPage()->controllerRow(kFlagProperty);
+        return row && row->isVisible() ? row->findChild<QCheckBox *>() : nullptr;
+    }
+
+    QPushButton *panelButton(const char *name) const
+    {
+        return settingsPage()->networkPanel()->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+
+    QModelIndex supplyIndex() const
+    {
+        return m_window->devicePanel()->getProxyModel()->mapFromSource(
+            m_window->devicePanel()->getDeviceModel()->findIndexById(kSupplyUid));
+    }
 
     QModelIndex networkRow(const QString &name) const
     {
@@ -261,27 +301,60 @@ private Q_SLOTS:
         shot(QStringLiteral("04-read"));
     }
 
+    void editAndApply()
+    {
+        step(QStringLiteral("edit-apply"));
+        QVERIFY(QTest::qWaitFor([this] { return flagBox() && headerEdit(QStringLiteral("Name")); }, Lab::kWaitMs));
+        shot(QStringLiteral("05-settings-rows"));
+        QLineEdit *name = headerEdit(QStringLiteral("Name"));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_Delete);
+        QTest::keyClicks(name, kNewName);
+        QCheckBox *flag = flagBox();
+        m_flag = !flag->isChecked();
+        QTest::mouseClick(flag, Qt::LeftButton, {}, QPoint(10, flag->height() / 2));
+        QCOMPARE(flag->isChecked(), m_flag);
+        auto *apply = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonApply"));
+        QVERIFY(apply->isVisible());
+        shot(QStringLiteral("06-edited"));
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return supplyIndex().data().toString() == kNewName; }, Lab::kWaitMs * 2));
+        QVERIFY(waitForTasks());
+        shot(QStringLiteral("07-applied"));
+    }
+
+    void readAgainShowsTheEdits()
+    {
+        step(QStringLiteral("read-again"));
+        const qsizetype before = m_started.count();
+        press(Qt::Key_D);
+        QVERIFY(QTest::qWaitFor([&] { return m_started.count() == before + 1; }, Lab::kWaitMs));
+        QVERIFY(waitForTasks());
+        QCOMPARE(supplyIndex().data().toString(), kNewName);
+        QVERIFY(QTest::qWaitFor([this] { return flagBox() && headerEdit(QStringLiteral("Name")); }, Lab::kWaitMs));
+        QCOMPARE(headerEdit(QStringLiteral("Name"))->text(), kNewName);
+        QCOMPARE(flagBox()->isChecked(), m_flag);
+        m_discovered = records(supplyIndex());
+        shot(QStringLiteral("08-read-again"));
+    }
+
     void saveAndLoadTheMap()
     {
         step(QStringLiteral("save-map"));
-        MapModel *map = m_window->mapModel();
-        QList<quint64> supplies;
-        QList<quint64> lights;
-        for (const DataSupply *supply : map->getDataSuppliesOnNetwork(Lab::env(QStringLiteral("NET0_IFACE")))) {
-            if (supply->getUid() != kSupplyUid)
-                continue;
-            supplies << supply->getUid();
-            for (const Light *light : supply->getLights())
-                lights << light->getUid();
-        }
-        QCOMPARE(lights.size(), kFixtureCount);
+        const QString network = Lab::env(QStringLiteral("NET0_IFACE"));
         const QString file = m_dir.filePath(QStringLiteral("e2e.map"));
-        QVERIFY(map->saveMap(file, supplies, lights));
+        click(networkRow(network));
+        QVERIFY(QTest::qWaitFor([this] { return panelButton("saveMap") && panelButton("saveMap")->isVisible(); },
+                                Lab::kWaitMs));
+        m_prompter->answerFile(QStringLiteral("save"), file);
+        QTest::mouseClick(panelButton("saveMap"), Qt::LeftButton);
+        QVERIFY(QFile::exists(file));
 
         // The map goes offline: the lab devices leave the model (a map entry
         // whose uid the model holds would merge into it).
         step(QStringLiteral("clear-network"));
-        const QString network = Lab::env(QStringLiteral("NET0_IFACE"));
+        MapModel *map = m_window->mapModel();
         for (DataSupply *supply : map->getDataSuppliesOnNetwork(network))
             map->deleteDataSupply(supply->getUid(), true);
         m_window->devicePanel()->getDeviceModel()->handleClearModel(network);
@@ -290,12 +363,28 @@ private Q_SLOTS:
         step(QStringLiteral("load-map"));
         click(networkRow(Solvane::kOfflineMappingEntry));
         QCOMPARE(m_window->selectedNetworks(), QStringList{QString()});
-        QVERIFY(map->openMap(file, NetworkInfo{Solvane::kOfflineMappingEntry, {}, {}}));
+        QVERIFY(QTest::qWaitFor([this] { return panelButton("loadMap") && panelButton("loadMap")->isVisible(); },
+                                Lab::kWaitMs));
+        m_prompter->answerFile(QStringLiteral("open"), file);
+        QTest::mouseClick(panelButton("loadMap"), Qt::LeftButton);
         m_window->devicePanel()->expandAll();
         const QModelIndex offline = supplyRow(Solvane::kOfflineMappingEntry);
         QVERIFY(offline.isValid());
         QCOMPARE(describe(records(offline)), describe(m_discovered));
-        shot(QStringLiteral("05-loaded-offline"));
+        shot(QStringLiteral("09-loaded-offline"));
+    }
+
+    // The devices themselves hold what was applied.
+    void summaryHoldsTheEdits()
+    {
+        step(QStringLiteral("summary"));
+        m_simulator->stop();
+        QFile file(m_dir.filePath(QStringLiteral("summary.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject supply =
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("supplies")).toArray().at(0).toObject();
+        QCOMPARE(supply.value(QStringLiteral("name")).toString(), kNewName);
+        QCOMPARE(supply.value(QStringLiteral("properties")).toObject().value(kFlagToken).toInt(), m_flag ? 1 : 0);
     }
 };
 
