@@ -25,9 +25,14 @@
 #include "scriptedprompter.h"
 #include "testpreferences.h"
 #include "vyrexsimpeer.h"
+#include "offlinetestsupport.h"
+#include "adddeviceswindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QFile>
@@ -38,6 +43,9 @@
 #include <QTest>
 #include <QTreeView>
 
+using OfflineTest::pick;
+using OfflineTest::retype;
+
 namespace {
 
 constexpr quint64 kSupplyUid = 0x00120001;
@@ -46,6 +54,8 @@ const QString kNewName = QStringLiteral("Stage Right");
 // A flag of the supply's description, and its memory-map token.
 const QString kFlagProperty = QStringLiteral("Powerup Blinkscan");
 const QString kFlagToken = QStringLiteral("480");
+// A supply added by hand offline takes an address the system accepts as new.
+const QString kHandAddress = QStringLiteral("172.31.250.40");
 
 // What a device row shows: the values the map file must bring back.
 struct RowRecord
@@ -372,6 +382,78 @@ private Q_SLOTS:
         QVERIFY(offline.isValid());
         QCOMPARE(describe(records(offline)), describe(m_discovered));
         shot(QStringLiteral("09-loaded-offline"));
+    }
+
+    // Offline: a supply and two fixtures added by hand, saved, and loaded
+    // again after the offline devices were cleared.
+    void addByHandSaveAndLoad()
+    {
+        step(QStringLiteral("add-supply"));
+        const QString offlineName = Solvane::kOfflineMappingEntry;
+        click(networkRow(offlineName));
+        QVERIFY(QTest::qWaitFor([this] { return panelButton("addDevicesButton")
+                                                && panelButton("addDevicesButton")->isVisible(); }, Lab::kWaitMs));
+        QTest::mouseClick(panelButton("addDevicesButton"), Qt::LeftButton);
+        AddDevicesWindow *form = settingsPage()->addDevicesWindow();
+        QVERIFY(QTest::qWaitFor([form] { return form->isVisible(); }, Lab::kWaitMs));
+        QVERIFY(pick(form->findChild<QComboBox *>(QStringLiteral("typeComboBox")), QStringLiteral("Orvane Max 3")));
+        retype(form->findChild<QLineEdit *>(QStringLiteral("inputIPAddress")), kHandAddress);
+        auto *add = m_window->findChild<QPushButton *>(QStringLiteral("addButton"));
+        QVERIFY(add->isVisible() && add->isEnabled());
+        shot(QStringLiteral("10-add-supply"));
+        QTest::mouseClick(add, Qt::LeftButton);
+        MapModel *map = m_window->mapModel();
+        DataSupply *handSupply = nullptr;
+        for (DataSupply *supply : map->getDataSuppliesOnNetwork(offlineName)) {
+            if (supply->getIpAddress() == kHandAddress)
+                handSupply = supply;
+        }
+        QVERIFY(handSupply);
+        const quint64 handUid = handSupply->getUid();
+
+        step(QStringLiteral("add-fixtures"));
+        m_window->devicePanel()->expandAll();
+        click(m_window->devicePanel()->getProxyModel()->mapFromSource(
+            m_window->devicePanel()->getDeviceModel()->findIndexById(handUid)));
+        auto *addFixtures = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonAddFixtures"));
+        QVERIFY(QTest::qWaitFor([addFixtures] { return addFixtures->isVisible(); }, Lab::kWaitMs));
+        QTest::mouseClick(addFixtures, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([form] { return form->isVisible(); }, Lab::kWaitMs));
+        QTest::mouseClick(form->findChild<QRadioButton *>(QStringLiteral("serialRadioButton")), Qt::LeftButton);
+        retype(form->findChild<QLineEdit *>(QStringLiteral("inputSerial")), QStringLiteral("D0100"));
+        retype(form->findChild<QSpinBox *>(QStringLiteral("inputDmx")), 10);
+        retype(form->findChild<QSpinBox *>(QStringLiteral("spinBoxNumberOfDevices")), 2);
+        QVERIFY(add->isVisible() && add->isEnabled());
+        shot(QStringLiteral("11-add-fixtures"));
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(map->getDataSupply(handUid)->getLights().size(), 2);
+        m_window->devicePanel()->expandAll();
+        const QString before = describe(records(m_window->devicePanel()->getProxyModel()->mapFromSource(
+            m_window->devicePanel()->getDeviceModel()->findIndexById(handUid))));
+
+        step(QStringLiteral("save-offline"));
+        const QString file = m_dir.filePath(QStringLiteral("offline.map"));
+        click(networkRow(offlineName));
+        QVERIFY(QTest::qWaitFor([this] { return panelButton("saveMap")->isVisible(); }, Lab::kWaitMs));
+        m_prompter->answerFile(QStringLiteral("save"), file);
+        QTest::mouseClick(panelButton("saveMap"), Qt::LeftButton);
+        QVERIFY(QFile::exists(file));
+
+        step(QStringLiteral("clear-offline"));
+        for (DataSupply *supply : map->getDataSuppliesOnNetwork(offlineName))
+            map->deleteDataSupply(supply->getUid(), true);
+        m_window->devicePanel()->getDeviceModel()->handleClearModel(offlineName);
+        QVERIFY(!supplyRow(offlineName).isValid());
+
+        step(QStringLiteral("load-offline"));
+        m_prompter->answerFile(QStringLiteral("open"), file);
+        QTest::mouseClick(panelButton("loadMap"), Qt::LeftButton);
+        m_window->devicePanel()->expandAll();
+        const QModelIndex back = m_window->devicePanel()->getProxyModel()->mapFromSource(
+            m_window->devicePanel()->getDeviceModel()->findIndexById(handUid));
+        QVERIFY(back.isValid());
+        QCOMPARE(describe(records(back)), before);
+        shot(QStringLiteral("12-offline-reloaded"));
     }
 
     // The devices themselves hold what was applied.
