@@ -409,10 +409,11 @@ void Solvane::saveKeypadConfiguration()
     comm->requestSupport();
     const QString fileName = Prompter::current()->saveFileName(this, tr("Save Configuration File"), proposed,
                                                                configurationFilter());
+    // The reader writes through a temporary file and tells a failure itself
+    // ("Save Error"); a second box here would repeat it.
     KeypadDocumentReader reader(false);
     if (!fileName.isEmpty() && !reader.saveFile(fileName))
-        Prompt::warning(this, tr("Save Error"),
-                        tr("Unable to write %1.").arg(QDir::toNativeSeparators(fileName)));
+        qCWarning(lcApp, "The keypad configuration was not saved to %s", qPrintable(fileName));
 }
 
 void Solvane::handleRemoveDeviceActionTriggered(bool) {}

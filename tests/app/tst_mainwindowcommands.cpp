@@ -8,6 +8,7 @@
 #include "devicemanagementwidget.h"
 #include "devicemodel.h"
 #include "devicesortfilterproxymodel.h"
+#include "keypadseams.h"
 #include "light.h"
 #include "logfile.h"
 #include "mapbuilder.h"
@@ -15,6 +16,8 @@
 #include "modelconstants.h"
 #include "networkactivity.h"
 #include "networkmanager.h"
+#include "prompter.h"
+#include "propertylineedit.h"
 #include "settingspage.h"
 #include "testpage.h"
 #include "solvane.h"
@@ -30,7 +33,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -38,6 +44,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 using namespace DeviceTreeTestData;
@@ -56,6 +63,7 @@ const QString kSupplyBAddress = QStringLiteral("198.18.1.20");
 const QString kLimitedBroadcast = QStringLiteral("255.255.255.255");
 constexpr int kFirstFakeTaskId = 1000;
 constexpr quint64 kDiscoveredSupply = 0x00120010;
+constexpr quint64 kGhostLight = 0x00340001;
 
 // One job the map builder would have started.
 struct Job
@@ -173,6 +181,31 @@ private:
         QTest::keyClick(m_window.get(), key, Qt::AltModifier);
     }
 
+    // The keypad client's boxes go through the prompt seam, as in the program.
+    static void routeKeypadWarnings()
+    {
+        KeypadSeams::setWarningHandler(
+            [](const QString &title, const QString &text) { Prompt::warning(nullptr, title, text); });
+    }
+
+    QStringList askedTitles(const ScriptedPrompter &prompter) const
+    {
+        QStringList titles;
+        for (const auto &asked : prompter.asked())
+            titles << asked.title;
+        return titles;
+    }
+
+    QLineEdit *headerEdit(const QString &name) const
+    {
+        auto *page = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
+        for (PropertyLineEdit *row : page->findChildren<PropertyLineEdit *>()) {
+            if (row->propertyName() == name && row->isVisible())
+                return row->findChild<QLineEdit *>(QStringLiteral("lineEditProperty"));
+        }
+        return nullptr;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -192,6 +225,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        KeypadSeams::setWarningHandler({});
         m_window.reset();
         m_preferences.reset();
         LogFile::resetForTest();
@@ -667,6 +701,137 @@ private Q_SLOTS:
                      return record.value("dst").toString() == kLimitedBroadcast;
                  }),
                  0);
+    }
+
+    // Tree rows whose light or supply the model lacks (a fixture row of its
+    // own, a supply the model dropped while its row stayed) select nothing,
+    // and a selection left over from a dropped supply reads nothing.
+    void rowsTheModelLacksAreSkipped()
+    {
+        ScriptedPrompter prompter;
+        DeviceModel *tree = m_window->devicePanel()->getDeviceModel();
+        tree->addFixture(kSupplyA, kGhostLight, 0, QStringLiteral("Ghost"), QStringLiteral("00:34:00:01"), 9, {}, 0);
+        m_window->devicePanel()->expandAll();
+        QVERIFY(!m_window->mapModel()->getLight(kGhostLight));
+        click(rowOf(kLightA1));
+        click(rowOf(kGhostLight), Qt::ControlModifier);
+        QCOMPARE(m_window->selectedLights(), QList<quint64>{kLightA1});
+
+        click(rowOf(kSupplyB));
+        m_window->mapModel()->deleteDataSupply(kSupplyB, true);
+        QVERIFY(rowOf(kSupplyB).isValid());
+        recordJobs();
+        prompter.answerMessage(QMessageBox::Ok);
+        pressOnWindow(Qt::Key_D);
+        QVERIFY(m_jobs.isEmpty());
+        prompter.answerMessage(QMessageBox::Ok);
+        pressOnWindow(Qt::Key_L);
+        QVERIFY(m_jobs.isEmpty());
+        QCOMPARE(askedTitles(prompter), QStringList({QStringLiteral("Scan Failed"), QStringLiteral("Scan Failed")}));
+        QVERIFY(pagesEnabled());
+
+        click(rowOf(kSupplyA));
+        click(rowOf(kSupplyB), Qt::ControlModifier);
+        const QList<std::pair<quint64, int>> supplies{{kSupplyA, -1}};
+        QCOMPARE(m_window->selectedDataSupplyPorts(), supplies);
+        QCOMPARE(NetworkManager::instance()->getCurrentNetworkInterface(), Lab::env("NET0_ADDR"));
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    // A configuration file that is no JSON object is refused with one box
+    // and nothing is applied.
+    void openMalformedConfigurationFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not json") << QByteArray("var config = { buttons: [1, 2,");
+        QTest::newRow("array") << QByteArray("[1, 2, 3]");
+        QTest::newRow("binary") << QByteArray::fromHex("00fffe7b22636f6e66696722");
+        QTest::newRow("huge garbage") << QByteArray(4 * 1024 * 1024, 'x');
+    }
+
+    void openMalformedConfigurationFile()
+    {
+        QFETCH(QByteArray, content);
+        routeKeypadWarnings();
+        QTemporaryDir folder;
+        const QString name = folder.filePath(QStringLiteral("Config.js"));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        ScriptedPrompter prompter;
+        prompter.answerFile(QStringLiteral("open"), name);
+        prompter.answerMessage(QMessageBox::Ok);
+        QSignalSpy changed(m_window->mapBuilder(), &MapBuilder::signalMapModelChange);
+        auto *page = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
+        Q_EMIT page->signalSettingsButtonTriggered(0);
+        QCOMPARE(askedTitles(prompter),
+                 QStringList({QStringLiteral("Open Configuration File"), QStringLiteral("Load Error")}));
+        QVERIFY(prompter.asked().last().text.contains(name));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    // A configuration file that cannot be written is told once and leaves
+    // nothing behind.
+    void saveErrorIsToldOnce()
+    {
+        routeKeypadWarnings();
+        QTemporaryDir folder;
+        const QString name = folder.filePath(QStringLiteral("missing/Config.js"));
+        ScriptedPrompter prompter;
+        prompter.answerFile(QStringLiteral("save"), name);
+        prompter.answerMessage(QMessageBox::Ok);
+        prompter.answerMessage(QMessageBox::Ok);
+        auto *page = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
+        Q_EMIT page->signalSettingsButtonTriggered(1);
+        QCOMPARE(askedTitles(prompter),
+                 QStringList({QStringLiteral("Save Configuration File"), QStringLiteral("Save Error")}));
+        QVERIFY(prompter.asked().last().text.contains(name));
+        QVERIFY(!QFile::exists(name));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Apply with another page current writes nothing.
+    void applyOffSettingsPageDoesNothing()
+    {
+        ScriptedPrompter prompter;
+        click(rowOf(kSupplyA));
+        action("actionAddress")->trigger();
+        QCOMPARE(currentPage(), 1);
+        QSignalSpy writes(m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage")),
+                          &SettingsPage::signalPropertiesChanged);
+        m_window->onApply();
+        QCOMPARE(writes.count(), 0);
+        QVERIFY(m_jobs.isEmpty());
+        QCOMPARE(currentPage(), 1);
+    }
+
+    // Closing the unsaved-changes question keeps the settings page and its
+    // edit, and tells the pages of no selection change.
+    void closedUnsavedQuestionStaysOnSettings()
+    {
+        ScriptedPrompter prompter;
+        click(rowOf(kSupplyA));
+        QVERIFY(QTest::qWaitFor([this] { return headerEdit(QStringLiteral("Name")); }, Lab::kWaitMs));
+        QLineEdit *name = headerEdit(QStringLiteral("Name"));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral("Edited"));
+        auto *page = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
+        QVERIFY(page->hasModifiedProperties());
+        QSignalSpy devices(m_window.get(), &Solvane::selectedDevicesChanged);
+        prompter.answerMessage(QMessageBox::Cancel);
+        QTest::mouseClick(m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"))
+                              ->widgetForAction(action("actionAddress")),
+                          Qt::LeftButton);
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(currentPage(), 0);
+        QVERIFY(action("actionSettings")->isChecked());
+        QVERIFY(!action("actionAddress")->isChecked());
+        QCOMPARE(devices.count(), 0);
+        QCOMPARE(name->text(), QStringLiteral("Edited"));
+        QVERIFY(page->hasModifiedProperties());
     }
 };
 
