@@ -738,6 +738,46 @@ private Q_SLOTS:
         QVERIFY(prompter.unexpected().isEmpty());
     }
 
+    // A fixture behind the supply's second port is placed there when the
+    // supply answers the blink scan of protocol versions 2 and 3, whose
+    // replies name the port; the version 1 scan names none and every fixture
+    // lands on the first port.
+    void discoveredFixtureKeepsItsPort_data()
+    {
+        QTest::addColumn<int>("protocolVersion");
+        QTest::addColumn<int>("port");
+        QTest::newRow("version 1") << 1 << 0;
+        QTest::newRow("version 2") << 2 << 1;
+    }
+
+    void discoveredFixtureKeepsItsPort()
+    {
+        QFETCH(int, protocolVersion);
+        QFETCH(int, port);
+        ScriptedPrompter prompter;
+        m_window->mapBuilder()->setTaskStarter({});
+        VyrexSimPeer simulator;
+        const QJsonObject fixture{{"serial", "00350001"}};
+        const QJsonObject supply{
+            {"serial", "00120010"}, {"address", Lab::env("PEER1_ADDR")}, {"name", "Hall"},
+            {"protocol_version", protocolVersion},
+            {"ports", QJsonArray{QJsonObject{{"number", 1}, {"lights", QJsonArray{}}},
+                                 QJsonObject{{"number", 2}, {"lights", QJsonArray{fixture}}}}}};
+        QVERIFY2(simulator.start(Lab::env("PEER1_NS"), {{"supplies", QJsonArray{supply}}}),
+                 qPrintable(simulator.errorText()));
+        NetworkActivity *bus = NetworkActivity::instance();
+        click(networkRow(Lab::env("NET0_IFACE")));
+        pressOnWindow(Qt::Key_E);
+        QVERIFY(QTest::qWaitFor([this] { return rowOf(kDiscoveredSupply).isValid(); }, Lab::kWaitMs));
+        bus->shutdownDeviceControl();
+        click(rowOf(kDiscoveredSupply));
+        pressOnWindow(Qt::Key_L);
+        MapModel *map = m_window->mapModel();
+        QVERIFY(QTest::qWaitFor([map] { return map->findLightBySerialNumber(0x00350001); }, Lab::kWaitMs));
+        QCOMPARE(int(map->findLightBySerialNumber(0x00350001)->getPortNumber()), port);
+        bus->shutdownDeviceControl();
+    }
+
     // A configuration file that is no JSON object is refused with one box
     // and nothing is applied.
     void openMalformedConfigurationFile_data()
