@@ -48,6 +48,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QTreeView>
 
 namespace {
 
@@ -143,6 +144,7 @@ Solvane::Solvane(QWidget *parent)
     deviceModel->addNetworkInterface(kUsbDevicesEntry, {}, {});
     deviceModel->addNetworkInterface(kOfflineMappingEntry, {}, {});
     connect(ui->actionScanInterfaces, &QAction::triggered, this, &Solvane::ScanNIC);
+    selectFirstTreeRow();
     for (QPushButton *button : {ui->cancelButton, ui->addButton, ui->scanSelectedButton, ui->pushButtonUndo,
                                 ui->pushButtonApply})
         button->hide();
@@ -257,16 +259,172 @@ void Solvane::createShortcuts()
     qApp->installEventFilter(this);
 }
 
+// Every connection between the window, its pages, the devices panel, the map
+// builder and the task bus, in a fixed order: receivers of one signal run in
+// the order connected. Pause and resume requests of the pages, the page index
+// and the Add button are direct.
 void Solvane::wire()
 {
-    connect(this, &Solvane::signalActivePageIndex, m_activity, &NetworkActivity::forwardActivePageIndex,
+    wireSettingsPage();
+    wireAddressPage();
+    wireTestAndEffectsPages();
+    wireDevicePanel();
+    wireWindowFrame();
+    wireMapBuilder();
+    wireActivity();
+    wireInformationPanel();
+}
+
+void Solvane::wireSettingsPage()
+{
+    SettingsPage *page = ui->settingsPage;
+    connect(this, &Solvane::selectedDevicesChanged, page, &SettingsPage::handleSelectedDevicesChanged);
+    connect(page, &SettingsPage::propertyModified, this, &Solvane::onPropertyModified);
+    connect(page, &SettingsPage::signalAllPropertiesReset, this, &Solvane::onClearModifiedFlags);
+    connect(page, &SettingsPage::signalPropertiesChanged, this, &Solvane::handlePropertiesChanged);
+    connect(page, &SettingsPage::signalDataSupplyIPAddressesChanged, this,
+            &Solvane::handleDataSupplyIPAddressesChanged);
+    connect(page, &SettingsPage::signalDataSupplyNamesChanged, this, &Solvane::handleDataSupplyNamesChanged);
+    connect(page, &SettingsPage::signalDataSupplyUniversesChanged, this,
+            &Solvane::handleDataSupplyUniversesChanged);
+    connect(page, &SettingsPage::signalSettingsButtonTriggered, this, &Solvane::handleSettingsButtonTriggered);
+    connect(page, &SettingsPage::signalDiscoverNVU, this, &Solvane::handleScanEthernetDevicesActionTriggered);
+    connect(page, &SettingsPage::signalDiscoverAndReadAll, this, &Solvane::handleScanNetworkForAllDevices);
+    connect(page, &SettingsPage::signalUpdateMapName, m_devicePanel, &DeviceManagementWidget::setNetworkMapName);
+    connect(page, &SettingsPage::signalClearModel, m_devicePanel->getDeviceModel(), &DeviceModel::handleClearModel);
+    connect(page, &SettingsPage::signalUpdateDeviceState, m_devicePanel,
+            &DeviceManagementWidget::handleDeviceStateChanged);
+    connect(page, &SettingsPage::signalShowAddDevicesWindow, this, &Solvane::handleShowAddDeviceWindow);
+    connect(ui->cancelButton, &QPushButton::pressed, this, &Solvane::handleCancelButtonPressed);
+    connect(ui->addButton, &QPushButton::pressed, this, &Solvane::handleAddButtonPressed, Qt::DirectConnection);
+    connect(page, &SettingsPage::signalEnableAddButton, ui->addButton, &QPushButton::setEnabled);
+    connect(m_informationPanel, &DeviceInformation::signalAddFixturesClicked, page,
+            &SettingsPage::handleAddFixturesClicked);
+}
+
+void Solvane::wireAddressPage()
+{
+    AddressPage *page = ui->addressPage;
+    connect(this, &Solvane::selectedLightsChanged, page, &AddressPage::handleTreeViewSelectedLightsChanged);
+    connect(this, &Solvane::currentDataSupplysChanged, page, &AddressPage::handleTreeViewSelectedDataSupplysChanged);
+    connect(page, &AddressPage::signalDeviceItemDropped, this, &Solvane::handleDeviceItemDroppedOnAddressPage);
+    connect(m_devicePanel, &DeviceManagementWidget::signalAddSelectionToMap, page,
+            &AddressPage::handleAddSelectionToMap);
+    connect(m_devicePanel, &DeviceManagementWidget::signalAddSelectionAtNextAvailable, page,
+            &AddressPage::handleAddSelectionAtNextAvailable);
+    connect(m_devicePanel, &DeviceManagementWidget::signalRemoveSelectionFromMap, page,
+            &AddressPage::handleRemoveSelectionFromMap);
+    connect(page, &AddressPage::signalDmxMapSceneSelectionChanged, this, &Solvane::handleDmxMapSceneSelectionChanged);
+    connect(page, &AddressPage::signalAddressablePortChanged, this, &Solvane::handleAddressablePortChanged);
+    connect(page, &AddressPage::signalPauseDeviceControl, m_activity, &NetworkActivity::signalPauseDeviceControl,
             Qt::DirectConnection);
+    connect(page, &AddressPage::signalResumeDeviceControl, m_activity, &NetworkActivity::resumeDeviceControl,
+            Qt::DirectConnection);
+    connect(page, &AddressPage::signalPauseLightControl, m_activity, &NetworkActivity::signalPauseLightControl,
+            Qt::DirectConnection);
+    connect(page, &AddressPage::signalResumeLightControl, m_activity, &NetworkActivity::signalResumeLightControl,
+            Qt::DirectConnection);
+    connect(page, &AddressPage::signalProgramFixtureAddresses, this, &Solvane::handleDMXAddressChanged);
+    connect(page, &AddressPage::signalProgramUSBFixtureAddresses, this, &Solvane::handleUSBFixtureDMXAddressChanged);
+    connect(this, &Solvane::signalProgramFixtureAddressesCompleted, page,
+            &AddressPage::handleProgramFixtureAddressesCompleted);
+}
+
+namespace {
+
+// The test and the effects page share their five connections to the window
+// and the task bus.
+template <typename Page>
+void wireOutputPage(Solvane *window, Page *page, NetworkActivity *activity)
+{
+    QObject::connect(window, &Solvane::selectedDevicesChanged, page, &Page::handleSelectedDevicesChanged);
+    QObject::connect(page, &Page::signalAddressablePortChanged, window, &Solvane::handleSetAddressableState);
+    QObject::connect(page, &Page::signalClearAddressableState, window, &Solvane::clearAddressableState);
+    QObject::connect(page, &Page::signalPauseDeviceControl, activity, &NetworkActivity::signalPauseDeviceControl,
+                     Qt::DirectConnection);
+    QObject::connect(page, &Page::signalResumeDeviceControl, activity, &NetworkActivity::resumeDeviceControl,
+                     Qt::DirectConnection);
+}
+
+} // namespace
+
+void Solvane::wireTestAndEffectsPages()
+{
+    wireOutputPage(this, ui->testPage, m_activity);
+    wireOutputPage(this, ui->effectsPage, m_activity);
+    connect(ui->effectsPage, &EffectsPage::signalPauseLightControl, m_activity,
+            &NetworkActivity::signalPauseLightControl, Qt::DirectConnection);
+    connect(ui->effectsPage, &EffectsPage::signalResumeLightControl, m_activity,
+            &NetworkActivity::signalResumeLightControl, Qt::DirectConnection);
+}
+
+void Solvane::wireDevicePanel()
+{
+    connect(m_devicePanel->getTreeView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Solvane::onSelectionChanged);
+    connect(m_devicePanel->getReadPropertiesAction(), &QAction::triggered, this,
+            &Solvane::handleReadDevicesActionTriggered);
+    connect(m_devicePanel->getDiscoverFixturesAction(), &QAction::triggered, this,
+            &Solvane::handleScanLightsActionTriggered);
+    connect(m_devicePanel->getDiscoverNVUAction(), &QAction::triggered, this,
+            &Solvane::handleScanEthernetDevicesActionTriggered);
+    connect(m_devicePanel->getDiscoverAllAction(), &QAction::triggered, this,
+            &Solvane::handleScanNetworkForAllDevices);
+    connect(m_devicePanel, &DeviceManagementWidget::rightClickOnSelectedItemTriggered, this,
+            &Solvane::openRightClickMenu);
+    connect(this, &Solvane::selectedDevicesChanged, this, &Solvane::setDeviceInformation);
+    connect(this, &Solvane::signalTaskStatus, m_devicePanel, &DeviceManagementWidget::handleTaskStatus);
+}
+
+// The dock, navigation and scan-interfaces connections are made where those
+// parts are set up (setUpDock, setUpNavigation, the constructor).
+void Solvane::wireWindowFrame()
+{
+    connect(ui->actionShowLightSimulation, &QAction::triggered, this, &Solvane::handleShowLightSimulation);
     connect(ui->actionLimitedBroadcastMode, &QAction::triggered, this, &Solvane::handleLimitedModeChanged);
     connect(ui->actionDirectedBroadcastMode, &QAction::triggered, this, &Solvane::handleDirectedModeChanged);
     connect(ui->actionToggleLightOutput, &QAction::triggered, this, &Solvane::handleToggleLightOutput);
-    connect(ui->actionShowLightSimulation, &QAction::triggered, this, &Solvane::handleShowLightSimulation);
-    connect(m_devicePanel, &DeviceManagementWidget::rightClickOnSelectedItemTriggered, this,
-            &Solvane::openRightClickMenu);
+    connect(ui->pushButtonUndo, &QPushButton::clicked, this, &Solvane::onUndo);
+    connect(ui->pushButtonApply, &QPushButton::clicked, this, &Solvane::onApply);
+}
+
+void Solvane::wireMapBuilder()
+{
+    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, ui->settingsPage, &SettingsPage::refreshCurrentPage);
+    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, ui->effectsPage, &EffectsPage::refreshCurrentPage);
+    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, ui->addressPage, &AddressPage::refreshCurrentPage);
+    connect(m_mapBuilder, &MapBuilder::signalDeviceStateChanged, m_devicePanel,
+            &DeviceManagementWidget::handleDeviceStateChanged);
+    // The output is paused before the warning shows.
+    connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Solvane::handleToggleLightOutput);
+    connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Solvane::handleStopLightOutputAlert);
+    connect(m_mapBuilder, &MapBuilder::signalWaitTimer, ui->settingsPage, &SettingsPage::handleWaitTimer);
+}
+
+void Solvane::wireActivity()
+{
+    connect(m_activity, &NetworkActivity::signalDeviceControlTaskEnded, this, &Solvane::handleDeviceControlTaskEnded);
+    connect(m_activity, &NetworkActivity::signalDataSupplyNameChanged, this, &Solvane::handleDataSupplyNameChanged);
+    connect(m_activity, &NetworkActivity::signalDataSupplyUniverseChanged, this,
+            &Solvane::handleDataSupplyUniverseChanged);
+    connect(m_activity, &NetworkActivity::signalDataSupplyIPChanged, this, &Solvane::handleDataSupplyIPChanged);
+    connect(m_activity, &NetworkActivity::signalPropertiesChangedCompleted, this,
+            &Solvane::handlePropertiesChangedCompleted);
+    connect(m_activity, &NetworkActivity::signalTaskStatus, this, &Solvane::signalTaskStatus);
+    connect(m_activity, &NetworkActivity::signalDeviceReadEnd, m_mapBuilder, &MapBuilder::handleDeviceReadEnd);
+    connect(m_activity, &NetworkActivity::signalDeviceWriteEnd, m_mapBuilder, &MapBuilder::handleDeviceWriteEnd);
+    connect(this, &Solvane::signalActivePageIndex, m_activity, &NetworkActivity::forwardActivePageIndex,
+            Qt::DirectConnection);
+}
+
+void Solvane::wireInformationPanel()
+{
+    connect(m_informationPanel, &DeviceInformation::signalDiscoverFixturesAction, this,
+            &Solvane::handleScanLightsActionTriggered);
+    connect(m_informationPanel, &DeviceInformation::signalDiscoverAndReadAction, this,
+            &Solvane::handleScanLightsActionTriggered);
+    connect(m_informationPanel, &DeviceInformation::signalRemoveDeviceAction, this,
+            &Solvane::handleRemoveDeviceActionTriggered);
 }
 
 bool Solvane::eventFilter(QObject *watched, QEvent *event)
@@ -281,6 +439,15 @@ bool Solvane::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void Solvane::selectFirstTreeRow()
+{
+    m_devicePanel->resortTree();
+    QTreeView *view = m_devicePanel->getTreeView();
+    const QModelIndex first = view->model()->index(0, 0);
+    if (first.isValid())
+        view->setCurrentIndex(first);
 }
 
 void Solvane::updateWindowTitle()
@@ -330,22 +497,92 @@ void Solvane::showPage(int index)
     ui->stackedWidgetPages->setCurrentIndex(index);
     if (QWidget *page = ui->stackedWidgetPages->currentWidget())
         page->setFocus(Qt::OtherFocusReason);
-    const QStringList networks = m_selectedNetworkInterfaces.keys();
     switch (index) {
     case 0:
-        ui->frameButtonBar->show();
+        onSettings();
         break;
     case 1:
-        ui->frameButtonBar->hide();
-        Q_EMIT currentDataSupplysChanged(0, -1);
-        if (!m_selectedLights.isEmpty())
-            Q_EMIT selectedLightsChanged(m_selectedLights);
+        onAddress();
         break;
     default:
         ui->frameButtonBar->hide();
+        Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
         break;
     }
-    Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, networks);
+}
+
+void Solvane::onSettings()
+{
+    ui->frameButtonBar->show();
+    clearAddressableState();
+    Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
+}
+
+void Solvane::onAddress()
+{
+    ui->frameButtonBar->hide();
+    const std::pair<quint64, int> current = currentSupplyAndPort();
+    Q_EMIT currentDataSupplysChanged(current.first, current.second);
+    if (!m_selectedLights.isEmpty())
+        Q_EMIT selectedLightsChanged(m_selectedLights);
+    Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
+}
+
+void Solvane::onTest()
+{
+    ui->frameButtonBar->hide();
+    Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
+}
+
+void Solvane::onEffects()
+{
+    onTest();
+}
+
+void Solvane::onApply()
+{
+    if (ui->stackedWidgetPages->currentIndex() != 0)
+        return;
+    if (ui->settingsPage->applyProperties())
+        updateButtonBar(false);
+}
+
+void Solvane::onUndo()
+{
+    if (ui->stackedWidgetPages->currentIndex() != 0)
+        return;
+    ui->settingsPage->undoProperties();
+    updateButtonBar(false);
+}
+
+void Solvane::handleCancelButtonPressed()
+{
+    if (!m_selectedLights.isEmpty() || !m_selectedDataSupplyPorts.isEmpty()) {
+        refreshDeviceInformation();
+        m_informationPanel->show();
+    } else {
+        m_informationPanel->hide();
+    }
+    ui->settingsPage->handleCancelButtonPressed();
+    updateButtonBar(false);
+}
+
+void Solvane::handleAddButtonPressed()
+{
+    Q_EMIT ui->settingsPage->signalAddButtonClicked();
+    handleCancelButtonPressed();
+}
+
+void Solvane::handleShowAddDeviceWindow()
+{
+    ui->scanSelectedButton->hide();
+    m_informationPanel->setDiscoverButtonVisible(false);
+    m_informationPanel->setAddFixturesButtonVisible(false);
+    m_informationPanel->setTitle(m_selectedNetworkInterfaces.isEmpty() ? tr("Add fixture devices")
+                                                                       : tr("Add Ethernet devices"));
+    m_informationPanel->show();
+    ui->cancelButton->show();
+    ui->addButton->show();
 }
 
 void Solvane::updateButtonBar(bool modified)
@@ -644,56 +881,6 @@ void Solvane::handleLimitedModeChanged(bool checked)
 void Solvane::handleDirectedModeChanged(bool checked)
 {
     applyBroadcastMode(!checked);
-}
-
-void Solvane::handleToggleLightOutput(bool)
-{
-    const bool on = ui->actionToggleLightOutput->text() == kResumeLightOutput;
-    m_activity->toggleLightOutput(on);
-    ui->actionToggleLightOutput->setText(on ? kPauseLightOutput : kResumeLightOutput);
-}
-
-void Solvane::handleScanNetworkForAllDevices()
-{
-    // The first selected interface names what is discovered; with nothing
-    // selected there is nothing to discover.
-    if (m_selectedNetworkInterfaces.isEmpty())
-        return;
-    const QString name = m_selectedNetworkInterfaces.cbegin().value().first;
-    if (name == kOfflineMappingEntry)
-        return;
-    if (name == kUsbDevicesEntry)
-        m_mapBuilder->discoverAndReadDevices({}, {}, 0, 0);
-    else
-        m_mapBuilder->discoverAndReadAll(m_propertyCategories, 1);
-    disablePages();
-    Q_EMIT signalDiscoveryOnSelectedActive(true);
-}
-
-// The device commands on the selection arrive with the selection handling;
-// until then no devices can be selected and these have nothing to act on.
-void Solvane::handleReadDevicesActionTriggered(bool) {}
-void Solvane::handleScanEthernetDevicesActionTriggered(bool) {}
-void Solvane::handleScanLightsActionTriggered(bool) {}
-
-void Solvane::on_scanSelectedButton_clicked()
-{
-    handleReadDevicesActionTriggered(true);
-}
-
-void Solvane::altDslot()
-{
-    handleReadDevicesActionTriggered(true);
-}
-
-void Solvane::altEslot()
-{
-    handleScanEthernetDevicesActionTriggered(true);
-}
-
-void Solvane::altLslot()
-{
-    handleScanLightsActionTriggered(true);
 }
 
 void Solvane::initLogFileAndPreferences()

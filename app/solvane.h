@@ -1,19 +1,24 @@
 #pragma once
 
+#include "devicecontroltask.h"
 #include "lightcontroltask.h"
 
 #include <QHash>
+#include <QItemSelection>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
 #include <utility>
 
 class CsvHandler;
+class DataSupply;
+class Light;
 class LightSim;
 class DeviceInformation;
 class DeviceManagementWidget;
@@ -58,6 +63,15 @@ public:
     void updateWindowTitle();
     // The light outputs of the current selection.
     QList<LightControlTask::OutputInterface> collectOutputInterfaces() const;
+    // Whether a selected supply, port or fixture is on an address that a
+    // running device task works on.
+    bool isSelectionInActiveTask() const;
+    DeviceManagementWidget *devicePanel() const { return m_devicePanel; }
+    MapModel *mapModel() const { return m_mapModel; }
+    MapBuilder *mapBuilder() const { return m_mapBuilder; }
+    QList<quint64> selectedLights() const { return m_selectedLights; }
+    QList<std::pair<quint64, int>> selectedDataSupplyPorts() const { return m_selectedDataSupplyPorts; }
+    QStringList selectedNetworks() const { return m_selectedNetworkInterfaces.keys(); }
 
 Q_SIGNALS:
     void selectedLightsChanged(QList<quint64> lights);
@@ -106,11 +120,50 @@ public Q_SLOTS:
     void handleLimitedModeChanged(bool checked);
     void handleDirectedModeChanged(bool checked);
     void handleToggleLightOutput(bool onOff);
-    void handleScanNetworkForAllDevices();
-    void handleReadDevicesActionTriggered(bool checked);
-    void handleScanEthernetDevicesActionTriggered(bool checked);
-    void handleScanLightsActionTriggered(bool checked);
+    void handleScanNetworkForAllDevices(bool checked = false);
+    void handleReadDevicesActionTriggered(bool checked = false);
+    void handleScanEthernetDevicesActionTriggered(bool checked = false);
+    void handleScanLightsActionTriggered(bool checked = false);
     void quit();
+
+    // Selection handling.
+    void onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void handleDmxMapSceneSelectionChanged(quint64 dataSupplyID, uchar portNumber, QSet<quint64> lids);
+    void handleAddressablePortChanged(quint64 previousCID, quint64 cid, QList<quint8> port);
+    void handleSetAddressableState(quint64 cid, QList<quint8> port);
+    void clearAddressableState();
+    void handleDeviceItemDroppedOnAddressPage(QSet<quint64> lids, bool addressChanged);
+    void onPropertyModified();
+    void onClearModifiedFlags(QSet<DataSupply *> controllers, QSet<Light *> lights);
+
+    // Device commands.
+    void handleScanFailed();
+    void handleScanComplete();
+    void handleDeviceControlTaskEnded();
+    void handlePropertiesChanged(QHash<QString, QStringList> devices, QHash<QString, QString> properties,
+                                 DeviceControlTask::DeviceType type);
+    void handleDataSupplyIPAddressesChanged(QHash<QString, QString> newIPs);
+    void handleDataSupplyNamesChanged(QHash<QString, QString> newNames);
+    void handleDataSupplyUniversesChanged(QHash<QString, QString> newUniverses);
+    void handleDataSupplyIPChanged(QString oldIp, QString newIP);
+    void handleDataSupplyNameChanged(QString ip, QString newName);
+    void handleDataSupplyUniverseChanged(QString ip, QString newUniverse);
+    void handlePropertiesChangedCompleted();
+    void handleDMXAddressChanged(QString ip, QHash<quint64, QString> pendingDMXAddresses);
+    void handleUSBFixtureDMXAddressChanged(quint64 serial, QHash<quint64, QString> pendingDMXAddresses);
+    void handleStopLightOutputAlert(bool onOff);
+    void handleSettingsButtonTriggered(int buttonID);
+    void handleRemoveDeviceActionTriggered(bool checked = false);
+
+    // Page navigation and the button bar.
+    void onSettings();
+    void onAddress();
+    void onTest();
+    void onEffects();
+    void onApply();
+    void onUndo();
+    void handleCancelButtonPressed();
+    void handleShowAddDeviceWindow();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -127,6 +180,42 @@ private:
     void createModelObjects();
     void createShortcuts();
     void wire();
+    void wireSettingsPage();
+    void wireAddressPage();
+    void wireTestAndEffectsPages();
+    void wireDevicePanel();
+    void wireWindowFrame();
+    void wireMapBuilder();
+    void wireActivity();
+    void wireInformationPanel();
+    void handleAddButtonPressed();
+    void selectFirstTreeRow();
+    void setPagesEnabled(bool enabled);
+    // The selection state of the tree's current row: its supply and port.
+    std::pair<quint64, int> currentSupplyAndPort() const;
+    // Makes the network of a newly selected row current; true when it changed.
+    bool switchNetwork(const QString &name, const QString &address);
+    void applyDeselected(const QModelIndexList &indexes, QHash<QString, QList<quint64>> &deselectedFixtures,
+                         bool &lightsChanged, bool &portsChanged, bool &interfacesChanged);
+    void applySelected(const QModelIndexList &indexes, bool &lightsChanged, bool &portsChanged,
+                       bool &interfacesChanged);
+    void emitSelection();
+    void refreshDeviceInformation();
+    QStringList selectedSupplyAddresses() const;
+    // The supply a light hangs on; null when the model lacks either.
+    const DataSupply *supplyOfLight(quint64 uid) const;
+    // Discovers on the first selected interface: controllers on "USB
+    // Devices", supplies (or everything) on a named one; false when nothing
+    // started (no interface, or "Offline mapping").
+    bool startInterfaceDiscovery(bool everything);
+    // Writes the result of a DMX programming: the marks, the progress dialog
+    // and the address page's answer.
+    void finishDmxProgramming(const QHash<quint64, QString> &pendingDMXAddresses, bool success);
+    QHash<QString, QString> dmxAddressTable(const QHash<quint64, QString> &pendingDMXAddresses) const;
+    void setLightOutput(bool on);
+    bool isLightOutputOn() const;
+    void openKeypadConfiguration();
+    void saveKeypadConfiguration();
     void applyBroadcastMode(bool limited);
     void showPage(int index);
     // Whether closing now could cut light data that is being sent.

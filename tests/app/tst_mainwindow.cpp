@@ -2,6 +2,8 @@
 #include "lightsim.h"
 #include "logfile.h"
 #include "mapmodel.h"
+#include "networkactivity.h"
+#include "labpeer.h"
 #include "logfilespreferencesdialog.h"
 #include "solvane.h"
 #include "solvaneresources.h"
@@ -276,14 +278,19 @@ private Q_SLOTS:
         QCOMPARE(preferences.has(QStringLiteral("startup_behavior/discover_read_at_startup")), save);
     }
 
-    // Discover at start with nothing selected in the device tree starts
-    // nothing and leaves the pages enabled.
-    void discoverAtStartWithoutASelection()
+    // Discover at start runs on the first row of the sorted tree, which the
+    // window selects: the lab interface. The pages wait for its end.
+    void discoverAtStartOnTheFirstRow()
     {
         TestPreferences preferences({{QStringLiteral("startup_behavior/discover_read_at_startup"), true}});
+        QSignalSpy started(NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskStart);
         auto window = makeWindow();
-        QVERIFY(window->findChild<QWidget *>(QStringLiteral("settingsPage"))->isEnabled());
-        QVERIFY(window->findChild<QWidget *>(QStringLiteral("effectsPage"))->isEnabled());
+        QVERIFY(QTest::qWaitFor([&started] { return started.count() > 0; }, Lab::kWaitMs));
+        QCOMPARE(started.first().at(1).value<DeviceControlTask::DeviceControlType>(),
+                 DeviceControlTask::DISCOVER_AND_READ);
+        QCOMPARE(started.first().at(2).value<DeviceControlTask::DeviceType>(), DeviceControlTask::ALL);
+        QVERIFY(!window->findChild<QWidget *>(QStringLiteral("settingsPage"))->isEnabled());
+        QVERIFY(!window->findChild<QWidget *>(QStringLiteral("effectsPage"))->isEnabled());
     }
 
     void storedDirectedModeIsCheckedAtStart()

@@ -699,6 +699,19 @@ class SummaryTest(unittest.TestCase):
                 supplies = json.load(f)["supplies"]
         self.assertEqual([(s["port_out"], s["dmx_out"]) for s in supplies], [(5, 1)])
 
+    def test_written_name_and_properties_are_in_the_summary(self):
+        config = {"supplies": [{"serial": "1", "address": "127.0.0.2", "name": "Hall",
+                                "properties": {"480": 0, "491": 1}}]}
+        with tempfile.TemporaryDirectory() as d:
+            summary_path = os.path.join(d, "summary.json")
+            sim = SimulatorProcess(config, ["127.0.0.2"], ["--summary", summary_path])
+            self.assertEqual(sim.stop(), 0)
+            with open(summary_path, encoding="utf-8") as f:
+                supply = json.load(f)["supplies"][0]
+        self.assertEqual(supply["name"], "Hall")
+        self.assertEqual(supply["universe"], 0)
+        self.assertEqual(supply["properties"], {"480": 0, "491": 1})
+
 
 class CommandLineTest(unittest.TestCase):
     def run_simulator(self, config_text, *args):

@@ -20,7 +20,13 @@ public:
                 pushButton->setFixedWidth(button.fixedWidth);
             custom.append(pushButton);
         }
-        box.setStandardButtons(message.buttons);
+        box.setStandardButtons(message.buttons | message.hiddenButtons);
+        for (QAbstractButton *button : box.buttons()) {
+            if (message.hiddenButtons.testFlag(box.standardButton(button)))
+                button->hide();
+        }
+        if (message.defaultCustomIndex >= 0 && message.defaultCustomIndex < custom.size())
+            box.setDefaultButton(custom.at(message.defaultCustomIndex));
         if (!message.informativeText.isEmpty())
             box.setInformativeText(message.informativeText);
         if (message.defaultButton != QMessageBox::NoButton)

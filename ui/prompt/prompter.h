@@ -27,6 +27,10 @@ struct PromptMessage
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QList<PromptButton> customButtons;
+    int defaultCustomIndex = -1; // a custom button as the default one; -1: none
+    // Standard buttons that are in the box but not shown: what closing the
+    // box or Escape answers when nothing else is the escape button.
+    QMessageBox::StandardButtons hiddenButtons;
 };
 
 // The user's answer: the standard button clicked, or the index of the custom

@@ -102,8 +102,12 @@ class WriteModel:
         return []
 
     def summary(self):
+        config = self.supply.config
         return {
             "address": self.supply.address,
+            "name": config.name,
+            "universe": config.universe,
+            "properties": {str(token): value for token, value in sorted(config.properties.items())},
             "dmx_out": self.light_frames[wire.DMX_OUT],
             "port_out": self.light_frames[wire.PORT_OUT],
             "advanced_mode": self.advanced_mode,

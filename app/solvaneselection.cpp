@@ -1,0 +1,319 @@
+// The main window's copy of the device tree's selection: the selected
+// fixtures, supplies and ports and interfaces, the network they belong to,
+// whether a running task works on them, and the marks the window writes
+// into the tree.
+#include "solvane.h"
+
+#include "addresspage.h"
+#include "applog.h"
+#include "datasupply.h"
+#include "deviceitem.h"
+#include "devicemanagementwidget.h"
+#include "devicemodel.h"
+#include "devicesortfilterproxymodel.h"
+#include "effectspage.h"
+#include "light.h"
+#include "mapmodel.h"
+#include "networkactivity.h"
+#include "networkinfo.h"
+#include "networkmanager.h"
+#include "settingspage.h"
+#include "solvaneform.h"
+#include "testpage.h"
+
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeView>
+
+namespace {
+
+constexpr int kNoPort = -1;
+constexpr int kSettingsPageIndex = 0;
+constexpr int kAddressPageIndex = 1;
+
+// Source indexes of a proxy selection, one per row.
+QModelIndexList sourceRows(const QSortFilterProxyModel *proxy, const QItemSelection &selection)
+{
+    QModelIndexList rows;
+    for (const QModelIndex &index : proxy->mapSelectionToSource(selection).indexes()) {
+        if (index.column() == 0)
+            rows << index;
+    }
+    return rows;
+}
+
+quint64 rowId(const QModelIndex &index)
+{
+    return index.data(IdRole).toULongLong();
+}
+
+int rowType(const QModelIndex &index)
+{
+    return index.data(ItemTypeRole).toInt();
+}
+
+// The supply and port a source row belongs to: none for a network row.
+std::pair<quint64, int> supplyAndPortOf(const QModelIndex &index)
+{
+    switch (rowType(index)) {
+    case DeviceItemType::DataSupply:
+        return {rowId(index), kNoPort};
+    case DeviceItemType::Port:
+        return {rowId(index.parent()), static_cast<int>(rowId(index))};
+    case DeviceItemType::Fixture:
+        return {rowId(index.parent().parent()), static_cast<int>(rowId(index.parent()))};
+    default:
+        return {0, kNoPort};
+    }
+}
+
+} // namespace
+
+std::pair<quint64, int> Solvane::currentSupplyAndPort() const
+{
+    const QModelIndex current = m_devicePanel->getProxyModel()->mapToSource(
+        m_devicePanel->getTreeView()->currentIndex());
+    return supplyAndPortOf(current);
+}
+
+bool Solvane::switchNetwork(const QString &name, const QString &address)
+{
+    if (name == m_currentInterfaceName)
+        return false;
+    m_currentInterfaceName = name;
+    NetworkManager::instance()->setCurrentNetworkInterface(address);
+    return true;
+}
+
+void Solvane::applyDeselected(const QModelIndexList &indexes, QHash<QString, QList<quint64>> &deselectedFixtures,
+                              bool &lightsChanged, bool &portsChanged, bool &interfacesChanged)
+{
+    for (const QModelIndex &index : indexes) {
+        const quint64 id = rowId(index);
+        switch (rowType(index)) {
+        case DeviceItemType::Network: {
+            const QString address = index.data(IpAddressRole).toString();
+            for (const QString &key : m_selectedNetworkInterfaces.keys()) {
+                if (key.compare(address, Qt::CaseInsensitive) == 0) {
+                    m_selectedNetworkInterfaces.remove(key);
+                    interfacesChanged = true;
+                }
+            }
+            break;
+        }
+        case DeviceItemType::DataSupply:
+        case DeviceItemType::Port:
+            if (m_selectedDataSupplyPorts.removeOne(supplyAndPortOf(index)))
+                portsChanged = true;
+            break;
+        case DeviceItemType::Fixture: {
+            if (!m_selectedLights.removeOne(id))
+                break;
+            lightsChanged = true;
+            // A supply the model no longer holds has no address to tell.
+            if (const DataSupply *supply = m_mapModel->getDataSupply(rowId(index.parent().parent())))
+                deselectedFixtures[supply->getIpAddress()].append(id);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void Solvane::applySelected(const QModelIndexList &indexes, bool &lightsChanged, bool &portsChanged,
+                            bool &interfacesChanged)
+{
+    // A row of another network empties the collection of its own kind first.
+    // Rows whose supply or light the model lacks are skipped.
+    const auto add = [this](auto &collection, const auto &entry, const DataSupply *supply, bool &changed) {
+        if (!supply)
+            return;
+        if (switchNetwork(supply->getNetworkName(), supply->getInterfaceAddress()))
+            collection.clear();
+        if (!collection.contains(entry)) {
+            collection.append(entry);
+            changed = true;
+        }
+    };
+    for (const QModelIndex &index : indexes) {
+        switch (rowType(index)) {
+        case DeviceItemType::Network: {
+            const QString name = index.data(Qt::DisplayRole).toString();
+            const QString address = index.data(IpAddressRole).toString();
+            if (switchNetwork(name, address))
+                m_selectedNetworkInterfaces.clear();
+            m_selectedNetworkInterfaces.insert(address, {name, index.data(SubnetMaskRole).toString()});
+            interfacesChanged = true;
+            break;
+        }
+        case DeviceItemType::DataSupply:
+        case DeviceItemType::Port: {
+            const std::pair<quint64, int> entry = supplyAndPortOf(index);
+            add(m_selectedDataSupplyPorts, entry, m_mapModel->getDataSupply(entry.first), portsChanged);
+            break;
+        }
+        case DeviceItemType::Fixture:
+            add(m_selectedLights, rowId(index), supplyOfLight(rowId(index)), lightsChanged);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+const DataSupply *Solvane::supplyOfLight(quint64 uid) const
+{
+    const Light *light = m_mapModel->getLight(uid);
+    return light ? m_mapModel->getDataSupply(light->getDataSupplyUid()) : nullptr;
+}
+
+void Solvane::onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    const QSortFilterProxyModel *proxy = m_devicePanel->getProxyModel();
+    bool lightsChanged = false;
+    bool portsChanged = false;
+    bool interfacesChanged = false;
+    QHash<QString, QList<quint64>> deselectedFixtures;
+    applyDeselected(sourceRows(proxy, deselected), deselectedFixtures, lightsChanged, portsChanged,
+                    interfacesChanged);
+    applySelected(sourceRows(proxy, selected), lightsChanged, portsChanged, interfacesChanged);
+    const std::pair<quint64, int> current = currentSupplyAndPort();
+
+    const bool busy = isSelectionInActiveTask();
+    setPagesEnabled(!busy);
+    Q_EMIT signalDiscoveryOnSelectedActive(busy);
+
+    if (!m_selectedNetworkInterfaces.isEmpty()) {
+        NetworkInfo network;
+        if (m_selectedNetworkInterfaces.size() == 1) {
+            const auto entry = m_selectedNetworkInterfaces.cbegin();
+            network = {entry.value().first, entry.value().second, entry.key()};
+        }
+        ui->settingsPage->setNetworkInformation(network);
+    }
+    if (lightsChanged || portsChanged || interfacesChanged) {
+        Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
+        Q_EMIT currentDataSupplysChanged(current.first, current.second);
+        Q_EMIT selectedLightsChanged(m_selectedLights);
+        Q_EMIT m_activity->forwardOutputInterfaceForLightOutput(collectOutputInterfaces());
+        Q_EMIT m_activity->forwardSelectedFixturesForLightOutput(m_selectedLights);
+        Q_EMIT m_activity->forwardDeselectedFixturesForLightOutput(deselectedFixtures);
+    }
+    if (m_devicePanel->rightClickPending && ui->settingsPage->isActive())
+        m_devicePanel->showContextMenu();
+    ui->settingsPage->handleCancelButtonPressed();
+    updateButtonBar(false);
+}
+
+bool Solvane::isSelectionInActiveTask() const
+{
+    for (const QString &address : selectedSupplyAddresses()) {
+        if (m_activity->isAddressInActiveTask(address))
+            return true;
+    }
+    for (quint64 uid : m_selectedLights) {
+        const DataSupply *supply = supplyOfLight(uid);
+        if (supply && m_activity->isAddressInActiveTask(supply->getIpAddress()))
+            return true;
+    }
+    return false;
+}
+
+QStringList Solvane::selectedSupplyAddresses() const
+{
+    QStringList addresses;
+    for (const auto &entry : m_selectedDataSupplyPorts) {
+        if (const DataSupply *supply = m_mapModel->getDataSupply(entry.first))
+            addresses << supply->getIpAddress();
+    }
+    return addresses;
+}
+
+void Solvane::setPagesEnabled(bool enabled)
+{
+    for (QWidget *page : std::initializer_list<QWidget *>{ui->settingsPage, ui->addressPage, ui->testPage,
+                                                          ui->effectsPage})
+        page->setEnabled(enabled);
+}
+
+void Solvane::handleDmxMapSceneSelectionChanged(quint64 dataSupplyID, uchar portNumber, QSet<quint64> lids)
+{
+    if (ui->stackedWidgetPages->currentIndex() != kAddressPageIndex)
+        return;
+    // The tree follows the map; the map must not hear its own change back.
+    const QSignalBlocker blocker(this);
+    if (lids.isEmpty())
+        m_devicePanel->selectPort(dataSupplyID, portNumber);
+    else
+        m_devicePanel->selectDevices(lids);
+}
+
+void Solvane::handleAddressablePortChanged(quint64 previousCID, quint64 cid, QList<quint8> port)
+{
+    if (ui->stackedWidgetPages->currentIndex() == kSettingsPageIndex)
+        return;
+    m_devicePanel->clearAddressableState(previousCID);
+    m_devicePanel->setAddressableState(cid, port);
+}
+
+void Solvane::handleSetAddressableState(quint64 cid, QList<quint8> port)
+{
+    if (ui->stackedWidgetPages->currentIndex() == kSettingsPageIndex)
+        return;
+    m_devicePanel->setAddressableState(cid, port);
+}
+
+void Solvane::clearAddressableState()
+{
+    const QList<quint64> uids = m_mapModel->getDataSupplies().keys();
+    for (quint64 uid : uids)
+        m_devicePanel->clearAddressableState(uid);
+}
+
+void Solvane::handleDeviceItemDroppedOnAddressPage(QSet<quint64> lids, bool addressChanged)
+{
+    DeviceModel *model = m_devicePanel->getDeviceModel();
+    if (ui->stackedWidgetPages->currentIndex() != kAddressPageIndex || !model)
+        return;
+    const QSignalBlocker blocker(this);
+    for (quint64 uid : lids) {
+        const QModelIndex index = model->findIndexById(uid);
+        if (index.isValid())
+            model->setData(index, addressChanged ? 1 : 0, AddressChangedRole);
+    }
+}
+
+void Solvane::onPropertyModified()
+{
+    m_devicePanel->markSelectionModified();
+    ui->cancelButton->hide();
+    ui->addButton->hide();
+    ui->scanSelectedButton->hide();
+    ui->pushButtonApply->show();
+    ui->pushButtonUndo->show();
+}
+
+void Solvane::onClearModifiedFlags(QSet<DataSupply *> controllers, QSet<Light *> lights)
+{
+    DeviceModel *model = m_devicePanel->getDeviceModel();
+    if (!model)
+        return;
+    QList<quint64> uids;
+    for (const DataSupply *supply : controllers)
+        uids << supply->getUid();
+    for (const Light *light : lights)
+        uids << light->getUid();
+    for (quint64 uid : uids) {
+        const QModelIndex index = model->findIndexById(uid);
+        if (index.isValid())
+            model->setData(index, false, ModifiedRole);
+    }
+    updateButtonBar(false);
+    refreshDeviceInformation();
+}
+
+void Solvane::refreshDeviceInformation()
+{
+    setDeviceInformation(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
+}

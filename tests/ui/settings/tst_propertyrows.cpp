@@ -1,0 +1,299 @@
+#include "propertycheckbox.h"
+#include "propertycombobox.h"
+#include "propertylineedit.h"
+#include "propertyspinbox.h"
+#include "propertytext.h"
+
+#include "programlook.h"
+#include "screenshot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+// The standard property rows, edited as a user does: keys and clicks on
+// their editors; the program's own values never count as edits.
+
+namespace {
+
+template <typename Editor>
+Editor *editorOf(QWidget &row, const char *name)
+{
+    return row.findChild<Editor *>(QLatin1String(name));
+}
+
+QToolButton *undoOf(QWidget &row)
+{
+    return row.findChild<QToolButton *>(QStringLiteral("toolButtonUndo"));
+}
+
+void pressKey(QWidget *editor, Qt::Key key, int times = 1)
+{
+    for (int i = 0; i < times; ++i)
+        QTest::keyClick(editor, key);
+}
+
+} // namespace
+
+class TestPropertyRows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(applyProgramLook()); }
+
+    void percentModeShowsShares_data()
+    {
+        QTest::addColumn<int>("deviceValue");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("half") << 128 << QStringLiteral("50 %");
+        QTest::newRow("full") << 255 << QStringLiteral("100 %");
+        QTest::newRow("none") << 0 << QStringLiteral("0 %");
+        QTest::newRow("truncated") << 2 << QStringLiteral("0 %");
+    }
+
+    void percentModeShowsShares()
+    {
+        QFETCH(int, deviceValue);
+        QFETCH(QString, shown);
+        PropertySpinBox row;
+        row.setPropertyName(QStringLiteral("Scale Factor"));
+        row.setRange(0, 255, true);
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
+        row.setValue(deviceValue);
+        QCOMPARE(editorOf<QSpinBox>(row, "spinBoxProperty")->text(), shown);
+        QCOMPARE(row.storedValue(), deviceValue == 128 ? 127 : deviceValue == 2 ? 0 : deviceValue);
+        QCOMPARE(modified.count(), 0);
+        QVERIFY(!row.isModified());
+    }
+
+    void percentEditsApplyInDeviceUnits()
+    {
+        PropertySpinBox row;
+        row.setPropertyName(QStringLiteral("Scale Factor"));
+        row.setRange(0, 255, true);
+        row.setValue(0);
+        row.show();
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
+        auto *spin = editorOf<QSpinBox>(row, "spinBoxProperty");
+        pressKey(spin, Qt::Key_Up, 50);
+        QCOMPARE(modified.count(), 50);
+        QCOMPARE(modified.last().at(0).toString(), QStringLiteral("Scale Factor"));
+        QCOMPARE(modified.last().at(1).toString(), QStringLiteral("50 %"));
+        QVERIFY(row.isModified());
+        QVERIFY(undoOf(row)->isVisible());
+        row.onApply();
+        QCOMPARE(row.storedValue(), 127);
+        QVERIFY(!row.isModified());
+        pressKey(spin, Qt::Key_PageUp, 10);
+        row.onApply();
+        QCOMPARE(spin->text(), QStringLiteral("100 %"));
+        QCOMPARE(row.storedValue(), 255);
+    }
+
+    void percentWithMaximumZeroShowsZero()
+    {
+        PropertySpinBox row;
+        row.setRange(0, 0, true);
+        row.setValue(40);
+        QCOMPARE(editorOf<QSpinBox>(row, "spinBoxProperty")->text(), QStringLiteral("0 %"));
+        QCOMPARE(row.storedValue(), 0);
+        row.setValue(QStringLiteral("abc"));
+        QCOMPARE(editorOf<QSpinBox>(row, "spinBoxProperty")->text(), QStringLiteral("--"));
+    }
+
+    void textThatIsNoNumberShowsNoValueUntilApplied()
+    {
+        PropertySpinBox row;
+        row.setPropertyName(QStringLiteral("DMX Address"));
+        row.setRange(1, 512, false);
+        row.show();
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
+        row.setValue(QStringLiteral("--"));
+        auto *spin = editorOf<QSpinBox>(row, "spinBoxProperty");
+        QCOMPARE(spin->text(), QStringLiteral("--"));
+        QCOMPARE(spin->value(), 0);
+        QCOMPARE(row.storedValue(), 0);
+        QCOMPARE(modified.count(), 0);
+        pressKey(spin, Qt::Key_Up, 5);
+        QCOMPARE(modified.last().at(1).toString(), QStringLiteral("5"));
+        row.onApply();
+        QCOMPARE(row.storedValue(), 5);
+        QCOMPARE(spin->minimum(), 1);
+        QVERIFY(spin->specialValueText().isEmpty());
+        pressKey(spin, Qt::Key_Down, 10);
+        QCOMPARE(spin->value(), 1);
+    }
+
+    void undoResetsAndReports()
+    {
+        PropertySpinBox row;
+        row.setPropertyName(QStringLiteral("Startup Channel 1"));
+        row.setRange(0, 255, false);
+        row.setValue(10);
+        row.show();
+        QSignalSpy reset(&row, &PropertyWidget::valueReset);
+        auto *spin = editorOf<QSpinBox>(row, "spinBoxProperty");
+        pressKey(spin, Qt::Key_Up, 3);
+        QCOMPARE(spin->property("modified").toBool(), true);
+        QTest::mouseClick(undoOf(row), Qt::LeftButton);
+        QCOMPARE(spin->value(), 10);
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(reset.first().at(0).toString(), QStringLiteral("Startup Channel 1"));
+        QCOMPARE(spin->property("modified").toBool(), false);
+        QVERIFY(!row.isModified());
+    }
+
+    void wheelNeitherChangesSpinNorCombo()
+    {
+        QWidget page;
+        auto *spinRow = new PropertySpinBox(&page);
+        spinRow->setRange(0, 255, false);
+        spinRow->setValue(7);
+        auto *comboRow = new PropertyComboBox(&page);
+        comboRow->setItems({QStringLiteral("A"), QStringLiteral("B")});
+        page.show();
+        for (QWidget *editor : {static_cast<QWidget *>(editorOf<QSpinBox>(*spinRow, "spinBoxProperty")),
+                                static_cast<QWidget *>(editorOf<QComboBox>(*comboRow, "comboBoxProperty"))}) {
+            const QPointF at(editor->rect().center());
+            QWheelEvent wheel(at, editor->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(editor, &wheel);
+        }
+        QCOMPARE(editorOf<QSpinBox>(*spinRow, "spinBoxProperty")->value(), 7);
+        QCOMPARE(editorOf<QComboBox>(*comboRow, "comboBoxProperty")->currentIndex(), 0);
+        QVERIFY(!spinRow->isModified());
+    }
+
+    void comboPlaceholderCannotBeChosen()
+    {
+        PropertyComboBox row;
+        row.setPropertyName(QStringLiteral("Dimming Curve"));
+        row.setItems({QStringLiteral("Linear"), QStringLiteral("Square")});
+        row.addPlaceholderItem(QStringLiteral("--"));
+        row.addPlaceholderItem(QStringLiteral("--"));
+        auto *combo = editorOf<QComboBox>(row, "comboBoxProperty");
+        QCOMPARE(combo->count(), 3);
+        const auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+        QVERIFY(!(model->item(0)->flags() & Qt::ItemIsSelectable));
+        row.setValue(QStringLiteral("--"));
+        QCOMPARE(combo->currentText(), QStringLiteral("--"));
+        row.show();
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
+        pressKey(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentText(), QStringLiteral("Linear"));
+        pressKey(combo, Qt::Key_Up);
+        QCOMPARE(combo->currentText(), QStringLiteral("Linear"));
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(modified.first().at(1).toString(), QStringLiteral("Linear"));
+    }
+
+    void comboSetValueIgnoresCase()
+    {
+        PropertyComboBox row;
+        row.setItems({QStringLiteral("Linear"), QStringLiteral("Square")});
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
+        row.setValue(QStringLiteral("sQuArE"));
+        QCOMPARE(editorOf<QComboBox>(row, "comboBoxProperty")->currentText(), QStringLiteral("Square"));
+        QCOMPARE(row.storedIndex(), 1);
+        row.setValue(QStringLiteral("Cubic"));
+        QCOMPARE(row.storedIndex(), 1);
+        QCOMPARE(modified.count(), 0);
+    }
+
+    void lineEditReportsTypingOnly()
+    {
+        PropertyLineEdit row;
+        row.setPropertyName(QStringLiteral("Name"));
+        row.setValidatorExpression(QRegularExpression(QStringLiteral("^.{1,32}$")));
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
+        row.setValue(QStringLiteral("Lobby"));
+        QCOMPARE(modified.count(), 0);
+        row.show();
+        auto *edit = editorOf<QLineEdit>(row, "lineEditProperty");
+        QCOMPARE(edit->maxLength(), 256);
+        QTest::keyClicks(edit, QStringLiteral("A"));
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(modified.first().at(1).toString(), QStringLiteral("LobbyA"));
+        QTest::keyClicks(edit, QString(40, QLatin1Char('x')));
+        QCOMPARE(edit->text().size(), 32);
+        row.onReset();
+        QCOMPARE(edit->text(), QStringLiteral("Lobby"));
+        QCOMPARE(modified.count(), 27);
+    }
+
+    void checkBoxReadsNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("two") << QStringLiteral("2") << true;
+        QTest::newRow("one") << QStringLiteral("1") << true;
+        QTest::newRow("zero") << QStringLiteral("0") << false;
+        QTest::newRow("minus one") << QStringLiteral("-1") << false;
+    }
+
+    void checkBoxReadsNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, checked);
+        PropertyCheckBox row;
+        row.setValue(checked ? QStringLiteral("0") : QStringLiteral("1"));
+        row.setValue(text);
+        QCOMPARE(editorOf<QCheckBox>(row, "checkBoxProperty")->isChecked(), checked);
+        QCOMPARE(row.storedState(), checked);
+        row.setValue(QStringLiteral("on"));
+        QCOMPARE(editorOf<QCheckBox>(row, "checkBoxProperty")->isChecked(), checked);
+    }
+
+    void checkBoxClickReportsOneOrZero()
+    {
+        PropertyCheckBox row;
+        row.setPropertyName(QStringLiteral("Powerup Blinkscan"));
+        row.setValue(QStringLiteral("0"));
+        row.show();
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
+        auto *box = editorOf<QCheckBox>(row, "checkBoxProperty");
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+        QCOMPARE(modified.count(), 2);
+        QCOMPARE(modified.at(0).at(1).toString(), QStringLiteral("1"));
+        QCOMPARE(modified.at(1).at(1).toString(), QStringLiteral("0"));
+        QVERIFY(row.isModified());
+    }
+
+    void textRowIsNeverModified()
+    {
+        PropertyText row;
+        row.setPropertyName(QStringLiteral("Serial"));
+        QCOMPARE(row.findChild<QLabel *>(QStringLiteral("labelValue"))->text(), QStringLiteral("0"));
+        row.setValue(QStringLiteral("Multiple"));
+        row.setPlaceholder(true);
+        QCOMPARE(row.value(), QStringLiteral("Multiple"));
+        QVERIFY(row.propertyName().isEmpty());
+        QVERIFY(!row.isModified());
+        QVERIFY(!undoOf(row));
+    }
+
+    void placeholderValueIsGrey()
+    {
+        PropertyText row;
+        row.setPropertyName(QStringLiteral("Serial"));
+        row.setValue(QStringLiteral("Multiple"));
+        row.setPlaceholder(true);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        const QLabel *value = row.findChild<QLabel *>(QStringLiteral("labelValue"));
+        QCOMPARE(value->palette().color(QPalette::WindowText), QColor(0x8A, 0x8A, 0x8D));
+        QVERIFY(!saveShot(&row, QStringLiteral("placeholder-value")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPropertyRows)
+#include "tst_propertyrows.moc"

@@ -1,0 +1,398 @@
+#include "settingspage.h"
+
+#include "adddeviceswindow.h"
+#include "networkinterfacewidget.h"
+#include "notificationbanner.h"
+#include "programlook.h"
+#include "propertyfirmware.h"
+#include "propertylineedit.h"
+#include "propertyspinbox.h"
+#include "propertytext.h"
+#include "screenshot.h"
+#include "scriptedprompter.h"
+#include "settingspagetestdata.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace SettingsPageTestData;
+
+// The settings page over a real map model: which rows the selection shows,
+// how several devices merge into one row, and the question about edits not
+// yet applied.
+
+namespace {
+
+// 192.168.1.1 with the first octet in the least significant byte.
+const QString kGatewayDecimal = QString::number(1u << 24 | 1u << 16 | 168u << 8 | 192u);
+
+QLineEdit *lineEditOf(PropertyWidget *row)
+{
+    return row ? row->findChild<QLineEdit *>(QStringLiteral("lineEditProperty")) : nullptr;
+}
+
+QString comboText(PropertyWidget *row)
+{
+    return row->findChild<QComboBox *>(QStringLiteral("comboBoxProperty"))->currentText();
+}
+
+QString spinText(PropertyWidget *row)
+{
+    return row->findChild<QSpinBox *>(QStringLiteral("spinBoxProperty"))->text();
+}
+
+QString labelValue(PropertyWidget *row)
+{
+    return row->findChild<QLabel *>(QStringLiteral("labelValue"))->text();
+}
+
+} // namespace
+
+class TestSettingsPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(applyProgramLook());
+        installNetwork();
+    }
+
+    void init()
+    {
+        m_model = new MapModel;
+        m_page = new SettingsPage;
+        m_page->resize(1000, 900);
+        m_page->setMapModel(m_model);
+        m_page->setActive(true);
+        m_page->show();
+    }
+
+    void cleanup()
+    {
+        delete m_page;
+        delete m_model;
+    }
+
+    void propertyListIsRegistered()
+    {
+        QCOMPARE(network().listId, 1);
+        const QStringList &names = network().registered;
+        QCOMPARE(names.count(QStringLiteral("Dimming Curve")), 1);
+        QVERIFY(names.contains(QStringLiteral("VYREX_UNIVERSE")));
+        QVERIFY(!names.contains(QStringLiteral("Date and Time")));
+        QCOMPARE(names.last(), QStringLiteral("Startup Colors"));
+        // 80 controller and 34 fixture names, 16 of them in both, and 13 more.
+        QCOMPARE(names.size(), 80 + 34 - 16 + 13);
+    }
+
+    void rowsFollowThePropertyMap()
+    {
+        // Known to the map: a row; special keys: their own rows.
+        QVERIFY(qobject_cast<PropertySpinBox *>(m_page->fixtureRow(QStringLiteral("Pixel Cell Count"))));
+        QVERIFY(m_page->fixtureRow(QStringLiteral("Dimming Curve"))->findChild<QComboBox *>());
+        QVERIFY(qobject_cast<PropertySpinBox *>(m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE"))));
+        QVERIFY(m_page->controllerRow(QStringLiteral("Factory Default Settings")));
+        QVERIFY(m_page->controllerRow(QStringLiteral("Buttons Enabled")));
+        QVERIFY(m_page->controllerRow(QStringLiteral("Date and Time")));
+        QCOMPARE(SettingsPage::controllerPropertyNames().size(), 80);
+        QCOMPARE(SettingsPage::fixturePropertyNames().size(), 34);
+        QCOMPARE(SettingsPage::timeZoneNames().size(), 25);
+        QCOMPARE(SettingsPage::timeZoneNames().first(), QStringLiteral("GMT -12"));
+        QCOMPARE(SettingsPage::timeZoneNames().at(12), QStringLiteral("GMT"));
+        QCOMPARE(SettingsPage::timeZoneNames().last(), QStringLiteral("GMT +12"));
+    }
+
+    void oneSupplyShowsItsController()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"),
+                  {{QStringLiteral("Default Gateway"), kGatewayDecimal},
+                   {QStringLiteral("Subnet Mask"), QStringLiteral("255.255.255.0")},
+                   {QStringLiteral("Powerup Blinkscan"), QStringLiteral("1")}});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QCOMPARE(m_page->pageMode(), int(SettingsPage::ControllerMode));
+        QCOMPARE(lineEditOf(m_page->controllerRow(QStringLiteral("Default Gateway")))->text(),
+                 QStringLiteral("192.168.1.1"));
+        QCOMPARE(nameEdit()->text(), QStringLiteral("Lobby"));
+        QVERIFY(nameEdit()->isVisible());
+        QCOMPARE(ipEdit()->text(), QStringLiteral("10.0.0.20"));
+        QVERIFY(m_page->controllerRow(QStringLiteral("Powerup Blinkscan"))->isVisible());
+        QVERIFY(!m_page->controllerRow(QStringLiteral("Dimming Curve"))->isVisible());
+        QVERIFY(m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE"))->isEnabled());
+        QVERIFY(!m_page->dmxAddressRow()->isVisible());
+        QVERIFY(!m_page->controllerRow(QStringLiteral("Buttons Enabled"))->isVisible());
+        QVERIFY(!saveShot(m_page, QStringLiteral("controller-one-supply")).isEmpty());
+    }
+
+    void twoSuppliesMergeTheirValues()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"),
+                  {{QStringLiteral("Subnet Mask"), QStringLiteral("255.255.255.0")}});
+        addSupply(*m_model, 2, QStringLiteral("Stairs"), QStringLiteral("10.0.0.21"),
+                  {{QStringLiteral("Subnet Mask"), QStringLiteral("255.255.0.0")}});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1, 2}), {});
+        PropertyWidget *nameRow = nullptr;
+        for (PropertyLineEdit *row : m_page->findChildren<PropertyLineEdit *>()) {
+            if (row->propertyName() == QStringLiteral("Name"))
+                nameRow = row;
+        }
+        QCOMPARE(lineEditOf(nameRow)->text(), QStringLiteral("--"));
+        QVERIFY(!nameRow->isEnabled());
+        QCOMPARE(lineEditOf(m_page->controllerRow(QStringLiteral("Subnet Mask")))->text(), QStringLiteral("--"));
+        QVERIFY(!m_page->macRow()->isVisible());
+        QVERIFY(!m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE"))->isEnabled());
+        PropertyText *serial = nullptr;
+        for (PropertyText *row : m_page->findChildren<PropertyText *>()) {
+            if (row->isVisible() && row->value() == QStringLiteral("Multiple"))
+                serial = row;
+        }
+        QVERIFY(serial);
+    }
+
+    void keypadSupplyShowsItsButtonRows()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"), {},
+                  ModelConstants::kModeVyrexUnicast, 0xFDB60001);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        for (const QString &name : SettingsPage::keypadButtonPropertyNames())
+            QVERIFY2(m_page->controllerRow(name)->isVisible(), qPrintable(name));
+        addSupply(*m_model, 2, QStringLiteral("Keypad 2"), QStringLiteral("10.0.0.31"), {},
+                  ModelConstants::kModeVyrexUnicast, 0xFDB60002);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1, 2}), {});
+        for (const QString &name : SettingsPage::keypadButtonPropertyNames())
+            QVERIFY2(!m_page->controllerRow(name)->isVisible(), qPrintable(name));
+    }
+
+    void usbSupplyHidesNetworkRows()
+    {
+        DataSupply *supply = addSupply(*m_model, 1, QStringLiteral("USB"), QStringLiteral("0.0.0.0"), {},
+                                       ModelConstants::kModeUsb);
+        supply->setFamily(QStringLiteral("Varrow"));
+        supply->setMacAddress(QStringLiteral("00:11:22:33:44:55"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(!m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE"))->isVisible());
+        QVERIFY(!m_page->macRow()->isVisible());
+        for (PropertyLineEdit *row : m_page->findChildren<PropertyLineEdit *>()) {
+            if (row->propertyName() == QStringLiteral("Name") || row->propertyName() == QStringLiteral("IP Address"))
+                QVERIFY(!row->isVisible());
+        }
+    }
+
+    void threeFixturesMerge()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addLight(*m_model, 11, 1, {{QStringLiteral("DMX Address"), QStringLiteral("1")},
+                                    {QStringLiteral("Dimming Curve"), QStringLiteral("Linear")}});
+        addLight(*m_model, 12, 1, {{QStringLiteral("DMX Address"), QStringLiteral("1")},
+                                    {QStringLiteral("Dimming Curve"), QStringLiteral("Normal")}});
+        addLight(*m_model, 13, 1, {{QStringLiteral("DMX Address"), QStringLiteral("5")},
+                                    {QStringLiteral("Dimming Curve"), QStringLiteral("Linear")}});
+        m_page->handleSelectedDevicesChanged({11, 12, 13}, {}, {});
+        QCOMPARE(m_page->pageMode(), int(SettingsPage::FixtureMode));
+        QVERIFY(m_page->dmxAddressRow()->isVisible());
+        QCOMPARE(spinText(m_page->dmxAddressRow()), QStringLiteral("--"));
+        QCOMPARE(comboText(m_page->fixtureRow(QStringLiteral("Dimming Curve"))), QStringLiteral("--"));
+        QCOMPARE(labelValue(m_page->fixtureSerialRow()), QStringLiteral("Multiple"));
+        QVERIFY(!saveShot(m_page, QStringLiteral("fixtures-merged")).isEmpty());
+
+        // Two agreeing lights show their common value.
+        m_page->handleSelectedDevicesChanged({11, 13}, {}, {});
+        QCOMPARE(comboText(m_page->fixtureRow(QStringLiteral("Dimming Curve"))), QStringLiteral("Linear"));
+        QCOMPARE(spinText(m_page->dmxAddressRow()), QStringLiteral("--"));
+        m_page->handleSelectedDevicesChanged({11, 12}, {}, {});
+        QCOMPARE(spinText(m_page->dmxAddressRow()), QStringLiteral("1"));
+
+        // A light without a "DMX Address" makes the address unavailable.
+        addLight(*m_model, 14, 1, {{QStringLiteral("Dimming Curve"), QStringLiteral("Linear")}});
+        m_page->handleSelectedDevicesChanged({11, 12, 13, 14}, {}, {});
+        QVERIFY(!m_page->dmxAddressRow()->isVisible());
+    }
+
+    void incompleteScanShowsTheBanner()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addLight(*m_model, 11, 1, {{QStringLiteral("DMX Address"), QStringLiteral("1")}});
+        m_page->handleSelectedDevicesChanged({11}, {}, {});
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(m_page->banner()->text(),
+                 QStringLiteral("Scan for properties on this device is incomplete. Please wait until current scan "
+                                "is complete or try to read from device again"));
+    }
+
+    void lightsOnCaPortsGiveTheEmptyPage()
+    {
+        DataSupply *supply = addSupply(*m_model, 1, QStringLiteral("CA"), QStringLiteral("10.0.0.20"));
+        supply->setPortCount(1);
+        supply->setPortType(0, 3);
+        addLight(*m_model, 11, 1, {{QStringLiteral("DMX Address"), QStringLiteral("1")}});
+        m_page->handleSelectedDevicesChanged({11}, {}, {});
+        QCOMPARE(m_page->pageMode(), int(SettingsPage::EmptyMode));
+        QVERIFY(!m_page->dmxAddressRow()->isVisible());
+    }
+
+    void inactivePageKeepsItsRows()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        m_page->setActive(false);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QCOMPARE(m_page->pageMode(), int(SettingsPage::NoMode));
+        m_page->setActive(true);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QCOMPARE(m_page->pageMode(), int(SettingsPage::ControllerMode));
+    }
+
+    void modifiedRowHasTheBlueBorder()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"),
+                  {{QStringLiteral("Subnet Mask"), QStringLiteral("255.255.255.0")}});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        PropertyWidget *universe = m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE"));
+        auto *spin = universe->findChild<QSpinBox *>(QStringLiteral("spinBoxProperty"));
+        const QColor blue(0x2C, 0x94, 0xF7);
+        QVERIFY(QColor(spin->grab().toImage().pixel(0, spin->height() / 2)) != blue);
+        QSignalSpy modified(m_page, &SettingsPage::propertyModified);
+        QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(modified.count(), 1);
+        QVERIFY(universe->isModified());
+        QVERIFY(m_page->hasModifiedProperties());
+        const QImage image = spin->grab().toImage();
+        QCOMPARE(QColor(image.pixel(0, image.height() / 2)), blue);
+        QCOMPARE(QColor(image.pixel(image.width() / 2, 0)), blue);
+        QVERIFY(!saveShot(m_page, QStringLiteral("modified-row")).isEmpty());
+    }
+
+    void escapeKeepsTheOldRows()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addSupply(*m_model, 2, QStringLiteral("Stairs"), QStringLiteral("10.0.0.21"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QLineEdit *name = nameEdit();
+        QTest::keyClicks(name, QStringLiteral("X"));
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Abort);
+        prompter.answerMessage(QMessageBox::Abort);
+        QVERIFY(!m_page->checkForUnsavedChanges());
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        QCOMPARE(prompter.asked().size(), 2);
+        const ScriptedPrompter::Asked &asked = prompter.asked().first();
+        QCOMPARE(asked.title, QStringLiteral("Apply changes"));
+        QCOMPARE(asked.text, QStringLiteral("Changes made on Lobby (%1) have not been applied and will be lost. Do "
+                                            "you want to apply your changes?")
+                                 .arg(m_model->getDataSupply(1)->getSerialNumberText()));
+        QCOMPARE(asked.customButtons, QStringList({QStringLiteral("Clear changes"), QStringLiteral("Apply changes")}));
+        QCOMPARE(name->text(), QStringLiteral("LobbyX"));
+        QVERIFY(m_page->hasModifiedProperties());
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    void clearChangesResetsAndMovesOn()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addSupply(*m_model, 2, QStringLiteral("Stairs"), QStringLiteral("10.0.0.21"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QTest::keyClicks(nameEdit(), QStringLiteral("X"));
+        ScriptedPrompter prompter;
+        prompter.answerCustom(0);
+        QSignalSpy reset(m_page, &SettingsPage::resetProperty);
+        QSignalSpy allReset(m_page, &SettingsPage::signalAllPropertiesReset);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(allReset.count(), 1);
+        QCOMPARE(nameEdit()->text(), QStringLiteral("Stairs"));
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    void refusedApplyKeepsThePageAndSelection()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addSupply(*m_model, 2, QStringLiteral("Stairs"), QStringLiteral("10.0.0.21"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QLineEdit *ip = ipEdit();
+        ip->selectAll();
+        QTest::keyClicks(ip, QStringLiteral("127.0.0.1"));
+        QTest::keyClicks(nameEdit(), QStringLiteral("X"));
+        ScriptedPrompter prompter;
+        prompter.answerCustom(1);
+        QSignalSpy ipChanged(m_page, &SettingsPage::signalDataSupplyIPAddressesChanged);
+        QVERIFY(!m_page->checkForUnsavedChanges());
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        QCOMPARE(ipChanged.count(), 0);
+        QCOMPARE(m_page->banner()->text(),
+                 QStringLiteral("ERROR: Invalid property value entered.  IP Address cannot be set to 127.0.0.1."));
+        // Still the first supply, with its name edit pending.
+        QCOMPARE(nameEdit()->text(), QStringLiteral("LobbyX"));
+        QCOMPARE(ipEdit()->text(), QStringLiteral("10.0.0.20"));
+        QVERIFY(!saveShot(m_page, QStringLiteral("ip-error-banner")).isEmpty());
+    }
+
+    void networkEntryShowsThePanel()
+    {
+        m_page->banner()->setText(QStringLiteral("old"));
+        m_page->banner()->show();
+        m_page->handleSelectedDevicesChanged({}, {}, {QStringLiteral("eth0")});
+        QCOMPARE(m_page->pageMode(), int(SettingsPage::EmptyMode));
+        QVERIFY(m_page->networkPanel()->isVisible());
+        QVERIFY(!m_page->banner()->isVisible());
+        QSignalSpy discover(m_page, &SettingsPage::signalDiscoverNVU);
+        Q_EMIT m_page->networkPanel()->signalDiscoverNVU(true);
+        QCOMPARE(discover.count(), 1);
+        QVERIFY(!saveShot(m_page, QStringLiteral("network-panel")).isEmpty());
+        m_page->handleSelectedDevicesChanged({}, {}, {});
+        QVERIFY(!m_page->networkPanel()->isVisible());
+    }
+
+    void addFixturesNeedsExactlyOneSupply()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addSupply(*m_model, 2, QStringLiteral("Stairs"), QStringLiteral("10.0.0.21"));
+        QSignalSpy shown(m_page, &SettingsPage::signalShowAddDevicesWindow);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1, 2}), {});
+        m_page->handleAddFixturesClicked(true);
+        QCOMPARE(shown.count(), 0);
+        QVERIFY(m_page->propertiesArea()->isVisible());
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        m_page->handleAddFixturesClicked(true);
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(m_page->addDevicesArea()->isVisible());
+        QVERIFY(!m_page->propertiesArea()->isVisible());
+        QVERIFY(m_page->addDevicesWindow()->isFixtureMode());
+        QVERIFY(!saveShot(m_page, QStringLiteral("add-fixtures")).isEmpty());
+        m_page->handleCancelButtonPressed();
+        QVERIFY(!m_page->addDevicesArea()->isVisible());
+        QVERIFY(m_page->propertiesArea()->isVisible());
+    }
+
+    void networkPanelAddShowsTheSupplyForm()
+    {
+        QSignalSpy shown(m_page, &SettingsPage::signalShowAddDevicesWindow);
+        Q_EMIT m_page->networkPanel()->signalAddDevice(
+            NetworkInfo{QStringLiteral("Offline mapping"), QString(), QString()});
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(m_page->addDevicesArea()->isVisible());
+        QVERIFY(!m_page->addDevicesWindow()->isFixtureMode());
+    }
+
+private:
+    QLineEdit *headerEdit(const QString &name)
+    {
+        for (PropertyLineEdit *row : m_page->findChildren<PropertyLineEdit *>()) {
+            if (row->propertyName() == name)
+                return lineEditOf(row);
+        }
+        return nullptr;
+    }
+    QLineEdit *nameEdit() { return headerEdit(QStringLiteral("Name")); }
+    QLineEdit *ipEdit() { return headerEdit(QStringLiteral("IP Address")); }
+
+    MapModel *m_model = nullptr;
+    SettingsPage *m_page = nullptr;
+};
+
+QTEST_MAIN(TestSettingsPage)
+#include "tst_settingspage.moc"

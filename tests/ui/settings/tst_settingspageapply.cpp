@@ -1,0 +1,395 @@
+#include "settingspage.h"
+
+#include "manualclock.h"
+#include "notificationbanner.h"
+#include "programlook.h"
+#include "propertycheckbox.h"
+#include "propertylineedit.h"
+#include "propertyspinbox.h"
+#include "screenshot.h"
+#include "settingspagetestdata.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace SettingsPageTestData;
+
+// Applying and undoing the page's edits: what reaches the model, which
+// writes are emitted in which order and with which spacing (on the manual
+// clock), and which typed values are refused.
+
+namespace {
+
+using Table = QHash<QString, QString>;
+
+Table entry(const QString &key, const QString &value)
+{
+    return Table{{key, value}};
+}
+
+struct Emission
+{
+    QString signal;
+    qint64 at;
+    QVariantList arguments;
+};
+
+QLineEdit *lineEditOf(PropertyWidget *row)
+{
+    return row->findChild<QLineEdit *>(QStringLiteral("lineEditProperty"));
+}
+
+QSpinBox *spinOf(PropertyWidget *row)
+{
+    return row->findChild<QSpinBox *>(QStringLiteral("spinBoxProperty"));
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace
+
+class TestSettingsPageApply : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(applyProgramLook());
+        installNetwork();
+        qRegisterMetaType<DevicesHash_T>("DevicesHash_T");
+        qRegisterMetaType<PropertiesHash_T>("PropertiesHash_T");
+    }
+
+    void init()
+    {
+        network().onNetwork.clear();
+        m_clock = new ManualClock(1000);
+        m_model = new MapModel;
+        m_page = new SettingsPage;
+        m_page->setClock(m_clock);
+        m_page->resize(1000, 900);
+        m_page->setMapModel(m_model);
+        m_page->setActive(true);
+        m_page->show();
+        m_emissions.clear();
+        record();
+    }
+
+    void cleanup()
+    {
+        delete m_page;
+        delete m_model;
+        delete m_clock;
+    }
+
+    void writesComeInOrderWithTheirWaits()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"),
+                  {{QStringLiteral("Powerup Blinkscan"), QStringLiteral("0")}});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        auto *blinkscan = m_page->controllerRow(QStringLiteral("Powerup Blinkscan"))->findChild<QCheckBox *>();
+        QTest::mouseClick(blinkscan, Qt::LeftButton, {}, QPoint(10, blinkscan->height() / 2));
+        typeInto(headerEdit(QStringLiteral("Name")), QStringLiteral("Foyer"));
+        QTest::keyClick(spinOf(m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE"))), Qt::Key_Up);
+        typeInto(headerEdit(QStringLiteral("IP Address")), QStringLiteral("10.0.0.40"));
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("properties"), QStringLiteral("names"),
+                                                QStringLiteral("universes"), QStringLiteral("addresses"),
+                                                QStringLiteral("apply"), QStringLiteral("allReset")}));
+        QCOMPARE(m_emissions.at(0).at, 1000);
+        QCOMPARE(m_emissions.at(1).at, 2500);
+        QCOMPARE(m_emissions.at(2).at, 4000);
+        QCOMPARE(m_emissions.at(3).at, 7000);
+        const auto properties = m_emissions.at(0).arguments.at(1).value<PropertiesHash_T>();
+        QCOMPARE(properties, PropertiesHash_T({{QStringLiteral("Powerup Blinkscan"), QStringLiteral("1")}}));
+        const auto devices = m_emissions.at(0).arguments.at(0).value<DevicesHash_T>();
+        QCOMPARE(devices.value(QStringLiteral("10.0.0.20")), QStringList({QStringLiteral("00120001")}));
+        QCOMPARE(m_emissions.at(0).arguments.at(2).value<DeviceControlTask::DeviceType>(), DeviceControlTask::NVU);
+        QCOMPARE(m_emissions.at(1).arguments.at(0).value<Table>(),
+                 entry(QStringLiteral("10.0.0.20"), QStringLiteral("Foyer")));
+        QCOMPARE(m_emissions.at(2).arguments.at(0).value<Table>(),
+                 entry(QStringLiteral("10.0.0.20"), QStringLiteral("1")));
+        QCOMPARE(m_emissions.at(3).arguments.at(0).value<Table>(),
+                 entry(QStringLiteral("10.0.0.20"), QStringLiteral("10.0.0.40")));
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(QStringLiteral("Powerup Blinkscan")), QStringLiteral("1"));
+        QVERIFY(!m_page->hasModifiedProperties());
+        QVERIFY(m_page->isEnabled());
+    }
+
+    void windowTakesNoInputDuringTheWaits()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        typeInto(headerEdit(QStringLiteral("Name")), QStringLiteral("Foyer"));
+        QList<bool> enabledAtNames;
+        connect(m_page, &SettingsPage::signalDataSupplyNamesChanged, this,
+                [this, &enabledAtNames] { enabledAtNames.append(m_page->isEnabled()); });
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(enabledAtNames, QList<bool>({false}));
+        QVERIFY(m_page->isEnabled());
+    }
+
+    void addressAloneHasNoWait()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        typeInto(headerEdit(QStringLiteral("IP Address")), QStringLiteral("192.168.001.010"));
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(signalsInOrder().first(), QStringLiteral("addresses"));
+        QCOMPARE(m_emissions.first().at, 1000);
+        QCOMPARE(m_emissions.first().arguments.at(0).value<Table>(),
+                 entry(QStringLiteral("10.0.0.20"), QStringLiteral("192.168.1.10")));
+    }
+
+    void refusedAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        for (const char *address : {"127.0.0.1", "255.255.255.255", "224.0.0.1", "169.254.1.1", "100.64.0.1",
+                                    "0.0.0.0", "240.0.0.1", "198.18.0.5", "10.0.0.1", "10.0.0.21", "10.0.0."})
+            QTest::newRow(address) << QString::fromLatin1(address);
+    }
+
+    void refusedAddresses()
+    {
+        QFETCH(QString, address);
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addSupply(*m_model, 2, QStringLiteral("Stairs"), QStringLiteral("10.0.0.21"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        typeInto(headerEdit(QStringLiteral("IP Address")), address);
+        m_emissions.clear();
+        QVERIFY(!m_page->applyProperties());
+        QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("allReset")}));
+        QCOMPARE(m_page->banner()->text(),
+                 QStringLiteral("ERROR: Invalid property value entered.  IP Address cannot be set to %1.")
+                     .arg(address));
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(headerEdit(QStringLiteral("IP Address"))->text(), QStringLiteral("10.0.0.20"));
+        QCOMPARE(m_model->getDataSupply(1)->getIpAddress(), QStringLiteral("10.0.0.20"));
+        m_clock->advance(SettingsPage::kInvalidBannerMs - 1);
+        QVERIFY(m_page->banner()->isVisible());
+        m_clock->advance(1);
+        QVERIFY(!m_page->banner()->isVisible());
+    }
+
+    void freeAddressIsAccepted()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("172.31.250.10"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        typeInto(headerEdit(QStringLiteral("IP Address")), QStringLiteral("172.31.250.20"));
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(signalsInOrder().first(), QStringLiteral("addresses"));
+    }
+
+    void supplyOffTheNetworkChangesInTheModel()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        network().onNetwork.clear();
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        typeInto(headerEdit(QStringLiteral("Name")), QStringLiteral("Foyer"));
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(m_model->getDataSupply(1)->getName(), QStringLiteral("Foyer"));
+        QCOMPARE(signalsInOrder().first(), QStringLiteral("names"));
+    }
+
+    void addressSpreadsOverTheCells()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        const Properties head = {{QStringLiteral("DMX Address"), QStringLiteral("1")},
+                                 {QStringLiteral("Pixel Cell Count"), QStringLiteral("4")}};
+        Light *headLight = addLight(*m_model, 11, 1, head, 1, QStringLiteral("Strip"), 0x00300100);
+        QList<Light *> cells;
+        for (int cell = 1; cell <= 3; ++cell) {
+            Light *node = addLight(*m_model, 11 + cell, 1, {{QStringLiteral("DMX Address"), QString::number(1 + 3 * cell)}},
+                                   1, QStringLiteral("Strip"), 0x00300100);
+            node->assignNewNodeId();
+            cells.append(node);
+        }
+        QCOMPARE(headLight->getChannelCount(), 3);
+        m_page->handleSelectedDevicesChanged({11, 12, 13, 14}, {}, {});
+        QSpinBox *dmx = spinOf(m_page->dmxAddressRow());
+        dmx->setFocus();
+        QTest::keyClick(dmx, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dmx, QStringLiteral("10"));
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(headLight->getProperty(QStringLiteral("DMX Address")), QStringLiteral("10"));
+        QCOMPARE(cells.at(0)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("13"));
+        QCOMPARE(cells.at(1)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("16"));
+        QCOMPARE(cells.at(2)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("19"));
+        QCOMPARE(m_emissions.first().arguments.at(2).value<DeviceControlTask::DeviceType>(),
+                 DeviceControlTask::FIXTURE);
+    }
+
+    void startupChannelSendsTheColours()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        Light *light = addLight(*m_model, 11, 1, {{QStringLiteral("DMX Address"), QStringLiteral("1")},
+                                                  {QStringLiteral("Startup Colors"), QStringLiteral("0,0,0")},
+                                                  {QStringLiteral("Startup Channel 1"), QStringLiteral("0")},
+                                                  {QStringLiteral("Startup Channel 2"), QStringLiteral("0")}});
+        m_page->handleSelectedDevicesChanged({11}, {}, {});
+        QSpinBox *channel = spinOf(m_page->startupChannelRow(1));
+        QVERIFY(channel->isVisible());
+        QTest::keyClick(channel, Qt::Key_Up);
+        QVERIFY(m_page->applyProperties());
+        const auto properties = m_emissions.first().arguments.at(1).value<PropertiesHash_T>();
+        QCOMPARE(properties.value(QStringLiteral("Startup Channel 2")), QStringLiteral("1"));
+        QVERIFY(properties.contains(QStringLiteral("Startup Colors")));
+        QCOMPARE(properties.value(QStringLiteral("Startup Colors")), light->getProperty(QStringLiteral("Startup Colors")));
+    }
+
+    void usbFixturesGetOneWritePerPort()
+    {
+        addSupply(*m_model, 1, QStringLiteral("USB"), QStringLiteral("0.0.0.0"), {}, ModelConstants::kModeUsb);
+        addSupply(*m_model, 2, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        const Properties properties = {{QStringLiteral("DMX Address"), QStringLiteral("1")},
+                                       {QStringLiteral("Dimming Curve"), QStringLiteral("Linear")}};
+        addLight(*m_model, 11, 1, properties, 1);
+        addLight(*m_model, 12, 1, properties, 2);
+        addLight(*m_model, 13, 2, properties, 1);
+        m_page->handleSelectedDevicesChanged({11, 12, 13}, {}, {});
+        auto *curve = m_page->fixtureRow(QStringLiteral("Dimming Curve"))->findChild<QComboBox *>();
+        QTest::keyClick(curve, Qt::Key_Down);
+        QVERIFY(m_page->applyProperties());
+        QList<Emission> writes;
+        for (const Emission &emission : std::as_const(m_emissions)) {
+            if (emission.signal == QStringLiteral("properties"))
+                writes.append(emission);
+        }
+        QCOMPARE(writes.size(), 3);
+        QSet<QString> ports;
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(writes.at(i).arguments.at(2).value<DeviceControlTask::DeviceType>(),
+                     DeviceControlTask::USB_FIXTURE);
+            const auto devices = writes.at(i).arguments.at(0).value<DevicesHash_T>();
+            QCOMPARE(devices.value(QStringLiteral("00120001")).size(), 1);
+            ports.insert(writes.at(i).arguments.at(1).value<PropertiesHash_T>().value(QStringLiteral("Port")));
+        }
+        QCOMPARE(ports, QSet<QString>({QStringLiteral("1"), QStringLiteral("2")}));
+        const auto network = writes.at(2).arguments.at(1).value<PropertiesHash_T>();
+        QVERIFY(!network.contains(QStringLiteral("Port")));
+        QCOMPARE(writes.at(2).arguments.at(0).value<DevicesHash_T>().keys(), QStringList({QStringLiteral("10.0.0.20")}));
+    }
+
+    void noValueIsNeverWritten()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addLight(*m_model, 11, 1, {{QStringLiteral("DMX Address"), QStringLiteral("1")},
+                                    {QStringLiteral("Startup Channel 1"), QStringLiteral("4")}});
+        addLight(*m_model, 12, 1, {{QStringLiteral("DMX Address"), QStringLiteral("1")},
+                                    {QStringLiteral("Startup Channel 1"), QStringLiteral("9")}});
+        m_page->handleSelectedDevicesChanged({11, 12}, {}, {});
+        QSpinBox *channel = spinOf(m_page->startupChannelRow(0));
+        QCOMPARE(channel->text(), QStringLiteral("--"));
+        QTest::keyClick(channel, Qt::Key_Up);
+        QTest::keyClick(channel, Qt::Key_Down);
+        QCOMPARE(m_page->modifiedProperties().value(QStringLiteral("Startup Channel 1")), QStringLiteral("--"));
+        m_emissions.clear();
+        QVERIFY(!m_page->applyProperties());
+        QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("allReset")}));
+        QCOMPARE(m_page->banner()->text(),
+                 QStringLiteral("ERROR: Invalid property value entered.  Startup Channel 1 cannot be set to --."));
+        QCOMPARE(m_model->getLight(11)->getProperty(QStringLiteral("Startup Channel 1")), QStringLiteral("4"));
+    }
+
+    void partialGatewayIsRefused()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"),
+                  {{QStringLiteral("Default Gateway"), QStringLiteral("16885952")}});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QLineEdit *gateway = lineEditOf(m_page->controllerRow(QStringLiteral("Default Gateway")));
+        typeInto(gateway, QStringLiteral("10.0.0."));
+        QVERIFY(!m_page->applyProperties());
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(QStringLiteral("Default Gateway")), QStringLiteral("16885952"));
+        typeInto(gateway, QStringLiteral("10.0.0.1"));
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(QStringLiteral("Default Gateway")),
+                 QString::number(1u << 24 | 10u));
+    }
+
+    void keypadButtonsAreNeverSent()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"), {},
+                  ModelConstants::kModeVyrexUnicast, 0xFDB60001);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        m_page->onPropertyModified(QStringLiteral("Buttons Enabled"), QStringLiteral("0"));
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QVERIFY(!signalsInOrder().contains(QStringLiteral("properties")));
+    }
+
+    void undoOnEmptyTablesStillReports()
+    {
+        QSignalSpy reset(m_page, &SettingsPage::resetProperty);
+        m_page->undoProperties();
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("allReset")}));
+    }
+
+    void rowUndoOfTheLastEditReports()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        PropertyWidget *universe = m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE"));
+        QTest::keyClick(spinOf(universe), Qt::Key_Up);
+        m_emissions.clear();
+        QTest::mouseClick(universe->findChild<QToolButton *>(QStringLiteral("toolButtonUndo")), Qt::LeftButton);
+        QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("allReset")}));
+        QVERIFY(m_page->applyProperties());
+        QVERIFY(!signalsInOrder().contains(QStringLiteral("universes")));
+    }
+
+private:
+    void record()
+    {
+        const auto add = [this](const QString &name) {
+            return [this, name](auto... arguments) {
+                m_emissions.append({name, m_clock->now(), {QVariant::fromValue(arguments)...}});
+            };
+        };
+        connect(m_page, &SettingsPage::signalPropertiesChanged, this, add(QStringLiteral("properties")));
+        connect(m_page, &SettingsPage::signalDataSupplyNamesChanged, this, add(QStringLiteral("names")));
+        connect(m_page, &SettingsPage::signalDataSupplyUniversesChanged, this, add(QStringLiteral("universes")));
+        connect(m_page, &SettingsPage::signalDataSupplyIPAddressesChanged, this, add(QStringLiteral("addresses")));
+        connect(m_page, &SettingsPage::applyProperty, this, add(QStringLiteral("apply")));
+        connect(m_page, &SettingsPage::signalAllPropertiesReset, this, add(QStringLiteral("allReset")));
+    }
+
+    QStringList signalsInOrder() const
+    {
+        QStringList names;
+        for (const Emission &emission : m_emissions)
+            names.append(emission.signal);
+        return names;
+    }
+
+    QLineEdit *headerEdit(const QString &name)
+    {
+        for (PropertyLineEdit *row : m_page->findChildren<PropertyLineEdit *>()) {
+            if (row->propertyName() == name)
+                return lineEditOf(row);
+        }
+        return nullptr;
+    }
+
+    ManualClock *m_clock = nullptr;
+    MapModel *m_model = nullptr;
+    SettingsPage *m_page = nullptr;
+    QList<Emission> m_emissions;
+};
+
+QTEST_MAIN(TestSettingsPageApply)
+#include "tst_settingspageapply.moc"

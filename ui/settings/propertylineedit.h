@@ -1,0 +1,45 @@
+#pragma once
+
+#include "propertywidget.h"
+
+#include <QRegularExpression>
+
+class QLineEdit;
+class QRegularExpressionValidator;
+
+// A free or validated text property (at most 256 characters). Only the
+// user's typing is reported, never text set by the program.
+class PropertyLineEdit : public PropertyWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(PropertyLineEdit)
+
+public:
+    static constexpr int kMaxLength = 256;
+    static constexpr int kInitialWidth = 844;
+    static constexpr int kMinimumWidth = 150;
+
+    explicit PropertyLineEdit(QWidget *parent = nullptr);
+    ~PropertyLineEdit() override;
+
+    void setValue(const QString &value) override;
+    bool isModified() const override { return undoVisible(); }
+    void setEditorToolTip(const QString &text) override;
+    void setReadOnly(bool readOnly) override;
+    void setValidatorExpression(const QRegularExpression &expression);
+
+    QString storedText() const { return m_storedText; }
+
+public Q_SLOTS:
+    void onReset() override;
+    void onApply() override;
+    void onTextChanged();
+
+protected:
+    void onUndo() override;
+
+private:
+    QLineEdit *m_lineEdit;
+    QRegularExpressionValidator *m_validator = nullptr;
+    QString m_storedText;
+};

@@ -1,0 +1,159 @@
+#include "propertyspinbox.h"
+
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+PropertySpinBox::PropertySpinBox(QWidget *parent) : PropertyWidget(parent), m_spinBox(new QSpinBox(this))
+{
+    m_spinBox->setObjectName(QStringLiteral("spinBoxProperty"));
+    m_spinBox->setMinimumSize(kEditorWidth, kEditorHeight);
+    m_spinBox->setFrame(false);
+    m_spinBox->setCursor(Qt::ArrowCursor);
+    m_spinBox->setKeyboardTracking(true);
+    m_spinBox->setRange(0, 0);
+    setFixedHeight(kRowHeight);
+    buildRow(m_spinBox, m_spinBox, true);
+    filterWheel(m_spinBox);
+    connect(m_spinBox, &QSpinBox::valueChanged, this, &PropertySpinBox::onValueChanged);
+}
+
+PropertySpinBox::~PropertySpinBox() = default;
+
+// Multiplies before it divides and truncates toward zero; a maximum of 0 has
+// no share to show, so every value is 0 %.
+int PropertySpinBox::toPercent(int deviceValue) const
+{
+    if (m_maximum == 0)
+        return 0;
+    return int(qint64(deviceValue) * 100 / m_maximum);
+}
+
+int PropertySpinBox::toDevice(int percent) const
+{
+    return int(qint64(percent) * m_maximum / 100);
+}
+
+int PropertySpinBox::shownMinimum() const
+{
+    return m_percent ? 0 : m_minimum;
+}
+
+int PropertySpinBox::shownFor(int deviceValue) const
+{
+    return m_percent ? toPercent(deviceValue) : deviceValue;
+}
+
+bool PropertySpinBox::showsSpecial() const
+{
+    return !m_spinBox->specialValueText().isEmpty() && m_spinBox->value() == m_spinBox->minimum();
+}
+
+// The "--" entry stands for one below the stored minimum, in either mode.
+int PropertySpinBox::storedFromShown() const
+{
+    if (showsSpecial())
+        return m_minimum - 1;
+    return m_percent ? toDevice(m_spinBox->value()) : m_spinBox->value();
+}
+
+void PropertySpinBox::setRange(int minimum, int maximum, bool percent)
+{
+    m_minimum = minimum;
+    m_maximum = maximum;
+    m_percent = percent;
+    const QSignalBlocker blocker(m_spinBox);
+    if (percent) {
+        m_spinBox->setRange(0, 100);
+        m_spinBox->setSuffix(kPercentSuffix);
+    } else {
+        m_spinBox->setRange(minimum, maximum);
+        m_spinBox->setSuffix(QString());
+    }
+}
+
+void PropertySpinBox::setValue(int value)
+{
+    {
+        const QSignalBlocker blocker(m_spinBox);
+        m_spinBox->setValue(shownFor(value));
+    }
+    m_storedValue = storedFromShown();
+    setModified(false);
+}
+
+void PropertySpinBox::setValue(const QString &value)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (ok) {
+        setValue(number);
+        return;
+    }
+    setSpecialValue(kNoValueText);
+    {
+        const QSignalBlocker blocker(m_spinBox);
+        m_spinBox->setValue(m_spinBox->minimum());
+    }
+    m_storedValue = storedFromShown();
+    setModified(false);
+}
+
+void PropertySpinBox::setSpecialValue(const QString &text)
+{
+    if (!m_spinBox->specialValueText().isEmpty())
+        return;
+    const QSignalBlocker blocker(m_spinBox);
+    m_spinBox->setMinimum(shownMinimum() - 1);
+    m_spinBox->setSpecialValueText(text);
+}
+
+void PropertySpinBox::clearSpecialValue()
+{
+    if (m_spinBox->specialValueText().isEmpty())
+        return;
+    const QSignalBlocker blocker(m_spinBox);
+    m_spinBox->setMinimum(shownMinimum());
+    m_spinBox->setSpecialValueText(QString());
+}
+
+void PropertySpinBox::setEditorToolTip(const QString &text)
+{
+    m_spinBox->setToolTip(text);
+}
+
+void PropertySpinBox::setReadOnly(bool readOnly)
+{
+    m_spinBox->setEnabled(!readOnly);
+}
+
+void PropertySpinBox::onValueChanged()
+{
+    setModified(true);
+    Q_EMIT valueModified(m_propertyName, m_spinBox->text());
+}
+
+void PropertySpinBox::onApply()
+{
+    m_storedValue = storedFromShown();
+    setModified(false);
+    if (m_storedValue >= m_minimum)
+        clearSpecialValue();
+}
+
+void PropertySpinBox::onReset()
+{
+    {
+        const QSignalBlocker blocker(m_spinBox);
+        if (m_storedValue < m_minimum && !m_spinBox->specialValueText().isEmpty())
+            m_spinBox->setValue(m_spinBox->minimum());
+        else
+            m_spinBox->setValue(shownFor(m_storedValue));
+    }
+    setModified(false);
+}
+
+void PropertySpinBox::onUndo()
+{
+    onReset();
+    Q_EMIT valueReset(m_propertyName);
+}

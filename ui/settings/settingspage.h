@@ -1,0 +1,322 @@
+#pragma once
+
+#include "devicecontroltask.h"
+#include "networkinfo.h"
+#include "settingspagetypes.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class AddDevicesWindow;
+class ClockTimer;
+class DataSupply;
+class DeviceClock;
+class Light;
+class MapModel;
+class NetworkInterfaceWidget;
+class NotificationBanner;
+class PropertyFirmware;
+class PropertyMapper;
+class PropertySpinBox;
+class PropertyText;
+class PropertyWidget;
+class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
+class VyrexReadInterface;
+
+// What the page asks of the device-access layer: the program's are the
+// process-wide read interface and network manager (which open sockets), a
+// test without a network installs its own before it builds a page.
+struct SettingsPageNetwork
+{
+    // Hands the page's property list to the reader (list id, names).
+    std::function<void(int, const QStringList &)> registerProperties;
+    // Whether a supply address lies on the current network entry.
+    std::function<bool(const QString &)> isAddressOnCurrentNetwork;
+    // The reader whose network errors the page and its network panel
+    // show (null: none).
+    std::function<VyrexReadInterface *()> readInterface;
+};
+
+// Page 0 of the main window: the properties of the supplies (controller
+// view) or fixtures (fixture view) selected in the device tree, one editor
+// row per property, the values of several devices merged into one row
+// ("--" where they differ). Rows are built once from the property map and
+// then only shown, hidden and filled. Edits are collected per row; apply
+// stores them in the model and hands the writes to the main window in a
+// fixed order (general properties, then supply names, universes and
+// addresses, spaced on the clock so each supply settles before the next
+// change); undo throws them away. It also starts firmware updates, hosts
+// the add-devices window and the network panel, and shows the page's
+// banner messages.
+class SettingsPage : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(SettingsPage)
+
+public:
+    enum PageMode { NoMode = 0, EmptyMode = 1, ControllerMode = 2, FixtureMode = 3 };
+
+    static inline const QString kNoValue = QStringLiteral("--");
+    static inline const QString kMultiple = QStringLiteral("Multiple");
+    static inline const QString kUniverseKey = QStringLiteral("VYREX_UNIVERSE");
+    static inline const QString kUniverseRowName = QStringLiteral("Vyrex Universe");
+    static inline const QString kSerialKey = QStringLiteral("SERIAL");
+    static inline const QString kNameKey = QStringLiteral("CONTROLLER_NAME");
+    static inline const QString kIpKey = QStringLiteral("IP_ADDRESS");
+    static inline const QString kNameRow = QStringLiteral("Name");
+    static inline const QString kIpRow = QStringLiteral("IP Address");
+    static inline const QString kDmxAddress = QStringLiteral("DMX Address");
+    static inline const QString kDefaultGateway = QStringLiteral("Default Gateway");
+    static inline const QString kStartupColors = QStringLiteral("Startup Colors");
+    static inline const QString kPort = QStringLiteral("Port");
+
+    static inline const QString kQuestionTitle = QStringLiteral("Apply changes");
+    static inline const QString kQuestionText = QStringLiteral(
+        "Changes made on %1 (%2) have not been applied and will be lost. Do you want to apply your changes?");
+    static inline const QString kClearChanges = QStringLiteral("Clear changes");
+    static inline const QString kApplyChanges = QStringLiteral("Apply changes");
+    static inline const QString kInvalidValueText =
+        QStringLiteral("ERROR: Invalid property value entered.  %1 cannot be set to %2.");
+    static inline const QString kNetworkErrorText = QStringLiteral("ERROR: Cannot connect to the network.");
+    static inline const QString kKalveraWarningText =
+        QStringLiteral("At least one available show button must be enabled.");
+    static inline const QString kIncompleteScanText = QStringLiteral(
+        "Scan for properties on this device is incomplete. Please wait until current scan is complete or try to "
+        "read from device again");
+    static inline const QString kNotReadText = QStringLiteral("Properties have not yet been read for this <device/fixture>");
+    static inline const QString kFirmwareCaption = QStringLiteral("Select firmware file");
+    static inline const QString kFirmwareFailedTitle = QStringLiteral("Firmware Update failed");
+    static inline const QString kFirmwareWrongType = QStringLiteral("Incorrect file type provided.");
+    static inline const QString kFirmwareSeveralSupplies =
+        QStringLiteral("The selected fixtures are connected to more than one supply. Select fixtures of one supply.");
+    static inline const QString kFirmwareSeveralModels =
+        QStringLiteral("The selected fixtures are of different device types. Select fixtures of one type.");
+    static inline const QString kFirmwareNoSupply =
+        QStringLiteral("The supply of the selected fixtures is not known. Discover the network again.");
+
+    // Waits between the writes of one apply (ms), so that a supply takes a
+    // new name or universe before its address changes under it.
+    static constexpr int kNamesWaitMs = 1500;
+    static constexpr int kUniversesWaitMs = 1500;
+    static constexpr int kAddressWaitMs = 3000;
+    static constexpr int kInvalidBannerMs = 15000;
+    static constexpr int kKalveraBannerMs = 10000;
+    // Property list of the reader that holds the page's names.
+    static constexpr int kPropertyListId = 1;
+    // Device state of a tree row whose task ended.
+    static constexpr int kTaskEndedState = 2;
+    static constexpr int kRowSpacing = 10;
+    static constexpr int kStartupChannelRows = 5;
+
+    // The static name lists the rows are built from.
+    static const QStringList &controllerPropertyNames();
+    static const QStringList &keypadInformationPropertyNames();
+    static const QStringList &fixturePropertyNames();
+    static const QStringList &keypadButtonPropertyNames();
+    static const QStringList &timeZoneNames();
+    static const QStringList &activeShowNames();
+
+    explicit SettingsPage(QWidget *parent = nullptr);
+    ~SettingsPage() override;
+
+    // The device-access services of pages built from now on (empty members:
+    // the process-wide ones).
+    static void setNetworkServices(const SettingsPageNetwork &services);
+    // The clock of the apply waits, banner timers and wait timer (null: the
+    // process-wide clock).
+    void setClock(DeviceClock *clock);
+    DeviceClock *clock() const;
+
+    void setMapModel(MapModel *model);
+    bool isActive() const { return m_active; }
+    void setActive(bool active) { m_active = active; }
+    int pageMode() const { return m_pageMode; }
+    bool applyProperties();
+    void undoProperties();
+    bool hasModifiedProperties() const;
+    bool checkForUnsavedChanges();
+    void hideNotificationBanner();
+    bool isIpAddressInUse(const QString &address) const;
+
+    // Rows, for the main window's tests and the page's own.
+    PropertyWidget *controllerRow(const QString &name) const { return m_controllerRows.value(name); }
+    PropertyWidget *fixtureRow(const QString &name) const { return m_fixtureRows.value(name); }
+    PropertySpinBox *dmxAddressRow() const { return m_dmxRow; }
+    PropertyText *fixtureSerialRow() const { return m_fixtureSerialRow; }
+    PropertySpinBox *startupChannelRow(int index) const { return m_startupRows.value(index); }
+    PropertyFirmware *firmwareRow() const { return m_firmwareRow; }
+    PropertyText *bootloaderRow() const { return m_bootloaderRow; }
+    PropertyText *macRow() const { return m_macRow; }
+    NotificationBanner *banner() const { return m_banner; }
+    AddDevicesWindow *addDevicesWindow() const { return m_addDevicesWindow; }
+    NetworkInterfaceWidget *networkPanel() const { return m_networkPanel; }
+    QWidget *addDevicesArea() const;
+    QWidget *propertiesArea() const;
+    PropertiesHash_T modifiedProperties() const { return m_modifiedProperties; }
+
+public Q_SLOTS:
+    void handleSelectedDevicesChanged(QList<quint64> selectedLights,
+                                      QList<QPair<quint64, int>> selectedDataSupplyPorts,
+                                      QList<QString> selectedNetworks);
+    void setNetworkInformation(NetworkInfo network);
+    void handleShowAddDeviceWindow(NetworkInfo network);
+    void handleCancelButtonPressed();
+    void handleAddFixturesClicked(bool);
+    void handleWaitTimer(int msecs, QString message);
+    void refreshCurrentPage();
+    void onStatusClicked();
+    void onPropertyModified(QString property, QString value);
+    void onPropertyReset(QString propertyName);
+    void handleInvalidPropertyValue(QString property, QString value);
+    void handleSignalErrorNetwork(QString address);
+    void handleKalveraButtonWarning();
+    void handleUpdateFirmwareButtonClicked();
+    void handleFirmwareUpdateFinished();
+
+Q_SIGNALS:
+    void resetProperty();
+    void applyProperty();
+    void propertyModified();
+    void signalAllPropertiesReset(QSet<DataSupply *> dataSupplies, QSet<Light *> lights);
+    void signalPropertiesChanged(DevicesHash_T devices, PropertiesHash_T properties,
+                                 DeviceControlTask::DeviceType deviceType);
+    void signalDataSupplyIPAddressesChanged(QHash<QString, QString> addresses);
+    void signalDataSupplyNamesChanged(QHash<QString, QString> names);
+    void signalDataSupplyUniversesChanged(QHash<QString, QString> universes);
+    void signalDiscoverNVU(bool);
+    void signalDiscoverAndReadAll(bool);
+    void signalUpdateMapName(QString, QString);
+    void signalClearModel(QString);
+    void signalShowAddDevicesWindow();
+    void signalAddButtonClicked();
+    void signalEnableAddButton(bool enable);
+    void signalSettingsButtonTriggered(int buttonID);
+    void signalUpdateDeviceState(quint64, int state);
+
+private:
+    struct Form;
+
+    // Building (settingspagerows.cpp).
+    void buildForm();
+    void registerPropertyList();
+    void buildFixtureRows();
+    void buildControllerRows();
+    void buildControllerRow(const QString &name);
+    void buildKeypadInformationRows();
+    void buildStartupChannelRows();
+    void buildFirmwareRows();
+    void hostOfflineMappingWidgets();
+    void setNetworkPanelVisible(bool visible);
+    void setOfflineMappingModel(MapModel *model);
+    void wireStandard(PropertyWidget *row);
+    PropertyWidget *createSpinBoxRow(const QString &name, int minimum, int maximum, bool percent);
+    PropertyWidget *createComboBoxRow(const QString &name, const QStringList &items);
+    PropertyWidget *createLineEditRow(const QString &name, const QString &value);
+    PropertyWidget *createFixtureTypeRow(const QString &name);
+    PropertyWidget *createNetworkModeRow(const QString &name);
+    PropertyWidget *createButtonRow(int buttonId, const QString &name, const QString &buttonText);
+    PropertyWidget *createKalveraButtonsRow(const QString &name);
+    PropertyWidget *createMappedRow(const QString &name, bool controller);
+    QPair<int, int> rangeOf(const QString &name) const;
+    QStringList listItems(const QString &name, bool sortByName) const;
+    static SettingsPageNetwork currentNetworkServices();
+
+    // Views (settingspageviews.cpp).
+    void setPageMode(int mode);
+    void showControllerPage();
+    void collectCommonControllerProperties();
+    void mergeControllerValues();
+    void fillControllerRows();
+    void hideRowsForUsbSupply();
+    void showFixturePage();
+    void collectCommonFixtureProperties();
+    void mergeFixtureValues();
+    void mergeFixtureValue(Light *light, bool first);
+    void fillFixtureRows();
+    void restrictModeItems(const QString &name);
+    void showStartupChannelRows();
+    void rebuildSelection(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts);
+    QList<Light *> orderedLights() const;
+    QList<DataSupply *> orderedSupplies() const;
+    DataSupply *supplyOf(const Light *light) const;
+
+    // Applying (settingspageapply.cpp).
+    bool checkNewIpAddress();
+    bool checkPropertyValues();
+    bool isValidPropertyValue(const QString &name, const QString &value) const;
+    void writePropertiesToModel();
+    void emitNetworkWrites(DeviceControlTask::DeviceType deviceType);
+    void applyToSuppliesOffNetwork();
+    void clearTables();
+    void emitAllResetIfClean();
+    void emitAllReset();
+    void spreadAddressOverCells(Light *light, const QString &value);
+    bool waitOnClock(int milliseconds);
+    PropertyWidget *rowOfProperty(const QString &name) const;
+    void showTimedBanner(const QString &text, int milliseconds);
+
+    // Firmware (settingspagefirmware.cpp).
+    bool isFirmwareFileName(const QString &fileName) const;
+    void startLightFirmwareUpdate(const QString &fileName);
+
+    Form *m_form = nullptr;
+    PropertyMapper *m_propertyMapper;
+    QPointer<MapModel> m_mapModel;
+    QStringList m_propertyCategories;
+    int m_pageMode = NoMode;
+    bool m_active = false;
+    NotificationBanner *m_banner = nullptr;
+    ClockTimer *m_bannerTimer = nullptr;
+    DeviceClock *m_clock = nullptr;
+    SettingsPageNetwork m_network;
+
+    PropertyText *m_fixtureSerialRow = nullptr;
+    PropertySpinBox *m_dmxRow = nullptr;
+    QMap<QString, PropertyWidget *> m_fixtureRows;
+    QList<PropertySpinBox *> m_startupRows;
+    QMap<QString, PropertyWidget *> m_controllerHeaderRows;
+    QMap<QString, PropertyWidget *> m_controllerRows;
+    PropertyFirmware *m_firmwareRow = nullptr;
+    PropertyText *m_bootloaderRow = nullptr;
+    PropertyText *m_macRow = nullptr;
+    QStringList m_controllerNames;
+
+    QHash<QString, QString> m_modifiedProperties;
+    QHash<QString, QString> m_modifiedNames;
+    QHash<QString, QString> m_modifiedIpAddresses;
+    QHash<QString, QString> m_modifiedUniverses;
+    QHash<quint8, QString> m_startupChannelNames;
+
+    QString m_mergedName;
+    QString m_mergedFamily;
+    QString m_shownSupplyName;
+    QString m_mergedFirmware;
+    QString m_mergedBootloader;
+    QString m_mergedMac;
+    int m_commonDmxAddress = -1;
+    QHash<QString, QString> m_mergedValues;
+    int m_startupChannelCount = 0;
+    QHash<QString, QString> m_startupValues;
+    bool m_allPortsType3 = false;
+    bool m_caPortLightSelected = false;
+    QSet<QString> m_commonPropertyNames;
+    // Uids, looked up in the model at each use: the model may delete a
+    // device between two turns of the event loop.
+    QList<quint64> m_selectedLightUids;
+    QList<quint64> m_selectedSupplyUids;
+    DevicesHash_T m_devices;
+    bool m_applying = false;
+    NetworkInterfaceWidget *m_networkPanel = nullptr;
+    AddDevicesWindow *m_addDevicesWindow = nullptr;
+};

@@ -1,0 +1,593 @@
+// Collecting, applying and undoing the edits of the settings page, and the
+// page's messages: the question about unapplied edits and the banners.
+#include "settingspage.h"
+
+#include "clocktimer.h"
+#include "datasupply.h"
+#include "deviceclock.h"
+#include "ipv4expression.h"
+#include "light.h"
+#include "mapmodel.h"
+#include "networkmanager.h"
+#include "notificationbanner.h"
+#include "prompter.h"
+#include "propertyentry.h"
+#include "propertykalverabuttons.h"
+#include "propertymapper.h"
+#include "propertynetworkmode.h"
+#include "propertyspinbox.h"
+#include "settingspageform.h"
+#include "uisettingslog.h"
+#include "vyrexidentifier.h"
+#include "vyrexreadinterface.h"
+
+#include <QApplication>
+#include <QHostAddress>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QtEndian>
+
+namespace {
+
+const QString kRangeKind = QStringLiteral("Range");
+const QString kListKind = QStringLiteral("List");
+const QString kFlagKind = QStringLiteral("Flag");
+const QString kPixelCellCount = QStringLiteral("Pixel Cell Count");
+const QString kStartupChannelPrefix = QStringLiteral("Startup Channel");
+const QString kTonalockProfile = QStringLiteral("Kalvera Tonalock Profile");
+// Never written to network devices: the keypad buttons are the program's
+// own copy of the keypad settings.
+const QStringList kNotSentPropertyNames = {PropertyKalveraButtons::kPropertyName};
+const QRegularExpression kNameExpression(QStringLiteral("^.{1,32}$"));
+constexpr int kMaxUniverse = 65535;
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Each part read as a decimal number and written without leading zeros. A
+// text with a part that is no number (an address still being typed) stays as
+// typed, so that the check refuses it rather than completing it with zeros.
+QString normalisedAddress(const QString &text)
+{
+    QStringList parts = text.split(QLatin1Char('.'));
+    for (QString &part : parts) {
+        bool ok = false;
+        const uint number = part.toUInt(&ok);
+        if (!ok)
+            return text;
+        part = QString::number(number);
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+// The supply keeps its gateway as the 32-bit number whose least significant
+// byte is the first octet, written in decimal.
+QString gatewayNumber(const QString &dotted)
+{
+    const quint32 value = QHostAddress(dotted).toIPv4Address();
+    return QString::number(qbswap(value));
+}
+
+bool isWholeIpv4(const QString &text)
+{
+    static const QRegularExpression expression = ipv4Expression();
+    return expression.match(text).hasMatch();
+}
+
+} // namespace
+
+SettingsPageNetwork &installedNetworkServices()
+{
+    static SettingsPageNetwork services;
+    return services;
+}
+
+void SettingsPage::setNetworkServices(const SettingsPageNetwork &services)
+{
+    installedNetworkServices() = services;
+}
+
+SettingsPageNetwork SettingsPage::currentNetworkServices()
+{
+    SettingsPageNetwork services = installedNetworkServices();
+    if (!services.registerProperties) {
+        services.registerProperties = [](int listId, const QStringList &names) {
+            VyrexReadInterface::instance()->setAdditionalProperties(listId, names);
+        };
+    }
+    if (!services.isAddressOnCurrentNetwork) {
+        services.isAddressOnCurrentNetwork = [](const QString &address) {
+            return NetworkManager::instance()->isAddressOnCurrentNetwork(address);
+        };
+    }
+    if (!services.readInterface)
+        services.readInterface = [] { return VyrexReadInterface::instance(); };
+    return services;
+}
+
+void SettingsPage::setClock(DeviceClock *clock)
+{
+    m_clock = clock;
+}
+
+DeviceClock *SettingsPage::clock() const
+{
+    return m_clock ? m_clock : DeviceClock::system();
+}
+
+void SettingsPage::setMapModel(MapModel *model)
+{
+    if (!model)
+        return;
+    m_mapModel = model;
+    setOfflineMappingModel(model);
+}
+
+void SettingsPage::onPropertyModified(QString property, QString value)
+{
+    if (!sameName(property, kNameRow) && !sameName(property, kIpRow) && !sameName(property, kUniverseRowName)) {
+        // A gateway still being typed stays as typed, so that apply refuses
+        // it instead of writing the number of a partial address.
+        if (sameName(property, kDefaultGateway) && isWholeIpv4(value))
+            value = gatewayNumber(value);
+        m_modifiedProperties.insert(property, value);
+    } else if (m_selectedSupplyUids.size() == 1) {
+        const QList<DataSupply *> supplies = orderedSupplies();
+        if (!supplies.isEmpty()) {
+            const QString key = supplies.first()->getIpAddress();
+            if (sameName(property, kNameRow))
+                m_modifiedNames.insert(key, value);
+            else if (sameName(property, kIpRow))
+                m_modifiedIpAddresses.insert(key, normalisedAddress(value));
+            else
+                m_modifiedUniverses.insert(key, value);
+        }
+    }
+    Q_EMIT propertyModified();
+}
+
+void SettingsPage::onPropertyReset(QString propertyName)
+{
+    if (sameName(propertyName, kNameRow))
+        m_modifiedNames.clear();
+    else if (sameName(propertyName, kIpRow))
+        m_modifiedIpAddresses.clear();
+    else if (sameName(propertyName, kUniverseRowName))
+        m_modifiedUniverses.clear();
+    m_modifiedProperties.remove(propertyName);
+    emitAllResetIfClean();
+}
+
+void SettingsPage::emitAllReset()
+{
+    const QList<DataSupply *> supplies = orderedSupplies();
+    const QList<Light *> lights = orderedLights();
+    Q_EMIT signalAllPropertiesReset(QSet<DataSupply *>(supplies.cbegin(), supplies.cend()),
+                                    QSet<Light *>(lights.cbegin(), lights.cend()));
+}
+
+void SettingsPage::emitAllResetIfClean()
+{
+    if (!hasModifiedProperties())
+        emitAllReset();
+}
+
+bool SettingsPage::hasModifiedProperties() const
+{
+    if (m_pageMode == ControllerMode) {
+        for (PropertyWidget *row : m_controllerHeaderRows) {
+            if (row->isModified())
+                return true;
+        }
+        for (PropertyWidget *row : m_controllerRows) {
+            if (row->isModified())
+                return true;
+        }
+        return false;
+    }
+    if (m_pageMode != FixtureMode)
+        return false;
+    if (m_dmxRow->isModified())
+        return true;
+    for (PropertyWidget *row : m_fixtureRows) {
+        if (row->isModified())
+            return true;
+    }
+    for (PropertySpinBox *row : m_startupRows) {
+        if (!row->isHidden() && row->isModified())
+            return true;
+    }
+    return false;
+}
+
+bool SettingsPage::isIpAddressInUse(const QString &address) const
+{
+    const QList<DataSupply *> supplies = orderedSupplies();
+    if (supplies.isEmpty() || !m_mapModel)
+        return false;
+    const QString interfaceAddress = supplies.first()->getInterfaceAddress();
+    if (address == interfaceAddress)
+        return true;
+    for (const DataSupply *supply : m_mapModel->getDataSuppliesOnInterface(interfaceAddress)) {
+        if (supply->getIpAddress() == address)
+            return true;
+    }
+    return false;
+}
+
+PropertyWidget *SettingsPage::rowOfProperty(const QString &name) const
+{
+    if (name == PropertyNetworkMode::kAddressProperty)
+        return rowOfProperty(QStringLiteral("Network Mode"));
+    const QList<PropertyWidget *> rows = findChildren<PropertyWidget *>();
+    for (PropertyWidget *row : rows) {
+        if (row->propertyName() == name && row->isModified())
+            return row;
+    }
+    return nullptr;
+}
+
+// The typed text must be one the device takes: a Range number inside the
+// row's bounds, one of a List's names, 0 or 1 for a Flag; never the "--" of a
+// missing value.
+bool SettingsPage::isValidPropertyValue(const QString &name, const QString &value) const
+{
+    if (value.trimmed().isEmpty() || value == kNoValue)
+        return false;
+    if (name == PropertyNetworkMode::kAddressProperty)
+        return isWholeIpv4(value);
+    if (sameName(name, kDefaultGateway)) {
+        bool ok = false;
+        value.toUInt(&ok);
+        return ok;
+    }
+    if (!m_propertyMapper->hasProperty(name))
+        return true;
+    const QString kind = m_propertyMapper->getValueKind(name);
+    quint64 number = 0;
+    if (kind == kRangeKind) {
+        if (!PropertyEntry::readTypedNumber(value, &number))
+            return false;
+        if (name == kTonalockProfile)
+            return true;
+        // The row's own bounds where it has them (the map may hold several
+        // entries of one name, in device and in shown form).
+        QPair<int, int> range = rangeOf(name);
+        if (const auto *spin = qobject_cast<const PropertySpinBox *>(rowOfProperty(name)))
+            range = {spin->minimum(), spin->maximum()};
+        return qint64(number) >= range.first && qint64(number) <= range.second;
+    }
+    if (kind == kListKind) {
+        const QHash<QString, QString> values = m_propertyMapper->getValues(name);
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            if (sameName(it.key(), value))
+                return true;
+        }
+        return false;
+    }
+    if (kind == kFlagKind)
+        return value == QLatin1String("0") || value == QLatin1String("1");
+    return true;
+}
+
+bool SettingsPage::checkPropertyValues()
+{
+    QStringList names(m_modifiedProperties.keyBegin(), m_modifiedProperties.keyEnd());
+    std::sort(names.begin(), names.end());
+    for (const QString &name : std::as_const(names)) {
+        const QString value = m_modifiedProperties.value(name);
+        if (isValidPropertyValue(name, value))
+            continue;
+        m_modifiedProperties.remove(name);
+        if (PropertyWidget *row = rowOfProperty(name))
+            row->onReset();
+        handleInvalidPropertyValue(name, value);
+        emitAllResetIfClean();
+        return false;
+    }
+    for (const QString &name : std::as_const(m_modifiedNames)) {
+        if (!kNameExpression.match(name).hasMatch()) {
+            const QString value = name;
+            m_modifiedNames.clear();
+            m_controllerHeaderRows.value(kNameKey)->onReset();
+            handleInvalidPropertyValue(kNameRow, value);
+            emitAllResetIfClean();
+            return false;
+        }
+    }
+    for (const QString &universe : std::as_const(m_modifiedUniverses)) {
+        bool ok = false;
+        const uint number = universe.toUInt(&ok);
+        if (!ok || number > kMaxUniverse) {
+            m_modifiedUniverses.clear();
+            if (PropertyWidget *row = m_controllerRows.value(kUniverseKey))
+                row->onReset();
+            handleInvalidPropertyValue(kUniverseRowName, universe);
+            emitAllResetIfClean();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SettingsPage::checkNewIpAddress()
+{
+    const QString address = m_modifiedIpAddresses.cbegin().value();
+    if (isWholeIpv4(address) && !isInKnownSubnet(address) && !isIpAddressInUse(address))
+        return true;
+    m_modifiedIpAddresses.clear();
+    m_controllerHeaderRows.value(kIpKey)->onReset();
+    handleInvalidPropertyValue(kIpRow, address);
+    emitAllResetIfClean();
+    return false;
+}
+
+// Waits on the page's clock with the events running and the page disabled;
+// false when the page went away meanwhile.
+bool SettingsPage::waitOnClock(int milliseconds)
+{
+    QPointer<SettingsPage> self(this);
+    clock()->wait(milliseconds, [&self] { return self.isNull(); });
+    return !self.isNull();
+}
+
+bool SettingsPage::applyProperties()
+{
+    if (m_applying)
+        return false;
+    if (!m_modifiedIpAddresses.isEmpty() && !checkNewIpAddress())
+        return false;
+    if (!checkPropertyValues())
+        return false;
+    // The tables and the selection as they are now: a selection change
+    // while the waits run must not change what this apply writes.
+    const QHash<QString, QString> names = m_modifiedNames;
+    const QHash<QString, QString> universes = m_modifiedUniverses;
+    const QHash<QString, QString> addresses = m_modifiedIpAddresses;
+    const bool generalPending = !m_modifiedProperties.isEmpty();
+    const QList<quint64> supplyUids = m_selectedSupplyUids;
+
+    // The window takes no input while the writes are spaced out; its events
+    // keep running.
+    QPointer<SettingsPage> self(this);
+    QPointer<QWidget> blocked(window());
+    const bool wasEnabled = blocked->isEnabled();
+    m_applying = true;
+    blocked->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([self, blocked, wasEnabled] {
+        QApplication::restoreOverrideCursor();
+        if (blocked)
+            blocked->setEnabled(wasEnabled);
+        if (self)
+            self->m_applying = false;
+    });
+
+    writePropertiesToModel();
+    if (!names.isEmpty()) {
+        if (!waitOnClock(kNamesWaitMs))
+            return false;
+        Q_EMIT signalDataSupplyNamesChanged(names);
+    }
+    if (!universes.isEmpty()) {
+        if (!waitOnClock(kUniversesWaitMs))
+            return false;
+        Q_EMIT signalDataSupplyUniversesChanged(universes);
+    }
+    if (!addresses.isEmpty()) {
+        if ((generalPending || !universes.isEmpty() || !names.isEmpty()) && !waitOnClock(kAddressWaitMs))
+            return false;
+        Q_EMIT signalDataSupplyIPAddressesChanged(addresses);
+    }
+    if (m_mapModel) {
+        for (quint64 uid : supplyUids) {
+            DataSupply *supply = m_mapModel->getDataSupply(uid);
+            if (!supply || m_network.isAddressOnCurrentNetwork(supply->getIpAddress()))
+                continue;
+            if (!names.isEmpty())
+                supply->setName(names.cbegin().value());
+            if (!universes.isEmpty())
+                supply->setUniverse(int(universes.cbegin().value().toUInt()));
+            if (!addresses.isEmpty())
+                supply->setIpAddress(QHostAddress(addresses.cbegin().value()));
+        }
+    }
+    clearTables();
+    Q_EMIT applyProperty();
+    emitAllReset();
+    return true;
+}
+
+void SettingsPage::clearTables()
+{
+    m_modifiedProperties.clear();
+    m_modifiedIpAddresses.clear();
+    m_modifiedNames.clear();
+    m_modifiedUniverses.clear();
+}
+
+void SettingsPage::undoProperties()
+{
+    clearTables();
+    Q_EMIT resetProperty();
+    emitAllReset();
+}
+
+// Stores every general edit in the selected supplies and lights (spreading a
+// multi-cell fixture's address over its cells, and sending a light's whole
+// startup colour set with a startup channel), then emits the writes.
+void SettingsPage::writePropertiesToModel()
+{
+    m_devices.clear();
+    const QList<DataSupply *> supplies = orderedSupplies();
+    const QList<Light *> lights = orderedLights();
+    const QStringList names(m_modifiedProperties.keyBegin(), m_modifiedProperties.keyEnd());
+    for (const QString &name : names) {
+        const QString value = m_modifiedProperties.value(name);
+        for (DataSupply *supply : supplies)
+            supply->setProperty(name, value);
+        for (Light *light : lights) {
+            if (!supplyOf(light))
+                continue;
+            light->setProperty(name, value);
+            if (sameName(name, kDmxAddress) && light->hasProperty(kPixelCellCount))
+                spreadAddressOverCells(light, value);
+            if (name.startsWith(kStartupChannelPrefix) && light->hasProperty(kStartupColors))
+                m_modifiedProperties.insert(kStartupColors, light->getProperty(kStartupColors));
+        }
+    }
+    DeviceControlTask::DeviceType deviceType = DeviceControlTask::ALL;
+    if (!supplies.isEmpty() && lights.isEmpty())
+        deviceType = DeviceControlTask::NVU;
+    else if (supplies.isEmpty() && !lights.isEmpty())
+        deviceType = DeviceControlTask::FIXTURE;
+    if (!m_modifiedProperties.isEmpty())
+        emitNetworkWrites(deviceType);
+}
+
+void SettingsPage::spreadAddressOverCells(Light *light, const QString &value)
+{
+    if (!m_mapModel)
+        return;
+    const int address = value.toInt();
+    int step = 0;
+    for (Light *cell : m_mapModel->getLightNodes(light)) {
+        if (cell == light)
+            continue;
+        ++step;
+        cell->setProperty(kDmxAddress, QString::number(address + step * light->getChannelCount()));
+    }
+}
+
+// One write per USB supply, one per port of USB fixtures (each with its own
+// "Port"), and one for everything on the network. "Port" is only ever in
+// the USB fixtures' copies of the table.
+void SettingsPage::emitNetworkWrites(DeviceControlTask::DeviceType deviceType)
+{
+    PropertiesHash_T sendable = m_modifiedProperties;
+    for (const QString &name : kNotSentPropertyNames)
+        sendable.remove(name);
+    if (sendable.isEmpty())
+        return;
+    for (DataSupply *supply : orderedSupplies()) {
+        if (supply->isUsb())
+            Q_EMIT signalPropertiesChanged(DevicesHash_T{{supply->getSerialNumberText(), {}}}, sendable,
+                                           DeviceControlTask::CONTROLLER);
+        else
+            m_devices[supply->getIpAddress()].append(supply->getSerialNumberText());
+    }
+    QMap<int, DevicesHash_T> usbByPort;
+    for (Light *light : orderedLights()) {
+        DataSupply *supply = supplyOf(light);
+        if (!supply)
+            continue;
+        if (supply->isUsb())
+            usbByPort[light->getPortNumber()][supply->getSerialNumberText()].append(light->getSerialNumberText());
+        else
+            m_devices[supply->getIpAddress()].append(light->getSerialNumberText());
+    }
+    for (auto port = usbByPort.cbegin(); port != usbByPort.cend(); ++port) {
+        PropertiesHash_T withPort = sendable;
+        withPort.insert(kPort, QString::number(port.key()));
+        Q_EMIT signalPropertiesChanged(port.value(), withPort, DeviceControlTask::USB_FIXTURE);
+    }
+    if (!m_devices.isEmpty())
+        Q_EMIT signalPropertiesChanged(m_devices, sendable, deviceType);
+}
+
+void SettingsPage::showTimedBanner(const QString &text, int milliseconds)
+{
+    m_banner->setText(text);
+    m_banner->show();
+    if (milliseconds > 0)
+        m_bannerTimer->start(milliseconds);
+    else
+        m_bannerTimer->stop();
+}
+
+void SettingsPage::handleInvalidPropertyValue(QString property, QString value)
+{
+    showTimedBanner(kInvalidValueText.arg(property, value), kInvalidBannerMs);
+}
+
+void SettingsPage::handleSignalErrorNetwork(QString address)
+{
+    bool concerned = address.isEmpty();
+    for (const DataSupply *supply : orderedSupplies())
+        concerned = concerned || supply->getIpAddress() == address;
+    for (const Light *light : orderedLights()) {
+        const DataSupply *supply = supplyOf(light);
+        concerned = concerned || (supply && supply->getIpAddress() == address);
+    }
+    if (concerned)
+        showTimedBanner(kNetworkErrorText, 0);
+}
+
+void SettingsPage::handleKalveraButtonWarning()
+{
+    showTimedBanner(kKalveraWarningText, kKalveraBannerMs);
+}
+
+void SettingsPage::hideNotificationBanner()
+{
+    m_banner->hide();
+}
+
+bool SettingsPage::checkForUnsavedChanges()
+{
+    if (!hasModifiedProperties() || m_applying)
+        return true;
+    const QList<DataSupply *> supplies = orderedSupplies();
+    const QList<Light *> lights = orderedLights();
+    QString name;
+    QString serial;
+    if (lights.size() + supplies.size() > 1) {
+        name = QStringLiteral("devices");
+        serial = QStringLiteral("#");
+    } else if (lights.size() == 1) {
+        name = lights.first()->getName();
+        serial = lights.first()->getSerialNumberText();
+    } else if (supplies.size() == 1) {
+        name = supplies.first()->getName();
+        serial = supplies.first()->getSerialNumberText();
+    }
+    PromptMessage message;
+    message.title = kQuestionTitle;
+    message.text = kQuestionText.arg(name, serial);
+    message.buttons = QMessageBox::NoButton;
+    message.hiddenButtons = QMessageBox::Abort;
+    message.customButtons = {{kClearChanges, QMessageBox::ActionRole}, {kApplyChanges, QMessageBox::ActionRole}};
+    message.defaultCustomIndex = 1;
+    const PromptAnswer answer = Prompter::current()->message(nullptr, message);
+    if (answer.customIndex == 0) {
+        clearTables();
+        Q_EMIT resetProperty();
+        emitAllReset();
+        return true;
+    }
+    // An apply that was refused keeps the user where the edits are.
+    if (answer.customIndex == 1)
+        return applyProperties();
+    return false;
+}
+
+// Keeps the events running with the page disabled and a wait cursor for
+// the time the map builder asks for.
+void SettingsPage::handleWaitTimer(int msecs, QString message)
+{
+    if (!message.isEmpty()) {
+        m_banner->setText(message);
+        m_banner->show();
+    }
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!waitOnClock(msecs)) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    m_banner->hide();
+}

@@ -1,0 +1,480 @@
+// The settings page's views: which devices are selected, and how their
+// properties are merged into the rows (controller view for supplies,
+// fixture view for lights).
+#include "settingspage.h"
+
+#include "datasupply.h"
+#include "devicedictionary.h"
+#include "light.h"
+#include "mapmodel.h"
+#include "notificationbanner.h"
+#include "propertyfirmware.h"
+#include "propertymapper.h"
+#include "propertyspinbox.h"
+#include "propertytext.h"
+#include "settingspageform.h"
+#include "uisettingslog.h"
+
+namespace {
+
+const QString kLedChemistryToken = QStringLiteral("LED_CHEMISTRY");
+const QString kDeviceInfo = QStringLiteral("Device Info");
+const QString kFirmwareVersion = QStringLiteral("Firmware Version");
+const QString kSftVersion = QStringLiteral("SFT Version");
+const QString kBootloaderVersion = QStringLiteral("Bootloader Version");
+const QString kKeypadFamily = QStringLiteral("Kalvera");
+const QStringList kModeRows = {QStringLiteral("Color Control Mode"), QStringLiteral("DidezoZovu Mode")};
+
+// The first device's text is kept; any later different text gives "--".
+void mergeFirst(QString &merged, const QString &text, bool first)
+{
+    if (first)
+        merged = text;
+    else if (merged != text)
+        merged = SettingsPage::kNoValue;
+}
+
+void mergeFirst(QHash<QString, QString> &merged, const QString &name, const QString &text, bool first)
+{
+    if (first)
+        merged.insert(name, text);
+    else if (merged.value(name) != text)
+        merged.insert(name, SettingsPage::kNoValue);
+}
+
+// Empty texts are skipped until one is stored; a later different text
+// gives "--".
+void mergeSkippingEmpty(QString &merged, const QString &text)
+{
+    if (merged.isEmpty())
+        merged = text;
+    else if (merged != text)
+        merged = SettingsPage::kNoValue;
+}
+
+// The dotted form of a gateway stored as an unsigned decimal number whose
+// least significant byte is the first octet.
+QString gatewayText(const QString &decimal)
+{
+    const quint32 value = decimal.toUInt();
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(value & 0xFF)
+        .arg((value >> 8) & 0xFF)
+        .arg((value >> 16) & 0xFF)
+        .arg((value >> 24) & 0xFF);
+}
+
+} // namespace
+
+QList<Light *> SettingsPage::orderedLights() const
+{
+    QList<Light *> lights;
+    if (!m_mapModel)
+        return lights;
+    for (quint64 uid : m_selectedLightUids) {
+        if (Light *light = m_mapModel->getLight(uid))
+            lights.append(light);
+    }
+    return lights;
+}
+
+QList<DataSupply *> SettingsPage::orderedSupplies() const
+{
+    QList<DataSupply *> supplies;
+    if (!m_mapModel)
+        return supplies;
+    for (quint64 uid : m_selectedSupplyUids) {
+        if (DataSupply *supply = m_mapModel->getDataSupply(uid))
+            supplies.append(supply);
+    }
+    return supplies;
+}
+
+DataSupply *SettingsPage::supplyOf(const Light *light) const
+{
+    return m_mapModel ? m_mapModel->getDataSupply(light->getDataSupplyUid()) : nullptr;
+}
+
+void SettingsPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
+                                                QList<QPair<quint64, int>> selectedDataSupplyPorts,
+                                                QList<QString> selectedNetworks)
+{
+    m_form->addDevicesArea->hide();
+    m_form->propertiesArea->show();
+    setNetworkPanelVisible(false);
+    if (!m_active || !checkForUnsavedChanges())
+        return;
+    rebuildSelection(selectedLights, selectedDataSupplyPorts);
+    if (!m_selectedLightUids.isEmpty()) {
+        if (m_caPortLightSelected)
+            setPageMode(EmptyMode);
+        else
+            showFixturePage();
+    } else if (!m_selectedSupplyUids.isEmpty()) {
+        showControllerPage();
+    } else {
+        setPageMode(EmptyMode);
+        if (!selectedNetworks.isEmpty()) {
+            m_banner->hide();
+            setNetworkPanelVisible(true);
+        }
+    }
+}
+
+void SettingsPage::rebuildSelection(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts)
+{
+    m_selectedLightUids.clear();
+    m_selectedSupplyUids.clear();
+    m_caPortLightSelected = false;
+    if (!m_mapModel)
+        return;
+    for (quint64 uid : lightUids) {
+        Light *light = m_mapModel->getLight(uid);
+        if (!light || !light->hasNoNodeId() || m_selectedLightUids.contains(uid))
+            continue;
+        if (DataSupply *supply = supplyOf(light); supply && supply->allPortsType3())
+            m_caPortLightSelected = true;
+        m_selectedLightUids.append(uid);
+    }
+    for (const auto &pair : supplyPorts) {
+        if (m_mapModel->getDataSupply(pair.first) && !m_selectedSupplyUids.contains(pair.first))
+            m_selectedSupplyUids.append(pair.first);
+    }
+}
+
+void SettingsPage::refreshCurrentPage()
+{
+    if (!m_active)
+        return;
+    if (m_selectedLightUids.isEmpty()) {
+        if (m_selectedSupplyUids.isEmpty())
+            setPageMode(EmptyMode);
+        else if (m_modifiedNames.isEmpty() && m_modifiedIpAddresses.isEmpty() && m_modifiedUniverses.isEmpty())
+            showControllerPage();
+    } else if (m_caPortLightSelected) {
+        setPageMode(EmptyMode);
+    } else if (m_modifiedProperties.isEmpty()) {
+        showFixturePage();
+    }
+}
+
+void SettingsPage::setPageMode(int mode)
+{
+    if (mode == m_pageMode)
+        return;
+    m_pageMode = mode;
+    const bool controller = mode == ControllerMode;
+    const bool fixture = mode == FixtureMode;
+    for (PropertyWidget *row : std::as_const(m_controllerHeaderRows))
+        row->setVisible(controller);
+    for (PropertyWidget *row : std::as_const(m_controllerRows))
+        row->setVisible(controller);
+    m_fixtureSerialRow->setVisible(fixture);
+    m_dmxRow->setVisible(fixture);
+    for (auto row = m_fixtureRows.cbegin(); row != m_fixtureRows.cend(); ++row)
+        row.value()->setVisible(fixture && m_commonPropertyNames.contains(row.key()));
+    for (PropertySpinBox *row : std::as_const(m_startupRows))
+        row->setVisible(fixture);
+    m_firmwareRow->setVisible(controller || fixture);
+    m_bootloaderRow->setVisible(controller);
+    m_macRow->setVisible(controller);
+}
+
+void SettingsPage::showControllerPage()
+{
+    m_banner->hide();
+    setPageMode(ControllerMode);
+    collectCommonControllerProperties();
+    mergeControllerValues();
+    if (m_commonPropertyNames.isEmpty())
+        qCDebug(lcUiSettings) << "No common controller properties found.";
+    fillControllerRows();
+}
+
+void SettingsPage::collectCommonControllerProperties()
+{
+    m_commonPropertyNames = QSet<QString>(m_controllerNames.cbegin(), m_controllerNames.cend());
+    m_mergedName.clear();
+    m_mergedFamily.clear();
+    m_allPortsType3 = true;
+    for (DataSupply *supply : orderedSupplies()) {
+        mergeSkippingEmpty(m_mergedName, supply->getName());
+        mergeSkippingEmpty(m_mergedFamily, supply->getFamily());
+        if (!supply->allPortsType3())
+            m_allPortsType3 = false;
+        const QStringList names = supply->getPropertyNames();
+        m_commonPropertyNames.intersect(QSet<QString>(names.cbegin(), names.cend()));
+    }
+    m_commonPropertyNames.insert(kUniverseKey);
+}
+
+void SettingsPage::mergeControllerValues()
+{
+    m_shownSupplyName.clear();
+    m_mergedValues.clear();
+    m_startupValues.clear();
+    m_mergedFirmware.clear();
+    m_mergedBootloader.clear();
+    m_mergedMac.clear();
+    m_startupChannelCount = 0;
+    bool first = true;
+    for (DataSupply *supply : orderedSupplies()) {
+        mergeFirst(m_shownSupplyName, supply->getName(), first);
+        for (const QString &name : std::as_const(m_commonPropertyNames)) {
+            QString value;
+            if (name == kUniverseKey)
+                value = QString::number(supply->getUniverse());
+            else if (name.contains(kDefaultGateway))
+                value = gatewayText(supply->getProperty(name));
+            else
+                value = supply->getProperty(name);
+            mergeFirst(m_mergedValues, name, value, first);
+        }
+        if (m_allPortsType3 && m_mergedName != kNoValue) {
+            for (int index = 0; index < kStartupChannelRows; ++index) {
+                const QString &name = m_startupChannelNames.value(quint8(index));
+                if (supply->hasProperty(name)) {
+                    ++m_startupChannelCount;
+                    mergeFirst(m_startupValues, name, supply->getProperty(name), first);
+                }
+            }
+        }
+        if (m_mergedFamily != kNoValue) {
+            mergeFirst(m_mergedFirmware, supply->getSoftwareVersion(), first);
+            mergeFirst(m_mergedBootloader, supply->getProperty(kBootloaderVersion), first);
+        }
+        if (m_mergedName != kNoValue)
+            mergeFirst(m_mergedMac, supply->getMacAddress(), first);
+        first = false;
+    }
+}
+
+void SettingsPage::fillControllerRows()
+{
+    const QList<DataSupply *> supplies = orderedSupplies();
+    const bool single = supplies.size() == 1;
+    PropertyWidget *serial = m_controllerHeaderRows.value(kSerialKey);
+    serial->setValue(single ? supplies.first()->getSerialNumberText() : kMultiple);
+    serial->setPlaceholder(!single);
+    PropertyWidget *name = m_controllerHeaderRows.value(kNameKey);
+    name->setValue(m_shownSupplyName);
+    name->setEnabled(single);
+    PropertyWidget *ip = m_controllerHeaderRows.value(kIpKey);
+    ip->setValue(single ? supplies.first()->getIpAddress() : kNoValue);
+    ip->setEnabled(single);
+    for (const QString &rowName : controllerPropertyNames()) {
+        PropertyWidget *row = m_controllerRows.value(rowName);
+        if (!row)
+            continue;
+        const bool common = m_commonPropertyNames.contains(rowName);
+        row->setVisible(common);
+        if (!common)
+            continue;
+        row->setEnabled(rowName != kUniverseKey || supplies.size() < 2);
+        row->setValue(m_mergedValues.value(rowName));
+    }
+    for (const QString &rowName : keypadInformationPropertyNames()) {
+        PropertyWidget *row = m_controllerRows.value(rowName);
+        row->setVisible(m_commonPropertyNames.contains(rowName));
+        if (row->isVisibleTo(this))
+            row->setValue(m_mergedValues.value(rowName));
+    }
+    showStartupChannelRows();
+    m_firmwareRow->setVersion(m_mergedFirmware);
+    m_firmwareRow->setVisible(!m_mergedFirmware.isEmpty() && m_mergedFamily != kNoValue
+                              && !m_mergedFamily.contains(kKeypadFamily));
+    m_bootloaderRow->setValue(m_mergedBootloader);
+    m_bootloaderRow->setVisible(!m_mergedBootloader.isEmpty() && m_mergedFamily != kNoValue);
+    m_macRow->setValue(m_mergedMac);
+    m_macRow->setVisible(!m_mergedMac.isEmpty() && m_mergedName != kNoValue);
+    bool keypad = false;
+    if (single) {
+        if (supplies.first()->isUsb())
+            hideRowsForUsbSupply();
+        keypad = DeviceDictionary::isKeypadSerialNumber(supplies.first()->getSerialNumber());
+    }
+    for (const QString &rowName : keypadButtonPropertyNames()) {
+        PropertyWidget *row = m_controllerRows.value(rowName);
+        if (!row)
+            continue;
+        row->setVisible(keypad);
+        if (keypad)
+            row->setValue(QString());
+    }
+}
+
+void SettingsPage::hideRowsForUsbSupply()
+{
+    m_firmwareRow->hide();
+    m_bootloaderRow->hide();
+    m_macRow->hide();
+    m_controllerHeaderRows.value(kNameKey)->hide();
+    m_controllerHeaderRows.value(kIpKey)->hide();
+    if (PropertyWidget *universe = m_controllerRows.value(kUniverseKey))
+        universe->hide();
+}
+
+void SettingsPage::showStartupChannelRows()
+{
+    for (int index = 0; index < m_startupRows.size(); ++index) {
+        PropertySpinBox *row = m_startupRows.at(index);
+        const bool shown = index < m_startupChannelCount;
+        row->setVisible(shown);
+        row->setEnabled(shown);
+        if (shown)
+            row->setValue(m_startupValues.value(m_startupChannelNames.value(quint8(index)), kNoValue));
+    }
+}
+
+void SettingsPage::showFixturePage()
+{
+    collectCommonFixtureProperties();
+    mergeFixtureValues();
+    if (m_commonDmxAddress == -1 && m_commonPropertyNames.isEmpty() && m_startupChannelCount == 0) {
+        setPageMode(EmptyMode);
+        return;
+    }
+    setPageMode(FixtureMode);
+    fillFixtureRows();
+}
+
+void SettingsPage::collectCommonFixtureProperties()
+{
+    if (!m_active)
+        return;
+    m_commonPropertyNames = QSet<QString>(fixturePropertyNames().cbegin(), fixturePropertyNames().cend());
+    QSet<QString> startup;
+    for (const QString &name : std::as_const(m_startupChannelNames))
+        startup.insert(name);
+    m_mergedName.clear();
+    m_mergedFamily.clear();
+    for (Light *light : orderedLights()) {
+        QStringList names = light->getPropertyNames();
+        if (!light->isDeviceInfoValid())
+            names.append(QStringLiteral("LED Chemistry"));
+        const QSet<QString> held(names.cbegin(), names.cend());
+        m_commonPropertyNames.intersect(held);
+        startup.intersect(held);
+        mergeSkippingEmpty(m_mergedName, light->getName());
+        mergeSkippingEmpty(m_mergedFamily, light->getName());
+        const DataSupply *supply = supplyOf(light);
+        if (light->hasAllProperties(m_propertyCategories) || (supply && supply->isUsb())) {
+            m_banner->hide();
+        } else {
+            m_banner->setText(kIncompleteScanText);
+            m_banner->show();
+        }
+    }
+    m_startupChannelCount = int(startup.size());
+}
+
+void SettingsPage::mergeFixtureValues()
+{
+    m_commonDmxAddress = 0;
+    m_mergedValues.clear();
+    m_startupValues.clear();
+    m_mergedFirmware.clear();
+    for (const QString &name : kModeRows) {
+        if (m_fixtureRows.contains(name))
+            restrictModeItems(name);
+    }
+    bool first = true;
+    for (Light *light : orderedLights()) {
+        mergeFixtureValue(light, first);
+        first = false;
+    }
+    // No light at all: nothing to show an address for.
+    if (first)
+        m_commonDmxAddress = -1;
+}
+
+void SettingsPage::mergeFixtureValue(Light *light, bool first)
+{
+    if (!light->isDeviceInfoValid() || !light->hasProperty(kDmxAddress))
+        m_commonDmxAddress = -1;
+    else if (first)
+        m_commonDmxAddress = light->getChannel() + 1;
+    else if (m_commonDmxAddress > 0 && m_commonDmxAddress != light->getChannel() + 1)
+        m_commonDmxAddress = 0;
+    for (const QString &name : std::as_const(m_commonPropertyNames))
+        mergeFirst(m_mergedValues, name, light->getProperty(name), first);
+    for (int index = 0; index < m_startupChannelCount; ++index) {
+        const QString &name = m_startupChannelNames.value(quint8(index));
+        if (light->hasProperty(name))
+            mergeFirst(m_startupValues, name, light->getProperty(name), first);
+    }
+    if (m_mergedName != kNoValue) {
+        QString firmware = light->getProperty(kFirmwareVersion);
+        if (firmware.isEmpty())
+            firmware = light->getProperty(kSftVersion);
+        mergeFirst(m_mergedFirmware, firmware, first);
+    }
+}
+
+void SettingsPage::fillFixtureRows()
+{
+    const QList<Light *> lights = orderedLights();
+    const bool single = lights.size() == 1;
+    m_fixtureSerialRow->setValue(single ? lights.first()->getSerialNumberText() : kMultiple);
+    m_fixtureSerialRow->setPlaceholder(!single);
+    m_dmxRow->setVisible(m_commonDmxAddress != -1);
+    if (m_commonDmxAddress != -1) {
+        m_dmxRow->setEnabled(true);
+        if (m_commonDmxAddress == 0)
+            m_dmxRow->setSpecialValue(kNoValue);
+        else
+            m_dmxRow->clearSpecialValue();
+        m_dmxRow->setValue(m_commonDmxAddress);
+    }
+    for (auto row = m_fixtureRows.cbegin(); row != m_fixtureRows.cend(); ++row) {
+        const bool common = m_commonPropertyNames.contains(row.key());
+        row.value()->setVisible(common);
+        if (common) {
+            row.value()->setEnabled(true);
+            row.value()->setValue(m_mergedValues.value(row.key()));
+        }
+    }
+    showStartupChannelRows();
+    m_firmwareRow->setVersion(m_mergedFirmware);
+    m_firmwareRow->setVisible(!m_mergedFirmware.isEmpty() && m_mergedName != kNoValue);
+    m_bootloaderRow->hide();
+    m_macRow->hide();
+}
+
+// Only the modes every selected light supports, by its serial, device
+// information and LED chemistry.
+void SettingsPage::restrictModeItems(const QString &name)
+{
+    const QHash<QString, QString> values = m_propertyMapper->getValues(name);
+    QStringList byName = values.keys();
+    std::sort(byName.begin(), byName.end());
+    QSet<QString> allowed(byName.cbegin(), byName.cend());
+    for (Light *light : orderedLights()) {
+        const QString chemistry = m_propertyMapper->toDisplayValueByToken(
+            kLedChemistryToken, QString::number(light->getLedChemistry()));
+        const QList<int> modes = DeviceDictionary::instance()->getTonalockInputModes(
+            light->getSerialNumber(), light->getProperty(kDeviceInfo), chemistry);
+        QSet<QString> supported;
+        for (int mode : modes) {
+            QString found;
+            for (const QString &valueName : std::as_const(byName)) {
+                if (values.value(valueName) == QString::number(mode)) {
+                    found = valueName;
+                    break;
+                }
+            }
+            supported.insert(found);
+        }
+        allowed.intersect(supported);
+    }
+    QStringList items(allowed.cbegin(), allowed.cend());
+    std::sort(items.begin(), items.end());
+    PropertyWidget *row = m_fixtureRows.value(name);
+    row->setItems(items);
+    row->addPlaceholderItem(kNoValue);
+}
+
+void SettingsPage::onStatusClicked()
+{
+    m_banner->setText(kNotReadText);
+}

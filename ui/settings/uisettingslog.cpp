@@ -1,0 +1,3 @@
+#include "uisettingslog.h"
+
+Q_LOGGING_CATEGORY(lcUiSettings, "solvane.ui.settings")
