@@ -68,6 +68,17 @@ QString lowerHex(quint64 serial)
     return QString::number(serial, 16);
 }
 
+// The address field's text (four decimal octets, as its validator allows)
+// as a number. Read here digit by digit in decimal: QHostAddress would take
+// "010" for octal 8, giving a supply an address other than the one shown.
+quint32 dottedDecimal(const QString &text)
+{
+    quint32 address = 0;
+    for (const QString &octet : text.split(QLatin1Char('.')))
+        address = (address << 8) | (octet.toUInt() & 0xFFu);
+    return address;
+}
+
 } // namespace
 
 AddDevicesWindow::AddDevicesWindow(MapModel *model, QWidget *parent)
@@ -252,10 +263,19 @@ void AddDevicesWindow::validateIPAddress(const QString &text)
 
 // ------------------------------------------------------------------ checks
 
+QStringList AddDevicesWindow::ledChemistriesOf(quint64 serial, const QString &productCode) const
+{
+    // The dictionary answers in no fixed order; sorted, the same device gets
+    // the same chemistry on every run.
+    QStringList chemistries = m_dictionary->getLedChemistries(serial, productCode);
+    chemistries.sort(Qt::CaseSensitive);
+    return chemistries;
+}
+
 bool AddDevicesWindow::hasLedChemistry(const QString &name, quint64 serial) const
 {
     const QString productCode = m_dictionary->getProductCodeForName(name);
-    const QStringList chemistries = m_dictionary->getLedChemistries(serial, productCode);
+    const QStringList chemistries = ledChemistriesOf(serial, productCode);
     return !chemistries.isEmpty() && !chemistries.constFirst().isEmpty();
 }
 
@@ -287,16 +307,17 @@ bool AddDevicesWindow::serialsAreFree(quint64 first, int count) const
 
 bool AddDevicesWindow::ipRangeIsFree(const QString &text, int count) const
 {
-    if (!m_form->inputIPAddress->hasAcceptableInput() || isInKnownSubnet(text))
+    if (!m_form->inputIPAddress->hasAcceptableInput())
         return false;
     QSet<QString> taken;
     for (const DataSupply *supply : m_model->getDataSuppliesOnNetwork(m_network.name))
         taken.insert(supply->getIpAddress());
     if (!m_network.ipAddress.isEmpty())
         taken.insert(m_network.ipAddress);
-    const quint64 first = QHostAddress(text).toIPv4Address();
-    // The run may not pass the last address, nor reach a reserved one
-    // (counting on from 223.255.255.254 would give multicast addresses).
+    const quint64 first = dottedDecimal(text);
+    // Every address of the run is checked against the reserved networks
+    // (counting on from 223.255.255.254 would give multicast addresses), and
+    // the run may not pass the last address.
     if (first + quint64(count) - 1 > kLastIpv4Address)
         return false;
     for (quint64 address = first; address < first + quint64(count); ++address) {
@@ -357,7 +378,7 @@ void AddDevicesWindow::handleAddButtonClicked()
     const int channels = f.numberOfChannelsSpinBox->value();
     const int port = f.fixtureSpinBoxPorts->value();
     const QString name = f.inputName->text();
-    quint32 ip = QHostAddress(f.inputIPAddress->text()).toIPv4Address();
+    quint32 ip = dottedDecimal(f.inputIPAddress->text());
     const int ports = f.spinBoxPorts->value();
     const int count = f.spinBoxNumberOfDevices->value();
     DataSupply *supply = m_fixtureMode ? targetSupply() : nullptr;
@@ -450,7 +471,7 @@ void AddDevicesWindow::addLight(DataSupply *supply, const QString &name, quint64
     if (!dmxSet)
         light->setProperty(PropertyNames::kDmxAddress, QString::number(dmxAddress));
     if (hasLedChemistry(name, serial)) {
-        const QString chemistry = m_dictionary->getLedChemistries(serial, productCode).constLast();
+        const QString chemistry = ledChemistriesOf(serial, productCode).constLast();
         light->setTonalockProfileId(int(m_dictionary->getTonalockProfileIdForVariant(serial, productCode, chemistry)));
         light->setProperty(PropertyNames::kLedChemistry, chemistry);
     } else {

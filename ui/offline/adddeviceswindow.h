@@ -82,6 +82,7 @@ private:
     void loadDeviceNames();
     void connectForm();
     void showModeRows();
+    QStringList ledChemistriesOf(quint64 serial, const QString &productCode) const;
     bool hasLedChemistry(const QString &name, quint64 serial) const;
     bool serialIsOfWrongKind(quint64 serial) const;
     bool serialsAreFree(quint64 first, int count) const;
@@ -97,7 +98,7 @@ private:
 
     QPointer<MapModel> m_model;
     DeviceDictionary *m_dictionary = nullptr;
-    VyrexReadInterface *m_readInterface = nullptr;
+    QPointer<VyrexReadInterface> m_readInterface;
     quint64 m_serialNumber = 0;
     NetworkInfo m_network;
     bool m_fixtureMode = false;

@@ -234,7 +234,11 @@ void NetworkInterfaceWidget::on_loadMap_clicked()
     const bool offline = isOfflineNetwork(m_network.name);
     if (offline)
         clearNetworkDevices();
-    m_model->parseMap(document.firstChild(), m_network);
+    if (!m_model->parseMap(document.firstChild(), m_network)) {
+        qCWarning(lcUiOffline) << "Unable to load map file" << fileName;
+        Prompt::critical(this, kLoadFailedTitle, kUnableToLoad.arg(fileName));
+        return;
+    }
     if (offline)
         Q_EMIT signalUpdateMapName(m_network.name, QFileInfo(fileName).fileName());
 }

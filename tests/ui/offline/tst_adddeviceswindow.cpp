@@ -254,6 +254,7 @@ private Q_SLOTS:
         QTest::newRow("range running into multicast") << QStringLiteral("223.255.255.254") << 3 << false;
         QTest::newRow("range past the last address") << QStringLiteral("255.255.255.254") << 3 << false;
         QTest::newRow("incomplete") << QStringLiteral("172.31.250") << 1 << false;
+        QTest::newRow("loopback with a leading zero") << QStringLiteral("127.0.0.01") << 1 << false;
     }
 
     void addressesDecideAdd()
@@ -270,6 +271,21 @@ private Q_SLOTS:
         QCOMPARE(host.add->isEnabled(), enabled);
         if (QByteArray(QTest::currentDataTag()) == "range runs into a supply's address")
             saveShot(&host.page, QStringLiteral("supply-mode-refused-address"));
+    }
+
+    void leadingZerosReadAsDecimal()
+    {
+        Host host;
+        host.useLabNetwork();
+        // "020" is 20 as shown, not octal 16: the supply at .20 is in the way.
+        retype(host.ip(), QStringLiteral("172.31.250.020"));
+        QVERIFY(!host.add->isEnabled());
+        retype(host.ip(), QStringLiteral("172.031.250.010"));
+        QVERIFY(host.add->isEnabled());
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        DataSupply *supply = host.model.getDataSupply(0x200000);
+        QVERIFY(supply);
+        QCOMPARE(supply->getIpAddress(), QStringLiteral("172.31.250.10"));
     }
 
     void changingTheCountChecksTheRangeAgain()
@@ -417,7 +433,8 @@ private Q_SLOTS:
         QTest::mouseClick(host.add, Qt::LeftButton);
         Light *light = host.model.getLight(0xD8000);
         QVERIFY(light);
-        // The last chemistry the description lists, with its profile.
+        // The last of the description's chemistries in sorted order (the
+        // dictionary lists them in no fixed order), with its profile.
         QCOMPARE(light->getProperty(PropertyNames::kLedChemistry), QStringLiteral("RGBW"));
         QCOMPARE(light->getTonalockProfileId(), 40);
         QCOMPARE(light->getProperty(PropertyNames::kDmxAddress), QStringLiteral("100"));

@@ -334,7 +334,9 @@ private Q_SLOTS:
         QObject::connect(&panel.widget, &NetworkInterfaceWidget::signalClearModel, &panel.widget,
                          [&](const QString &name) { order << QStringLiteral("clear ") + name; });
         QObject::connect(&panel.widget, &NetworkInterfaceWidget::signalUpdateMapName, &panel.widget,
-                         [&](const QString &name, const QString &map) { order << name + QStringLiteral(" -> ") + map; });
+                         [&](const QString &name, const QString &map) {
+                             order << name + QStringLiteral(" -> ") + map;
+                         });
         QObject::connect(&panel.model, &MapModel::newDataSupply, &panel.widget,
                          [&](quint64 uid) { order << QStringLiteral("new %1").arg(uid, 0, 16); });
         panel.load(file);

@@ -1,0 +1,3 @@
+#include "uieffectslog.h"
+
+Q_LOGGING_CATEGORY(lcUiEffects, "solvane.ui.effects")
