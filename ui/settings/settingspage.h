@@ -234,10 +234,10 @@ private:
 
     // Views (settingspageviews.cpp).
     void setPageMode(int mode);
-    void showControllerPage();
+    void showControllerPage(bool keepPendingEdits = false);
     void collectCommonControllerProperties();
     void mergeControllerValues();
-    void fillControllerRows();
+    void fillControllerRows(bool keepPendingEdits);
     void hideRowsForUsbSupply();
     void showFixturePage();
     void collectCommonFixtureProperties();
@@ -257,6 +257,9 @@ private:
     bool isValidPropertyValue(const QString &name, const QString &value) const;
     void writePropertiesToModel();
     void emitNetworkWrites(DeviceControlTask::DeviceType deviceType);
+    void emitLightWrites(const QList<Light *> &lights, const PropertiesHash_T &properties,
+                         DeviceControlTask::DeviceType deviceType);
+    bool cellsFitInUniverse(int address) const;
     void applyToSuppliesOffNetwork();
     void clearTables();
     void emitAllResetIfClean();
