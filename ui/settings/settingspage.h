@@ -264,6 +264,7 @@ private:
     void clearTables();
     void emitAllResetIfClean();
     void emitAllReset();
+    void emitAllResetFor(const QList<quint64> &supplyUids, const QList<quint64> &lightUids);
     void spreadAddressOverCells(Light *light, const QString &value);
     bool waitOnClock(int milliseconds);
     PropertyWidget *rowOfProperty(const QString &name) const;

@@ -163,10 +163,25 @@ void SettingsPage::onPropertyReset(QString propertyName)
 
 void SettingsPage::emitAllReset()
 {
-    const QList<DataSupply *> supplies = orderedSupplies();
-    const QList<Light *> lights = orderedLights();
-    Q_EMIT signalAllPropertiesReset(QSet<DataSupply *>(supplies.cbegin(), supplies.cend()),
-                                    QSet<Light *>(lights.cbegin(), lights.cend()));
+    emitAllResetFor(m_selectedSupplyUids, m_selectedLightUids);
+}
+
+// The devices of the given uids that the model still holds.
+void SettingsPage::emitAllResetFor(const QList<quint64> &supplyUids, const QList<quint64> &lightUids)
+{
+    QSet<DataSupply *> supplies;
+    QSet<Light *> lights;
+    if (m_mapModel) {
+        for (quint64 uid : supplyUids) {
+            if (DataSupply *supply = m_mapModel->getDataSupply(uid))
+                supplies.insert(supply);
+        }
+        for (quint64 uid : lightUids) {
+            if (Light *light = m_mapModel->getLight(uid))
+                lights.insert(light);
+        }
+    }
+    Q_EMIT signalAllPropertiesReset(supplies, lights);
 }
 
 void SettingsPage::emitAllResetIfClean()
@@ -353,6 +368,7 @@ bool SettingsPage::applyProperties()
     const QHash<QString, QString> addresses = m_modifiedIpAddresses;
     const bool generalPending = !m_modifiedProperties.isEmpty();
     const QList<quint64> supplyUids = m_selectedSupplyUids;
+    const QList<quint64> lightUids = m_selectedLightUids;
 
     // The window takes no input while the writes are spaced out; its events
     // keep running.
@@ -401,7 +417,8 @@ bool SettingsPage::applyProperties()
     }
     clearTables();
     Q_EMIT applyProperty();
-    emitAllReset();
+    // The devices written, also when the selection changed meanwhile.
+    emitAllResetFor(supplyUids, lightUids);
     return true;
 }
 

@@ -455,6 +455,28 @@ private Q_SLOTS:
         QVERIFY(m_page->isEnabled());
     }
 
+    // The selection may change while the writes are spaced out (the tree
+    // follows the model): the devices reported clean are those written.
+    void selectionChangeDuringTheWaitsReportsTheWrittenDevices()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addSupply(*m_model, 2, QStringLiteral("Stairs"), QStringLiteral("10.0.0.21"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        typeInto(headerEdit(QStringLiteral("Name")), QStringLiteral("Foyer"));
+        m_clock->singleShot(SettingsPage::kNamesWaitMs / 2, m_page, [this] {
+            m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        });
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("names"), QStringLiteral("apply"),
+                                                QStringLiteral("allReset")}));
+        QCOMPARE(m_emissions.at(0).arguments.at(0).value<Table>(),
+                 entry(QStringLiteral("10.0.0.20"), QStringLiteral("Foyer")));
+        const auto supplies = m_emissions.at(2).arguments.at(0).value<QSet<DataSupply *>>();
+        QCOMPARE(supplies, QSet<DataSupply *>({m_model->getDataSupply(1)}));
+        QCOMPARE(headerEdit(QStringLiteral("Name"))->text(), QStringLiteral("Stairs"));
+    }
+
 private:
     // A four-cell fixture with three channels per cell at 1, 4, 7 and 10
     // (head uid 11, cells 12 to 14); returns the three cells.
