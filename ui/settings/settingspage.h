@@ -20,6 +20,7 @@ class AddDevicesWindow;
 class ClockTimer;
 class DataSupply;
 class DeviceClock;
+class FirmwareUpdateDialog;
 class Light;
 class MapModel;
 class NetworkInterfaceWidget;
@@ -273,6 +274,9 @@ private:
     // Firmware (settingspagefirmware.cpp).
     bool isFirmwareFileName(const QString &fileName) const;
     void startLightFirmwareUpdate(const QString &fileName);
+    void watchFirmwareDialog(FirmwareUpdateDialog *dialog);
+    void markUpdatedDevices(const FirmwareUpdateDialog *dialog, const QList<quint64> &supplyUids,
+                            const QList<quint64> &lightUids);
 
     Form *m_form = nullptr;
     PropertyMapper *m_propertyMapper;
