@@ -20,6 +20,7 @@ class AddDevicesWindow;
 class ClockTimer;
 class DataSupply;
 class DeviceClock;
+class FirmwareUpdateDialog;
 class Light;
 class MapModel;
 class NetworkInterfaceWidget;
@@ -234,10 +235,10 @@ private:
 
     // Views (settingspageviews.cpp).
     void setPageMode(int mode);
-    void showControllerPage();
+    void showControllerPage(bool keepPendingEdits = false);
     void collectCommonControllerProperties();
     void mergeControllerValues();
-    void fillControllerRows();
+    void fillControllerRows(bool keepPendingEdits);
     void hideRowsForUsbSupply();
     void showFixturePage();
     void collectCommonFixtureProperties();
@@ -257,10 +258,14 @@ private:
     bool isValidPropertyValue(const QString &name, const QString &value) const;
     void writePropertiesToModel();
     void emitNetworkWrites(DeviceControlTask::DeviceType deviceType);
+    void emitLightWrites(const QList<Light *> &lights, const PropertiesHash_T &properties,
+                         DeviceControlTask::DeviceType deviceType);
+    bool cellsFitInUniverse(int address) const;
     void applyToSuppliesOffNetwork();
     void clearTables();
     void emitAllResetIfClean();
     void emitAllReset();
+    void emitAllResetFor(const QList<quint64> &supplyUids, const QList<quint64> &lightUids);
     void spreadAddressOverCells(Light *light, const QString &value);
     bool waitOnClock(int milliseconds);
     PropertyWidget *rowOfProperty(const QString &name) const;
@@ -269,6 +274,9 @@ private:
     // Firmware (settingspagefirmware.cpp).
     bool isFirmwareFileName(const QString &fileName) const;
     void startLightFirmwareUpdate(const QString &fileName);
+    void watchFirmwareDialog(FirmwareUpdateDialog *dialog);
+    void markUpdatedDevices(const FirmwareUpdateDialog *dialog, const QList<quint64> &supplyUids,
+                            const QList<quint64> &lightUids);
 
     Form *m_form = nullptr;
     PropertyMapper *m_propertyMapper;

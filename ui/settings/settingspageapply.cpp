@@ -8,6 +8,7 @@
 #include "ipv4expression.h"
 #include "light.h"
 #include "mapmodel.h"
+#include "modelconstants.h"
 #include "networkmanager.h"
 #include "notificationbanner.h"
 #include "prompter.h"
@@ -162,10 +163,25 @@ void SettingsPage::onPropertyReset(QString propertyName)
 
 void SettingsPage::emitAllReset()
 {
-    const QList<DataSupply *> supplies = orderedSupplies();
-    const QList<Light *> lights = orderedLights();
-    Q_EMIT signalAllPropertiesReset(QSet<DataSupply *>(supplies.cbegin(), supplies.cend()),
-                                    QSet<Light *>(lights.cbegin(), lights.cend()));
+    emitAllResetFor(m_selectedSupplyUids, m_selectedLightUids);
+}
+
+// The devices of the given uids that the model still holds.
+void SettingsPage::emitAllResetFor(const QList<quint64> &supplyUids, const QList<quint64> &lightUids)
+{
+    QSet<DataSupply *> supplies;
+    QSet<Light *> lights;
+    if (m_mapModel) {
+        for (quint64 uid : supplyUids) {
+            if (DataSupply *supply = m_mapModel->getDataSupply(uid))
+                supplies.insert(supply);
+        }
+        for (quint64 uid : lightUids) {
+            if (Light *light = m_mapModel->getLight(uid))
+                lights.insert(light);
+        }
+    }
+    Q_EMIT signalAllPropertiesReset(supplies, lights);
 }
 
 void SettingsPage::emitAllResetIfClean()
@@ -257,7 +273,9 @@ bool SettingsPage::isValidPropertyValue(const QString &name, const QString &valu
         QPair<int, int> range = rangeOf(name);
         if (const auto *spin = qobject_cast<const PropertySpinBox *>(rowOfProperty(name)))
             range = {spin->minimum(), spin->maximum()};
-        return qint64(number) >= range.first && qint64(number) <= range.second;
+        if (qint64(number) < range.first || qint64(number) > range.second)
+            return false;
+        return !sameName(name, kDmxAddress) || cellsFitInUniverse(int(number));
     }
     if (kind == kListKind) {
         const QHash<QString, QString> values = m_propertyMapper->getValues(name);
@@ -325,12 +343,14 @@ bool SettingsPage::checkNewIpAddress()
 }
 
 // Waits on the page's clock with the events running and the page disabled;
-// false when the page went away meanwhile.
+// false when the page went away meanwhile or the wait ended early (the
+// program is quitting): what was to follow the wait must not go out
+// without it.
 bool SettingsPage::waitOnClock(int milliseconds)
 {
     QPointer<SettingsPage> self(this);
-    clock()->wait(milliseconds, [&self] { return self.isNull(); });
-    return !self.isNull();
+    const bool waited = clock()->wait(milliseconds, [&self] { return self.isNull(); });
+    return waited && !self.isNull();
 }
 
 bool SettingsPage::applyProperties()
@@ -348,6 +368,7 @@ bool SettingsPage::applyProperties()
     const QHash<QString, QString> addresses = m_modifiedIpAddresses;
     const bool generalPending = !m_modifiedProperties.isEmpty();
     const QList<quint64> supplyUids = m_selectedSupplyUids;
+    const QList<quint64> lightUids = m_selectedLightUids;
 
     // The window takes no input while the writes are spaced out; its events
     // keep running.
@@ -396,7 +417,8 @@ bool SettingsPage::applyProperties()
     }
     clearTables();
     Q_EMIT applyProperty();
-    emitAllReset();
+    // The devices written, also when the selection changed meanwhile.
+    emitAllResetFor(supplyUids, lightUids);
     return true;
 }
 
@@ -447,6 +469,27 @@ void SettingsPage::writePropertiesToModel()
         emitNetworkWrites(deviceType);
 }
 
+// The cells of a selected multi-cell fixture follow its head at one channel
+// count apart (spreadAddressOverCells): the last must still start inside the
+// universe.
+bool SettingsPage::cellsFitInUniverse(int address) const
+{
+    if (!m_mapModel)
+        return true;
+    for (Light *light : orderedLights()) {
+        if (!supplyOf(light) || !light->hasProperty(kPixelCellCount))
+            continue;
+        qint64 last = address;
+        for (const Light *cell : m_mapModel->getLightNodes(light)) {
+            if (cell != light)
+                last += light->getChannelCount();
+        }
+        if (last > ModelConstants::kDmxBufferBytes)
+            return false;
+    }
+    return true;
+}
+
 void SettingsPage::spreadAddressOverCells(Light *light, const QString &value)
 {
     if (!m_mapModel)
@@ -471,15 +514,40 @@ void SettingsPage::emitNetworkWrites(DeviceControlTask::DeviceType deviceType)
         sendable.remove(name);
     if (sendable.isEmpty())
         return;
+    // A startup channel goes out with the light's own whole colour set:
+    // lights whose sets differ get one write per set, and no device gets
+    // another light's set (supplies and lights without one get none).
+    const bool withColours = sendable.contains(kStartupColors);
+    QMap<QString, QList<Light *>> byColours;
+    for (Light *light : orderedLights())
+        byColours[withColours ? light->getProperty(kStartupColors) : QString()].append(light);
+    PropertiesHash_T withoutColours = sendable;
+    withoutColours.remove(kStartupColors);
     for (DataSupply *supply : orderedSupplies()) {
         if (supply->isUsb())
-            Q_EMIT signalPropertiesChanged(DevicesHash_T{{supply->getSerialNumberText(), {}}}, sendable,
+            Q_EMIT signalPropertiesChanged(DevicesHash_T{{supply->getSerialNumberText(), {}}}, withoutColours,
                                            DeviceControlTask::CONTROLLER);
         else
             m_devices[supply->getIpAddress()].append(supply->getSerialNumberText());
     }
+    if (!m_devices.isEmpty())
+        byColours[QString()];
+    for (auto group = byColours.cbegin(); group != byColours.cend(); ++group) {
+        PropertiesHash_T properties = withoutColours;
+        if (!group.key().isEmpty())
+            properties.insert(kStartupColors, group.key());
+        emitLightWrites(group.value(), properties, deviceType);
+    }
+}
+
+// The writes of one set of lights (with the supplies already in the devices
+// table): one per port of USB fixtures, each with its own "Port", then one
+// for everything on the network.
+void SettingsPage::emitLightWrites(const QList<Light *> &lights, const PropertiesHash_T &properties,
+                                   DeviceControlTask::DeviceType deviceType)
+{
     QMap<int, DevicesHash_T> usbByPort;
-    for (Light *light : orderedLights()) {
+    for (Light *light : lights) {
         DataSupply *supply = supplyOf(light);
         if (!supply)
             continue;
@@ -489,12 +557,13 @@ void SettingsPage::emitNetworkWrites(DeviceControlTask::DeviceType deviceType)
             m_devices[supply->getIpAddress()].append(light->getSerialNumberText());
     }
     for (auto port = usbByPort.cbegin(); port != usbByPort.cend(); ++port) {
-        PropertiesHash_T withPort = sendable;
+        PropertiesHash_T withPort = properties;
         withPort.insert(kPort, QString::number(port.key()));
         Q_EMIT signalPropertiesChanged(port.value(), withPort, DeviceControlTask::USB_FIXTURE);
     }
     if (!m_devices.isEmpty())
-        Q_EMIT signalPropertiesChanged(m_devices, sendable, deviceType);
+        Q_EMIT signalPropertiesChanged(m_devices, properties, deviceType);
+    m_devices.clear();
 }
 
 void SettingsPage::showTimedBanner(const QString &text, int milliseconds)
@@ -583,11 +652,11 @@ void SettingsPage::handleWaitTimer(int msecs, QString message)
     }
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!waitOnClock(msecs)) {
-        QApplication::restoreOverrideCursor();
-        return;
-    }
+    QPointer<SettingsPage> self(this);
+    waitOnClock(msecs);
     QApplication::restoreOverrideCursor();
+    if (!self)
+        return;
     setEnabled(true);
     m_banner->hide();
 }

@@ -37,8 +37,7 @@ void SettingsPage::handleUpdateFirmwareButtonClicked()
     }
     const QList<DataSupply *> supplies = orderedSupplies();
     if (!supplies.isEmpty()) {
-        auto *dialog = new FirmwareUpdateDialog(supplies, fileName, this);
-        connect(dialog, &QDialog::accepted, this, &SettingsPage::handleFirmwareUpdateFinished);
+        watchFirmwareDialog(new FirmwareUpdateDialog(supplies, fileName, this));
         return;
     }
     if (!orderedLights().isEmpty())
@@ -73,9 +72,19 @@ void SettingsPage::startLightFirmwareUpdate(const QString &fileName)
         Prompt::critical(this, kFirmwareFailedTitle, kFirmwareNoSupply);
         return;
     }
-    auto *dialog = new FirmwareUpdateDialog(supply->getIpAddress(), serials, fileName,
-                                            lights.first()->getProperty(kDeviceInfo), this);
-    connect(dialog, &QDialog::accepted, this, &SettingsPage::handleFirmwareUpdateFinished);
+    watchFirmwareDialog(new FirmwareUpdateDialog(supply->getIpAddress(), serials, fileName,
+                                                 lights.first()->getProperty(kDeviceInfo), this));
+}
+
+// The devices the dialog was started for are the ones it may mark: the
+// selection can change while it runs.
+void SettingsPage::watchFirmwareDialog(FirmwareUpdateDialog *dialog)
+{
+    const QList<quint64> supplyUids = m_selectedSupplyUids;
+    const QList<quint64> lightUids = m_selectedLightUids;
+    connect(dialog, &QDialog::accepted, this, [this, dialog, supplyUids, lightUids] {
+        markUpdatedDevices(dialog, supplyUids, lightUids);
+    });
 }
 
 // Marks the devices the dialog reports as updated; a supply's row is found
@@ -83,7 +92,12 @@ void SettingsPage::startLightFirmwareUpdate(const QString &fileName)
 // keep their state.
 void SettingsPage::handleFirmwareUpdateFinished()
 {
-    const auto *dialog = qobject_cast<FirmwareUpdateDialog *>(sender());
+    markUpdatedDevices(qobject_cast<FirmwareUpdateDialog *>(sender()), m_selectedSupplyUids, m_selectedLightUids);
+}
+
+void SettingsPage::markUpdatedDevices(const FirmwareUpdateDialog *dialog, const QList<quint64> &supplyUids,
+                                      const QList<quint64> &lightUids)
+{
     if (!dialog || !m_mapModel)
         return;
     const QStringList updated = dialog->updatedSerialNumbers();
@@ -94,12 +108,14 @@ void SettingsPage::handleFirmwareUpdateFinished()
         }
         return false;
     };
-    for (const DataSupply *supply : orderedSupplies()) {
-        if (isUpdated(supply->getSerialNumberText()))
+    for (quint64 uid : supplyUids) {
+        const DataSupply *supply = m_mapModel->getDataSupply(uid);
+        if (supply && isUpdated(supply->getSerialNumberText()))
             Q_EMIT signalUpdateDeviceState(supply->getUid(), kTaskEndedState);
     }
-    for (const Light *light : orderedLights()) {
-        if (isUpdated(light->getSerialNumberText()))
+    for (quint64 uid : lightUids) {
+        const Light *light = m_mapModel->getLight(uid);
+        if (light && isUpdated(light->getSerialNumberText()))
             Q_EMIT signalUpdateDeviceState(light->getUid(), kTaskEndedState);
     }
 }

@@ -150,7 +150,7 @@ void SettingsPage::refreshCurrentPage()
         if (m_selectedSupplyUids.isEmpty())
             setPageMode(EmptyMode);
         else if (m_modifiedNames.isEmpty() && m_modifiedIpAddresses.isEmpty() && m_modifiedUniverses.isEmpty())
-            showControllerPage();
+            showControllerPage(true);
     } else if (m_caPortLightSelected) {
         setPageMode(EmptyMode);
     } else if (m_modifiedProperties.isEmpty()) {
@@ -180,7 +180,7 @@ void SettingsPage::setPageMode(int mode)
     m_macRow->setVisible(controller);
 }
 
-void SettingsPage::showControllerPage()
+void SettingsPage::showControllerPage(bool keepPendingEdits)
 {
     m_banner->hide();
     setPageMode(ControllerMode);
@@ -188,7 +188,7 @@ void SettingsPage::showControllerPage()
     mergeControllerValues();
     if (m_commonPropertyNames.isEmpty())
         qCDebug(lcUiSettings) << "No common controller properties found.";
-    fillControllerRows();
+    fillControllerRows(keepPendingEdits);
 }
 
 void SettingsPage::collectCommonControllerProperties()
@@ -249,7 +249,10 @@ void SettingsPage::mergeControllerValues()
     }
 }
 
-void SettingsPage::fillControllerRows()
+// A row that holds a pending edit keeps it when `keepPendingEdits` is set
+// (a refresh of the same selection): the edit stays visible and undoable
+// instead of waiting unseen in the tables for the next apply.
+void SettingsPage::fillControllerRows(bool keepPendingEdits)
 {
     const QList<DataSupply *> supplies = orderedSupplies();
     const bool single = supplies.size() == 1;
@@ -271,12 +274,13 @@ void SettingsPage::fillControllerRows()
         if (!common)
             continue;
         row->setEnabled(rowName != kUniverseKey || supplies.size() < 2);
-        row->setValue(m_mergedValues.value(rowName));
+        if (!keepPendingEdits || !row->isModified())
+            row->setValue(m_mergedValues.value(rowName));
     }
     for (const QString &rowName : keypadInformationPropertyNames()) {
         PropertyWidget *row = m_controllerRows.value(rowName);
         row->setVisible(m_commonPropertyNames.contains(rowName));
-        if (row->isVisibleTo(this))
+        if (row->isVisibleTo(this) && (!keepPendingEdits || !row->isModified()))
             row->setValue(m_mergedValues.value(rowName));
     }
     showStartupChannelRows();
@@ -298,7 +302,7 @@ void SettingsPage::fillControllerRows()
         if (!row)
             continue;
         row->setVisible(keypad);
-        if (keypad)
+        if (keypad && (!keepPendingEdits || !row->isModified()))
             row->setValue(QString());
     }
 }

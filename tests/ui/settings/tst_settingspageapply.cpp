@@ -7,6 +7,7 @@
 #include "propertylineedit.h"
 #include "propertyspinbox.h"
 #include "screenshot.h"
+#include "scriptedprompter.h"
 #include "settingspagetestdata.h"
 
 #include <QCheckBox>
@@ -56,6 +57,19 @@ void typeInto(QLineEdit *edit, const QString &text)
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
 }
+
+// A clock whose waits end at once with false, as the real clock's do once
+// the program is asked to quit.
+class QuitAskedClock : public ManualClock
+{
+public:
+    using ManualClock::ManualClock;
+    bool wait(int, const std::function<bool()> &stop) override
+    {
+        ManualClock::wait(0, stop);
+        return false;
+    }
+};
 
 } // namespace
 
@@ -207,23 +221,11 @@ private Q_SLOTS:
 
     void addressSpreadsOverTheCells()
     {
-        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
-        const Properties head = {{QStringLiteral("DMX Address"), QStringLiteral("1")},
-                                 {QStringLiteral("Pixel Cell Count"), QStringLiteral("4")}};
-        Light *headLight = addLight(*m_model, 11, 1, head, 1, QStringLiteral("Strip"), 0x00300100);
-        QList<Light *> cells;
-        for (int cell = 1; cell <= 3; ++cell) {
-            Light *node = addLight(*m_model, 11 + cell, 1, {{QStringLiteral("DMX Address"), QString::number(1 + 3 * cell)}},
-                                   1, QStringLiteral("Strip"), 0x00300100);
-            node->assignNewNodeId();
-            cells.append(node);
-        }
+        const QList<Light *> cells = addStrip();
+        Light *headLight = m_model->getLight(11);
         QCOMPARE(headLight->getChannelCount(), 3);
         m_page->handleSelectedDevicesChanged({11, 12, 13, 14}, {}, {});
-        QSpinBox *dmx = spinOf(m_page->dmxAddressRow());
-        dmx->setFocus();
-        QTest::keyClick(dmx, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dmx, QStringLiteral("10"));
+        typeDmxAddress(QStringLiteral("10"));
         QVERIFY(m_page->applyProperties());
         QCOMPARE(headLight->getProperty(QStringLiteral("DMX Address")), QStringLiteral("10"));
         QCOMPARE(cells.at(0)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("13"));
@@ -352,7 +354,156 @@ private Q_SLOTS:
         QVERIFY(!signalsInOrder().contains(QStringLiteral("universes")));
     }
 
+    // The cells follow the head at one channel count apart: an address whose
+    // last cell would start past the universe is refused, nothing written.
+    void cellsNeverSpreadPastTheUniverse()
+    {
+        const QList<Light *> cells = addStrip();
+        m_page->handleSelectedDevicesChanged({11, 12, 13, 14}, {}, {});
+        typeDmxAddress(QStringLiteral("510"));
+        m_emissions.clear();
+        QVERIFY(!m_page->applyProperties());
+        QVERIFY(!signalsInOrder().contains(QStringLiteral("properties")));
+        QCOMPARE(m_page->banner()->text(),
+                 QStringLiteral("ERROR: Invalid property value entered.  DMX Address cannot be set to 510."));
+        QCOMPARE(m_model->getLight(11)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("1"));
+        QCOMPARE(cells.at(2)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("10"));
+        typeDmxAddress(QStringLiteral("503"));
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(cells.at(2)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("512"));
+    }
+
+    // Each light's write carries its own startup colours: the colours of
+    // one light never reach another.
+    void startupChannelKeepsEachLightsColours()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        for (quint64 uid : {11, 12}) {
+            addLight(*m_model, uid, 1, {{QStringLiteral("DMX Address"), QStringLiteral("1")},
+                                        {QStringLiteral("Startup Colors"), QString::number(uid * 1000)},
+                                        {QStringLiteral("Startup Channel 1"), QStringLiteral("0")},
+                                        {QStringLiteral("Startup Channel 2"), QStringLiteral("0")}});
+        }
+        m_page->handleSelectedDevicesChanged({11, 12}, {}, {});
+        QTest::keyClick(spinOf(m_page->startupChannelRow(1)), Qt::Key_Up);
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QSet<QString> written;
+        for (const Emission &emission : std::as_const(m_emissions)) {
+            if (emission.signal != QStringLiteral("properties"))
+                continue;
+            const auto properties = emission.arguments.at(1).value<PropertiesHash_T>();
+            QCOMPARE(properties.value(QStringLiteral("Startup Channel 2")), QStringLiteral("1"));
+            for (const QStringList &serials : emission.arguments.at(0).value<DevicesHash_T>()) {
+                for (const QString &serial : serials) {
+                    const Light *light = serial == m_model->getLight(11)->getSerialNumberText() ? m_model->getLight(11)
+                                                                                               : m_model->getLight(12);
+                    QCOMPARE(serial, light->getSerialNumberText());
+                    QCOMPARE(properties.value(QStringLiteral("Startup Colors")),
+                             light->getProperty(QStringLiteral("Startup Colors")));
+                    written.insert(serial);
+                }
+            }
+        }
+        QCOMPARE(written.size(), 2);
+    }
+
+    // A map change rebuilds the supply's rows but keeps an edit that is still
+    // pending on the screen: an edit the user can no longer see would be
+    // written with the next apply, to whatever is selected then.
+    void refreshKeepsAPendingEditShown()
+    {
+        const Properties blinkscanOff = {{QStringLiteral("Powerup Blinkscan"), QStringLiteral("0")}};
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"), blinkscanOff);
+        addSupply(*m_model, 2, QStringLiteral("Stairs"), QStringLiteral("10.0.0.21"), blinkscanOff);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        auto *blinkscan = m_page->controllerRow(QStringLiteral("Powerup Blinkscan"))->findChild<QCheckBox *>();
+        QTest::mouseClick(blinkscan, Qt::LeftButton, {}, QPoint(10, blinkscan->height() / 2));
+        m_page->refreshCurrentPage();
+        QVERIFY(blinkscan->isChecked());
+        QVERIFY(m_page->hasModifiedProperties());
+        ScriptedPrompter prompter;
+        prompter.answerCustom(0);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        QCOMPARE(prompter.asked().size(), 1);
+        QVERIFY(!blinkscan->isChecked());
+        QTest::keyClick(spinOf(m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE"))), Qt::Key_Up);
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QVERIFY(!signalsInOrder().contains(QStringLiteral("properties")));
+        QCOMPARE(m_model->getDataSupply(2)->getProperty(QStringLiteral("Powerup Blinkscan")), QStringLiteral("0"));
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    // A wait that ends early because the program is quitting stops the
+    // apply: the later writes are not sent back to back without their
+    // spacing, and the apply does not report success.
+    void quitDuringAWaitStopsTheApply()
+    {
+        QuitAskedClock quitting(1000);
+        m_page->setClock(&quitting);
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        typeInto(headerEdit(QStringLiteral("Name")), QStringLiteral("Foyer"));
+        typeInto(headerEdit(QStringLiteral("IP Address")), QStringLiteral("10.0.0.40"));
+        m_emissions.clear();
+        const bool applied = m_page->applyProperties();
+        m_page->setClock(m_clock);
+        QVERIFY(!applied);
+        QCOMPARE(signalsInOrder(), QStringList());
+        QCOMPARE(m_model->getDataSupply(1)->getName(), QStringLiteral("Lobby"));
+        QVERIFY(m_page->isEnabled());
+    }
+
+    // The selection may change while the writes are spaced out (the tree
+    // follows the model): the devices reported clean are those written.
+    void selectionChangeDuringTheWaitsReportsTheWrittenDevices()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addSupply(*m_model, 2, QStringLiteral("Stairs"), QStringLiteral("10.0.0.21"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        typeInto(headerEdit(QStringLiteral("Name")), QStringLiteral("Foyer"));
+        m_clock->singleShot(SettingsPage::kNamesWaitMs / 2, m_page, [this] {
+            m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        });
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("names"), QStringLiteral("apply"),
+                                                QStringLiteral("allReset")}));
+        QCOMPARE(m_emissions.at(0).arguments.at(0).value<Table>(),
+                 entry(QStringLiteral("10.0.0.20"), QStringLiteral("Foyer")));
+        const auto supplies = m_emissions.at(2).arguments.at(0).value<QSet<DataSupply *>>();
+        QCOMPARE(supplies, QSet<DataSupply *>({m_model->getDataSupply(1)}));
+        QCOMPARE(headerEdit(QStringLiteral("Name"))->text(), QStringLiteral("Stairs"));
+    }
+
 private:
+    // A four-cell fixture with three channels per cell at 1, 4, 7 and 10
+    // (head uid 11, cells 12 to 14); returns the three cells.
+    QList<Light *> addStrip()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        const Properties head = {{QStringLiteral("DMX Address"), QStringLiteral("1")},
+                                 {QStringLiteral("Pixel Cell Count"), QStringLiteral("4")}};
+        addLight(*m_model, 11, 1, head, 1, QStringLiteral("Strip"), 0x00300100);
+        QList<Light *> cells;
+        for (int cell = 1; cell <= 3; ++cell) {
+            Light *node = addLight(*m_model, 11 + cell, 1, {{QStringLiteral("DMX Address"), QString::number(1 + 3 * cell)}},
+                                   1, QStringLiteral("Strip"), 0x00300100);
+            node->assignNewNodeId();
+            cells.append(node);
+        }
+        return cells;
+    }
+
+    void typeDmxAddress(const QString &text)
+    {
+        QSpinBox *dmx = spinOf(m_page->dmxAddressRow());
+        dmx->setFocus();
+        QTest::keyClick(dmx, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dmx, text);
+    }
+
     void record()
     {
         const auto add = [this](const QString &name) {

@@ -221,6 +221,33 @@ private Q_SLOTS:
         delete dialog;
     }
 
+    // The devices marked are those the dialog was started for, also when
+    // the selection changed while it ran.
+    void selectionChangeWhileUpdatingMarksTheUpdatedDevices()
+    {
+        TestPreferences preferences;
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        ScriptedPrompter prompter;
+        prompter.answerFile(QStringLiteral("open"), QStringLiteral("/tmp/image.bin"));
+        clickUpdate();
+        auto *dialog = m_page->findChild<FirmwareUpdateDialog *>();
+        QVERIFY(dialog);
+        QSignalSpy marked(m_page, &SettingsPage::signalUpdateDeviceState);
+        NetworkActivity *bus = NetworkActivity::instance();
+        const int id = dialog->taskIds().at(0);
+        const QString serial = m_model->getDataSupply(1)->getSerialNumberText();
+        Q_EMIT bus->signalFirmwareTaskState(id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {serial});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        Q_EMIT bus->signalFirmwareTaskState(id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, {serial});
+        Q_EMIT bus->signalFirmwareTaskEnded(id, true);
+        QVERIFY(dialog->isComplete());
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->reject();
+        QCOMPARE(marked.count(), 1);
+        QCOMPARE(marked.first().at(0).toULongLong(), quint64(1));
+        delete dialog;
+    }
+
 private:
     void clickUpdate()
     {
