@@ -5,6 +5,7 @@
 #include "devicedictionary.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
+#include "readtrace.h"
 #include "sequencenumbergenerator.h"
 #include "vyrexmessageprocessor.h"
 #include "vyrexidentifier.h"
@@ -61,6 +62,8 @@ VyrexReadInterface::VyrexReadInterface(DeviceDictionary *dictionary, PropertyMap
     if (transport) {
         transport->onDatagram(DeviceTransport::VYREX, processor,
                               [processor](const QByteArray &datagram, const QString &senderIp, quint16 senderPort) {
+                                  if (ReadTrace::isOn())
+                                      ReadTrace::markDatagram(datagram, ReadTrace::Received);
                                   processor->messageReceived(datagram, senderIp, senderPort);
                               });
     }
@@ -445,27 +448,39 @@ void VyrexReadInterface::handleBlinkScan2Reply(
 // ---------------------------------------------------------------------------
 // Outstanding requests
 
-// Registers the request's timer (and whatever track adds) before the
-// datagram leaves, so that a reply handled in another thread always finds
-// it; on a failed send both are removed again and the timer is deleted.
+// Registers the request's timer (and whatever track adds) and starts it
+// before the datagram leaves, so that a reply handled in another thread
+// always finds it and its start is handled before the reply. The datagram
+// leaves outside the lock: a sender that waits for the socket (or loses its
+// CPU meanwhile) holds up neither the replies nor the other senders. On a
+// failed send both are removed again and the timer is released.
 bool VyrexReadInterface::sendTracked(VyrexTimer *timer, const Hook &track, const Hook &untrack)
 {
-    std::unique_ptr<VyrexTimer> owned(timer);
     const quint32 sequence = timer->getSequenceNumber();
     connect(timer, &VyrexTimer::timeout, this, &VyrexReadInterface::handleReadTimeout);
-
-    QMutexLocker lock(&mutex);
-    pendingReadTimers.insert(sequence, timer);
-    if (track)
-        track(sequence);
-    if (!send(timer->getIpAddress(), timer->getDatagram())) {
-        pendingReadTimers.remove(sequence);
-        if (untrack)
-            untrack(sequence);
-        return false;
+    {
+        QMutexLocker lock(&mutex);
+        pendingReadTimers.insert(sequence, timer);
+        if (track)
+            track(sequence);
+        if (ReadTrace::isOn())
+            ReadTrace::open(sequence);
+        armTimer(timer);
     }
-    armTimer(owned.release());
-    return true;
+    if (send(timer->getIpAddress(), timer->getDatagram())) {
+        if (ReadTrace::isOn())
+            ReadTrace::mark(sequence, ReadTrace::Sent);
+        return true;
+    }
+    QMutexLocker lock(&mutex);
+    if (untrack)
+        untrack(sequence);
+    // Still registered unless its time-out has already ended it.
+    if (pendingReadTimers.value(sequence) == timer) {
+        pendingReadTimers.remove(sequence);
+        releaseTimer(timer);
+    }
+    return false;
 }
 
 // Every timer lives in this object's thread, where its time-out is handled;
