@@ -1,6 +1,7 @@
 #include "vyrexreadinterface.h"
 
 #include "accesslog.h"
+#include "clocktimer.h"
 #include "deviceclock.h"
 #include "devicedictionary.h"
 #include "networkmanager.h"
@@ -16,6 +17,8 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QThread>
+
+#include <algorithm>
 
 // The object itself, the discovery family with its reply handlers, and the
 // book-keeping of outstanding requests. Property reads are in
@@ -37,6 +40,9 @@ VyrexReadInterface::VyrexReadInterface(DeviceDictionary *dictionary, PropertyMap
     , transport(transport)
     , networkManager(qobject_cast<NetworkManager *>(transport))
 {
+    timeoutTimer = new ClockTimer([this] { return clock(); }, this);
+    timeoutTimer->setSingleShot(true);
+    connect(timeoutTimer, &ClockTimer::timeout, this, &VyrexReadInterface::fireDueTimeouts);
     qRegisterMetaType<IntToStringMap>("IntToStringMap");
     qRegisterMetaType<QMap<quint8, quint8>>();
 
@@ -72,6 +78,7 @@ VyrexReadInterface::VyrexReadInterface(DeviceDictionary *dictionary, PropertyMap
 VyrexReadInterface::~VyrexReadInterface()
 {
     QMutexLocker lock(&mutex);
+    timeoutDeadlines.clear();
     qDeleteAll(pendingReadTimers);
     qDeleteAll(discoveryReadTimers);
     pendingReadTimers.clear();
@@ -483,34 +490,104 @@ bool VyrexReadInterface::sendTracked(VyrexTimer *timer, const Hook &track, const
     return false;
 }
 
-// Every timer lives in this object's thread, where its time-out is handled;
-// one made on another thread moves there and is started there.
+// The time-outs of the requests' timers. Every timer lives in this object's
+// thread (one made on another thread moves there at once) and its time-out
+// is handled there, but the timers are not started one by one: each gets a
+// deadline of its interval from now, and one clock timer of this object,
+// armed for the earliest deadline, times out whatever fell due. A request
+// made in another thread therefore posts nothing to this thread (unless its
+// deadline is the earliest, which happens only when nothing else is
+// waiting), and a reply that arrives in time only drops the deadline.
 void VyrexReadInterface::armTimer(VyrexTimer *timer)
 {
     if (timer->thread() != thread())
         timer->moveToThread(thread());
-    if (QThread::currentThread() == thread())
-        timer->start();
-    else
-        QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection);
+    QMutexLocker lock(&mutex);
+    const qint64 deadline = clock()->now() + scaled(timer->interval());
+    timeoutDeadlines.insert(timer, deadline);
+    if (armedDeadline >= 0 && armedDeadline <= deadline)
+        return;
+    if (QThread::currentThread() == thread()) {
+        rearmTimeouts();
+    } else if (!rearmPosted) {
+        rearmPosted = true;
+        QMetaObject::invokeMethod(this, &VyrexReadInterface::rearmTimeouts, Qt::QueuedConnection);
+    }
 }
 
 void VyrexReadInterface::restartTimer(VyrexTimer *timer)
 {
-    if (QThread::currentThread() == timer->thread())
-        timer->start(kReadTimeoutMs);
-    else
-        QMetaObject::invokeMethod(timer, [timer] { timer->start(kReadTimeoutMs); }, Qt::QueuedConnection);
+    timer->setInterval(kReadTimeoutMs);
+    armTimer(timer);
 }
 
+// A released timer's deadline goes; the clock timer may then fire once for
+// nothing and is armed again for the next deadline.
 void VyrexReadInterface::releaseTimer(VyrexTimer *timer)
 {
     if (!timer)
         return;
+    {
+        QMutexLocker lock(&mutex);
+        timeoutDeadlines.remove(timer);
+    }
     timer->disconnect(this);
-    if (QThread::currentThread() == timer->thread())
-        timer->stop();
     timer->deleteLater();
+}
+
+// In this object's thread: the clock timer waits for the earliest deadline.
+void VyrexReadInterface::rearmTimeouts()
+{
+    QMutexLocker lock(&mutex);
+    rearmPosted = false;
+    if (timeoutDeadlines.isEmpty()) {
+        armedDeadline = -1;
+        timeoutTimer->stop();
+        return;
+    }
+    armedDeadline = *std::min_element(timeoutDeadlines.cbegin(), timeoutDeadlines.cend());
+    timeoutTimer->start(scheduleMsFor(armedDeadline - clock()->now()));
+}
+
+// The milliseconds of the schedule in which `realMs` of the clock's time
+// pass (rounded up, so that the deadline has passed when it fires).
+int VyrexReadInterface::scheduleMsFor(qint64 realMs) const
+{
+    const int perSecond = scaled(kMillisecondsPerSecond);
+    if (realMs <= 0 || perSecond <= 0)
+        return 0;
+    return int((realMs * kMillisecondsPerSecond + perSecond - 1) / perSecond);
+}
+
+// Times out every timer whose deadline has passed, earliest first (by
+// sequence number on a tie), each as its own timer would have; a handler
+// may release or restart any of them meanwhile.
+void VyrexReadInterface::fireDueTimeouts()
+{
+    QList<std::pair<qint64, VyrexTimer *>> due;
+    {
+        QMutexLocker lock(&mutex);
+        armedDeadline = -1;
+        const qint64 now = clock()->now();
+        for (auto it = timeoutDeadlines.cbegin(); it != timeoutDeadlines.cend(); ++it) {
+            if (it.value() <= now)
+                due.append({it.value(), it.key()});
+        }
+    }
+    std::sort(due.begin(), due.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first
+                                  : a.second->getSequenceNumber() < b.second->getSequenceNumber();
+    });
+    for (const auto &[deadline, timer] : std::as_const(due)) {
+        {
+            QMutexLocker lock(&mutex);
+            if (timeoutDeadlines.value(timer, -1) != deadline)
+                continue; // released or restarted meanwhile
+            timeoutDeadlines.remove(timer);
+        }
+        timer->handleTimeout();
+    }
+    rearmTimeouts();
 }
 
 // The timer of a request, taken out of the table, when the reply comes from

@@ -190,6 +190,7 @@ private Q_SLOTS:
     void readTimeOutsFollowTheClock_data();
     void readTimeOutsFollowTheClock();
     void replyJustBeforeTheTimeOutAnswers();
+    void overlappingRequestsKeepTheirOwnSchedules();
     void timeScaleGivesAClockOfItsOwn();
 
 private:
@@ -1134,6 +1135,38 @@ void tst_VyrexReadInterface::replyJustBeforeTheTimeOutAnswers()
     QCOMPARE(replies.at(0).at(5).toString(), QStringLiteral("Hall North"));
     clock.advance(5000);
     QCOMPARE(failures.size(), 0);
+}
+
+// Requests outstanding at once each keep their own schedule: a reply ends
+// one without moving the other's resends or its failure.
+void tst_VyrexReadInterface::overlappingRequestsKeepTheirOwnSchedules()
+{
+    ManualClock clock;
+    RecordingTransport transport(&clock);
+    VyrexReadInterface reader(m_dictionary.get(), m_mapper.get(), &transport);
+    reader.setClock(&clock);
+    QSignalSpy replies(&reader, &VyrexReadInterface::signalRawReadReply);
+    QSignalSpy failures(&reader, &VyrexReadInterface::signalReadFailed);
+
+    const quint32 first = reader.readProperty(kSilentDevice, QStringLiteral("0A000005"),
+                                              QStringLiteral("Firmware Version"));
+    clock.advance(100);
+    const quint32 second = reader.readProperty(kSilentDevice, QStringLiteral("00100005"), QStringLiteral("Uptime"));
+    QVERIFY(first != 0 && second != 0);
+    clock.advance(60);
+    transport.inject(DeviceTransport::VYREX, VyrexReplies::eeReadReply(first, 0x0A000005, 16, 7), kSilentDevice);
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.at(0).at(0).toUInt(), first);
+
+    clock.advance(1099 - clock.now());
+    QCOMPARE(failures.size(), 0);
+    clock.advance(1);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.at(0).at(0).toUInt(), second);
+    QCOMPARE(sendTimes(transport), (QList<qint64>{0, 100, 350, 600, 850}));
+    clock.advance(10000);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(replies.size(), 1);
 }
 
 // The time-scale forwarder gives the object a real clock of its own at that

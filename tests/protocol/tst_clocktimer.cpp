@@ -3,6 +3,7 @@
 #include "manualclock.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 // The timer on a device clock: single-shot and repeating time-outs at the
@@ -99,6 +100,32 @@ private Q_SLOTS:
         QSignalSpy spy(&timer, &ClockTimer::timeout);
         timer.start(1);
         QVERIFY(spy.wait(2000));
+    }
+
+    // On a real clock, stop() and a new start() call the pending time-out off
+    // in the thread's event loop at once: a timer restarted for every request
+    // of a long exchange holds one timer there, not one per start.
+    void realClockTimeoutIsCalledOffAtOnce()
+    {
+        RealDeviceClock clock;
+        ClockTimer timer([&clock] { return static_cast<DeviceClock *>(&clock); });
+        timer.setSingleShot(true);
+        QSignalSpy spy(&timer, &ClockTimer::timeout);
+        constexpr int kRestarts = 1000;
+        for (int i = 0; i < kRestarts; ++i)
+            timer.start(60000);
+        const QList<QTimer *> timers = timer.findChildren<QTimer *>();
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(timers.first()->isActive());
+        QVERIFY(timers.first()->remainingTime() <= 60000);
+        timer.stop();
+        QVERIFY(!timers.first()->isActive());
+        QVERIFY(!timer.isActive());
+
+        timer.start(1);
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(!timers.first()->isActive());
     }
 
     // A thread blocked in the manual clock's sleep runs nothing: a time-out
