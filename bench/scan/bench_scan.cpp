@@ -35,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -286,7 +287,16 @@ double runReadTask(const DeviceControlServices &services, const QHash<QString, Q
     QObject context;
     QEventLoop loop;
     bool ok = false;
-    QObject::connect(task, &DeviceControlTask::signalReadReply, &context, [reads] { ++*reads; }, Qt::QueuedConnection);
+    // Each property once: a reply that comes late, after its request was sent
+    // again, is answered twice by the device, and a Get reply is reported
+    // even when nothing waits for it.
+    auto properties = std::make_shared<QSet<QString>>();
+    QObject::connect(task, &DeviceControlTask::signalReadReply, &context,
+                     [reads, properties](const QString &, const QString &serial, const QString &name) {
+                         properties->insert(serial + QLatin1Char('/') + name);
+                         *reads = int(properties->size());
+                     },
+                     Qt::QueuedConnection);
     QObject::connect(task, &DeviceControlTask::signalTaskStatus, &context, [&](int, const QString &status) {
         if (status == DeviceControlTask::kStatusEnded || status == DeviceControlTask::kStatusEndedError) {
             ok = status == DeviceControlTask::kStatusEnded;
@@ -432,7 +442,7 @@ int main(int argc, char **argv)
     const double taskMs = runReadTask(services, devices, &taskCpuMs, &taskReads);
     std::printf("read of every device, engine alone: %d reads, wall %.0f ms, main thread CPU %.0f ms\n", engineReads,
                 engineMs, engineCpuMs);
-    std::printf("read of every device, READ task on its thread: %d relayed replies, wall %.0f ms, main thread CPU "
+    std::printf("read of every device, READ task on its thread: %d properties relayed, wall %.0f ms, main thread CPU "
                 "%.0f ms\n", taskReads, taskMs, taskCpuMs);
     std::printf("task / engine: wall %.2f, main thread CPU %.2f\n", taskMs / engineMs, taskCpuMs / engineCpuMs);
 

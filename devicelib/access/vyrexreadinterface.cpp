@@ -464,6 +464,10 @@ void VyrexReadInterface::handleBlinkScan2Reply(
 bool VyrexReadInterface::sendTracked(VyrexTimer *timer, const Hook &track, const Hook &untrack)
 {
     const quint32 sequence = timer->getSequenceNumber();
+    // Copies: once armed, the timer belongs to this object's thread, which
+    // releases it when the request ends.
+    const QString address = timer->getIpAddress();
+    const QByteArray datagram = timer->getDatagram();
     connect(timer, &VyrexTimer::timeout, this, &VyrexReadInterface::handleReadTimeout);
     {
         QMutexLocker lock(&mutex);
@@ -474,7 +478,7 @@ bool VyrexReadInterface::sendTracked(VyrexTimer *timer, const Hook &track, const
             ReadTrace::open(sequence);
         armTimer(timer);
     }
-    if (send(timer->getIpAddress(), timer->getDatagram())) {
+    if (send(address, datagram)) {
         if (ReadTrace::isOn())
             ReadTrace::mark(sequence, ReadTrace::Sent);
         return true;
@@ -564,21 +568,26 @@ int VyrexReadInterface::scheduleMsFor(qint64 realMs) const
 // may release or restart any of them meanwhile.
 void VyrexReadInterface::fireDueTimeouts()
 {
-    QList<std::pair<qint64, VyrexTimer *>> due;
+    struct Due
+    {
+        qint64 deadline;
+        quint32 sequence;
+        VyrexTimer *timer;
+    };
+    QList<Due> due;
     {
         QMutexLocker lock(&mutex);
         armedDeadline = -1;
         const qint64 now = clock()->now();
         for (auto it = timeoutDeadlines.cbegin(); it != timeoutDeadlines.cend(); ++it) {
             if (it.value() <= now)
-                due.append({it.value(), it.key()});
+                due.append({it.value(), it.key()->getSequenceNumber(), it.key()});
         }
     }
-    std::sort(due.begin(), due.end(), [](const auto &a, const auto &b) {
-        return a.first != b.first ? a.first < b.first
-                                  : a.second->getSequenceNumber() < b.second->getSequenceNumber();
+    std::sort(due.begin(), due.end(), [](const Due &a, const Due &b) {
+        return a.deadline != b.deadline ? a.deadline < b.deadline : a.sequence < b.sequence;
     });
-    for (const auto &[deadline, timer] : std::as_const(due)) {
+    for (const auto &[deadline, sequence, timer] : std::as_const(due)) {
         {
             QMutexLocker lock(&mutex);
             if (timeoutDeadlines.value(timer, -1) != deadline)

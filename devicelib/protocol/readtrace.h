@@ -13,7 +13,7 @@
 // reader and handled there, and the reader makes its next request.
 //
 // Off unless start() was called. Every marking place asks isOn() first: one
-// relaxed atomic load, so a process that never traces neither reads the
+// atomic load (a plain load on x86), so a process that never traces neither reads the
 // clock nor allocates on the request path. While on, marks go to a fixed
 // table that start() allocated, one slot per sequence number modulo its
 // size; a mark for a number whose slot holds another request is dropped.
@@ -46,7 +46,7 @@ extern std::atomic<bool> g_on;
 
 inline bool isOn()
 {
-    return detail::g_on.load(std::memory_order_relaxed);
+    return detail::g_on.load(std::memory_order_acquire);
 }
 
 // Nanoseconds of the monotonic clock.
