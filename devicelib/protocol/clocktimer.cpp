@@ -2,6 +2,7 @@
 
 #include "deviceclock.h"
 
+#include <QThread>
 #include <QTimer>
 
 ClockTimer::ClockTimer(QObject *parent) : ClockTimer(std::function<DeviceClock *()>(), parent) {}
@@ -46,14 +47,33 @@ void ClockTimer::arm()
         m_realTimer = new QTimer(this);
         connect(m_realTimer, &QTimer::timeout, this, &ClockTimer::fire);
     }
-    if (clock->startRealTimer(m_realTimer, qMax(0, m_interval)))
+    if (clock->startRealTimer(m_realTimer, qMax(0, m_interval))) {
+        stopWhenThreadEnds();
         return;
+    }
     // A clock that runs its own single-shots (the real timer stays idle).
     m_realTimer->stop();
     clock->singleShot(qMax(0, m_interval), this, [this, generation] {
         if (generation == m_generation)
             fire();
     });
+}
+
+// A thread that ends stops the real timer it runs, in that thread: the owner
+// may release this timer afterwards from its own thread (a reader whose
+// owner quits mid-read), which could neither stop nor unregister it there.
+void ClockTimer::stopWhenThreadEnds()
+{
+    QThread *current = QThread::currentThread();
+    if (m_threadEndOf == current)
+        return;
+    disconnect(m_threadEnd);
+    m_threadEndOf = current;
+    QTimer *timer = m_realTimer;
+    m_threadEnd = connect(current, &QThread::finished, timer, [timer] {
+        if (timer->thread() == QThread::currentThread())
+            timer->stop();
+    }, Qt::DirectConnection);
 }
 
 void ClockTimer::fire()

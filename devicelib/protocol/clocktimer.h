@@ -5,6 +5,7 @@
 #include <functional>
 
 class DeviceClock;
+class QThread;
 class QTimer;
 
 // A timer that runs on a DeviceClock instead of the wall clock, with the part
@@ -45,6 +46,7 @@ Q_SIGNALS:
 private:
     DeviceClock *currentClock() const;
     void arm();
+    void stopWhenThreadEnds();
     void fire();
 
     std::function<DeviceClock *()> m_clock;
@@ -53,6 +55,9 @@ private:
     bool m_active = false;
     // The real clock's timer, made at the first start on such a clock.
     QTimer *m_realTimer = nullptr;
+    // Stops the real timer when the thread it was last started in ends.
+    QMetaObject::Connection m_threadEnd;
+    QThread *m_threadEndOf = nullptr;
     // Bumped by every arming and stop, so that an older time-out is void.
     quint64 m_generation = 0;
 };

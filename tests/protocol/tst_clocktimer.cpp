@@ -2,7 +2,9 @@
 #include "deviceclock.h"
 #include "manualclock.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QTest>
 
@@ -126,6 +128,27 @@ private Q_SLOTS:
         QVERIFY(spy.wait(2000));
         QCOMPARE(spy.size(), 1);
         QVERIFY(!timers.first()->isActive());
+    }
+
+    // A timer started on a real clock in a worker thread that then ends (a
+    // reader whose owner quits mid-read) is released by the owner's thread
+    // without touching the ended thread's timers.
+    void timerOfAnEndedThreadIsReleasedQuietly()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Timers cannot be (started|stopped)")));
+        RealDeviceClock clock;
+        auto *timer = new ClockTimer([&clock] { return static_cast<DeviceClock *>(&clock); });
+        timer->setSingleShot(true);
+        QThread worker;
+        timer->moveToThread(&worker);
+        worker.start();
+        QVERIFY(QMetaObject::invokeMethod(timer, [timer] { timer->start(60000); }, Qt::BlockingQueuedConnection));
+        const QList<QTimer *> timers = timer->findChildren<QTimer *>();
+        QCOMPARE(timers.size(), 1);
+        worker.quit();
+        QVERIFY(worker.wait(2000));
+        QVERIFY(!timers.first()->isActive());
+        delete timer;
     }
 
     // A thread blocked in the manual clock's sleep runs nothing: a time-out
