@@ -141,12 +141,15 @@ private Q_SLOTS:
         timer->setSingleShot(true);
         QThread worker;
         timer->moveToThread(&worker);
+        // Started in the worker, which then ends with the time-out pending.
+        connect(&worker, &QThread::started, timer, [timer] {
+            timer->start(60000);
+            QThread::currentThread()->quit();
+        });
         worker.start();
-        QVERIFY(QMetaObject::invokeMethod(timer, [timer] { timer->start(60000); }, Qt::BlockingQueuedConnection));
+        QVERIFY(worker.wait(2000));
         const QList<QTimer *> timers = timer->findChildren<QTimer *>();
         QCOMPARE(timers.size(), 1);
-        worker.quit();
-        QVERIFY(worker.wait(2000));
         QVERIFY(!timers.first()->isActive());
         delete timer;
     }
