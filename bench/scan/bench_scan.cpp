@@ -6,8 +6,10 @@
 // one single-threaded simulator serving every request in turn is not what
 // the scan waits for.
 //
-// Reported: the wall time of the scan, its floor, and the main thread's CPU
-// share. The floor is what the scan cannot go below:
+// Reported: the wall time of the scan, its floor, the main thread's CPU
+// share, and a trace of where each request's time goes (the hops from the
+// reader's request through the socket, the main thread and back to the
+// reader's next request) with one reader alone and with 21 at once. The floor is what the scan cannot go below:
 //   discovery:  kSyncBroadcastCount x kSyncBroadcastIntervalMs (the sync
 //               broadcasts before the Discovery) + the 6000 ms listen;
 //   lights:     50 x 10 ms between light discoveries;
@@ -19,6 +21,7 @@
 #include "devicedictionary.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
+#include "readtrace.h"
 #include "scanenginev2.h"
 #include "vyrexreadaccess.h"
 #include "vyrexreadinterface.h"
@@ -32,9 +35,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -52,12 +58,25 @@ constexpr int kFirstGetToken = 200;
 constexpr int kFirstEepromAddress = 100;
 constexpr int kScanTimeoutMs = 900000;
 const QStringList kCategories{"address", "output", "settings", "information", "statistics"};
+// Room in the trace for every request of one traced run.
+constexpr int kTraceCapacity = 1 << 16;
 
 double threadCpuMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// Nanoseconds the calling thread has waited for a CPU while runnable (the
+// second field of its schedstat), or -1 where the kernel does not tell.
+double threadRunQueueWaitMs()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1.0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toDouble() / 1e6 : -1.0;
 }
 
 QString supplySerial(int s) { return QStringLiteral("0010%1").arg(s + 1, 4, 16, QLatin1Char('0')).toUpper(); }
@@ -153,6 +172,107 @@ double runEngine(ScanEngineV2 &engine, const std::function<void()> &entry, doubl
     *cpuMs = threadCpuMs() - cpuStart;
     return ok ? double(wall.elapsed()) : -1.0;
 }
+// One hop of a request: from one mark to the next.
+struct Hop
+{
+    const char *name;
+    ReadTrace::Mark from;
+    ReadTrace::Mark to;
+};
+const Hop kHops[] = {
+    {"reader's call to socket write", ReadTrace::Requested, ReadTrace::Sent},
+    {"wire and simulator", ReadTrace::Sent, ReadTrace::Arrived},
+    {"socket thread to main thread", ReadTrace::Arrived, ReadTrace::Received},
+    {"parse (main thread)", ReadTrace::Received, ReadTrace::Parsed},
+    {"report and route (main thread)", ReadTrace::Parsed, ReadTrace::HandedOver},
+    {"main thread to reader's thread", ReadTrace::HandedOver, ReadTrace::Handled},
+    {"reader to its next request", ReadTrace::Handled, ReadTrace::NextRequested},
+};
+
+// Median and 99th percentile, in ms, of the values (in ns).
+std::pair<double, double> medianAndP99(std::vector<qint64> values)
+{
+    if (values.empty())
+        return {0.0, 0.0};
+    std::sort(values.begin(), values.end());
+    const auto at = [&values](double q) { return values[std::size_t(q * double(values.size() - 1))] / 1e6; };
+    return {at(0.5), at(0.99)};
+}
+
+// Prints each hop's median and p99 over the requests that have both marks,
+// and the request's time in the process (request to next request, less the
+// wire), which is what the readers add to the devices' round trip.
+double printHops(const char *title, const QList<ReadTrace::Record> &records)
+{
+    std::printf("%s: %lld requests traced\n", title, static_cast<long long>(records.size()));
+    for (const Hop &hop : kHops) {
+        std::vector<qint64> spans;
+        for (const ReadTrace::Record &record : records) {
+            if (record.at[hop.from] != 0 && record.at[hop.to] != 0)
+                spans.push_back(record.at[hop.to] - record.at[hop.from]);
+        }
+        const auto [median, p99] = medianAndP99(std::move(spans));
+        std::printf("  %-32s median %7.3f ms  p99 %7.3f ms\n", hop.name, median, p99);
+    }
+    std::vector<qint64> whole, extra;
+    for (const ReadTrace::Record &record : records) {
+        const auto &at = record.at;
+        if (at[ReadTrace::Requested] == 0 || at[ReadTrace::NextRequested] == 0 || at[ReadTrace::Arrived] == 0)
+            continue;
+        whole.push_back(at[ReadTrace::NextRequested] - at[ReadTrace::Requested]);
+        extra.push_back(whole.back() - (at[ReadTrace::Arrived] - at[ReadTrace::Sent]));
+    }
+    const auto [wholeMedian, wholeP99] = medianAndP99(std::move(whole));
+    const auto [extraMedian, extraP99] = medianAndP99(std::move(extra));
+    std::printf("  %-32s median %7.3f ms  p99 %7.3f ms\n", "request to next request", wholeMedian, wholeP99);
+    std::printf("  %-32s median %7.3f ms  p99 %7.3f ms\n", "in the process (all but the wire)", extraMedian,
+                extraP99);
+    return extraMedian;
+}
+
+// Reads the first `supplies` supplies with their lights (one reader each, all
+// at once) under the read trace and prints the hops.
+double traceReaders(ScanReadAccess *access, DeviceDictionary *dictionary, PropertyMapper *mapper,
+                    const QStringList &addresses, int supplies, const char *title)
+{
+    QList<std::pair<QString, QString>> devices;
+    for (int s = 0; s < supplies; ++s) {
+        devices.append({addresses.at(s), supplySerial(s)});
+        for (int l = 0; l < kLights; ++l)
+            devices.append({addresses.at(s), lightSerial(s, l)});
+    }
+    ScanEngineV2 engine(true, access, dictionary, mapper);
+    double cpuMs = 0;
+    int reads = 0;
+    const double waitStartMs = threadRunQueueWaitMs();
+    ReadTrace::start(kTraceCapacity);
+    const double wallMs = runEngine(engine, [&] { engine.readDevices(devices); }, &cpuMs, &reads);
+    const QList<ReadTrace::Record> records = ReadTrace::stop();
+    const double waitedMs = threadRunQueueWaitMs() - waitStartMs;
+    std::printf("%s: %d reads in %.0f ms, main thread CPU %.1f%%, waiting for a CPU %.1f%%\n", title, reads, wallMs,
+                100.0 * cpuMs / wallMs, 100.0 * waitedMs / wallMs);
+    return printHops(title, records);
+}
+
+// Where a request's time goes, with one reader and with a full wave.
+void traceOneAndWave(ScanReadAccess *access, DeviceDictionary *dictionary, PropertyMapper *mapper,
+                     const QStringList &addresses)
+{
+    const double aloneExtra = traceReaders(access, dictionary, mapper, addresses, 1, "trace, 1 reader");
+    const double waveExtra = traceReaders(access, dictionary, mapper, addresses, ScanEngineV2::kMaxRunningReaders,
+                                          "trace, 21 readers");
+    std::printf("time in the process per request, 21 readers / 1 reader (medians): %.2f\n",
+                aloneExtra > 0 ? waveExtra / aloneExtra : 0.0);
+}
+
+void stopSimulators(std::vector<std::unique_ptr<QProcess>> &simulators)
+{
+    for (auto &simulator : simulators)
+        simulator->terminate();
+    for (auto &simulator : simulators)
+        simulator->waitForFinished(3000);
+}
+
 // Runs a READ device-control task on a thread of its own, as the task bus
 // does, over the given pairs; returns the wall time in ms, or -1. The main
 // thread parses the replies and receives the task's relayed read replies.
@@ -167,7 +287,16 @@ double runReadTask(const DeviceControlServices &services, const QHash<QString, Q
     QObject context;
     QEventLoop loop;
     bool ok = false;
-    QObject::connect(task, &DeviceControlTask::signalReadReply, &context, [reads] { ++*reads; }, Qt::QueuedConnection);
+    // Each property once: a reply that comes late, after its request was sent
+    // again, is answered twice by the device, and a Get reply is reported
+    // even when nothing waits for it.
+    auto properties = std::make_shared<QSet<QString>>();
+    QObject::connect(task, &DeviceControlTask::signalReadReply, &context,
+                     [reads, properties](const QString &, const QString &serial, const QString &name) {
+                         properties->insert(serial + QLatin1Char('/') + name);
+                         *reads = int(properties->size());
+                     },
+                     Qt::QueuedConnection);
     QObject::connect(task, &DeviceControlTask::signalTaskStatus, &context, [&](int, const QString &status) {
         if (status == DeviceControlTask::kStatusEnded || status == DeviceControlTask::kStatusEndedError) {
             ok = status == DeviceControlTask::kStatusEnded;
@@ -194,6 +323,8 @@ double runReadTask(const DeviceControlServices &services, const QHash<QString, Q
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // --trace-only: the single-reader round trip and the two traces, no scan.
+    const bool traceOnly = app.arguments().contains(QStringLiteral("--trace-only"));
     // One simulator per peer namespace; peer i (1-based) holds the addresses
     // of the supplies n(i-1) .. ni-1, n = 50 / peers.
     const int simulatorCount = qEnvironmentVariableIntValue("LAB_PEERS");
@@ -260,6 +391,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const double roundTripMs = aloneMs / chain;
+    if (traceOnly) {
+        traceOneAndWave(&access, &dictionary, &mapper, addresses);
+        stopSimulators(simulators);
+        return 0;
+    }
 
     ScanEngineV2 engine(true, &access, &dictionary, &mapper);
     const double wallMs = runEngine(engine, [&] { engine.scan(); }, &cpuMs, &reads);
@@ -306,13 +442,12 @@ int main(int argc, char **argv)
     const double taskMs = runReadTask(services, devices, &taskCpuMs, &taskReads);
     std::printf("read of every device, engine alone: %d reads, wall %.0f ms, main thread CPU %.0f ms\n", engineReads,
                 engineMs, engineCpuMs);
-    std::printf("read of every device, READ task on its thread: %d relayed replies, wall %.0f ms, main thread CPU "
+    std::printf("read of every device, READ task on its thread: %d properties relayed, wall %.0f ms, main thread CPU "
                 "%.0f ms\n", taskReads, taskMs, taskCpuMs);
     std::printf("task / engine: wall %.2f, main thread CPU %.2f\n", taskMs / engineMs, taskCpuMs / engineCpuMs);
 
-    for (auto &simulator : simulators)
-        simulator->terminate();
-    for (auto &simulator : simulators)
-        simulator->waitForFinished(3000);
+    traceOneAndWave(&access, &dictionary, &mapper, addresses);
+
+    stopSimulators(simulators);
     return wallMs > 0 && reads == expectedReads && engineReads == expectedReads && taskReads == expectedReads ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "scanreadaccess.h"
 
+#include "readtrace.h"
+
 #include <QMutexLocker>
 
 ScanReadAccess::ScanReadAccess(QObject *parent)
@@ -39,6 +41,8 @@ void ScanReadAccess::removeReader(QObject *reader)
 void ScanReadAccess::routeAnswer(const ReadAnswer &answer)
 {
     QMutexLocker locker(&m_readersLock);
+    if (ReadTrace::isOn())
+        ReadTrace::mark(answer.sequenceNumber, ReadTrace::HandedOver);
     const QString key = answer.ipAddress.toLower();
     for (auto it = m_readers.constFind(key); it != m_readers.cend() && it.key() == key; ++it) {
         const ReadAnswerHandler handler = it->handler;

@@ -3,6 +3,7 @@
 #include "accesslog.h"
 #include "clocktimer.h"
 #include "propertymapper.h"
+#include "readtrace.h"
 #include "scanreadaccess.h"
 #include "vyrexidentifier.h"
 
@@ -45,6 +46,10 @@ VyrexEthernetTask::VyrexEthernetTask(ScanReadAccess *readAccess, PropertyMapper 
     // thread, and an answer given inside readProperty is handled after the
     // send has stored its sequence number.
     m_readAccess->addReader(m_address, this, [this](const ScanReadAccess::ReadAnswer &answer) {
+        if (ReadTrace::isOn()) {
+            ReadTrace::mark(answer.sequenceNumber, ReadTrace::Handled);
+            m_tracedAnswer = answer.sequenceNumber;
+        }
         if (answer.failed) {
             handleReadFailed(answer.sequenceNumber, answer.ipAddress, answer.serialNumber,
                              answer.propertyName, answer.propertyAddress, answer.propertyValue);
@@ -105,13 +110,24 @@ bool VyrexEthernetTask::requestNextProperty()
 
 bool VyrexEthernetTask::sendRequest()
 {
+    const qint64 tracedAt = ReadTrace::isOn() ? ReadTrace::now() : 0;
     m_requestSequenceNumber =
         m_readAccess->readProperty(m_requestAddress, m_requestSerial, m_requestPropertyName);
+    if (tracedAt != 0)
+        traceRequest(tracedAt);
     m_requestOutstanding = m_requestSequenceNumber != 0;
     if (m_requestOutstanding)
         m_answerTimer->start(m_readAccess->readScheduleMs(m_requestSerial, m_requestPropertyName)
                             + kAnswerMarginMs);
     return m_requestOutstanding;
+}
+
+// The request just made, and the answer that led to it.
+void VyrexEthernetTask::traceRequest(qint64 madeAt)
+{
+    ReadTrace::markAt(m_requestSequenceNumber, ReadTrace::Requested, madeAt);
+    ReadTrace::markAt(m_tracedAnswer, ReadTrace::NextRequested, madeAt);
+    m_tracedAnswer = 0;
 }
 
 // The outstanding request was accepted but nothing answered it within its

@@ -92,6 +92,7 @@ private:
     void takeNextReadList();
     bool requestNextProperty();
     bool sendRequest();
+    void traceRequest(qint64 madeAt);
     void moveOn();
     void handleAnswerTimeout();
     void finish();
@@ -129,6 +130,8 @@ private:
     // Bounds the wait for the outstanding request's answer.
     ClockTimer *m_answerTimer;
     ScanReadAccess *m_readAccess;
+    // The answer last handed to this reader, while a read trace runs.
+    quint32 m_tracedAnswer = 0;
     bool m_paused = false;
     bool m_cancelled = false;
     bool m_ended = false;

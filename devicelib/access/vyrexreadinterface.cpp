@@ -1,10 +1,12 @@
 #include "vyrexreadinterface.h"
 
 #include "accesslog.h"
+#include "clocktimer.h"
 #include "deviceclock.h"
 #include "devicedictionary.h"
 #include "networkmanager.h"
 #include "propertymapper.h"
+#include "readtrace.h"
 #include "sequencenumbergenerator.h"
 #include "vyrexmessageprocessor.h"
 #include "vyrexidentifier.h"
@@ -15,6 +17,8 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QThread>
+
+#include <algorithm>
 
 // The object itself, the discovery family with its reply handlers, and the
 // book-keeping of outstanding requests. Property reads are in
@@ -36,6 +40,9 @@ VyrexReadInterface::VyrexReadInterface(DeviceDictionary *dictionary, PropertyMap
     , transport(transport)
     , networkManager(qobject_cast<NetworkManager *>(transport))
 {
+    timeoutTimer = new ClockTimer([this] { return clock(); }, this);
+    timeoutTimer->setSingleShot(true);
+    connect(timeoutTimer, &ClockTimer::timeout, this, &VyrexReadInterface::fireDueTimeouts);
     qRegisterMetaType<IntToStringMap>("IntToStringMap");
     qRegisterMetaType<QMap<quint8, quint8>>();
 
@@ -61,6 +68,8 @@ VyrexReadInterface::VyrexReadInterface(DeviceDictionary *dictionary, PropertyMap
     if (transport) {
         transport->onDatagram(DeviceTransport::VYREX, processor,
                               [processor](const QByteArray &datagram, const QString &senderIp, quint16 senderPort) {
+                                  if (ReadTrace::isOn())
+                                      ReadTrace::markDatagram(datagram, ReadTrace::Received);
                                   processor->messageReceived(datagram, senderIp, senderPort);
                               });
     }
@@ -69,6 +78,7 @@ VyrexReadInterface::VyrexReadInterface(DeviceDictionary *dictionary, PropertyMap
 VyrexReadInterface::~VyrexReadInterface()
 {
     QMutexLocker lock(&mutex);
+    timeoutDeadlines.clear();
     qDeleteAll(pendingReadTimers);
     qDeleteAll(discoveryReadTimers);
     pendingReadTimers.clear();
@@ -445,57 +455,148 @@ void VyrexReadInterface::handleBlinkScan2Reply(
 // ---------------------------------------------------------------------------
 // Outstanding requests
 
-// Registers the request's timer (and whatever track adds) before the
-// datagram leaves, so that a reply handled in another thread always finds
-// it; on a failed send both are removed again and the timer is deleted.
+// Registers the request's timer (and whatever track adds) and starts it
+// before the datagram leaves, so that a reply handled in another thread
+// always finds it and its start is handled before the reply. The datagram
+// leaves outside the lock: a sender that waits for the socket (or loses its
+// CPU meanwhile) holds up neither the replies nor the other senders. On a
+// failed send both are removed again and the timer is released.
 bool VyrexReadInterface::sendTracked(VyrexTimer *timer, const Hook &track, const Hook &untrack)
 {
-    std::unique_ptr<VyrexTimer> owned(timer);
     const quint32 sequence = timer->getSequenceNumber();
+    // Copies: once armed, the timer belongs to this object's thread, which
+    // releases it when the request ends.
+    const QString address = timer->getIpAddress();
+    const QByteArray datagram = timer->getDatagram();
     connect(timer, &VyrexTimer::timeout, this, &VyrexReadInterface::handleReadTimeout);
-
-    QMutexLocker lock(&mutex);
-    pendingReadTimers.insert(sequence, timer);
-    if (track)
-        track(sequence);
-    if (!send(timer->getIpAddress(), timer->getDatagram())) {
-        pendingReadTimers.remove(sequence);
-        if (untrack)
-            untrack(sequence);
-        return false;
+    {
+        QMutexLocker lock(&mutex);
+        pendingReadTimers.insert(sequence, timer);
+        if (track)
+            track(sequence);
+        if (ReadTrace::isOn())
+            ReadTrace::open(sequence);
+        armTimer(timer);
     }
-    armTimer(owned.release());
-    return true;
+    if (send(address, datagram)) {
+        if (ReadTrace::isOn())
+            ReadTrace::mark(sequence, ReadTrace::Sent);
+        return true;
+    }
+    QMutexLocker lock(&mutex);
+    if (untrack)
+        untrack(sequence);
+    // Still registered unless its time-out has already ended it.
+    if (pendingReadTimers.value(sequence) == timer) {
+        pendingReadTimers.remove(sequence);
+        releaseTimer(timer);
+    }
+    return false;
 }
 
-// Every timer lives in this object's thread, where its time-out is handled;
-// one made on another thread moves there and is started there.
+// The time-outs of the requests' timers. Every timer lives in this object's
+// thread (one made on another thread moves there at once) and its time-out
+// is handled there, but the timers are not started one by one: each gets a
+// deadline of its interval from now, and one clock timer of this object,
+// armed for the earliest deadline, times out whatever fell due. A request
+// made in another thread therefore posts nothing to this thread (unless its
+// deadline is the earliest, which happens only when nothing else is
+// waiting), and a reply that arrives in time only drops the deadline.
 void VyrexReadInterface::armTimer(VyrexTimer *timer)
 {
     if (timer->thread() != thread())
         timer->moveToThread(thread());
-    if (QThread::currentThread() == thread())
-        timer->start();
-    else
-        QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection);
+    QMutexLocker lock(&mutex);
+    const qint64 deadline = clock()->now() + scaled(timer->interval());
+    timeoutDeadlines.insert(timer, deadline);
+    if (armedDeadline >= 0 && armedDeadline <= deadline)
+        return;
+    if (QThread::currentThread() == thread()) {
+        rearmTimeouts();
+    } else if (!rearmPosted) {
+        rearmPosted = true;
+        QMetaObject::invokeMethod(this, &VyrexReadInterface::rearmTimeouts, Qt::QueuedConnection);
+    }
 }
 
 void VyrexReadInterface::restartTimer(VyrexTimer *timer)
 {
-    if (QThread::currentThread() == timer->thread())
-        timer->start(kReadTimeoutMs);
-    else
-        QMetaObject::invokeMethod(timer, [timer] { timer->start(kReadTimeoutMs); }, Qt::QueuedConnection);
+    timer->setInterval(kReadTimeoutMs);
+    armTimer(timer);
 }
 
+// A released timer's deadline goes; the clock timer may then fire once for
+// nothing and is armed again for the next deadline.
 void VyrexReadInterface::releaseTimer(VyrexTimer *timer)
 {
     if (!timer)
         return;
+    {
+        QMutexLocker lock(&mutex);
+        timeoutDeadlines.remove(timer);
+    }
     timer->disconnect(this);
-    if (QThread::currentThread() == timer->thread())
-        timer->stop();
     timer->deleteLater();
+}
+
+// In this object's thread: the clock timer waits for the earliest deadline.
+void VyrexReadInterface::rearmTimeouts()
+{
+    QMutexLocker lock(&mutex);
+    rearmPosted = false;
+    if (timeoutDeadlines.isEmpty()) {
+        armedDeadline = -1;
+        timeoutTimer->stop();
+        return;
+    }
+    armedDeadline = *std::min_element(timeoutDeadlines.cbegin(), timeoutDeadlines.cend());
+    timeoutTimer->start(scheduleMsFor(armedDeadline - clock()->now()));
+}
+
+// The milliseconds of the schedule in which `realMs` of the clock's time
+// pass (rounded up, so that the deadline has passed when it fires).
+int VyrexReadInterface::scheduleMsFor(qint64 realMs) const
+{
+    const int perSecond = scaled(kMillisecondsPerSecond);
+    if (realMs <= 0 || perSecond <= 0)
+        return 0;
+    return int((realMs * kMillisecondsPerSecond + perSecond - 1) / perSecond);
+}
+
+// Times out every timer whose deadline has passed, earliest first (by
+// sequence number on a tie), each as its own timer would have; a handler
+// may release or restart any of them meanwhile.
+void VyrexReadInterface::fireDueTimeouts()
+{
+    struct Due
+    {
+        qint64 deadline;
+        quint32 sequence;
+        VyrexTimer *timer;
+    };
+    QList<Due> due;
+    {
+        QMutexLocker lock(&mutex);
+        armedDeadline = -1;
+        const qint64 now = clock()->now();
+        for (auto it = timeoutDeadlines.cbegin(); it != timeoutDeadlines.cend(); ++it) {
+            if (it.value() <= now)
+                due.append({it.value(), it.key()->getSequenceNumber(), it.key()});
+        }
+    }
+    std::sort(due.begin(), due.end(), [](const Due &a, const Due &b) {
+        return a.deadline != b.deadline ? a.deadline < b.deadline : a.sequence < b.sequence;
+    });
+    for (const auto &[deadline, sequence, timer] : std::as_const(due)) {
+        {
+            QMutexLocker lock(&mutex);
+            if (timeoutDeadlines.value(timer, -1) != deadline)
+                continue; // released or restarted meanwhile
+            timeoutDeadlines.remove(timer);
+        }
+        timer->handleTimeout();
+    }
+    rearmTimeouts();
 }
 
 // The timer of a request, taken out of the table, when the reply comes from

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class ClockTimer;
 class DeviceDictionary;
 class DeviceTransport;
 class NetworkManager;
@@ -90,6 +91,7 @@ public:
     // EEPROM address and RDM parameter a ping asks for.
     static constexpr quint16 kPingEepromAddress = 6;
     static constexpr quint16 kPingRdmParameterId = 0x0060;
+    static constexpr int kMillisecondsPerSecond = 1000;
 
     // The object of the process, created on first use from the process-wide
     // dictionary, property mapper and network manager. Never destroyed.
@@ -243,6 +245,9 @@ private:
     void armTimer(VyrexTimer *timer);
     void restartTimer(VyrexTimer *timer);
     void releaseTimer(VyrexTimer *timer);
+    void rearmTimeouts();
+    void fireDueTimeouts();
+    int scheduleMsFor(qint64 realMs) const;
     VyrexTimer *takeTimerFrom(quint32 sequenceNumber, const QString &senderIp);
     bool isExpectedSender(const QString &requestAddress, const QString &senderIp) const;
     bool isBroadcastDestination(const QString &address) const;
@@ -294,6 +299,14 @@ private:
     QHash<quint32, VyrexTimer *> pendingReadTimers;
     std::atomic<bool> portOutPreamble{false};
     QHash<quint32, VyrexTimer *> discoveryReadTimers;
+    // The deadline (clock time) of every armed timer; the clock timer that
+    // times them out, and the deadline it is armed for (-1: none). A
+    // request from another thread that needs it armed earlier posts one
+    // call to rearm it.
+    QHash<VyrexTimer *, qint64> timeoutDeadlines;
+    ClockTimer *timeoutTimer = nullptr;
+    qint64 armedDeadline = -1;
+    bool rearmPosted = false;
     QHash<quint32, QString> discoveryPropertyReads;
     QMap<int, QStringList> propertyFilters;
 };

@@ -3,6 +3,7 @@
 #include "accesslog.h"
 #include "devicedictionary.h"
 #include "propertymapper.h"
+#include "readtrace.h"
 #include "sequencenumbergenerator.h"
 #include "vyrexmessageprocessor.h"
 #include "vyrexidentifier.h"
@@ -248,6 +249,8 @@ void VyrexReadInterface::handleKGetReply(const QSharedPointer<const VyrexGetRepl
     if (!msg)
         return;
     const quint32 sequence = msg->getSequenceNumber();
+    if (ReadTrace::isOn())
+        ReadTrace::mark(sequence, ReadTrace::Parsed);
     QString serialText;
     {
         QMutexLocker lock(&mutex);
@@ -268,6 +271,8 @@ void VyrexReadInterface::handleEEReadReply(const QSharedPointer<const VyrexEERea
     if (!msg)
         return;
     const quint32 sequence = msg->getSequenceNumber();
+    if (ReadTrace::isOn())
+        ReadTrace::mark(sequence, ReadTrace::Parsed);
     MultiByteRead read;
     bool chained = false;
     {
@@ -323,6 +328,8 @@ void VyrexReadInterface::handleKRdmGetReply(const QSharedPointer<const VyrexRdmG
     if (!msg)
         return;
     const quint32 sequence = msg->getSequenceNumber();
+    if (ReadTrace::isOn())
+        ReadTrace::mark(sequence, ReadTrace::Parsed);
     QMutexLocker lock(&mutex);
     const bool registered = pendingReadTimers.contains(sequence);
     VyrexTimer *timer = takeTimerFrom(sequence, senderIp);

@@ -5,13 +5,18 @@
 #include <functional>
 
 class DeviceClock;
+class QThread;
+class QTimer;
 
 // A timer that runs on a DeviceClock instead of the wall clock, with the part
 // of QTimer's interface the device code uses: the interval is given in
 // milliseconds of the schedule (the clock scales it), and a test's manual
 // clock fires it when its time comes. Repeating unless set single-shot, like
 // QTimer. It fires in the thread it lives in; stop() and a new start() void
-// the time-out pending.
+// the time-out pending. On a real clock the time-out is a timer of its own
+// that stop() and start() call off at once, so a timer restarted for every
+// request of a long exchange leaves nothing behind in its thread's event
+// loop; a test clock's single-shots stay queued and are voided when due.
 class ClockTimer : public QObject
 {
     Q_OBJECT
@@ -41,11 +46,18 @@ Q_SIGNALS:
 private:
     DeviceClock *currentClock() const;
     void arm();
+    void stopWhenThreadEnds();
+    void fire();
 
     std::function<DeviceClock *()> m_clock;
     int m_interval = 0;
     bool m_singleShot = false;
     bool m_active = false;
+    // The real clock's timer, made at the first start on such a clock.
+    QTimer *m_realTimer = nullptr;
+    // Stops the real timer when the thread it was last started in ends.
+    QMetaObject::Connection m_threadEnd;
+    QThread *m_threadEndOf = nullptr;
     // Bumped by every arming and stop, so that an older time-out is void.
     quint64 m_generation = 0;
 };

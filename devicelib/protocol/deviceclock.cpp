@@ -28,6 +28,11 @@ void DeviceClock::sleep(int milliseconds)
         QThread::msleep(ulong(real));
 }
 
+bool DeviceClock::startRealTimer(QTimer *, int)
+{
+    return false;
+}
+
 DeviceClock *DeviceClock::system()
 {
     static RealDeviceClock clock;
@@ -75,6 +80,15 @@ int RealDeviceClock::scaled(int milliseconds) const
 void RealDeviceClock::singleShot(int milliseconds, QObject *context, std::function<void()> function)
 {
     QTimer::singleShot(scaled(milliseconds), Qt::PreciseTimer, context, std::move(function));
+}
+
+// The same precise timer as singleShot, owned by the caller.
+bool RealDeviceClock::startRealTimer(QTimer *timer, int milliseconds)
+{
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(true);
+    timer->start(scaled(milliseconds));
+    return true;
 }
 
 // A thread asked to quit (QThread::quit, QCoreApplication::quit) ends every

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QObject;
+class QTimer;
 
 // The one way the device library reads the time and waits. Code that waits
 // for a device (a pause after a reset, the spacing of frames, a reply's
@@ -43,6 +44,13 @@ public:
     // rounded, never below zero (for timers that are not yet on the clock).
     virtual int scaled(int milliseconds) const = 0;
 
+    // Starts `timer` (single-shot, in the calling thread, which it lives in)
+    // to time out after `milliseconds` of the schedule, when this clock runs
+    // on the real time; stopping the timer then calls the time-out off at
+    // once. Returns false, starting nothing, for a clock that runs its
+    // single-shots itself (a test clock): use singleShot there.
+    virtual bool startRealTimer(QTimer *timer, int milliseconds);
+
     // Blocks the calling thread for `milliseconds` of the schedule without
     // running its event loop, for the few steps whose callers rely on them
     // blocking and must not be re-entered meanwhile (each says why). The real
@@ -69,6 +77,7 @@ public:
     void singleShot(int milliseconds, QObject *context, std::function<void()> function) override;
     bool wait(int milliseconds, const std::function<bool()> &stop = {}) override;
     int scaled(int milliseconds) const override;
+    bool startRealTimer(QTimer *timer, int milliseconds) override;
 
     double timeScale() const;
     void setTimeScale(double scale);

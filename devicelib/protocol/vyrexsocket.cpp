@@ -2,6 +2,7 @@
 
 #include "protocollog.h"
 #include "protocolports.h"
+#include "readtrace.h"
 #include "vyrexmessagetype.h"
 
 #include <QDebug>
@@ -30,6 +31,10 @@ void VyrexSocket::initialize()
 void VyrexSocket::handleReadReady()
 {
     const auto datagrams = m_socket.drain();
+    if (ReadTrace::isOn()) {
+        for (const auto &datagram : datagrams)
+            ReadTrace::markDatagram(datagram.data, ReadTrace::Arrived);
+    }
     for (const auto &datagram : datagrams)
         Q_EMIT messageReceived(datagram.data, datagram.address, datagram.port);
 }

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QSignalSpy>
+#include <QtEndian>
 #include <QTest>
 
 #include <array>
@@ -190,6 +191,9 @@ private Q_SLOTS:
     void readTimeOutsFollowTheClock_data();
     void readTimeOutsFollowTheClock();
     void replyJustBeforeTheTimeOutAnswers();
+    void overlappingRequestsKeepTheirOwnSchedules();
+    void replyDuringAnotherTimeOutAtTheSameMoment();
+    void failedSendLeavesNoTimeOutBehind();
     void timeScaleGivesAClockOfItsOwn();
 
 private:
@@ -1057,6 +1061,25 @@ QList<qint64> sendTimes(const RecordingTransport &transport)
         times << entry.atMs;
     return times;
 }
+
+// Where a request's sequence number sits in its datagram's header.
+constexpr int kSequenceOffset = 8;
+
+quint32 sequenceOf(const QByteArray &datagram)
+{
+    return datagram.size() < kSequenceOffset + 4 ? 0 : qFromLittleEndian<quint32>(datagram.constData() + kSequenceOffset);
+}
+
+// The times the request of `sequence` was sent (and resent).
+QList<qint64> sendTimesOf(const RecordingTransport &transport, quint32 sequence)
+{
+    QList<qint64> times;
+    for (const SentDatagrams::Entry &entry : transport.sentWith(DeviceTransport::VYREX)) {
+        if (sequenceOf(entry.datagram) == sequence)
+            times << entry.atMs;
+    }
+    return times;
+}
 } // namespace
 
 void tst_VyrexReadInterface::readTimeOutsFollowTheClock_data()
@@ -1134,6 +1157,101 @@ void tst_VyrexReadInterface::replyJustBeforeTheTimeOutAnswers()
     QCOMPARE(replies.at(0).at(5).toString(), QStringLiteral("Hall North"));
     clock.advance(5000);
     QCOMPARE(failures.size(), 0);
+}
+
+// Requests outstanding at once each keep their own schedule: a reply ends
+// one without moving the other's resends or its failure.
+void tst_VyrexReadInterface::overlappingRequestsKeepTheirOwnSchedules()
+{
+    ManualClock clock;
+    RecordingTransport transport(&clock);
+    VyrexReadInterface reader(m_dictionary.get(), m_mapper.get(), &transport);
+    reader.setClock(&clock);
+    QSignalSpy replies(&reader, &VyrexReadInterface::signalRawReadReply);
+    QSignalSpy failures(&reader, &VyrexReadInterface::signalReadFailed);
+
+    const quint32 first = reader.readProperty(kSilentDevice, QStringLiteral("0A000005"),
+                                              QStringLiteral("Firmware Version"));
+    clock.advance(100);
+    const quint32 second = reader.readProperty(kSilentDevice, QStringLiteral("00100005"), QStringLiteral("Uptime"));
+    QVERIFY(first != 0 && second != 0);
+    clock.advance(60);
+    transport.inject(DeviceTransport::VYREX, VyrexReplies::eeReadReply(first, 0x0A000005, 16, 7), kSilentDevice);
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.at(0).at(0).toUInt(), first);
+
+    clock.advance(1099 - clock.now());
+    QCOMPARE(failures.size(), 0);
+    clock.advance(1);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.at(0).at(0).toUInt(), second);
+    QCOMPARE(sendTimes(transport), (QList<qint64>{0, 100, 350, 600, 850}));
+    clock.advance(10000);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(replies.size(), 1);
+}
+
+// Two requests time out at the same moment; the reply to the second comes
+// while the first's resend leaves. The second is answered: it is neither
+// resent nor failed, and the first keeps its schedule.
+void tst_VyrexReadInterface::replyDuringAnotherTimeOutAtTheSameMoment()
+{
+    ManualClock clock;
+    RecordingTransport transport(&clock);
+    VyrexReadInterface reader(m_dictionary.get(), m_mapper.get(), &transport);
+    reader.setClock(&clock);
+    QSignalSpy replies(&reader, &VyrexReadInterface::signalRawReadReply);
+    QSignalSpy failures(&reader, &VyrexReadInterface::signalReadFailed);
+
+    const quint32 first = reader.readProperty(kSilentDevice, QStringLiteral("0A000005"),
+                                              QStringLiteral("Firmware Version"));
+    const quint32 second = reader.readProperty(kSilentDevice, QStringLiteral("0A000005"),
+                                               QStringLiteral("Firmware Version"));
+    QVERIFY(first != 0 && second != 0);
+    const QByteArray answer = VyrexReplies::eeReadReply(second, 0x0A000005, 16, 7);
+    transport.setResponder([&](const SentDatagrams::Entry &entry) {
+        if (sequenceOf(entry.datagram) == first && entry.atMs == 500)
+            transport.inject(DeviceTransport::VYREX, answer, kSilentDevice);
+    });
+
+    clock.advance(999);
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.at(0).at(0).toUInt(), second);
+    QCOMPARE(failures.size(), 0);
+    clock.advance(1);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.at(0).at(0).toUInt(), first);
+    QCOMPARE(sendTimesOf(transport, first), (QList<qint64>{0, 250, 500, 750}));
+    QCOMPARE(sendTimesOf(transport, second), (QList<qint64>{0, 250}));
+    clock.advance(10000);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(replies.size(), 1);
+}
+
+// A request whose datagram cannot leave is dropped with its time-out: it is
+// neither resent nor reported failed later, and the request outstanding
+// beside it keeps its schedule.
+void tst_VyrexReadInterface::failedSendLeavesNoTimeOutBehind()
+{
+    ManualClock clock;
+    RecordingTransport transport(&clock);
+    VyrexReadInterface reader(m_dictionary.get(), m_mapper.get(), &transport);
+    reader.setClock(&clock);
+    QSignalSpy failures(&reader, &VyrexReadInterface::signalReadFailed);
+
+    const quint32 outstanding = reader.readProperty(kSilentDevice, QStringLiteral("00100005"), QStringLiteral("Uptime"));
+    QVERIFY(outstanding != 0);
+    clock.advance(100);
+    transport.accept = [](const QByteArray &) { return false; };
+    QCOMPARE(reader.readProperty(kSilentDevice, QStringLiteral("0A000005"), QStringLiteral("Firmware Version")), 0u);
+    QCOMPARE(reader.readRaw(kSilentDevice, QStringLiteral("0A000005"), 16, QByteArray()), 0u);
+    transport.accept = [](const QByteArray &) { return true; };
+
+    clock.advance(10000);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.at(0).at(0).toUInt(), outstanding);
+    QCOMPARE(sendTimesOf(transport, outstanding), (QList<qint64>{0, 250, 500, 750}));
+    QCOMPARE(sendTimes(transport), (QList<qint64>{0, 100, 100, 250, 500, 750}));
 }
 
 // The time-scale forwarder gives the object a real clock of its own at that

@@ -2,7 +2,10 @@
 #include "deviceclock.h"
 #include "manualclock.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 #include <QTest>
 
 // The timer on a device clock: single-shot and repeating time-outs at the
@@ -99,6 +102,56 @@ private Q_SLOTS:
         QSignalSpy spy(&timer, &ClockTimer::timeout);
         timer.start(1);
         QVERIFY(spy.wait(2000));
+    }
+
+    // On a real clock, stop() and a new start() call the pending time-out off
+    // in the thread's event loop at once: a timer restarted for every request
+    // of a long exchange holds one timer there, not one per start.
+    void realClockTimeoutIsCalledOffAtOnce()
+    {
+        RealDeviceClock clock;
+        ClockTimer timer([&clock] { return static_cast<DeviceClock *>(&clock); });
+        timer.setSingleShot(true);
+        QSignalSpy spy(&timer, &ClockTimer::timeout);
+        constexpr int kRestarts = 1000;
+        for (int i = 0; i < kRestarts; ++i)
+            timer.start(60000);
+        const QList<QTimer *> timers = timer.findChildren<QTimer *>();
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(timers.first()->isActive());
+        QVERIFY(timers.first()->remainingTime() <= 60000);
+        timer.stop();
+        QVERIFY(!timers.first()->isActive());
+        QVERIFY(!timer.isActive());
+
+        timer.start(1);
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(!timers.first()->isActive());
+    }
+
+    // A timer started on a real clock in a worker thread that then ends (a
+    // reader whose owner quits mid-read) is released by the owner's thread
+    // without touching the ended thread's timers.
+    void timerOfAnEndedThreadIsReleasedQuietly()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Timers cannot be (started|stopped)")));
+        RealDeviceClock clock;
+        auto *timer = new ClockTimer([&clock] { return static_cast<DeviceClock *>(&clock); });
+        timer->setSingleShot(true);
+        QThread worker;
+        timer->moveToThread(&worker);
+        // Started in the worker, which then ends with the time-out pending.
+        connect(&worker, &QThread::started, timer, [timer] {
+            timer->start(60000);
+            QThread::currentThread()->quit();
+        });
+        worker.start();
+        QVERIFY(worker.wait(2000));
+        const QList<QTimer *> timers = timer->findChildren<QTimer *>();
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(!timers.first()->isActive());
+        delete timer;
     }
 
     // A thread blocked in the manual clock's sleep runs nothing: a time-out
