@@ -457,10 +457,20 @@ void Solvane::updateWindowTitle()
 
 void Solvane::setActivePage(QAction *action)
 {
-    ui->settingsPage->setActive(action == ui->actionSettings);
-    ui->addressPage->setActive(action == ui->actionAddress);
-    ui->testPage->setActive(action == ui->actionTest);
-    ui->effectsPage->setActive(action == ui->actionEffects);
+    // The pages left first: what they paused is resumed before the page
+    // shown pauses its own.
+    const auto tell = [this, action](bool current) {
+        if ((action == ui->actionSettings) == current)
+            ui->settingsPage->setActive(current);
+        if ((action == ui->actionAddress) == current)
+            ui->addressPage->setActive(current);
+        if ((action == ui->actionTest) == current)
+            ui->testPage->setActive(current);
+        if ((action == ui->actionEffects) == current)
+            ui->effectsPage->setActive(current);
+    };
+    tell(false);
+    tell(true);
     ui->effectsPage->stopEffectEngine(action != ui->actionEffects);
     if (action == ui->actionTest) {
         ui->testPage->initializeChannelGrouping();

@@ -358,9 +358,16 @@ void TestPage::initializeChannelGrouping()
 
 void TestPage::setActive(bool active)
 {
+    const bool wasActive = m_active;
     m_active = active;
-    if (!active)
+    if (!active) {
+        // Leaving the page hands the supplies it drove back to the
+        // device-control tasks, whichever page comes next.
+        const QStringList addresses = addressesOf(m_outputPorts);
+        if (wasActive && !addresses.isEmpty())
+            Q_EMIT signalResumeDeviceControl(addresses);
         return;
+    }
     // An empty list would pause every device of every running task.
     const QStringList addresses = addressesOf(m_outputPorts);
     if (!addresses.isEmpty())

@@ -241,6 +241,10 @@ private Q_SLOTS:
         p.select({{kSupplyB, 0}, {kSupplyB, 1}});
         QCOMPARE(log, QStringList({"pause " + kIpB}));
         log.clear();
+        // Leaving the page resumes what it drove, once.
+        p.page.setActive(false);
+        QCOMPARE(log, QStringList({"resume " + kIpB}));
+        log.clear();
         p.page.setActive(false);
         p.select({});
         QVERIFY(log.isEmpty());

@@ -1,0 +1,386 @@
+// The channel test page inside the real main window against the simulated
+// devices, at the real schedule: a port of a discovered supply selected in
+// the tree, the Test page shown from the toolbar, a value typed into a cell,
+// and the frames the supply receives while the page is current and after it
+// is left. Leaving the page for any other page resumes the device-control
+// tasks it paused. Every wait is on the window's or the simulator's state.
+#include "datasupply.h"
+#include "deviceitem.h"
+#include "devicemanagementwidget.h"
+#include "devicemodel.h"
+#include "devicesortfilterproxymodel.h"
+#include "dmxmapchannel.h"
+#include "dmxmapscene.h"
+#include "dmxmapview.h"
+#include "light.h"
+#include "logfile.h"
+#include "mapmodel.h"
+#include "networkactivity.h"
+#include "solvane.h"
+#include "solvaneversion.h"
+#include "testpage.h"
+
+#include "dmxmaptestsupport.h"
+#include "fakedevicetask.h"
+#include "labpeer.h"
+#include "screenshot.h"
+#include "scriptedprompter.h"
+#include "testpreferences.h"
+#include "vyrexsimpeer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <algorithm>
+
+using namespace DmxMapTest;
+
+namespace {
+
+constexpr quint64 kSupplyUid = 0x00120001;
+constexpr int kFixtureCount = 4;
+// The channel the test types into (0-based) and its value.
+constexpr int kChannel = 1;
+constexpr int kValue = 200;
+// A frame every 25 ms: 80 in the two seconds counted, give or take ten.
+constexpr double kCountSeconds = 2.0;
+constexpr int kMinFrames = 70;
+constexpr int kMaxFrames = 90;
+// After the page is left no frame with the value arrives later than this.
+constexpr double kStopSeconds = 0.2;
+// Header of every datagram, and the channels of a universe.
+constexpr int kHeaderSize = 12;
+constexpr int kUniverseSize = 512;
+constexpr int kFirstFakeTaskId = 9000;
+
+// The value a frame record carries at a channel, -1 for anything but a
+// light-data frame. The page's frame is whole: its 512 channels end the
+// datagram of either kind.
+int frameValue(const QJsonObject &record, int channel)
+{
+    const QString type = record.value(QStringLiteral("type_name")).toString();
+    if (type != QLatin1String("DMXOut") && type != QLatin1String("PortOut"))
+        return -1;
+    const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
+    if (datagram.size() < kHeaderSize + kUniverseSize)
+        return -1;
+    return quint8(datagram.at(datagram.size() - kUniverseSize + channel));
+}
+
+double recordTime(const QJsonObject &record)
+{
+    return record.value(QStringLiteral("time")).toDouble();
+}
+
+double now()
+{
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+} // namespace
+
+class TestTestPageLab : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestPreferences> m_preferences;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<VyrexSimPeer> m_simulator;
+    std::unique_ptr<Solvane> m_window;
+    QString m_step;
+    int m_nextFakeTaskId = kFirstFakeTaskId;
+    QSignalSpy m_started{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskStart};
+    QSignalSpy m_ended{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskEnded};
+
+    QTreeView *tree() const { return m_window->devicePanel()->getTreeView(); }
+    QAbstractItemModel *proxy() const { return tree()->model(); }
+    TestPage *testPage() const { return m_window->findChild<TestPage *>(QStringLiteral("testPage")); }
+    DmxMapView *mapView() const { return testPage()->findChild<DmxMapView *>(QStringLiteral("m_mapView")); }
+    int currentPage() const
+    {
+        return m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"))->currentIndex();
+    }
+
+    void step(const QString &name)
+    {
+        m_step = name;
+        qInfo("step: %s", qPrintable(name));
+    }
+
+    QModelIndex supplyIndex() const
+    {
+        return m_window->devicePanel()->getProxyModel()->mapFromSource(
+            m_window->devicePanel()->getDeviceModel()->findIndexById(kSupplyUid));
+    }
+
+    QModelIndex networkRow(const QString &name) const
+    {
+        for (int row = 0; row < proxy()->rowCount(); ++row) {
+            const QModelIndex index = proxy()->index(row, 0);
+            if (index.data().toString() == name)
+                return index;
+        }
+        return {};
+    }
+
+    int fixtureCount() const
+    {
+        const QModelIndex supply = supplyIndex();
+        int count = 0;
+        for (int port = 0; supply.isValid() && port < proxy()->rowCount(supply); ++port)
+            count += proxy()->rowCount(proxy()->index(port, 0, supply));
+        return count;
+    }
+
+    void click(const QModelIndex &index)
+    {
+        QVERIFY2(index.isValid(), qPrintable(m_step));
+        tree()->scrollTo(index);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(index).center());
+    }
+
+    void press(Qt::Key key)
+    {
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(m_window.get(), key, Qt::AltModifier);
+    }
+
+    // A page shown as the user shows it: its toolbar button.
+    void showPage(const char *actionName)
+    {
+        auto *bar = m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
+        QWidget *button = bar->widgetForAction(m_window->findChild<QAction *>(QString::fromLatin1(actionName)));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    bool waitForTasks()
+    {
+        return QTest::qWaitFor([this] { return m_started.count() > 0 && m_ended.count() == m_started.count(); },
+                               Lab::kWaitMs * 4);
+    }
+
+    QString supplyAddress() const { return Lab::env(QStringLiteral("PEER1_ADDR")); }
+
+    // Light-data frames to the supply with the value at the channel.
+    QList<double> valueFrameTimes() const
+    {
+        QList<double> times;
+        for (const QJsonObject &record : m_simulator->records()) {
+            if (record.value(QStringLiteral("dst")).toString() == supplyAddress()
+                && frameValue(record, kChannel) == kValue)
+                times << recordTime(record);
+        }
+        return times;
+    }
+
+    // What the simulator received, by kind, and the last frame: shown when
+    // no frame with the value came.
+    QString describeRecords() const
+    {
+        QMap<QString, int> kinds;
+        QString lastFrame;
+        for (const QJsonObject &record : m_simulator->records()) {
+            const QString kind = record.value(QStringLiteral("type_name")).toString();
+            ++kinds[kind + QLatin1Char('@') + record.value(QStringLiteral("dst")).toString()];
+            if (kind == QLatin1String("DMXOut") || kind == QLatin1String("PortOut"))
+                lastFrame = record.value(QStringLiteral("hex")).toString().left(80);
+        }
+        QStringList texts;
+        for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+            texts << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+        return texts.join(QStringLiteral(", ")) + QStringLiteral("; last frame ") + lastFrame;
+    }
+
+    QJsonObject configuration() const
+    {
+        QFile file(QStringLiteral(E2E_DEVICES));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QJsonObject supply = QJsonDocument::fromJson(file.readAll())
+                                 .object()
+                                 .value(QStringLiteral("supplies"))
+                                 .toArray()
+                                 .at(0)
+                                 .toObject();
+        supply.insert(QStringLiteral("address"), supplyAddress());
+        return {{QStringLiteral("supplies"), QJsonArray{supply}}};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
+        QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
+        QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
+        m_preferences = std::make_unique<TestPreferences>();
+        m_simulator = std::make_unique<VyrexSimPeer>();
+        const QJsonObject devices = configuration();
+        QVERIFY(!devices.isEmpty());
+        QVERIFY2(m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), devices),
+                 qPrintable(m_simulator->errorText()));
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_window = std::make_unique<Solvane>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && m_window)
+            saveShot(m_window.get(), QStringLiteral("failed-") + m_step);
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        NetworkActivity::instance()->setDeviceControlTaskFactory({});
+        m_prompter.reset();
+        m_simulator.reset();
+        m_preferences.reset();
+        LogFile::resetForTest();
+    }
+
+    void discoverTheSupplyAndItsFixtures()
+    {
+        step(QStringLiteral("discover"));
+        click(networkRow(Lab::env(QStringLiteral("NET0_IFACE"))));
+        press(Qt::Key_E);
+        QVERIFY(QTest::qWaitFor([this] { return supplyIndex().isValid(); }, Lab::kWaitMs * 2));
+        QVERIFY(waitForTasks());
+        step(QStringLiteral("discover-fixtures"));
+        click(supplyIndex());
+        press(Qt::Key_L);
+        QVERIFY2(QTest::qWaitFor(
+                     [this] {
+                         m_window->devicePanel()->expandAll();
+                         return fixtureCount() == kFixtureCount;
+                     },
+                     Lab::kWaitMs * 2),
+                 qPrintable(QStringLiteral("fixtures %1").arg(fixtureCount())));
+        QVERIFY(waitForTasks());
+        QVERIFY(m_prompter->unexpected().isEmpty());
+    }
+
+    void testPageDrivesThePort()
+    {
+        step(QStringLiteral("select-port"));
+        const QModelIndex port = proxy()->index(0, 0, supplyIndex());
+        QCOMPARE(port.data(ItemTypeRole).toInt(), DeviceItemType::Port);
+        click(port);
+        const QList<std::pair<quint64, int>> selected{{kSupplyUid, 0}};
+        QCOMPARE(m_window->selectedDataSupplyPorts(), selected);
+
+        step(QStringLiteral("show-test-page"));
+        showPage("actionTest");
+        QCOMPARE(currentPage(), 2);
+        QVERIFY(testPage()->isActive());
+        QCOMPARE(testPage()->outputPorts(), TestPage::PortSet({{kSupplyUid, 0}}));
+        // The port the page drives is marked in the tree.
+        QVERIFY(m_window->devicePanel()->getDeviceModel()->findIndexById(kSupplyUid)
+                    .data(AddressableStateRole).toInt() != 0);
+        DmxMapScene *scene = testPage()->scene();
+        QCOMPARE(scene->gridGroups().size(), 512);
+        QVERIFY(mapView()->isVisible());
+
+        step(QStringLiteral("type-value"));
+        m_simulator->clearRecords();
+        typeValue(*mapView(), scene->gridCell(kChannel), QString::number(kValue));
+        QTest::mouseClick(mapView()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          pointOnCell(*mapView(), scene->gridCell(kChannel + 2)));
+        QCOMPARE(scene->gridCell(kChannel)->userValue(), quint32(kValue));
+        QVERIFY(scene->gridCell(kChannel + 2)->isSelected());
+        saveShot(m_window.get(), QStringLiteral("test-page-value-typed"));
+
+        step(QStringLiteral("frames"));
+        QVERIFY2(QTest::qWaitFor([this] { return !valueFrameTimes().isEmpty(); }, Lab::kWaitMs),
+                 qPrintable(describeRecords()));
+        const double first = valueFrameTimes().first();
+        QVERIFY(QTest::qWaitFor([&] { return valueFrameTimes().last() >= first + kCountSeconds; },
+                                Lab::kWaitMs * 2));
+        const QList<double> times = valueFrameTimes();
+        const auto counted = std::count_if(times.cbegin(), times.cend(),
+                                           [first](double t) { return t < first + kCountSeconds; });
+        QVERIFY2(counted >= kMinFrames && counted <= kMaxFrames, qPrintable(QString::number(counted)));
+        saveShot(m_window.get(), QStringLiteral("test-page-sending"));
+
+        step(QStringLiteral("leave-to-settings"));
+        showPage("actionSettings");
+        const double left = now();
+        QCOMPARE(currentPage(), 0);
+        // A read of the supply from the settings page: its requests mark how
+        // long the record has been watched after the page was left.
+        const qsizetype before = m_started.count();
+        click(supplyIndex());
+        press(Qt::Key_D);
+        QVERIFY(QTest::qWaitFor([&] { return m_started.count() == before + 1; }, Lab::kWaitMs));
+        QVERIFY(waitForTasks());
+        const QList<QJsonObject> records = m_simulator->records();
+        QVERIFY(!records.isEmpty());
+        QVERIFY2(recordTime(records.last()) > left + kStopSeconds,
+                 qPrintable(QStringLiteral("watched %1 s").arg(recordTime(records.last()) - left)));
+        const QList<double> after = valueFrameTimes();
+        QVERIFY2(after.last() <= left + kStopSeconds,
+                 qPrintable(QStringLiteral("last frame %1 s after leaving").arg(after.last() - left)));
+    }
+
+    // The test page pauses the device-control tasks that talk to the supply
+    // while it is current; leaving it for the address or the effects page
+    // resumes them, as leaving it for the settings page does.
+    void leavingTheTestPageResumesDeviceControl_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("address page") << QByteArray("actionAddress");
+        QTest::newRow("effects page") << QByteArray("actionEffects");
+        QTest::newRow("settings page") << QByteArray("actionSettings");
+    }
+
+    void leavingTheTestPageResumesDeviceControl()
+    {
+        QFETCH(QByteArray, target);
+        step(QStringLiteral("resume-") + QString::fromLatin1(target));
+        showPage("actionSettings");
+        m_window->devicePanel()->expandAll();
+        click(proxy()->index(0, 0, supplyIndex()));
+        const QList<std::pair<quint64, int>> selected{{kSupplyUid, 0}};
+        QCOMPARE(m_window->selectedDataSupplyPorts(), selected);
+        NetworkActivity *bus = NetworkActivity::instance();
+        FakeTaskFactory tasks(m_nextFakeTaskId++);
+        bus->setDeviceControlTaskFactory(tasks.factory());
+        // A scan of another address that runs while the page is shown.
+        const int id = bus->addDeviceControlTask({{QStringLiteral("198.18.0.250"), {}}}, DeviceControlTask::NVU,
+                                                 DeviceControlTask::READ, {}, 0, {}, {});
+        bus->setDeviceControlTaskFactory({});
+        QVERIFY(QTest::qWaitFor([&] { return tasks.task(id) && tasks.task(id)->started(); }, Lab::kWaitMs));
+        FakeDeviceTask *task = tasks.task(id);
+
+        showPage("actionTest");
+        QCOMPARE(currentPage(), 2);
+        const QStringList paused{supplyAddress()};
+        QVERIFY(QTest::qWaitFor([&] { return !task->pauses().isEmpty() && task->pauses().last() == paused; },
+                                Lab::kWaitMs));
+        const qsizetype resumed = task->resumes().size();
+
+        showPage(target.constData());
+        QVERIFY(currentPage() != 2);
+        QVERIFY(QTest::qWaitFor([&] { return task->resumes().size() > resumed; }, Lab::kWaitMs));
+        saveShot(m_window.get(), QStringLiteral("left-test-page-for-") + QString::fromLatin1(target));
+        Q_EMIT task->signalEnd(id);
+        QVERIFY(QTest::qWaitFor([&] { return !tasks.task(id); }, Lab::kWaitMs));
+        showPage("actionSettings");
+    }
+};
+
+QTEST_MAIN(TestTestPageLab)
+#include "tst_testpagelab.moc"
