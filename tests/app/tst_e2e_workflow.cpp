@@ -25,6 +25,7 @@
 #include "scriptedprompter.h"
 #include "testpreferences.h"
 #include "vyrexsimpeer.h"
+#include "windowdriver.h"
 #include "offlinetestsupport.h"
 #include "adddeviceswindow.h"
 
@@ -170,19 +171,9 @@ private:
         return rows;
     }
 
-    void click(const QModelIndex &index)
-    {
-        QVERIFY2(index.isValid(), qPrintable(m_step));
-        tree()->scrollTo(index);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(index).center());
-    }
+    void click(const QModelIndex &index) { WindowDriver::clickRow(tree(), index, m_step); }
 
-    void press(Qt::Key key)
-    {
-        QApplication::setActiveWindow(m_window.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        QTest::keyClick(m_window.get(), key, Qt::AltModifier);
-    }
+    void press(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
 
     // Waits until every device task started so far has ended.
     bool waitForTasks()

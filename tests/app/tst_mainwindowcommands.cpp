@@ -30,6 +30,7 @@
 #include "scriptedprompter.h"
 #include "testpreferences.h"
 #include "vyrexsimpeer.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,9 +124,7 @@ private:
 
     void click(const QModelIndex &index, Qt::KeyboardModifiers modifiers = {})
     {
-        QVERIFY(index.isValid());
-        tree()->scrollTo(index);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, modifiers, tree()->visualRect(index).center());
+        WindowDriver::clickRow(tree(), index, QStringLiteral("no such row"), modifiers);
     }
 
     QAction *action(const char *name) const { return m_window->findChild<QAction *>(QString::fromLatin1(name)); }
@@ -174,12 +173,7 @@ private:
         return true;
     }
 
-    void pressOnWindow(Qt::Key key)
-    {
-        QApplication::setActiveWindow(m_window.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        QTest::keyClick(m_window.get(), key, Qt::AltModifier);
-    }
+    void pressOnWindow(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
 
     // The keypad client's boxes go through the prompt seam, as in the program.
     static void routeKeypadWarnings()

@@ -27,6 +27,7 @@
 #include "scriptedprompter.h"
 #include "testpreferences.h"
 #include "vyrexsimpeer.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,19 +143,9 @@ private:
         return count;
     }
 
-    void click(const QModelIndex &index)
-    {
-        QVERIFY2(index.isValid(), qPrintable(m_step));
-        tree()->scrollTo(index);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(index).center());
-    }
+    void click(const QModelIndex &index) { WindowDriver::clickRow(tree(), index, m_step); }
 
-    void press(Qt::Key key)
-    {
-        QApplication::setActiveWindow(m_window.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        QTest::keyClick(m_window.get(), key, Qt::AltModifier);
-    }
+    void press(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
 
     // A page shown as the user shows it: its toolbar button.
     void showPage(const char *actionName)

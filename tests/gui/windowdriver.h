@@ -1,0 +1,30 @@
+#pragma once
+
+// Acts as the user on the main window in the window tests: clicks a row of a
+// view (the device tree) and presses Alt+key on the window, after making it
+// the active window as a user's click would.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+namespace WindowDriver {
+
+// Clicks the centre of the row, scrolled into sight; fails the test, naming
+// `what`, when there is no such row.
+inline void clickRow(QAbstractItemView *view, const QModelIndex &index, const QString &what = {},
+                     Qt::KeyboardModifiers modifiers = {})
+{
+    QVERIFY2(index.isValid(), qPrintable(what));
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(index).center());
+}
+
+inline void pressAlt(QWidget *window, Qt::Key key)
+{
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, key, Qt::AltModifier);
+}
+
+} // namespace WindowDriver
