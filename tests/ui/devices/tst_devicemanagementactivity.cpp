@@ -63,14 +63,10 @@ private:
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, area.center());
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    // A shown panel whose task list follows the task bus, on the manual clock.
+    void makePanel()
     {
-        registerTaskIconResources();
-        NetworkActivity::instance()->setDeviceControlTaskFactory(m_factory.factory());
-    }
-    void init()
-    {
+        m_check.reset();
         m_panel = std::make_unique<DeviceManagementWidget>();
         m_panel->setClock(&m_clock);
         connect(NetworkActivity::instance(), &NetworkActivity::signalTaskStatus, m_panel.get(),
@@ -79,6 +75,14 @@ private Q_SLOTS:
         m_panel->resize(DeviceManagementWidget::kPanelWidth, DeviceManagementWidget::kPanelHeight);
         m_panel->show();
     }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerTaskIconResources();
+        NetworkActivity::instance()->setDeviceControlTaskFactory(m_factory.factory());
+    }
+    void init() { makePanel(); }
     void cleanup()
     {
         VERIFY_MODEL_CHECK();
@@ -288,15 +292,7 @@ void TestDeviceManagementActivity::lateEndKeepsErrorRow()
 void TestDeviceManagementActivity::taskRowHoldsTwoLinesInTheProgramLook()
 {
     QVERIFY(applyProgramLook());
-    m_check.reset();
-    m_panel.reset();
-    m_panel = std::make_unique<DeviceManagementWidget>();
-    m_panel->setClock(&m_clock);
-    connect(NetworkActivity::instance(), &NetworkActivity::signalTaskStatus, m_panel.get(),
-            &DeviceManagementWidget::handleTaskStatus);
-    m_check = std::make_unique<ModelCheck>(model());
-    m_panel->resize(DeviceManagementWidget::kPanelWidth, DeviceManagementWidget::kPanelHeight);
-    m_panel->show();
+    makePanel();
 
     FakeDeviceTask *task = start(DeviceControlTask::DISCOVER_AND_READ);
     QVERIFY(task);
