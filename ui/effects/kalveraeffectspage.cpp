@@ -1,11 +1,16 @@
 #include "kalveraeffectspage.h"
 
 #include "colortreeandfilterwidget.h"
+#include "colorwasheffectwidget.h"
 #include "comm.h"
 #include "controlpanelwidget.h"
+#include "customwasheffectwidget.h"
 #include "kalveraeffect.h"
 #include "kalveraeffectfactory.h"
 #include "kalveraeffectwidget.h"
+#include "kalverafixedcoloreffectwidget.h"
+#include "rainbowwasheffectwidget.h"
+#include "randomcoloreffectwidget.h"
 #include "scene.h"
 #include "scenemodel.h"
 #include "systemconfiguration.h"
@@ -120,6 +125,13 @@ QWidget *KalveraEffectsPage::buildEditorSide()
 // One editor per kind, in kind order, so that the stack index is the kind.
 void KalveraEffectsPage::buildEditors()
 {
+    QStackedWidget *stack = m_effectsStackedWidget;
+    m_editors = {new KalveraFixedColorEffectWidget(KalveraEffect::FixedColor, stack),
+                 new VariableColorEffectWidget(KalveraEffect::VariableColor, stack),
+                 new ColorWashEffectWidget(KalveraEffect::ColorWash, stack),
+                 new RainbowWashEffectWidget(KalveraEffect::RainbowWash, stack),
+                 new CustomWashEffectWidget(KalveraEffect::CustomWash, stack),
+                 new RandomColorEffectWidget(KalveraEffect::RandomColor, stack)};
     for (KalveraEffectWidget *editor : m_editors)
         m_effectsStackedWidget->addWidget(editor);
 }
@@ -186,6 +198,14 @@ void KalveraEffectsPage::connectForm()
     using ZVColorPickerLib::ZVColorLibraryTreeView;
     ZVColorLibraryTreeView *tree = m_colorTreeAndFilter->treeView();
     connect(tree, &ZVColorLibraryTreeView::colorItemClicked, this, &KalveraEffectsPage::handleColorItemClicked);
+    // A colour chosen inside an editor's picker is no longer the library's:
+    // the tree lets go of its selection (the custom wash's too).
+    for (int kind : {KalveraEffect::FixedColor, KalveraEffect::VariableColor}) {
+        connect(static_cast<KalveraFixedColorEffectWidget *>(editor(kind)),
+                &KalveraFixedColorEffectWidget::clearPreviousColorSelection, tree, &ZVColorLibraryTreeView::clearSelection);
+    }
+    connect(static_cast<CustomWashEffectWidget *>(editor(KalveraEffect::CustomWash)),
+            &CustomWashEffectWidget::clearPreviousColorSelection, tree, &ZVColorLibraryTreeView::clearSelection);
 }
 
 KalveraEffectWidget *KalveraEffectsPage::editor(int kind) const

@@ -25,3 +25,23 @@ void KalveraEffectWidget::handleAddToFavorites(ZVColor color)
 {
     ZVColorLibrary::instance()->addColorToList(color, QString(), kFavoritesList, QString(), QString());
 }
+
+bool KalveraEffectWidget::sameColor(const QString &first, const QString &second)
+{
+    if (first == second)
+        return true;
+    const ZVColor a(first);
+    const ZVColor b(second);
+    return a.isValid() && b.isValid() && (a == b || a.toString() == b.toString());
+}
+
+bool KalveraEffectWidget::sameColors(const QStringList &first, const QStringList &second)
+{
+    if (first.size() != second.size())
+        return false;
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        if (!sameColor(first.at(i), second.at(i)))
+            return false;
+    }
+    return true;
+}

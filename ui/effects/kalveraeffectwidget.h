@@ -3,6 +3,7 @@
 #include "zvcolor.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class KalveraEffect;
@@ -37,6 +38,13 @@ Q_SIGNALS:
 
 protected Q_SLOTS:
     void handleAddToFavorites(ZVColor color);
+
+protected:
+    // Whether two colour texts name the same colour: the picker reports a
+    // colour in its own text form ("#ff0000" comes back written otherwise),
+    // and writing that form back would send an unchanged effect to the keypad.
+    static bool sameColor(const QString &first, const QString &second);
+    static bool sameColors(const QStringList &first, const QStringList &second);
 
 private:
     const int m_effectType;
