@@ -94,7 +94,7 @@ QWidget *KalveraEffectsPage::buildEditorSide()
     column->setSpacing(kEditorSideSpacing);
     column->setContentsMargins(kEditorSideMargins);
     m_titleLabel = new QLabel(tr("Effect Settings"), side);
-    m_titleLabel->setObjectName(QStringLiteral("m_labelTitle"));
+    m_titleLabel->setObjectName(QStringLiteral("m_labelEffectSettings"));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     column->addWidget(m_titleLabel);
     auto *line = new QFrame(side);
