@@ -14,18 +14,12 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kSpacing = 10;
 constexpr int kControlHeight = 36;
 constexpr QSize kListMinimum {200, 40};
 constexpr int kListMaximumWidth = 300;
-constexpr QSize kLabelSize {80, 36};
-constexpr QSize kDurationFieldSize {80, 36};
-constexpr int kSliderMinimumWidth = 200;
-constexpr int kSpinBoxMinimumWidth = 100;
 constexpr int kDirectionButtonMinimumWidth = 100;
 constexpr QSize kRowSpacer {40, 20};
 constexpr QSize kPickerButtonsSize {149, 40};
@@ -34,11 +28,6 @@ constexpr QSize kBottomSpacer {1, 10};
 constexpr int kForward = 0;
 constexpr int kReverse = 1;
 const QString kListSeparator = QStringLiteral("|");
-
-QString rangeTip(const QString &low, const QString &high)
-{
-    return QObject::tr("%1 - %2").arg(low, high);
-}
 
 } // namespace
 
@@ -63,11 +52,11 @@ void ColorWashEffectWidget::buildForm()
     m_rowsLayout->setSpacing(kSpacing);
     m_mainLayout->addLayout(m_rowsLayout);
     addColorListRow();
-    addDurationRow();
-    m_width = addLevelRow(QStringLiteral("Width"), tr("Width:"), kMinimumWidth, kMaximumWidth);
-    m_saturation = addLevelRow(QStringLiteral("Saturation"), tr("Saturation:"), 0, kMaximumLevel);
-    m_intensity = addLevelRow(QStringLiteral("Intensity"), tr("Intensity:"), 0, kMaximumLevel);
-    // The slider's tip is the spin box's only for the levels 0 … 255.
+    m_timeEditBox = addDurationRow(m_rowsLayout);
+    m_width = addLevelRow(m_rowsLayout, QStringLiteral("Width"), tr("Width:"), kMinimumWidth, kMaximumWidth);
+    m_saturation = addLevelRow(m_rowsLayout, QStringLiteral("Saturation"), tr("Saturation:"), 0, kMaximumLevel);
+    m_intensity = addLevelRow(m_rowsLayout, QStringLiteral("Intensity"), tr("Intensity:"), 0, kMaximumLevel);
+    // Of the width pair only the spin box names its range.
     m_width.slider->setToolTip(QString());
     addDirectionRow();
     addPicker();
@@ -87,54 +76,6 @@ void ColorWashEffectWidget::addColorListRow()
     m_colorList->setMaximumCount(kMaximumColors);
     m_colorList->setCurrentIndex(0);
     m_rowsLayout->addWidget(m_colorList);
-}
-
-void ColorWashEffectWidget::addDurationRow()
-{
-    auto *row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("horizontalLayoutDuration"));
-    m_labelDuration = new QLabel(tr("Duration:"), this);
-    m_labelDuration->setObjectName(QStringLiteral("m_labelDuration"));
-    m_labelDuration->setFixedSize(kLabelSize);
-    m_timeEditBox = new EffectTimeEditWidget(this, kMinimumDuration);
-    m_timeEditBox->setObjectName(QStringLiteral("m_timeEditBox"));
-    m_timeEditBox->setFixedSize(kDurationFieldSize);
-    m_timeEditBox->setToolTip(rangeTip(EffectTimeEditWidget::formatDuration(kMinimumDuration),
-                                       EffectTimeEditWidget::formatDuration(kMaximumDuration)));
-    row->addWidget(m_labelDuration);
-    row->addWidget(m_timeEditBox);
-    row->addSpacerItem(new QSpacerItem(kRowSpacer.width(), kRowSpacer.height(), QSizePolicy::Expanding));
-    m_rowsLayout->addLayout(row);
-}
-
-ColorWashEffectWidget::LevelRow ColorWashEffectWidget::addLevelRow(const QString &name, const QString &text,
-                                                                   int minimum, int maximum)
-{
-    LevelRow level;
-    auto *row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("horizontalLayout") + name);
-    level.label = new QLabel(text, this);
-    level.label->setObjectName(QStringLiteral("m_label") + name);
-    level.label->setFixedHeight(kControlHeight);
-    level.slider = new QSlider(Qt::Horizontal, this);
-    level.slider->setObjectName(QStringLiteral("m_slider") + name);
-    level.slider->setMinimumWidth(kSliderMinimumWidth);
-    level.slider->setFixedHeight(kControlHeight);
-    level.slider->setRange(minimum, maximum);
-    level.spinBox = new QSpinBox(this);
-    level.spinBox->setObjectName(QStringLiteral("m_spinBox") + name);
-    level.spinBox->setMinimumWidth(kSpinBoxMinimumWidth);
-    level.spinBox->setFixedHeight(kControlHeight);
-    level.spinBox->setRange(minimum, maximum);
-    level.spinBox->setAlignment(Qt::AlignRight);
-    const QString tip = rangeTip(QString::number(minimum), QString::number(maximum));
-    level.slider->setToolTip(tip);
-    level.spinBox->setToolTip(tip);
-    row->addWidget(level.label);
-    row->addWidget(level.slider);
-    row->addWidget(level.spinBox);
-    m_rowsLayout->addLayout(row);
-    return level;
 }
 
 void ColorWashEffectWidget::addDirectionRow()
@@ -195,10 +136,6 @@ void ColorWashEffectWidget::connectForm()
     connect(m_timeEditBox, &QLineEdit::editingFinished, this, &ColorWashEffectWidget::handleTimeEditBoxEditingFinished);
     connect(m_radioButtonForward, &QRadioButton::clicked, this, &ColorWashEffectWidget::handleUpClicked);
     connect(m_radioButtonReverse, &QRadioButton::clicked, this, &ColorWashEffectWidget::handleDownClicked);
-    for (const LevelRow &level : {m_width, m_saturation, m_intensity}) {
-        connect(level.slider, &QSlider::valueChanged, level.spinBox, &QSpinBox::setValue);
-        connect(level.spinBox, &QSpinBox::valueChanged, level.slider, &QSlider::setValue);
-    }
     connect(m_width.slider, &QSlider::valueChanged, this, &ColorWashEffectWidget::handleWidthSliderChanged);
     connect(m_saturation.slider, &QSlider::valueChanged, this, &ColorWashEffectWidget::handleSaturationSliderChanged);
     connect(m_intensity.slider, &QSlider::valueChanged, this, &ColorWashEffectWidget::handleIntensitySliderChanged);
@@ -229,17 +166,6 @@ void ColorWashEffectWidget::setRows(int rows)
     m_mainLayout->invalidate();
 }
 
-int ColorWashEffectWidget::clampedSpeed(int seconds)
-{
-    return std::clamp(seconds, kMinimumDuration, kMaximumDuration);
-}
-
-void ColorWashEffectWidget::showSpeed(int seconds)
-{
-    const QSignalBlocker blocker(m_timeEditBox);
-    m_timeEditBox->setValue(seconds);
-}
-
 void ColorWashEffectWidget::writeSpeed(int seconds)
 {
     if (m_effect)
@@ -250,18 +176,12 @@ void ColorWashEffectWidget::writeSpeed(int seconds)
 // Every edit is followed; a text beyond 1 … 86399 is shown clamped at once.
 void ColorWashEffectWidget::handleTimeEditBoxChanged()
 {
-    const int seconds = m_timeEditBox->value();
-    const int clamped = clampedSpeed(seconds);
-    if (clamped != seconds || m_timeEditBox->isAboveMaximum())
-        showSpeed(clamped);
-    writeSpeed(clamped);
+    writeSpeed(followTypedDuration(m_timeEditBox));
 }
 
 void ColorWashEffectWidget::handleTimeEditBoxEditingFinished()
 {
-    const int seconds = clampedSpeed(m_timeEditBox->value());
-    showSpeed(seconds);
-    writeSpeed(seconds);
+    writeSpeed(finishTypedDuration(m_timeEditBox));
 }
 
 void ColorWashEffectWidget::handleUpClicked()
@@ -346,9 +266,9 @@ void ColorWashEffectWidget::handleComparisonColorChanged(ZVColor color, QString 
 
 void ColorWashEffectWidget::setSpeed(int inSpeed)
 {
-    const int seconds = clampedSpeed(inSpeed);
+    const int seconds = clampedDuration(inSpeed);
     writeSpeed(seconds);
-    showSpeed(seconds);
+    showDuration(m_timeEditBox, seconds);
 }
 
 // Only the buttons follow; the effect is not written.

@@ -34,11 +34,8 @@ class ColorWashEffectWidget : public KalveraEffectWidget
     Q_DISABLE_COPY(ColorWashEffectWidget)
 
 public:
-    static constexpr int kMinimumDuration = 1;
-    static constexpr int kMaximumDuration = EffectTimeEditWidget::kMaximumSeconds;
     static constexpr int kMinimumWidth = 1;
     static constexpr int kMaximumWidth = 512;
-    static constexpr int kMaximumLevel = 255;
     static constexpr int kMinimumColors = 2;
     static constexpr int kMaximumColors = 6;
     static constexpr int kFormMinimumWidth = 450;
@@ -108,33 +105,21 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    struct LevelRow
-    {
-        QLabel *label = nullptr;
-        QSlider *slider = nullptr;
-        QSpinBox *spinBox = nullptr;
-    };
-
     void buildForm();
     void addColorListRow();
-    void addDurationRow();
-    LevelRow addLevelRow(const QString &name, const QString &text, int minimum, int maximum);
     // Writes a level into the effect when its row is shown.
     void writeLevel(Row row, int value);
     void addDirectionRow();
     void addPicker();
     void connectForm();
-    void showSpeed(int seconds);
     void writeSpeed(int seconds);
     void selectDirection(int direction);
-    static int clampedSpeed(int seconds);
 
     QPointer<ColorWashEffect> m_effect;
     int m_rows = SaturationRow | IntensityRow;
     QVBoxLayout *m_mainLayout = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     ColorListPicker *m_colorList = nullptr;
-    QLabel *m_labelDuration = nullptr;
     EffectTimeEditWidget *m_timeEditBox = nullptr;
     LevelRow m_width;
     LevelRow m_saturation;

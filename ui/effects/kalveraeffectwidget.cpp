@@ -2,6 +2,26 @@
 
 #include "zvcolorlibrary.h"
 
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QSpacerItem>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kControlHeight = 36;
+constexpr QSize kLabelSize {80, 36};
+constexpr QSize kDurationFieldSize {80, 36};
+constexpr int kSliderMinimumWidth = 200;
+constexpr int kSpinBoxMinimumWidth = 100;
+constexpr QSize kRowSpacer {40, 20};
+
+} // namespace
+
 KalveraEffectWidget::KalveraEffectWidget(int effectType, QWidget *parent)
     : QWidget(parent)
     , m_effectType(effectType)
@@ -44,4 +64,82 @@ bool KalveraEffectWidget::sameColors(const QStringList &first, const QStringList
             return false;
     }
     return true;
+}
+
+EffectTimeEditWidget *KalveraEffectWidget::addDurationRow(QBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("horizontalLayoutDuration"));
+    auto *label = new QLabel(tr("Duration:"), this);
+    label->setObjectName(QStringLiteral("m_labelDuration"));
+    label->setFixedSize(kLabelSize);
+    auto *field = new EffectTimeEditWidget(this, kMinimumDuration);
+    field->setObjectName(QStringLiteral("m_timeEditBox"));
+    field->setFixedSize(kDurationFieldSize);
+    field->setToolTip(tr("%1 - %2").arg(EffectTimeEditWidget::formatDuration(kMinimumDuration),
+                                        EffectTimeEditWidget::formatDuration(kMaximumDuration)));
+    row->addWidget(label);
+    row->addWidget(field);
+    row->addSpacerItem(new QSpacerItem(kRowSpacer.width(), kRowSpacer.height(), QSizePolicy::Expanding));
+    layout->addLayout(row);
+    return field;
+}
+
+KalveraEffectWidget::LevelRow KalveraEffectWidget::addLevelRow(QBoxLayout *layout, const QString &name,
+                                                               const QString &text, int minimum, int maximum)
+{
+    LevelRow level;
+    auto *row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("horizontalLayout") + name);
+    level.label = new QLabel(text, this);
+    level.label->setObjectName(QStringLiteral("m_label") + name);
+    level.label->setFixedHeight(kControlHeight);
+    level.slider = new QSlider(Qt::Horizontal, this);
+    level.slider->setObjectName(QStringLiteral("m_slider") + name);
+    level.slider->setMinimumWidth(kSliderMinimumWidth);
+    level.slider->setFixedHeight(kControlHeight);
+    level.slider->setRange(minimum, maximum);
+    level.spinBox = new QSpinBox(this);
+    level.spinBox->setObjectName(QStringLiteral("m_spinBox") + name);
+    level.spinBox->setMinimumWidth(kSpinBoxMinimumWidth);
+    level.spinBox->setFixedHeight(kControlHeight);
+    level.spinBox->setRange(minimum, maximum);
+    level.spinBox->setAlignment(Qt::AlignRight);
+    const QString tip = tr("%1 - %2").arg(minimum).arg(maximum);
+    level.slider->setToolTip(tip);
+    level.spinBox->setToolTip(tip);
+    row->addWidget(level.label);
+    row->addWidget(level.slider);
+    row->addWidget(level.spinBox);
+    layout->addLayout(row);
+    connect(level.slider, &QSlider::valueChanged, level.spinBox, &QSpinBox::setValue);
+    connect(level.spinBox, &QSpinBox::valueChanged, level.slider, &QSlider::setValue);
+    return level;
+}
+
+int KalveraEffectWidget::clampedDuration(int seconds)
+{
+    return std::clamp(seconds, kMinimumDuration, kMaximumDuration);
+}
+
+int KalveraEffectWidget::followTypedDuration(EffectTimeEditWidget *field)
+{
+    const int seconds = field->value();
+    const int clamped = clampedDuration(seconds);
+    if (clamped != seconds || field->isAboveMaximum())
+        showDuration(field, clamped);
+    return clamped;
+}
+
+int KalveraEffectWidget::finishTypedDuration(EffectTimeEditWidget *field)
+{
+    const int seconds = clampedDuration(field->value());
+    showDuration(field, seconds);
+    return seconds;
+}
+
+void KalveraEffectWidget::showDuration(EffectTimeEditWidget *field, int seconds)
+{
+    const QSignalBlocker blocker(field);
+    field->setValue(seconds);
 }

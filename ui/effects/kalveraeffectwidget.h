@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effecttimeeditwidget.h"
 #include "zvcolor.h"
 
 #include <QString>
@@ -7,6 +8,10 @@
 #include <QWidget>
 
 class KalveraEffect;
+class QBoxLayout;
+class QLabel;
+class QSlider;
+class QSpinBox;
 
 // Base of the keypad's effect editors, one per effect kind. An editor shows
 // one keypad effect at a time and writes every change the user makes straight
@@ -20,6 +25,9 @@ class KalveraEffectWidget : public QWidget
 
 public:
     static inline const QString kFavoritesList = QStringLiteral("Project Swatches");
+    static constexpr int kMinimumDuration = 1;
+    static constexpr int kMaximumDuration = EffectTimeEditWidget::kMaximumSeconds;
+    static constexpr int kMaximumLevel = 255;
 
     KalveraEffectWidget(int effectType, QWidget *parent = nullptr);
     ~KalveraEffectWidget() override;
@@ -40,6 +48,27 @@ protected Q_SLOTS:
     void handleAddToFavorites(ZVColor color);
 
 protected:
+    // A labelled slider with its spin box, following each other.
+    struct LevelRow
+    {
+        QLabel *label = nullptr;
+        QSlider *slider = nullptr;
+        QSpinBox *spinBox = nullptr;
+    };
+
+    // The "Duration:" row (label, field with its range tool tip, spacer).
+    EffectTimeEditWidget *addDurationRow(QBoxLayout *layout);
+    // A row named `name` ("m_slider" + name …) with the range as tool tip.
+    LevelRow addLevelRow(QBoxLayout *layout, const QString &name, const QString &text, int minimum, int maximum);
+    static int clampedDuration(int seconds);
+    // The typed duration limited to 1 … 86399, shown limited at once when it
+    // was outside.
+    static int followTypedDuration(EffectTimeEditWidget *field);
+    // The finished duration, limited and rewritten in canonical form.
+    static int finishTypedDuration(EffectTimeEditWidget *field);
+    // Shows seconds in the field without reporting an edit.
+    static void showDuration(EffectTimeEditWidget *field, int seconds);
+
     // Whether two colour texts name the same colour: the picker reports a
     // colour in its own text form ("#ff0000" comes back written otherwise),
     // and writing that form back would send an unchanged effect to the keypad.

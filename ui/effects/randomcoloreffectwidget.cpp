@@ -2,24 +2,14 @@
 
 #include "kalverarandomcoloreffect.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QSlider>
 #include <QSpacerItem>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kSpacing = 10;
-constexpr int kControlHeight = 36;
-constexpr QSize kLabelSize {80, 36};
-constexpr QSize kDurationFieldSize {80, 36};
-constexpr int kSliderMinimumWidth = 200;
-constexpr int kSpinBoxMinimumWidth = 100;
-constexpr QSize kRowSpacer {40, 20};
 constexpr QSize kBottomSpacer {1, 10};
 
 } // namespace
@@ -39,78 +29,21 @@ void RandomColorEffectWidget::buildForm()
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(kSpacing);
     layout->setContentsMargins(0, 0, 0, 0);
-    addDurationRow(layout);
-    addLevelRow(layout, QStringLiteral("Saturation"), tr("Saturation:"), m_sliderSaturation, m_spinBoxSaturation);
-    addLevelRow(layout, QStringLiteral("Intensity"), tr("Intensity:"), m_sliderIntensity, m_spinBoxIntensity);
+    m_timeEditBox = addDurationRow(layout);
+    m_saturation = addLevelRow(layout, QStringLiteral("Saturation"), tr("Saturation:"), 0, kMaximumLevel);
+    m_intensity = addLevelRow(layout, QStringLiteral("Intensity"), tr("Intensity:"), 0, kMaximumLevel);
     layout->addSpacerItem(
         new QSpacerItem(kBottomSpacer.width(), kBottomSpacer.height(), QSizePolicy::Minimum, QSizePolicy::Expanding));
 }
 
-void RandomColorEffectWidget::addDurationRow(QVBoxLayout *layout)
-{
-    auto *row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("horizontalLayoutDuration"));
-    auto *label = new QLabel(tr("Duration:"), this);
-    label->setObjectName(QStringLiteral("m_labelDuration"));
-    label->setFixedSize(kLabelSize);
-    m_timeEditBox = new EffectTimeEditWidget(this, kMinimumDuration);
-    m_timeEditBox->setObjectName(QStringLiteral("m_timeEditBox"));
-    m_timeEditBox->setFixedSize(kDurationFieldSize);
-    m_timeEditBox->setToolTip(tr("%1 - %2").arg(EffectTimeEditWidget::formatDuration(kMinimumDuration),
-                                                EffectTimeEditWidget::formatDuration(kMaximumDuration)));
-    row->addWidget(label);
-    row->addWidget(m_timeEditBox);
-    row->addSpacerItem(new QSpacerItem(kRowSpacer.width(), kRowSpacer.height(), QSizePolicy::Expanding));
-    layout->addLayout(row);
-}
-
-void RandomColorEffectWidget::addLevelRow(QVBoxLayout *layout, const QString &name, const QString &text,
-                                          QSlider *&slider, QSpinBox *&spinBox)
-{
-    auto *row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("horizontalLayout") + name);
-    auto *label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("m_label") + name);
-    label->setFixedHeight(kControlHeight);
-    slider = new QSlider(Qt::Horizontal, this);
-    slider->setObjectName(QStringLiteral("m_slider") + name);
-    slider->setMinimumWidth(kSliderMinimumWidth);
-    slider->setFixedHeight(kControlHeight);
-    slider->setRange(0, kMaximumLevel);
-    spinBox = new QSpinBox(this);
-    spinBox->setObjectName(QStringLiteral("m_spinBox") + name);
-    spinBox->setMinimumWidth(kSpinBoxMinimumWidth);
-    spinBox->setFixedHeight(kControlHeight);
-    spinBox->setRange(0, kMaximumLevel);
-    spinBox->setAlignment(Qt::AlignRight);
-    const QString tip = tr("%1 - %2").arg(0).arg(kMaximumLevel);
-    slider->setToolTip(tip);
-    spinBox->setToolTip(tip);
-    row->addWidget(label);
-    row->addWidget(slider);
-    row->addWidget(spinBox);
-    layout->addLayout(row);
-}
-
 void RandomColorEffectWidget::connectForm()
 {
-    for (auto [slider, spinBox] : {std::pair {m_sliderSaturation, m_spinBoxSaturation},
-                                   std::pair {m_sliderIntensity, m_spinBoxIntensity}}) {
-        connect(slider, &QSlider::valueChanged, spinBox, &QSpinBox::setValue);
-        connect(spinBox, &QSpinBox::valueChanged, slider, &QSlider::setValue);
-    }
-    connect(m_sliderIntensity, &QSlider::valueChanged, this, &RandomColorEffectWidget::handleIntensitySliderChanged);
-    connect(m_sliderSaturation, &QSlider::valueChanged, this,
+    connect(m_intensity.slider, &QSlider::valueChanged, this, &RandomColorEffectWidget::handleIntensitySliderChanged);
+    connect(m_saturation.slider, &QSlider::valueChanged, this,
             &RandomColorEffectWidget::handleSaturationSliderChanged);
     connect(m_timeEditBox, &QLineEdit::textEdited, this, &RandomColorEffectWidget::handleTimeEditChanged);
     connect(m_timeEditBox, &QLineEdit::editingFinished, this,
             &RandomColorEffectWidget::handleTimeEditBoxEditingFinished);
-}
-
-void RandomColorEffectWidget::showSpeed(int seconds)
-{
-    const QSignalBlocker blocker(m_timeEditBox);
-    m_timeEditBox->setValue(seconds);
 }
 
 void RandomColorEffectWidget::writeSpeed(int seconds)
@@ -123,18 +56,12 @@ void RandomColorEffectWidget::writeSpeed(int seconds)
 // Every edit is followed; a text beyond 1 … 86399 is shown clamped at once.
 void RandomColorEffectWidget::handleTimeEditChanged()
 {
-    const int seconds = m_timeEditBox->value();
-    const int clamped = std::clamp(seconds, kMinimumDuration, kMaximumDuration);
-    if (clamped != seconds || m_timeEditBox->isAboveMaximum())
-        showSpeed(clamped);
-    writeSpeed(clamped);
+    writeSpeed(followTypedDuration(m_timeEditBox));
 }
 
 void RandomColorEffectWidget::handleTimeEditBoxEditingFinished()
 {
-    const int seconds = std::clamp(m_timeEditBox->value(), kMinimumDuration, kMaximumDuration);
-    showSpeed(seconds);
-    writeSpeed(seconds);
+    writeSpeed(finishTypedDuration(m_timeEditBox));
 }
 
 void RandomColorEffectWidget::handleSaturationSliderChanged(int value)
@@ -154,20 +81,20 @@ void RandomColorEffectWidget::handleIntensitySliderChanged(int value)
 // Only a speed that had to be brought into range is reported and written.
 void RandomColorEffectWidget::setSpeed(int inSpeed)
 {
-    const int seconds = std::clamp(inSpeed, kMinimumDuration, kMaximumDuration);
+    const int seconds = clampedDuration(inSpeed);
     if (seconds != inSpeed)
         writeSpeed(seconds);
-    showSpeed(seconds);
+    showDuration(m_timeEditBox, seconds);
 }
 
 void RandomColorEffectWidget::setSaturation(int inSaturation)
 {
-    m_sliderSaturation->setValue(inSaturation);
+    m_saturation.slider->setValue(inSaturation);
 }
 
 void RandomColorEffectWidget::setIntensity(int inIntensity)
 {
-    m_sliderIntensity->setValue(inIntensity);
+    m_intensity.slider->setValue(inIntensity);
 }
 
 bool RandomColorEffectWidget::setEffect(KalveraEffect *effect)

@@ -8,7 +8,6 @@
 #include "kalverarandomcoloreffect.h"
 class QSlider;
 class QSpinBox;
-class QVBoxLayout;
 
 // Editor of the keypad's random colour effect: the duration between colours,
 // saturation and intensity. The effect's fade flag has no control and is
@@ -19,19 +18,16 @@ class RandomColorEffectWidget : public KalveraEffectWidget
     Q_DISABLE_COPY(RandomColorEffectWidget)
 
 public:
-    static constexpr int kMinimumDuration = 1;
-    static constexpr int kMaximumDuration = EffectTimeEditWidget::kMaximumSeconds;
-    static constexpr int kMaximumLevel = 255;
     static constexpr int kFormMinimumWidth = 400;
 
     explicit RandomColorEffectWidget(int effectType = 5, QWidget *parent = nullptr);
 
     KalveraRandomColorEffect *effect() const { return m_effect; }
     EffectTimeEditWidget *durationField() const { return m_timeEditBox; }
-    QSlider *saturationSlider() const { return m_sliderSaturation; }
-    QSpinBox *saturationSpinBox() const { return m_spinBoxSaturation; }
-    QSlider *intensitySlider() const { return m_sliderIntensity; }
-    QSpinBox *intensitySpinBox() const { return m_spinBoxIntensity; }
+    QSlider *saturationSlider() const { return m_saturation.slider; }
+    QSpinBox *saturationSpinBox() const { return m_saturation.spinBox; }
+    QSlider *intensitySlider() const { return m_intensity.slider; }
+    QSpinBox *intensitySpinBox() const { return m_intensity.spinBox; }
 
     bool setEffect(KalveraEffect *effect) override;
 
@@ -52,17 +48,11 @@ Q_SIGNALS:
 
 private:
     void buildForm();
-    void addDurationRow(QVBoxLayout *layout);
-    void addLevelRow(QVBoxLayout *layout, const QString &name, const QString &text, QSlider *&slider,
-                     QSpinBox *&spinBox);
     void connectForm();
-    void showSpeed(int seconds);
     void writeSpeed(int seconds);
 
     QPointer<KalveraRandomColorEffect> m_effect;
     EffectTimeEditWidget *m_timeEditBox = nullptr;
-    QSlider *m_sliderSaturation = nullptr;
-    QSpinBox *m_spinBoxSaturation = nullptr;
-    QSlider *m_sliderIntensity = nullptr;
-    QSpinBox *m_spinBoxIntensity = nullptr;
+    LevelRow m_saturation;
+    LevelRow m_intensity;
 };

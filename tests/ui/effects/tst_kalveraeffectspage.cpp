@@ -138,7 +138,8 @@ bool TestKalveraEffectsPage::waitLogged(int count) const
 
 QList<Logged> TestKalveraEffectsPage::loggedWhenQuiet() const
 {
-    QTest::qWaitFor([] { return Comm::instance()->queuedRequests().isEmpty(); }, kWaitMs);
+    if (!QTest::qWaitFor([] { return Comm::instance()->queuedRequests().isEmpty(); }, kWaitMs))
+        qWarning("the keypad's send queue did not drain");
     QTest::qWait(kQuietMs);
     return logged();
 }
@@ -480,15 +481,7 @@ void TestKalveraEffectsPage::sliderDragIsMerged()
     auto *editor = static_cast<ColorWashEffectWidget *>(m_page->currentEditor());
     QSlider *slider = editor->saturationSlider();
     QVERIFY(slider->isVisible());
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.subControls = QStyle::SC_All;
-    QPoint at = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    QPoint at = sliderHandleCenter(slider);
     QTest::mousePress(slider, Qt::LeftButton, {}, at);
     QElapsedTimer clock;
     clock.start();
@@ -516,15 +509,9 @@ void TestKalveraEffectsPage::libraryClickReachesTheShownEditor()
     scene(1)->setEffect(new CustomWashEffect, false);
     report(1);
     QVERIFY(m_page->colorTreeAndFilter()->isVisible());
-    ZVColorPickerLib::ZVColorLibraryTreeView *tree = m_page->colorTreeAndFilter()->treeView();
-    ZVColorLibrary *library = ZVColorLibrary::instance();
-    const QModelIndex list = library->findList(QStringLiteral("Basics"));
-    QVERIFY(list.isValid());
-    tree->expandAll();
-    const QModelIndex item = library->index(1, 0, list);
+    // "Amber" of the sample preset, clicked in the panel's tree.
+    const QModelIndex item = clickLibraryColor(m_page->colorTreeAndFilter()->treeView(), QStringLiteral("Basics"), 1);
     QCOMPARE(item.data(Qt::DisplayRole).toString(), QStringLiteral("Amber"));
-    tree->scrollTo(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
     auto *effect = static_cast<CustomWashEffect *>(scene(1)->effect());
     QCOMPARE(effect->colorList().size(), 2);
     QCOMPARE(ZVColor(effect->colorList().at(0)).name(), QStringLiteral("#ffbf00"));
