@@ -22,7 +22,6 @@ constexpr QSize kListMinimum {200, 40};
 constexpr int kListMaximumWidth = 300;
 constexpr int kDirectionButtonMinimumWidth = 100;
 constexpr QSize kRowSpacer {40, 20};
-constexpr QSize kPickerButtonsSize {149, 40};
 constexpr QSize kPickerMinimum {360, 360};
 constexpr QSize kBottomSpacer {1, 10};
 constexpr int kForward = 0;
@@ -59,7 +58,7 @@ void ColorWashEffectWidget::buildForm()
     // Of the width pair only the spin box names its range.
     m_width.slider->setToolTip(QString());
     addDirectionRow();
-    addPicker();
+    addPicker(m_mainLayout, kPickerMinimum);
     m_bottomSpacer = new QSpacerItem(kBottomSpacer.width(), kBottomSpacer.height(), QSizePolicy::Minimum,
                                      QSizePolicy::Expanding);
     m_mainLayout->addSpacerItem(m_bottomSpacer);
@@ -104,23 +103,6 @@ void ColorWashEffectWidget::addDirectionRow()
     m_rowsLayout->addLayout(row);
 }
 
-void ColorWashEffectWidget::addPicker()
-{
-    using namespace ZVColorPickerLib;
-    m_colorPickerButtons = new ZVColorPickerButtonsWidget(this);
-    m_colorPickerButtons->setObjectName(QStringLiteral("m_colorPickerButtons"));
-    m_colorPickerButtons->setFixedSize(kPickerButtonsSize);
-    m_colorPicker = new ZVColorPicker(this);
-    m_colorPicker->setObjectName(QStringLiteral("m_colorPicker"));
-    m_colorPicker->setMinimumSize(kPickerMinimum);
-    m_colorPicker->setOpacitySliderVisible(false);
-    m_colorPicker->setComparisonVisible(true);
-    m_colorPickerButtons->setColorPicker(m_colorPicker);
-    m_colorPickerButtons->setButtonVisible(ZVColorPickerButtonsWidget::NChannelButton, false);
-    m_mainLayout->addWidget(m_colorPickerButtons);
-    m_mainLayout->addWidget(m_colorPicker);
-}
-
 void ColorWashEffectWidget::connectForm()
 {
     using ZVColorPickerLib::ZVColorPicker;
@@ -128,10 +110,9 @@ void ColorWashEffectWidget::connectForm()
     connect(m_colorList, &ColorListPicker::colorCountChanged, this, &ColorWashEffectWidget::handleColorListChanged);
     connect(m_colorList, &ColorListPicker::colorChanged, this, &ColorWashEffectWidget::handleColorListChanged);
     connect(this, &ColorWashEffectWidget::colorChanged, m_colorList, &ColorListPicker::editColorChanged);
-    connect(m_colorPicker, &ZVColorPicker::mainColorChanged, this, &ColorWashEffectWidget::handleMainColorChanged);
-    connect(m_colorPicker, &ZVColorPicker::comparisonColorChanged, this,
+    connect(colorPicker(), &ZVColorPicker::mainColorChanged, this, &ColorWashEffectWidget::handleMainColorChanged);
+    connect(colorPicker(), &ZVColorPicker::comparisonColorChanged, this,
             &ColorWashEffectWidget::handleComparisonColorChanged);
-    connect(m_colorPicker, &ZVColorPicker::colorAddedToFavorites, this, &ColorWashEffectWidget::handleAddToFavorites);
     connect(m_timeEditBox, &QLineEdit::textEdited, this, &ColorWashEffectWidget::handleTimeEditBoxChanged);
     connect(m_timeEditBox, &QLineEdit::editingFinished, this, &ColorWashEffectWidget::handleTimeEditBoxEditingFinished);
     connect(m_radioButtonForward, &QRadioButton::clicked, this, &ColorWashEffectWidget::handleUpClicked);
@@ -146,7 +127,7 @@ void ColorWashEffectWidget::setRows(int rows)
 {
     m_rows = rows;
     const bool colours = shows(ColorRow);
-    for (QWidget *widget : std::initializer_list<QWidget *> {m_colorList, m_colorPickerButtons, m_colorPicker}) {
+    for (QWidget *widget : std::initializer_list<QWidget *> {m_colorList, colorPickerButtons(), colorPicker()}) {
         widget->setVisible(colours);
         widget->setEnabled(colours);
     }
@@ -248,8 +229,8 @@ void ColorWashEffectWidget::handleColorListChanged()
 void ColorWashEffectWidget::handleEditColorChanged(QString color)
 {
     clearPreviousSelection();
-    m_colorPicker->setColorAndSelectMainPreview(ZVColor(color), QString());
-    m_colorPicker->update();
+    colorPicker()->setColorAndSelectMainPreview(ZVColor(color), QString());
+    colorPicker()->update();
 }
 
 // The colour goes into the list's current entry, which reports the new list.
@@ -303,7 +284,7 @@ void ColorWashEffectWidget::setWidth(int inWidth)
 
 void ColorWashEffectWidget::setColor(QString inColor)
 {
-    m_colorPicker->setColorAndSelectMainPreview(ZVColor(inColor), QString());
+    colorPicker()->setColorAndSelectMainPreview(ZVColor(inColor), QString());
 }
 
 // The list's first entry becomes the one edited, so the picker's report of
@@ -313,7 +294,7 @@ void ColorWashEffectWidget::setColorList(QStringList colorList)
     m_colorList->setText(colorList.join(kListSeparator));
     m_colorList->setCurrentIndex(0);
     if (!colorList.isEmpty())
-        m_colorPicker->setColorAndSelectMainPreview(ZVColor(colorList.first()), QString());
+        colorPicker()->setColorAndSelectMainPreview(ZVColor(colorList.first()), QString());
 }
 
 bool ColorWashEffectWidget::acceptsEffect(ColorWashEffect *) const
@@ -326,7 +307,6 @@ void ColorWashEffectWidget::loadKindValues(ColorWashEffect *) {}
 // The kind is checked before anything is read from the effect or kept.
 bool ColorWashEffectWidget::setEffect(KalveraEffect *effect)
 {
-    using ZVColorPickerLib::ZVColorPickerButtonsWidget;
     auto *wash = qobject_cast<ColorWashEffect *>(effect);
     if (!wash || !acceptsEffect(wash))
         return false;
@@ -338,25 +318,7 @@ bool ColorWashEffectWidget::setEffect(KalveraEffect *effect)
         setSaturation(wash->saturation());
     if (shows(IntensityRow))
         setIntensity(wash->intensity());
-    m_colorPickerButtons->setButtonVisible(ZVColorPickerButtonsWidget::RgbButton, true);
-    m_colorPickerButtons->setButtonVisible(ZVColorPickerButtonsWidget::WhiteButton, true);
+    showModeButtons();
     loadKindValues(wash);
     return true;
-}
-
-void ColorWashEffectWidget::applyLibraryColor(const ZVColor &color, const QString &uid)
-{
-    m_colorPicker->setColor(color, uid);
-}
-
-void ColorWashEffectWidget::showEvent(QShowEvent *event)
-{
-    m_colorPicker->initializeSwatches();
-    KalveraEffectWidget::showEvent(event);
-}
-
-void ColorWashEffectWidget::hideEvent(QHideEvent *event)
-{
-    m_colorPicker->refreshPickers();
-    KalveraEffectWidget::hideEvent(event);
 }

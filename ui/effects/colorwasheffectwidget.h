@@ -16,11 +16,6 @@ class QSpacerItem;
 class QSpinBox;
 class QVBoxLayout;
 
-namespace ZVColorPickerLib {
-class ZVColorPicker;
-class ZVColorPickerButtonsWidget;
-} // namespace ZVColorPickerLib
-
 // Editor of the keypad's colour wash and, through its subclasses, of the
 // custom and rainbow washes: one form with a colour list and picker, the
 // duration, width, saturation, intensity and direction rows, of which each
@@ -57,11 +52,8 @@ public:
     QSpinBox *intensitySpinBox() const { return m_intensity.spinBox; }
     QRadioButton *forwardButton() const { return m_radioButtonForward; }
     QRadioButton *reverseButton() const { return m_radioButtonReverse; }
-    ZVColorPickerLib::ZVColorPicker *colorPicker() const { return m_colorPicker; }
-    ZVColorPickerLib::ZVColorPickerButtonsWidget *colorPickerButtons() const { return m_colorPickerButtons; }
 
     bool setEffect(KalveraEffect *effect) override;
-    void applyLibraryColor(const ZVColor &color, const QString &uid) override;
 
 public Q_SLOTS:
     void setSpeed(int inSpeed);
@@ -101,8 +93,6 @@ protected:
     virtual void loadKindValues(ColorWashEffect *effect);
     // Shows the rows of `rows` and hides (and disables) the others.
     void setRows(int rows);
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildForm();
@@ -110,7 +100,6 @@ private:
     // Writes a level into the effect when its row is shown.
     void writeLevel(Row row, int value);
     void addDirectionRow();
-    void addPicker();
     void connectForm();
     void writeSpeed(int seconds);
     void selectDirection(int direction);
@@ -127,7 +116,5 @@ private:
     QWidget *m_directionLabel = nullptr;
     QRadioButton *m_radioButtonForward = nullptr;
     QRadioButton *m_radioButtonReverse = nullptr;
-    ZVColorPickerLib::ZVColorPickerButtonsWidget *m_colorPickerButtons = nullptr;
-    ZVColorPickerLib::ZVColorPicker *m_colorPicker = nullptr;
     QSpacerItem *m_bottomSpacer = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "kalveraeffectwidget.h"
 
 #include "zvcolorlibrary.h"
+#include "zvcolorpicker.h"
+#include "zvcolorpickerbuttonswidget.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@ constexpr QSize kDurationFieldSize {80, 36};
 constexpr int kSliderMinimumWidth = 200;
 constexpr int kSpinBoxMinimumWidth = 100;
 constexpr QSize kRowSpacer {40, 20};
+constexpr QSize kPickerButtonsSize {149, 40};
 
 } // namespace
 
@@ -39,7 +42,52 @@ KalveraEffectWidget::~KalveraEffectWidget()
 
 void KalveraEffectWidget::clearPreviousSelection() {}
 
-void KalveraEffectWidget::applyLibraryColor(const ZVColor &, const QString &) {}
+void KalveraEffectWidget::applyLibraryColor(const ZVColor &color, const QString &uid)
+{
+    if (m_colorPicker)
+        m_colorPicker->setColor(color, uid);
+}
+
+void KalveraEffectWidget::addPicker(QBoxLayout *layout, const QSize &pickerMinimum)
+{
+    using namespace ZVColorPickerLib;
+    m_colorPickerButtons = new ZVColorPickerButtonsWidget(this);
+    m_colorPickerButtons->setObjectName(QStringLiteral("m_colorPickerButtons"));
+    m_colorPickerButtons->setFixedSize(kPickerButtonsSize);
+    m_colorPicker = new ZVColorPicker(this);
+    m_colorPicker->setObjectName(QStringLiteral("m_colorPicker"));
+    m_colorPicker->setMinimumSize(pickerMinimum);
+    m_colorPicker->setOpacitySliderVisible(false);
+    m_colorPicker->setComparisonVisible(true);
+    m_colorPickerButtons->setColorPicker(m_colorPicker);
+    m_colorPickerButtons->setButtonVisible(ZVColorPickerButtonsWidget::NChannelButton, false);
+    layout->addWidget(m_colorPickerButtons);
+    layout->addWidget(m_colorPicker);
+    connect(m_colorPicker, &ZVColorPicker::colorAddedToFavorites, this, &KalveraEffectWidget::handleAddToFavorites);
+}
+
+void KalveraEffectWidget::showModeButtons()
+{
+    using ZVColorPickerLib::ZVColorPickerButtonsWidget;
+    if (!m_colorPickerButtons)
+        return;
+    m_colorPickerButtons->setButtonVisible(ZVColorPickerButtonsWidget::RgbButton, true);
+    m_colorPickerButtons->setButtonVisible(ZVColorPickerButtonsWidget::WhiteButton, true);
+}
+
+void KalveraEffectWidget::showEvent(QShowEvent *event)
+{
+    if (m_colorPicker)
+        m_colorPicker->initializeSwatches();
+    QWidget::showEvent(event);
+}
+
+void KalveraEffectWidget::hideEvent(QHideEvent *event)
+{
+    if (m_colorPicker)
+        m_colorPicker->refreshPickers();
+    QWidget::hideEvent(event);
+}
 
 void KalveraEffectWidget::handleAddToFavorites(ZVColor color)
 {

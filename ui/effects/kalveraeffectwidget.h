@@ -13,6 +13,11 @@ class QLabel;
 class QSlider;
 class QSpinBox;
 
+namespace ZVColorPickerLib {
+class ZVColorPicker;
+class ZVColorPickerButtonsWidget;
+} // namespace ZVColorPickerLib
+
 // Base of the keypad's effect editors, one per effect kind. An editor shows
 // one keypad effect at a time and writes every change the user makes straight
 // into it; the effect's parameter signal then carries the change to the
@@ -33,12 +38,17 @@ public:
     ~KalveraEffectWidget() override;
 
     int effectType() const { return m_effectType; }
+    // The editor's colour picker and its mode button row; null in editors
+    // without colours.
+    ZVColorPickerLib::ZVColorPicker *colorPicker() const { return m_colorPicker; }
+    ZVColorPickerLib::ZVColorPickerButtonsWidget *colorPickerButtons() const { return m_colorPickerButtons; }
 
 public Q_SLOTS:
     // Loads an effect; false (and nothing kept) for an effect of another kind.
     virtual bool setEffect(KalveraEffect *effect) = 0;
     virtual void clearPreviousSelection();
-    // A colour clicked in the colour library; editors without colours ignore it.
+    // A colour clicked in the colour library, given to the picker with its
+    // uid; editors without colours ignore it.
     virtual void applyLibraryColor(const ZVColor &color, const QString &uid);
 
 Q_SIGNALS:
@@ -48,6 +58,17 @@ protected Q_SLOTS:
     void handleAddToFavorites(ZVColor color);
 
 protected:
+    // The mode button row (fixed 149 × 40) and the picker below it: no
+    // opacity slider, comparison swatches, no channel-control button, the
+    // picker's favourites into "Project Swatches".
+    void addPicker(QBoxLayout *layout, const QSize &pickerMinimum);
+    // The RGB and White mode buttons, shown once an effect is loaded.
+    void showModeButtons();
+    // Showing the editor prepares the picker's swatches, hiding it refreshes
+    // the pickers.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
     // A labelled slider with its spin box, following each other.
     struct LevelRow
     {
@@ -77,4 +98,6 @@ protected:
 
 private:
     const int m_effectType;
+    ZVColorPickerLib::ZVColorPickerButtonsWidget *m_colorPickerButtons = nullptr;
+    ZVColorPickerLib::ZVColorPicker *m_colorPicker = nullptr;
 };

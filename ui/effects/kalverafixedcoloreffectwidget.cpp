@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kSpacing = 10;
 constexpr QMargins kMargins {0, 10, 0, 0};
-constexpr QSize kPickerButtonsSize {149, 40};
 
 } // namespace
 
@@ -20,25 +19,18 @@ KalveraFixedColorEffectWidget::KalveraFixedColorEffectWidget(int effectType, QWi
 {
     using namespace ZVColorPickerLib;
     buildForm();
-    m_colorPicker->setColor(ZVColor(m_color), QString());
-    m_colorPicker->setOpacitySliderVisible(false);
-    m_colorPicker->setComparisonVisible(true);
-    m_colorPickerButtons->setColorPicker(m_colorPicker);
-    m_colorPickerButtons->setButtonVisible(ZVColorPickerButtonsWidget::AddButton, true);
-    m_colorPickerButtons->setButtonVisible(ZVColorPickerButtonsWidget::NChannelButton, false);
-    connect(m_colorPicker, &ZVColorPicker::colorAddedToFavorites, this,
-            &KalveraFixedColorEffectWidget::handleAddToFavorites);
-    connect(m_colorPicker, &ZVColorPicker::clearPreviousSelection, this,
+    colorPicker()->setColor(ZVColor(m_color), QString());
+    colorPickerButtons()->setButtonVisible(ZVColorPickerButtonsWidget::AddButton, true);
+    connect(colorPicker(), &ZVColorPicker::clearPreviousSelection, this,
             &KalveraFixedColorEffectWidget::clearPreviousColorSelection);
-    connect(m_colorPicker, &ZVColorPicker::mainColorChanged, this,
+    connect(colorPicker(), &ZVColorPicker::mainColorChanged, this,
             &KalveraFixedColorEffectWidget::handleMainColorChanged);
-    connect(m_colorPicker, &ZVColorPicker::comparisonColorChanged, this,
+    connect(colorPicker(), &ZVColorPicker::comparisonColorChanged, this,
             &KalveraFixedColorEffectWidget::handleComparisonColorChanged);
 }
 
 void KalveraFixedColorEffectWidget::buildForm()
 {
-    using namespace ZVColorPickerLib;
     setObjectName(QStringLiteral("KalveraFixedColorEffectWidget"));
     setMinimumWidth(kMinimumWidth);
     setAcceptDrops(true);
@@ -46,15 +38,8 @@ void KalveraFixedColorEffectWidget::buildForm()
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(kSpacing);
     layout->setContentsMargins(kMargins);
-    m_colorPickerButtons = new ZVColorPickerButtonsWidget(this);
-    m_colorPickerButtons->setObjectName(QStringLiteral("m_colorPickerButtons"));
-    m_colorPickerButtons->setFixedSize(kPickerButtonsSize);
-    m_colorPicker = new ZVColorPicker(this);
-    m_colorPicker->setObjectName(QStringLiteral("m_colorPicker"));
-    m_colorPicker->setMinimumSize(kMinimumWidth, 0);
-    m_colorPicker->setAcceptDrops(true);
-    layout->addWidget(m_colorPickerButtons);
-    layout->addWidget(m_colorPicker);
+    addPicker(layout, QSize(kMinimumWidth, 0));
+    colorPicker()->setAcceptDrops(true);
 }
 
 // The picker reports the colour it shows; an effect that already holds that
@@ -81,41 +66,21 @@ void KalveraFixedColorEffectWidget::setColor(const QString &inColor)
 
 void KalveraFixedColorEffectWidget::showColor(const QString &color)
 {
-    m_colorPicker->setColorAndSelectMainPreview(ZVColor(color), QString());
-    m_colorPicker->update();
+    colorPicker()->setColorAndSelectMainPreview(ZVColor(color), QString());
+    colorPicker()->update();
 }
 
 bool KalveraFixedColorEffectWidget::setEffect(KalveraEffect *effect)
 {
-    using ZVColorPickerLib::ZVColorPickerButtonsWidget;
     auto *fixed = qobject_cast<KalveraFixedColorEffect *>(effect);
     if (!fixed)
         return false;
     m_effect = fixed;
     m_color = fixed->color();
     showColor(m_color);
-    m_colorPickerButtons->setButtonVisible(ZVColorPickerButtonsWidget::RgbButton, true);
-    m_colorPickerButtons->setButtonVisible(ZVColorPickerButtonsWidget::WhiteButton, true);
+    showModeButtons();
     update();
     return true;
-}
-
-// The picker reports the library colour back, which sets the effect's colour.
-void KalveraFixedColorEffectWidget::applyLibraryColor(const ZVColor &color, const QString &uid)
-{
-    m_colorPicker->setColor(color, uid);
-}
-
-void KalveraFixedColorEffectWidget::showEvent(QShowEvent *event)
-{
-    m_colorPicker->initializeSwatches();
-    KalveraEffectWidget::showEvent(event);
-}
-
-void KalveraFixedColorEffectWidget::hideEvent(QHideEvent *event)
-{
-    m_colorPicker->refreshPickers();
-    KalveraEffectWidget::hideEvent(event);
 }
 
 VariableColorEffectWidget::VariableColorEffectWidget(int effectType, QWidget *parent)

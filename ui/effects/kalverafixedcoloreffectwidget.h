@@ -6,11 +6,6 @@
 
 #include "kalverafixedcoloreffect.h"
 
-namespace ZVColorPickerLib {
-class ZVColorPicker;
-class ZVColorPickerButtonsWidget;
-} // namespace ZVColorPickerLib
-
 // Editor of the keypad's fixed colour (and, as VariableColorEffectWidget,
 // variable colour) effect: the colour picker with its mode buttons. A colour
 // chosen in the main or a comparison swatch, or clicked in the colour library,
@@ -28,11 +23,8 @@ public:
 
     QString color() const { return m_color; }
     KalveraFixedColorEffect *effect() const { return m_effect; }
-    ZVColorPickerLib::ZVColorPicker *colorPicker() const { return m_colorPicker; }
-    ZVColorPickerLib::ZVColorPickerButtonsWidget *colorPickerButtons() const { return m_colorPickerButtons; }
 
     bool setEffect(KalveraEffect *effect) override;
-    void applyLibraryColor(const ZVColor &color, const QString &uid) override;
 
 public Q_SLOTS:
     void setColor(const QString &inColor);
@@ -45,18 +37,12 @@ protected Q_SLOTS:
     void handleMainColorChanged(ZVColor color, QString uid);
     void handleComparisonColorChanged(ZVColor color, QString uid);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private:
     void buildForm();
     void showColor(const QString &color);
 
     QString m_color;
     QPointer<KalveraFixedColorEffect> m_effect;
-    ZVColorPickerLib::ZVColorPickerButtonsWidget *m_colorPickerButtons = nullptr;
-    ZVColorPickerLib::ZVColorPicker *m_colorPicker = nullptr;
 };
 
 // The variable colour effect's editor: the fixed colour editor for kind 1.
