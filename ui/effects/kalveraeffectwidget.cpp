@@ -1,8 +1,7 @@
 #include "kalveraeffectwidget.h"
 
+#include "pickerrow.h"
 #include "zvcolorlibrary.h"
-#include "zvcolorpicker.h"
-#include "zvcolorpickerbuttonswidget.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -21,7 +20,6 @@ constexpr QSize kDurationFieldSize {80, 36};
 constexpr int kSliderMinimumWidth = 200;
 constexpr int kSpinBoxMinimumWidth = 100;
 constexpr QSize kRowSpacer {40, 20};
-constexpr QSize kPickerButtonsSize {149, 40};
 
 } // namespace
 
@@ -51,18 +49,14 @@ void KalveraEffectWidget::applyLibraryColor(const ZVColor &color, const QString 
 void KalveraEffectWidget::addPicker(QBoxLayout *layout, const QSize &pickerMinimum)
 {
     using namespace ZVColorPickerLib;
-    m_colorPickerButtons = new ZVColorPickerButtonsWidget(this);
-    m_colorPickerButtons->setObjectName(QStringLiteral("m_colorPickerButtons"));
-    m_colorPickerButtons->setFixedSize(kPickerButtonsSize);
-    m_colorPicker = new ZVColorPicker(this);
-    m_colorPicker->setObjectName(QStringLiteral("m_colorPicker"));
+    const PickerRow row = addPickerRow(this, layout);
+    m_colorPickerButtons = row.buttons;
+    m_colorPicker = row.picker;
     m_colorPicker->setMinimumSize(pickerMinimum);
     m_colorPicker->setOpacitySliderVisible(false);
     m_colorPicker->setComparisonVisible(true);
     m_colorPickerButtons->setColorPicker(m_colorPicker);
     m_colorPickerButtons->setButtonVisible(ZVColorPickerButtonsWidget::NChannelButton, false);
-    layout->addWidget(m_colorPickerButtons);
-    layout->addWidget(m_colorPicker);
     connect(m_colorPicker, &ZVColorPicker::colorAddedToFavorites, this, &KalveraEffectWidget::handleAddToFavorites);
 }
 

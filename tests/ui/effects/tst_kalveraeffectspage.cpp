@@ -15,6 +15,7 @@
 #include "kalverafixedcoloreffect.h"
 #include "kalverafixedcoloreffectwidget.h"
 #include "kalverarandomcoloreffect.h"
+#include "keypadpeerprocess.h"
 #include "keypadseams.h"
 #include "labpeer.h"
 #include "randomcoloreffectwidget.h"
@@ -54,11 +55,6 @@ struct Logged
     QString path;
     QString body;
 };
-
-QString python()
-{
-    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-}
 
 QString buttonPath(int index)
 {
@@ -181,14 +177,8 @@ void TestKalveraEffectsPage::initTestCase()
                R"("intensity":100,"button_enabled":true}})");
     file.close();
     const QString address = Lab::env("PEER1_ADDR");
-    const QString ns = Lab::env("PEER1_NS");
-    m_keypad.setProgram("ip");
-    m_keypad.setArguments({"netns", "exec", ns, python(), KEYPAD_PEER_SCRIPT, "--bind", address, "--port", "80",
-                           "--config", config, "--log", m_dir.filePath("keypad.jsonl")});
-    m_keypad.start();
-    QVERIFY(m_keypad.waitForStarted(kWaitMs));
-    QVERIFY(QTest::qWaitFor([this] { return m_keypad.readAllStandardOutput().startsWith("ready"); }, kWaitMs));
-    QVERIFY2(m_sender.start(ns, {16999}), qPrintable(m_sender.errorText()));
+    QVERIFY(startKeypadPeer(m_keypad, m_dir.filePath("keypad.jsonl"), {"--config", config}));
+    QVERIFY2(m_sender.start(Lab::env("PEER1_NS"), {16999}), qPrintable(m_sender.errorText()));
     SystemConfiguration::instance()->handleDiscovering();
     KeypadSeams::setBindFailureHandler([](const QString &text) { QFAIL(qPrintable(text)); });
     Comm::instance()->setKeypadAddress(address);
