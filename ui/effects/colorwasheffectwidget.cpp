@@ -3,6 +3,7 @@
 #include "colorlistpicker.h"
 #include "colorwasheffect.h"
 #include "customwasheffect.h"
+#include "uieffectslog.h"
 #include "zvcolorpicker.h"
 #include "zvcolorpickerbuttonswidget.h"
 
@@ -13,6 +14,8 @@
 #include <QSpacerItem>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -216,14 +219,22 @@ void ColorWashEffectWidget::handleIntensitySliderChanged(int value)
 }
 
 // The list's text read back in full; a list naming the effect's colours,
-// whatever their text form, is not written again.
+// whatever their text form, is not written again, and neither is a list with
+// an entry that names no colour (an empty list given to the editor shows as
+// one empty entry): the keypad never gets a colour made up from it.
 void ColorWashEffectWidget::handleColorListChanged()
 {
     const QStringList colors = m_colorList->text().split(kListSeparator, Qt::KeepEmptyParts);
     Q_EMIT colorListChanged(colors);
     auto *custom = qobject_cast<CustomWashEffect *>(m_effect.data());
-    if (custom && !sameColors(custom->colorList(), colors))
+    if (!custom || sameColors(custom->colorList(), colors))
+        return;
+    const bool readable =
+        std::all_of(colors.cbegin(), colors.cend(), [](const QString &color) { return ZVColor(color).isValid(); });
+    if (readable)
         custom->setColorList(colors);
+    else
+        qCDebug(lcUiEffects) << "colour list with an unreadable entry not written:" << colors;
 }
 
 void ColorWashEffectWidget::handleEditColorChanged(QString color)

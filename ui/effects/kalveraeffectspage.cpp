@@ -202,7 +202,8 @@ void KalveraEffectsPage::connectForm()
     // the tree lets go of its selection (the custom wash's too).
     for (int kind : {KalveraEffect::FixedColor, KalveraEffect::VariableColor}) {
         connect(static_cast<KalveraFixedColorEffectWidget *>(editor(kind)),
-                &KalveraFixedColorEffectWidget::clearPreviousColorSelection, tree, &ZVColorLibraryTreeView::clearSelection);
+                &KalveraFixedColorEffectWidget::clearPreviousColorSelection, tree,
+                &ZVColorLibraryTreeView::clearSelection);
     }
     connect(static_cast<CustomWashEffectWidget *>(editor(KalveraEffect::CustomWash)),
             &CustomWashEffectWidget::clearPreviousColorSelection, tree, &ZVColorLibraryTreeView::clearSelection);
@@ -220,6 +221,8 @@ KalveraEffectWidget *KalveraEffectsPage::currentEditor() const
 
 void KalveraEffectsPage::selectEditor(int kind)
 {
+    if (kind < 0 || kind >= kEffectKinds)
+        return;
     m_effectsStackedWidget->setCurrentIndex(kind);
     if (kindHasColours(kind)) {
         m_colorTreeAndFilter->setVisible(true);

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void subtypeCheckedBeforeLoading();
     void libraryClickReplacesCurrentColour();
     void pickedSwatchEditsItsOwnEntry();
+    void unreadableEntryIsNeverWritten();
     void hiddenRowsLeaveTheirValues();
     void withoutEffectNothingIsWritten();
 
@@ -322,6 +323,32 @@ void TestColorWashEffectWidget::pickedSwatchEditsItsOwnEntry()
     QCOMPARE(second.colorList(), QStringList({"#ffffff", "#00ffff", "#ff00ff"}));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(editor->colorList()->currentIndex(), 0);
+}
+
+// A list from the keypad with an entry that names no colour is shown, but a
+// list still holding it is not written back: no colour is made up from it.
+void TestColorWashEffectWidget::unreadableEntryIsNeverWritten()
+{
+    auto editor = showEditor<CustomWashEffectWidget>();
+    QVERIFY(editor);
+    CustomWashEffect effect;
+    effect.setColorList({"#ff0000", "bogus"});
+    QSignalSpy changes(&effect, &KalveraEffect::effectParamsChanged);
+    QVERIFY(editor->setEffect(&effect));
+    QCOMPARE(editor->colorList()->count(), 2);
+    editor->applyLibraryColor(ZVColor(QStringLiteral("#0000ff")), QString());
+    QCOMPARE(ZVColor(editor->colorList()->colorAt(0)), ZVColor(QStringLiteral("#0000ff")));
+    QCOMPARE(effect.colorList(), QStringList({"#ff0000", "bogus"}));
+    QCOMPARE(changes.count(), 0);
+    // Once the entry is replaced by a colour, the whole list goes out.
+    const QPoint at = editor->colorList()->cellRect(1).center();
+    QTest::mousePress(editor->colorList(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(editor->colorList(), Qt::LeftButton, {}, at);
+    editor->applyLibraryColor(ZVColor(QStringLiteral("#00ff00")), QString());
+    QCOMPARE(effect.colorList().size(), 2);
+    QCOMPARE(ZVColor(effect.colorList().at(0)), ZVColor(QStringLiteral("#0000ff")));
+    QCOMPARE(ZVColor(effect.colorList().at(1)), ZVColor(QStringLiteral("#00ff00")));
+    QCOMPARE(changes.count(), 1);
 }
 
 // The colour wash editor never touches the width, the custom wash editor

@@ -222,20 +222,20 @@ void TestKalveraEffectsPage::form()
     QCOMPARE(kinds, QStringList({"Fixed Color", "Variable Color", "Color Wash", "Rainbow Wash", "Custom Wash",
                                  "Random Color"}));
     QStackedWidget *stack = m_page->editorStack();
-    QCOMPARE(stack->count(), 6);
-    QCOMPARE(QString::fromLatin1(stack->widget(0)->metaObject()->className()),
-             QStringLiteral("KalveraFixedColorEffectWidget"));
-    QCOMPARE(QString::fromLatin1(stack->widget(1)->metaObject()->className()),
-             QStringLiteral("VariableColorEffectWidget"));
-    QCOMPARE(QString::fromLatin1(stack->widget(2)->metaObject()->className()), QStringLiteral("ColorWashEffectWidget"));
-    QCOMPARE(QString::fromLatin1(stack->widget(3)->metaObject()->className()),
-             QStringLiteral("RainbowWashEffectWidget"));
-    QCOMPARE(QString::fromLatin1(stack->widget(4)->metaObject()->className()), QStringLiteral("CustomWashEffectWidget"));
-    QCOMPARE(QString::fromLatin1(stack->widget(5)->metaObject()->className()),
-             QStringLiteral("RandomColorEffectWidget"));
+    QStringList classes;
+    for (int i = 0; i < stack->count(); ++i)
+        classes << QString::fromLatin1(stack->widget(i)->metaObject()->className());
+    QCOMPARE(classes, QStringList({"KalveraFixedColorEffectWidget", "VariableColorEffectWidget", "ColorWashEffectWidget",
+                                   "RainbowWashEffectWidget", "CustomWashEffectWidget", "RandomColorEffectWidget"}));
     for (int kind = 0; kind < 6; ++kind)
         QCOMPARE(m_page->editor(kind)->effectType(), kind);
-    QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("m_labelEffectSettings"))->text(), QStringLiteral("Effect Settings"));
+    QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("m_labelEffectSettings"))->text(),
+             QStringLiteral("Effect Settings"));
+    // A kind outside 0 … 5 changes nothing.
+    m_page->selectEditor(6);
+    m_page->selectEditor(-1);
+    QCOMPARE(stack->currentIndex(), 0);
+    QCOMPARE(m_page->effectComboBox()->currentIndex(), 0);
     QVERIFY(m_page->colorTreeAndFilter()->isVisible());
     QVERIFY(!saveButton()->isEnabled());
     QVERIFY(!resetButton()->isEnabled());
