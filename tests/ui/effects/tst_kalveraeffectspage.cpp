@@ -485,6 +485,7 @@ void TestKalveraEffectsPage::sliderDragIsMerged()
     QVERIFY2(final < 255 - 20, qPrintable(QString::number(final)));
     QCOMPARE(slider->value(), final);
     const QList<Logged> entries = loggedWhenQuiet();
+    qInfo("a %d ms drag sent %d updates", kDragMs, int(entries.size()));
     QVERIFY2(entries.size() >= 3 && entries.size() <= 11, qPrintable(QString::number(entries.size())));
     for (const Logged &entry : entries)
         QCOMPARE(entry.path, buttonPath(1));
