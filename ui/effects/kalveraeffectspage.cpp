@@ -171,7 +171,11 @@ void KalveraEffectsPage::fillEffectKinds()
 }
 
 // The keypad objects are process-wide and outlive any page: the connections
-// between them are made once however many pages are built.
+// between them are made once however many pages are built. Parameter changes
+// of every scene go to the keypad; a replaced effect goes only when the page
+// replaced it (handleEffectsIndexChanged): the keypad's own answers install
+// effects too, and sending those back would rewrite the keypad's scenes (in
+// colours rounded through the colour model) when a scene is merely opened.
 void KalveraEffectsPage::connectKeypad()
 {
     Comm *comm = Comm::instance();
@@ -183,7 +187,6 @@ void KalveraEffectsPage::connectKeypad()
     connect(m_effectsComboBox, &QComboBox::currentIndexChanged, this, &KalveraEffectsPage::handleEffectsIndexChanged);
     connect(comm, &Comm::activeSceneIndexChanged, this, &KalveraEffectsPage::handleControlPanelChangedActiveSceneIndex);
     connect(model, &SceneModel::effectParamsChanged, comm, &Comm::handleEffectParamsChanged, Qt::UniqueConnection);
-    connect(model, &SceneModel::effectChanged, comm, &Comm::handleEffectChanged, Qt::UniqueConnection);
     for (int row = 0; row < kModelScenes; ++row) {
         Scene *scene = model->sceneAt(row);
         if (!scene)
@@ -318,6 +321,7 @@ void KalveraEffectsPage::handleEffectsIndexChanged(int index)
     if (!effect)
         return;
     scene->setEffect(effect, true);
+    Comm::instance()->handleEffectChanged(scene);
     setSaveAndResetEnabled(true);
 }
 

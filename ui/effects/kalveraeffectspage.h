@@ -31,7 +31,8 @@ class ColorTreeAndFilterWidget;
 // The page holds no scene data: the process-wide SceneModel is the one source
 // of the scenes and of the active scene index and its off flag, and Comm
 // reports which scene the keypad shows. The constructor also wires the keypad
-// objects to each other (scene changes to Comm, external brightness to Comm).
+// objects to each other (scene parameter changes and external brightness to
+// Comm); a replaced effect goes to Comm only when the page replaced it.
 class KalveraEffectsPage : public QWidget
 {
     Q_OBJECT

@@ -43,13 +43,15 @@ void KalveraFixedColorEffectWidget::buildForm()
 }
 
 // The picker reports the colour it shows; an effect that already holds that
-// colour, in whatever text form, is left alone.
+// colour, in whatever text form, is left alone. An effect whose text names no
+// colour shows as no colour, and that report is not written back: the keypad
+// would get a colour made up from an empty text.
 void KalveraFixedColorEffectWidget::handleMainColorChanged(ZVColor color, QString uid)
 {
     Q_UNUSED(uid)
     m_color = color.toString();
     Q_EMIT colorChanged(m_color);
-    if (m_effect && !sameColor(m_effect->color(), m_color))
+    if (m_effect && color.isValid() && !sameColor(m_effect->color(), m_color))
         m_effect->setColor(m_color);
 }
 

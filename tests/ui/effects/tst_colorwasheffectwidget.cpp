@@ -36,6 +36,8 @@ private Q_SLOTS:
     void libraryClickReplacesCurrentColour();
     void pickedSwatchEditsItsOwnEntry();
     void unreadableEntryIsNeverWritten();
+    void unreadableFirstEntryIsNotReplaced_data();
+    void unreadableFirstEntryIsNotReplaced();
     void hiddenRowsLeaveTheirValues();
     void withoutEffectNothingIsWritten();
 
@@ -397,6 +399,32 @@ void TestColorWashEffectWidget::withoutEffectNothingIsWritten()
     QCOMPARE(speeds.last().at(0).toInt(), 300);
     QCOMPARE(directions.count(), 1);
     QCOMPARE(editor->effect(), nullptr);
+}
+
+void TestColorWashEffectWidget::unreadableFirstEntryIsNotReplaced_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("empty first entry") << QStringList({QString(), "#00ff00"});
+    QTest::newRow("bogus first entry") << QStringList({"bogus", "#00ff00"});
+    QTest::newRow("no colours") << QStringList();
+}
+
+// A list whose first entry names no colour (the keypad's answer held a colour
+// that could not be read) loads without anything written into the effect.
+void TestColorWashEffectWidget::unreadableFirstEntryIsNotReplaced()
+{
+    QFETCH(QStringList, stored);
+    auto editor = showEditor<CustomWashEffectWidget>();
+    QVERIFY(editor);
+    CustomWashEffect shown;
+    shown.setColorList({"#0000ff", "#ffffff"});
+    QVERIFY(editor->setEffect(&shown));
+    CustomWashEffect effect;
+    effect.setColorList(stored);
+    QSignalSpy changes(&effect, &KalveraEffect::effectParamsChanged);
+    QVERIFY(editor->setEffect(&effect));
+    QCOMPARE(effect.colorList(), stored);
+    QCOMPARE(changes.count(), 0);
 }
 
 QTEST_MAIN(TestColorWashEffectWidget)

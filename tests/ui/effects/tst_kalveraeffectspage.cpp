@@ -82,6 +82,7 @@ private Q_SLOTS:
     void form();
     void openingADefaultSceneSendsNothing_data();
     void openingADefaultSceneSendsNothing();
+    void keypadReportOpensItsScene_data();
     void keypadReportOpensItsScene();
     void secondReportSwitchesOffThenReloads();
     void saveSendsPendingUpdateThenSaves();
@@ -283,11 +284,22 @@ void TestKalveraEffectsPage::openingADefaultSceneSendsNothing()
     saveShot(m_page.get(), QStringLiteral("opened-kind-%1").arg(kind));
 }
 
+void TestKalveraEffectsPage::keypadReportOpensItsScene_data()
+{
+    QTest::addColumn<int>("held");
+    QTest::newRow("held as the keypad's kind") << int(KalveraEffect::ColorWash);
+    QTest::newRow("held as another kind") << int(KalveraEffect::FixedColor);
+    QTest::newRow("not held yet") << -1;
+}
+
 // The keypad's query for button 3 makes Comm fetch the button; its reply
 // names scene 3, which opens in the colour wash editor with the keypad's
-// values, and nothing but the GET goes out.
+// values, and nothing but the GET goes out: an answer that gives the scene a
+// new effect is the keypad's own and is not sent back to it.
 void TestKalveraEffectsPage::keypadReportOpensItsScene()
 {
+    QFETCH(int, held);
+    scene(2)->setEffect(KalveraEffectFactory::instance()->createEffect(held), false);
     const QByteArray query = QByteArray::fromHex("04 01 dc 4a 01 00 01 03") + QByteArray(5, '\0') + char(3);
     QVERIFY(m_sender.send(Lab::env("PROG_ADDR"), 6041, query) != 0);
     QVERIFY(QTest::qWaitFor([] { return SceneModel::instance()->activeSceneIndex == 2; }, kWaitMs));

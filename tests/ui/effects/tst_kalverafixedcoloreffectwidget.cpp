@@ -25,6 +25,8 @@ private Q_SLOTS:
     void comparisonSwatchSetsTheColour();
     void otherKindsAreRefused();
     void variableColourEditor();
+    void unreadableColourIsNotReplaced_data();
+    void unreadableColourIsNotReplaced();
 
 private:
     std::unique_ptr<TestPreferences> m_preferences;
@@ -128,6 +130,35 @@ void TestKalveraFixedColorEffectWidget::variableColourEditor()
     QCOMPARE(changes.count(), 0);
     editor->applyLibraryColor(ZVColor(QStringLiteral("#ffffff")), QString());
     QCOMPARE(ZVColor(effect.color()), ZVColor(QStringLiteral("#ffffff")));
+}
+
+void TestKalveraFixedColorEffectWidget::unreadableColourIsNotReplaced_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("not a colour") << QStringLiteral("bogus");
+}
+
+// An effect whose colour text names no colour is shown, but loading it writes
+// nothing: the keypad never gets a colour the picker made up for it.
+void TestKalveraFixedColorEffectWidget::unreadableColourIsNotReplaced()
+{
+    QFETCH(QString, stored);
+    auto editor = showEditor<KalveraFixedColorEffectWidget>();
+    QVERIFY(editor);
+    KalveraFixedColorEffect shown;
+    shown.setColor(QStringLiteral("#0000ff"));
+    QVERIFY(editor->setEffect(&shown));
+    KalveraFixedColorEffect effect;
+    effect.setColor(stored);
+    QSignalSpy changes(&effect, &KalveraEffect::effectParamsChanged);
+    QVERIFY(editor->setEffect(&effect));
+    QCOMPARE(effect.color(), stored);
+    QCOMPARE(changes.count(), 0);
+    // A colour the user then picks is written.
+    editor->applyLibraryColor(ZVColor(QStringLiteral("#00ff00")), QString());
+    QCOMPARE(ZVColor(effect.color()), ZVColor(QStringLiteral("#00ff00")));
+    QCOMPARE(changes.count(), 1);
 }
 
 QTEST_MAIN(TestKalveraFixedColorEffectWidget)
