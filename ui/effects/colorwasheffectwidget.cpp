@@ -221,7 +221,9 @@ void ColorWashEffectWidget::handleIntensitySliderChanged(int value)
 // The list's text read back in full; a list naming the effect's colours,
 // whatever their text form, is not written again, and neither is a list with
 // an entry that names no colour (an empty list given to the editor shows as
-// one empty entry): the keypad never gets a colour made up from it.
+// one empty entry) or one of fewer than 2 or more than 6 colours (as a scene
+// may hold): the keypad never gets a colour made up from it or a count outside
+// its range. Once the user brings the list into shape, it goes out whole.
 void ColorWashEffectWidget::handleColorListChanged()
 {
     const QStringList colors = m_colorList->text().split(kListSeparator, Qt::KeepEmptyParts);
@@ -231,10 +233,11 @@ void ColorWashEffectWidget::handleColorListChanged()
         return;
     const bool readable =
         std::all_of(colors.cbegin(), colors.cend(), [](const QString &color) { return ZVColor(color).isValid(); });
-    if (readable)
+    const bool counted = colors.size() >= kMinimumColors && colors.size() <= kMaximumColors;
+    if (readable && counted)
         custom->setColorList(colors);
     else
-        qCDebug(lcUiEffects) << "colour list with an unreadable entry not written:" << colors;
+        qCDebug(lcUiEffects) << "colour list unreadable or of a count outside 2 … 6, not written:" << colors;
 }
 
 void ColorWashEffectWidget::handleEditColorChanged(QString color)

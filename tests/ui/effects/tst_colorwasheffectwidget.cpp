@@ -3,6 +3,7 @@
 #include "customwasheffect.h"
 #include "customwasheffectwidget.h"
 #include "editortestsupport.h"
+#include "kalveracolor.h"
 #include "rainbowwasheffectwidget.h"
 #include "screenshot.h"
 #include "zvcolorpicker.h"
@@ -36,8 +37,9 @@ private Q_SLOTS:
     void libraryClickReplacesCurrentColour();
     void pickedSwatchEditsItsOwnEntry();
     void unreadableEntryIsNeverWritten();
-    void unreadableFirstEntryIsNotReplaced_data();
-    void unreadableFirstEntryIsNotReplaced();
+    void oddListsLoadWithoutWriting_data();
+    void oddListsLoadWithoutWriting();
+    void countOutsideTwoToSixIsNeverWritten();
     void hiddenRowsLeaveTheirValues();
     void withoutEffectNothingIsWritten();
 
@@ -401,17 +403,26 @@ void TestColorWashEffectWidget::withoutEffectNothingIsWritten()
     QCOMPARE(editor->effect(), nullptr);
 }
 
-void TestColorWashEffectWidget::unreadableFirstEntryIsNotReplaced_data()
+void TestColorWashEffectWidget::oddListsLoadWithoutWriting_data()
 {
     QTest::addColumn<QStringList>("stored");
     QTest::newRow("empty first entry") << QStringList({QString(), "#00ff00"});
     QTest::newRow("bogus first entry") << QStringList({"bogus", "#00ff00"});
     QTest::newRow("no colours") << QStringList();
+    // Lists as the keypad's answers give them load without a write too.
+    QTest::newRow("keypad colours") << QStringList({KalveraColor::toColor(1000, 200, 180, 0, 0).toString(),
+                                                    KalveraColor::toColor(0, 0, 255, 3127, 3290).toString()});
+    QTest::newRow("keypad white first") << QStringList({KalveraColor::toColor(200, 120, 200, 4500, 4100).toString(),
+                                                        KalveraColor::toColor(0, 0, 0, 0, 0).toString()});
+    QTest::newRow("one colour") << QStringList({"#123456"});
+    QTest::newRow("seven colours") << QStringList({"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#00ffff",
+                                                   "#ff00ff", "#ffffff"});
 }
 
 // A list whose first entry names no colour (the keypad's answer held a colour
-// that could not be read) loads without anything written into the effect.
-void TestColorWashEffectWidget::unreadableFirstEntryIsNotReplaced()
+// that could not be read), or a list of keypad colours or of a count outside
+// 2 … 6, loads without anything written into the effect.
+void TestColorWashEffectWidget::oddListsLoadWithoutWriting()
 {
     QFETCH(QStringList, stored);
     auto editor = showEditor<CustomWashEffectWidget>();
@@ -425,6 +436,41 @@ void TestColorWashEffectWidget::unreadableFirstEntryIsNotReplaced()
     QVERIFY(editor->setEffect(&effect));
     QCOMPARE(effect.colorList(), stored);
     QCOMPARE(changes.count(), 0);
+}
+
+// A list of one colour (or of seven) loaded from a scene is shown, but edits
+// are written only once the list holds 2 … 6 colours: the keypad never gets
+// a count outside its range from this editor.
+void TestColorWashEffectWidget::countOutsideTwoToSixIsNeverWritten()
+{
+    auto editor = showEditor<CustomWashEffectWidget>();
+    QVERIFY(editor);
+    CustomWashEffect effect;
+    effect.setColorList({"#123456"});
+    QSignalSpy changes(&effect, &KalveraEffect::effectParamsChanged);
+    QVERIFY(editor->setEffect(&effect));
+    const ZVColor blue(QStringLiteral("#0000ff"));
+    editor->applyLibraryColor(blue, QString());
+    QCOMPARE(ZVColor(editor->colorList()->colorAt(0)), blue);
+    QCOMPARE(effect.colorList(), QStringList({"#123456"}));
+    QCOMPARE(changes.count(), 0);
+    // "+" appends a copy: two colours, and the list goes out.
+    const QPoint add = editor->colorList()->addCellRect().center();
+    QTest::mousePress(editor->colorList(), Qt::LeftButton, {}, add);
+    QTest::mouseRelease(editor->colorList(), Qt::LeftButton, {}, add);
+    QCOMPARE(effect.colorList().size(), 2);
+    QCOMPARE(ZVColor(effect.colorList().at(0)), blue);
+    QCOMPARE(ZVColor(effect.colorList().at(1)), blue);
+    QCOMPARE(changes.count(), 1);
+
+    CustomWashEffect seven;
+    const QStringList colours {"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#00ffff", "#ff00ff", "#ffffff"};
+    seven.setColorList(colours);
+    QSignalSpy sevenChanges(&seven, &KalveraEffect::effectParamsChanged);
+    QVERIFY(editor->setEffect(&seven));
+    editor->applyLibraryColor(blue, QString());
+    QCOMPARE(seven.colorList(), colours);
+    QCOMPARE(sevenChanges.count(), 0);
 }
 
 QTEST_MAIN(TestColorWashEffectWidget)

@@ -1,5 +1,6 @@
 #include "colorwasheffect.h"
 #include "editortestsupport.h"
+#include "kalveracolor.h"
 #include "kalverafixedcoloreffect.h"
 #include "kalverafixedcoloreffectwidget.h"
 #include "screenshot.h"
@@ -57,6 +58,12 @@ void TestKalveraFixedColorEffectWidget::loadingTheDefaultRedWritesNothing_data()
     QTest::newRow("default text") << QStringLiteral("#ff0000");
     QTest::newRow("picker text form") << ZVColor(QStringLiteral("#ff0000")).toString();
     QTest::newRow("another colour") << QStringLiteral("#12ab34");
+    // As the keypad's answers give them: hue steps, saturation, intensity
+    // and, for a white, its x and y.
+    QTest::newRow("keypad hsv") << KalveraColor::toColor(1000, 200, 180, 0, 0).toString();
+    QTest::newRow("keypad grey") << KalveraColor::toColor(0, 0, 128, 0, 0).toString();
+    QTest::newRow("keypad white") << KalveraColor::toColor(0, 0, 255, 3127, 3290).toString();
+    QTest::newRow("keypad warm white") << KalveraColor::toColor(200, 120, 200, 4500, 4100).toString();
 }
 
 // The picker reports the colour in its own text form; an effect holding the
