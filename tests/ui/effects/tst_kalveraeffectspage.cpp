@@ -94,6 +94,7 @@ private Q_SLOTS:
     void sliderDragIsMerged();
     void libraryClickReachesTheShownEditor();
     void onScreenDimmingReachesTheKeypad();
+    void pageBuiltAgainSendsEachChangeOnce();
 
 private:
     QList<Logged> logged() const;
@@ -538,6 +539,30 @@ void TestKalveraEffectsPage::onScreenDimmingReachesTheKeypad()
     QCOMPARE(entries.last().method, QStringLiteral("POST"));
     QCOMPARE(entries.last().path, QStringLiteral("/api/v1/status.js"));
     QCOMPARE(entries.last().body, QStringLiteral(R"({"light_intensity":%1})").arg(value));
+}
+
+// Another page built and gone again leaves no second path to the keypad: a
+// new kind and then a parameter change each reach it once.
+void TestKalveraEffectsPage::pageBuiltAgainSendsEachChangeOnce()
+{
+    {
+        KalveraEffectsPage again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+    }
+    report(1);
+    QCOMPARE(SceneModel::instance()->activeSceneIndex, 1);
+    QVERIFY(!SceneModel::instance()->activeSceneOff);
+    chooseInPopup(KalveraEffect::ColorWash);
+    auto *editor = static_cast<ColorWashEffectWidget *>(m_page->currentEditor());
+    QCOMPARE(editor->effect(), scene(1)->effect());
+    editor->intensitySlider()->setFocus();
+    QTest::keyClick(editor->intensitySlider(), Qt::Key_Left);
+    const QList<Logged> entries = loggedWhenQuiet();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(0).body, defaultDocument(KalveraEffect::ColorWash));
+    QCOMPARE(entries.at(1).path, buttonPath(1));
+    QVERIFY(entries.at(1).body.contains(QStringLiteral("\"intensity\":254")));
 }
 
 QTEST_MAIN(TestKalveraEffectsPage)
