@@ -484,12 +484,15 @@ void TestKalveraEffectsPage::sliderDragIsMerged()
     auto *editor = static_cast<ColorWashEffectWidget *>(m_page->currentEditor());
     QSlider *slider = editor->saturationSlider();
     QVERIFY(slider->isVisible());
-    QPoint at = sliderHandleCenter(slider);
+    const QPoint start = sliderHandleCenter(slider);
+    QPoint at = start;
     QTest::mousePress(slider, Qt::LeftButton, {}, at);
     QElapsedTimer clock;
     clock.start();
+    // The handle follows the clock (one pixel per step's time), so a loaded
+    // machine that runs fewer steps still drags it as far.
     while (clock.elapsed() < kDragMs) {
-        at.rx() -= 1;
+        at.setX(start.x() - 1 - int(clock.elapsed() / kDragStepMs));
         QTest::mouseMove(slider, at);
         QTest::qWait(kDragStepMs);
     }
