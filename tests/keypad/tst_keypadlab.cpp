@@ -5,6 +5,7 @@
 // real waits.
 #include "comm.h"
 #include "keypaddocumentreader.h"
+#include "keypadpeerprocess.h"
 #include "keypadseams.h"
 #include "labpeer.h"
 #include "scenemodel.h"
@@ -31,11 +32,6 @@ struct Logged
     QString header;
     QString body;
 };
-
-QString python()
-{
-    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-}
 
 } // namespace
 
@@ -80,14 +76,8 @@ private Q_SLOTS:
         QVERIFY2(reason.isEmpty(), qPrintable(reason));
         QVERIFY(m_dir.isValid());
         m_address = Lab::env("PEER1_ADDR");
-        const QString ns = Lab::env("PEER1_NS");
-        m_keypad.setProgram("ip");
-        m_keypad.setArguments({"netns", "exec", ns, python(), KEYPAD_PEER_SCRIPT, "--bind", m_address, "--port", "80",
-                               "--log", logPath()});
-        m_keypad.start();
-        QVERIFY(m_keypad.waitForStarted(kWaitMs));
-        QVERIFY(QTest::qWaitFor([this] { return m_keypad.readAllStandardOutput().startsWith("ready"); }, kWaitMs));
-        QVERIFY2(m_sender.start(ns, {16999}), qPrintable(m_sender.errorText()));
+        QVERIFY(startKeypadPeer(m_keypad, logPath()));
+        QVERIFY2(m_sender.start(Lab::env("PEER1_NS"), {16999}), qPrintable(m_sender.errorText()));
         SystemConfiguration::instance()->handleDiscovering();
         KeypadSeams::setBindFailureHandler([](const QString &text) { QFAIL(qPrintable(text)); });
         m_comm = std::make_unique<Comm>();

@@ -1,6 +1,7 @@
 #include "standardeffectwidget.h"
 
 #include "colorswatchwidget.h"
+#include "pickerrow.h"
 #include "zvcolorlibrary.h"
 #include "zvcolorpicker.h"
 #include "zvcolorpickerbuttonswidget.h"
@@ -21,7 +22,6 @@ constexpr int kSliderMinimumWidth = 141;
 constexpr int kIntensitySpacing = 16;
 constexpr int kSwatchSide = 30;
 constexpr QSize kDurationFieldSize {80, 36};
-constexpr QSize kPickerButtonsSize {149, 40};
 
 } // namespace
 
@@ -176,13 +176,9 @@ QPushButton *StandardEffectWidget::newRestoreButton(const char *name, const QStr
 void StandardEffectWidget::addPicker(const ZVColor &start, bool channelButton, StartColour step)
 {
     using namespace ZVColorPickerLib;
-    m_colorPickerButtons = new ZVColorPickerButtonsWidget(this);
-    m_colorPickerButtons->setObjectName(QStringLiteral("m_colorPickerButtons"));
-    m_colorPickerButtons->setFixedSize(kPickerButtonsSize);
-    m_colorPicker = new ZVColorPicker(this);
-    m_colorPicker->setObjectName(QStringLiteral("m_colorPicker"));
-    m_mainLayout->addWidget(m_colorPickerButtons);
-    m_mainLayout->addWidget(m_colorPicker);
+    const PickerRow row = addPickerRow(this, m_mainLayout);
+    m_colorPickerButtons = row.buttons;
+    m_colorPicker = row.picker;
 
     if (step == StartColour::First)
         m_colorPicker->setColor(start, QString());

@@ -8,6 +8,8 @@
 #include "programlook.h"
 #include "streakwidget.h"
 #include "sweepwidget.h"
+#include "zvcolorlibrary.h"
+#include "zvcolorlibrarytreeview.h"
 #include "zvcolorpickerwidget.h"
 
 #include <QLineEdit>
@@ -59,9 +61,8 @@ inline std::unique_ptr<StandardEffectWidget> makeEditor(EditorKind kind)
     return {};
 }
 
-// Presses the slider's handle and moves the mouse one pixel at a time until
-// the slider shows `target`; returns false when it never got there.
-inline bool dragSliderTo(QSlider *slider, int target)
+// The centre of the slider's handle, where a user grabs it.
+inline QPoint sliderHandleCenter(QSlider *slider)
 {
     QStyleOptionSlider option;
     option.initFrom(slider);
@@ -71,8 +72,14 @@ inline bool dragSliderTo(QSlider *slider, int target)
     option.sliderPosition = slider->sliderPosition();
     option.sliderValue = slider->value();
     option.subControls = QStyle::SC_All;
-    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-    QPoint at = handle.center();
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+}
+
+// Presses the slider's handle and moves the mouse one pixel at a time until
+// the slider shows `target`; returns false when it never got there.
+inline bool dragSliderTo(QSlider *slider, int target)
+{
+    QPoint at = sliderHandleCenter(slider);
     QTest::mousePress(slider, Qt::LeftButton, {}, at);
     const int step = target < slider->value() ? -1 : 1;
     for (int i = 0; i < 2000 && slider->value() != target; ++i) {
@@ -81,6 +88,22 @@ inline bool dragSliderTo(QSlider *slider, int target)
     }
     QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
     return slider->value() == target;
+}
+
+// Clicks entry `row` of the library list `listName` in a library tree, as a
+// user picks a colour in the panel; returns the entry clicked (invalid when
+// the list is missing).
+inline QModelIndex clickLibraryColor(ZVColorPickerLib::ZVColorLibraryTreeView *tree, const QString &listName, int row)
+{
+    ZVColorLibrary *library = ZVColorLibrary::instance();
+    const QModelIndex list = library->findList(listName);
+    if (!list.isValid())
+        return {};
+    tree->expandAll();
+    const QModelIndex item = library->index(row, 0, list);
+    tree->scrollTo(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
+    return item;
 }
 
 // Replaces a field's text key by key, as a user does after selecting it all.

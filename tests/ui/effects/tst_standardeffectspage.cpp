@@ -193,19 +193,13 @@ void TestStandardEffectsPage::libraryClickReachesOnlyTheShownEditor()
 {
     choose(StandardEffectsPage::Streak);
     ZVColorPickerLib::ZVColorLibraryTreeView *tree = m_page->colorTreeAndFilter()->treeView();
-    ZVColorLibrary *library = ZVColorLibrary::instance();
-    const QModelIndex list = library->findList(QStringLiteral("Basics"));
-    QVERIFY(list.isValid());
-    tree->expandAll();
-    // "Amber" of the sample preset, clicked in the panel's tree.
-    const QModelIndex item = library->index(1, 0, list);
-    QCOMPARE(item.data(Qt::DisplayRole).toString(), QStringLiteral("Amber"));
     QSignalSpy clicked(tree, &ZVColorPickerLib::ZVColorLibraryTreeView::colorItemClicked);
     QList<QSignalSpy *> reports;
     for (StandardEffectWidget *editor : editors())
         reports.append(new QSignalSpy(editor, &StandardEffectWidget::signalEffectChanged));
-    tree->scrollTo(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
+    // "Amber" of the sample preset, clicked in the panel's tree.
+    const QModelIndex item = clickLibraryColor(tree, QStringLiteral("Basics"), 1);
+    QCOMPARE(item.data(Qt::DisplayRole).toString(), QStringLiteral("Amber"));
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(m_page->streakWidget()->pulse().name(), QStringLiteral("#ffbf00"));
     QCOMPARE(reports.at(3)->count(), 1);
