@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -36,6 +37,8 @@ constexpr double kDegreesPerStep = 15.0;
 // JPEG files only size the scene.
 constexpr double kImageZ = -1.0;
 const QString kUndrawnSuffix = QStringLiteral("jpg");
+// How many marks ahead the recolouring fetches the lights.
+constexpr size_t kPrefetchAhead = 8;
 
 bool drawsImage(const QString &fileName)
 {
@@ -78,6 +81,7 @@ LightSim::~LightSim()
     // The marks leave the scene before it goes.
     qDeleteAll(m_simLights);
     m_simLights.clear();
+    m_recolourOrder.clear();
 }
 
 void LightSim::buildForm(const QString &title, bool modal)
@@ -206,6 +210,7 @@ void LightSim::syncLights(const QList<Light *> &lights)
         m_minX = std::min(m_minX, position.x);
         m_minY = std::min(m_minY, position.y);
         m_simLights.insert(uid, new SimLight(light, m_scene, kMarkSize, kMarkSize));
+        m_recolourOrderStale = true;
     }
     const QList<quint64> shown = m_simLights.keys();
     for (const quint64 uid : shown) {
@@ -217,7 +222,21 @@ void LightSim::syncLights(const QList<Light *> &lights)
 
 void LightSim::removeSimLight(quint64 uid)
 {
-    delete m_simLights.take(uid);
+    if (SimLight *shown = m_simLights.take(uid)) {
+        delete shown;
+        m_recolourOrderStale = true;
+    }
+}
+
+const std::vector<SimLight *> &LightSim::recolourOrder()
+{
+    if (m_recolourOrderStale) {
+        m_recolourOrder.assign(m_simLights.cbegin(), m_simLights.cend());
+        std::sort(m_recolourOrder.begin(), m_recolourOrder.end(),
+                  [](const SimLight *a, const SimLight *b) { return std::less<Light *>()(a->light(), b->light()); });
+        m_recolourOrderStale = false;
+    }
+    return m_recolourOrder;
 }
 
 void LightSim::handleDeletedLight(quint64 uid)
@@ -272,8 +291,17 @@ void LightSim::updateLights()
     if (counted < m_refreshCount)
         return;
     m_updateCount = 0;
-    for (SimLight *light : std::as_const(m_simLights))
-        light->updateColor();
+    // Memory-bound over many lights: the lights a few marks ahead are fetched
+    // while this one is recoloured.
+    const std::vector<SimLight *> &order = recolourOrder();
+    const size_t count = order.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 2 * kPrefetchAhead < count)
+            __builtin_prefetch(order[i + 2 * kPrefetchAhead]);
+        if (i + kPrefetchAhead < count)
+            order[i + kPrefetchAhead]->prefetch();
+        order[i]->updateColor();
+    }
 }
 
 void LightSim::setRefreshCount(int c)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <utility>
+#include <vector>
 
 class Light;
 class MapModel;
@@ -102,6 +103,7 @@ private:
     void rebuildIfStructureMoved();
     void handleDeletedLight(quint64 uid);
     void removeSimLight(quint64 uid);
+    const std::vector<SimLight *> &recolourOrder();
 
     int m_refreshCount = kRefreshCount;
     int m_updateCount = 0;
@@ -111,6 +113,10 @@ private:
     QGraphicsView *m_view = nullptr;
     QPointer<MapModel> m_mapModel;
     QHash<quint64, SimLight *> m_simLights;
+    // The same lights in memory order, rebuilt after a change: recolouring
+    // 10,000 marks walks them far faster than in hash order.
+    std::vector<SimLight *> m_recolourOrder;
+    bool m_recolourOrderStale = false;
     double m_scale = 1.0;
     bool m_fitted = false;
     bool m_done = false;

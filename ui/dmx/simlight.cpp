@@ -44,13 +44,12 @@ QColor halfGreenGrey(const QColor &c)
 
 QColor displayedColor(const QColor &c, const ZVColor &output, const SimLight::Calibration &calibration)
 {
-    const bool yxy = output.spec() == ZVColor::Yxy;
     if (calibration.colorChannels == 1)
         return grey(c);
     if (calibration.ioMode == kHalfGreenModeA || calibration.ioMode == kHalfGreenModeB)
-        return yxy ? c : halfGreenGrey(c);
+        return output.spec() == ZVColor::Yxy ? c : halfGreenGrey(c);
     if (calibration.profileId == kGreyProfileId || calibration.ledChemistry == kGreyChemistry)
-        return yxy ? c : grey(c);
+        return output.spec() == ZVColor::Yxy ? c : grey(c);
     return c;
 }
 
@@ -63,6 +62,7 @@ SimLight::SimLight(Light *light, QGraphicsScene *scene, double width, double hei
     , m_scene(scene)
 {
     connect(light, &Light::updatedLightPosition, this, &SimLight::handleUpdatedLightPosition);
+    connect(light, &QObject::destroyed, this, [this] { m_light = nullptr; });
     m_mark = new QGraphicsEllipseItem(0, 0, int(width), int(height));
     m_mark->setPen(QPen(Qt::black));
     m_mark->setBrush(QBrush(Qt::black, Qt::SolidPattern));
@@ -107,14 +107,24 @@ QColor SimLight::simulatedColor(const Light &light)
     return simulatedColor(light.getDisplayColor(), light.getColor(), calibration);
 }
 
+void SimLight::prefetch() const
+{
+    if (!m_light)
+        return;
+    // The colour and the layout fields lie apart in the light: fetch all of it.
+    constexpr size_t kCacheLine = 64;
+    const char *bytes = reinterpret_cast<const char *>(m_light);
+    for (size_t offset = 0; offset < sizeof(Light); offset += kCacheLine)
+        __builtin_prefetch(bytes + offset);
+}
+
 void SimLight::updateColor()
 {
     if (!m_light)
         return;
-    // The pen never changes after construction; setting it again would
-    // re-index the mark in the scene on every frame.
-    if (m_mark->pen().color() != Qt::black || m_mark->pen().style() != Qt::SolidLine)
-        m_mark->setPen(QPen(Qt::black));
+    // The pen is black and the mark visible from construction on, and
+    // nothing else changes them: setting them again would touch every mark's
+    // scene data on every recolouring. (setBrush itself skips a colour that
+    // stayed.)
     m_mark->setBrush(QBrush(simulatedColor(*m_light), Qt::SolidPattern));
-    m_mark->setVisible(true);
 }

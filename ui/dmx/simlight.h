@@ -12,8 +12,9 @@ class QGraphicsScene;
 // One light of the light simulation: a small ellipse in the simulation's
 // scene whose top-left corner stands 10 units right of and below the light's
 // map position, filled with the light's current colour on each recolouring.
-// The light is held weakly: once it is gone the mark keeps its last colour
-// until the simulation drops it. The mark leaves the scene with this object.
+// The light is watched rather than owned: when it is destroyed the pointer
+// is cleared and the mark keeps its last colour until the simulation drops
+// it. The mark leaves the scene with this object.
 class SimLight : public QObject
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
 
     // Fills the mark with the colour the light shows now.
     void updateColor();
+    // Asks the processor to fetch the light's fields that updateColor reads;
+    // the recolouring of many marks calls it a few marks ahead.
+    void prefetch() const;
 
     // What of a light's layout and calibration decides how it is drawn.
     struct Calibration
@@ -54,7 +58,9 @@ public Q_SLOTS:
 private:
     void placeMark();
 
-    QPointer<Light> m_light;
+    // Cleared by the light's destroyed(); a plain pointer keeps the per-frame
+    // recolouring free of the weak-reference look-up.
+    Light *m_light = nullptr;
     double m_width;
     double m_height;
     QGraphicsEllipseItem *m_mark = nullptr;
