@@ -109,6 +109,7 @@ QColor SimLight::simulatedColor(const Light &light)
 
 void SimLight::prefetch() const
 {
+    __builtin_prefetch(m_mark);
     if (!m_light)
         return;
     // The colour and the layout fields lie apart in the light: fetch all of it.
