@@ -12,7 +12,11 @@
 #include "devicetreetestdata.h"
 #include "screenshot.h"
 
+#include <QDomDocument>
 #include <QFrame>
+#include <QGraphicsPixmapItem>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -181,6 +185,49 @@ private Q_SLOTS:
         // The extents only grow.
         sim->handleSelectedDevicesChanged({kFirst}, {}, {});
         QCOMPARE(sim->scene()->sceneRect(), QRectF(0, 0, 420, 320));
+    }
+
+    // The map's background image sizes the scene and lies under the marks,
+    // unless its file name ends in "jpg" (it then only sizes the scene).
+    void backgroundImage_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("png") << QStringLiteral("plan.png") << true;
+        QTest::newRow("jpg") << QStringLiteral("plan.jpg") << false;
+        QTest::newRow("no suffix") << QStringLiteral("plan") << false;
+    }
+
+    void backgroundImage()
+    {
+        QFETCH(QString, fileName);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        QImage plan(600, 500, QImage::Format_RGB32);
+        plan.fill(QColor(230, 230, 200));
+        QVERIFY(plan.save(path, "PNG"));
+        QDomDocument document;
+        QVERIFY(document.setContent(QStringLiteral("<map><imagefile>%1</imagefile></map>").arg(path)));
+        QVERIFY(m_model->parseMap(document.firstChild(), NetworkInfo()));
+        QCOMPARE(m_model->getImageFile(), path);
+        std::unique_ptr<LightSim> sim(openWindow());
+        QCOMPARE(sim->scene()->sceneRect(), QRectF(0, 0, 600, 500));
+        sim->handleSelectedDevicesChanged({kFirst, kSecond, kThird}, {}, {});
+        QCOMPARE(sim->scene()->sceneRect(), QRectF(0, 0, 600, 500));
+        int pictures = 0;
+        for (QGraphicsItem *item : sim->scene()->items()) {
+            if (auto *picture = qgraphicsitem_cast<QGraphicsPixmapItem *>(item)) {
+                ++pictures;
+                QCOMPARE(picture->pixmap().size(), QSize(600, 500));
+                QVERIFY(picture->zValue() < sim->simLight(kFirst)->mark()->zValue());
+            }
+        }
+        QFETCH(bool, drawn);
+        QCOMPARE(pictures, drawn ? 1 : 0);
+        // A light past the image's right edge widens the scene.
+        place(light(kFourth), 700, 20);
+        sim->handleSelectedDevicesChanged({kFirst, kFourth}, {}, {});
+        QCOMPARE(sim->scene()->sceneRect(), QRectF(0, 0, 720, 500));
     }
 
     void selection_data()
