@@ -6,6 +6,7 @@
 #include "mapmodel.h"
 #include "simlight.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -39,6 +40,16 @@ constexpr double kImageZ = -1.0;
 const QString kUndrawnSuffix = QStringLiteral("jpg");
 // How many marks ahead the recolouring fetches the lights.
 constexpr size_t kPrefetchAhead = 8;
+// The largest scene extent: positions come from the map file, and one far
+// out (or not a number) must not overflow the whole-unit extents.
+constexpr double kMaxSceneExtent = 1000000.0;
+
+// An extent in whole scene units, truncated, within the largest extent
+// either way; not a number counts as 0.
+int sceneExtent(double value)
+{
+    return std::isnan(value) ? 0 : int(std::clamp(value, -kMaxSceneExtent, kMaxSceneExtent));
+}
 
 bool drawsImage(const QString &fileName)
 {
@@ -261,7 +272,11 @@ void LightSim::refreshImage()
     if (file == m_imageFile)
         return;
     m_imageFile = file;
-    m_image = file.isEmpty() ? QPixmap() : QPixmap(file);
+    // Only a plain file is read: a pipe or a device named by the map would
+    // block the read for good.
+    m_image = QFileInfo(file).isFile() ? QPixmap(file) : QPixmap();
+    if (!file.isEmpty() && m_image.isNull())
+        qCWarning(lcDmx) << "light simulation: background image" << file << "cannot be read";
 }
 
 void LightSim::updateSceneRect()
@@ -269,8 +284,8 @@ void LightSim::updateSceneRect()
     refreshImage();
     const double imageWidth = m_image.width();
     const double imageHeight = m_image.height();
-    const int w = int(m_maxX < imageWidth ? imageWidth : m_maxX + kSceneMargin);
-    const int h = int(m_maxY < imageHeight ? imageHeight : m_maxY + kSceneMargin);
+    const int w = sceneExtent(m_maxX < imageWidth ? imageWidth : m_maxX + kSceneMargin);
+    const int h = sceneExtent(m_maxY < imageHeight ? imageHeight : m_maxY + kSceneMargin);
     m_scene->setSceneRect(0, 0, w, h);
     const bool draw = !m_image.isNull() && drawsImage(m_imageFile);
     if (draw && !m_imageItem) {
@@ -342,8 +357,8 @@ void LightSim::zoomFit()
     if (m_simLights.isEmpty())
         return;
     const QRect visible = m_view->visibleRegion().boundingRect();
-    const int x = int(m_maxX + m_minX + kSceneMargin);
-    const int y = int(m_maxY + m_minY + kSceneMargin);
+    const int x = sceneExtent(m_maxX + m_minX + kSceneMargin);
+    const int y = sceneExtent(m_maxY + m_minY + kSceneMargin);
     const double scale = std::min(double(visible.height()) / y, double(visible.width()) / x);
     if (!std::isfinite(scale) || scale <= 0.0)
         return;

@@ -12,7 +12,11 @@
 #include "devicetreetestdata.h"
 #include "screenshot.h"
 
+#include <QDir>
 #include <QDomDocument>
+#include <QFile>
+#include <QImageReader>
+#include <QDataStream>
 #include <QFrame>
 #include <QGraphicsPixmapItem>
 #include <QImage>
@@ -27,6 +31,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace DeviceTreeTestData;
 
 namespace {
@@ -38,6 +44,7 @@ constexpr quint64 kFirst = 0x00310001;
 constexpr quint64 kSecond = 0x00310002;
 constexpr quint64 kThird = 0x00310003;
 constexpr quint64 kFourth = 0x00310004;
+constexpr quint64 kFar = 0x00310007;
 constexpr int kWheelNotch = 120;
 // The display colour of a single-colour-channel light: "D…-F.0001".
 const QString kOneChannelInfo = QStringLiteral("D.0020-P.0101-F.0001");
@@ -75,6 +82,42 @@ void frames(LightSim &sim, int count)
 {
     for (int i = 0; i < count; ++i)
         sim.updateLights();
+}
+
+// The CRC-32 of a PNG chunk's type and data.
+quint32 pngCrc(const QByteArray &bytes)
+{
+    constexpr quint32 kPolynomial = 0xEDB88320u;
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1u) ? kPolynomial : 0u);
+    }
+    return ~crc;
+}
+
+// A PNG that announces a greyscale image of the given size and holds no
+// pixels: the decoder must refuse it before it allocates.
+bool writeOversizedPng(const QString &path, quint32 width, quint32 height)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QDataStream out(&png, QIODevice::Append);
+    const auto chunk = [&out](const QByteArray &type, const QByteArray &data) {
+        out << quint32(data.size());
+        out.writeRawData(type.constData(), int(type.size()));
+        out.writeRawData(data.constData(), int(data.size()));
+        out << pngCrc(type + data);
+    };
+    QByteArray header;
+    QDataStream fields(&header, QIODevice::WriteOnly);
+    fields << width << height << quint8(8) << quint8(0) << quint8(0) << quint8(0) << quint8(0);
+    chunk("IHDR", header);
+    // One filter byte of pixel data (qCompress puts a 4-byte length first).
+    chunk("IDAT", qCompress(QByteArray(1, 0)).mid(4));
+    chunk("IEND", {});
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
 }
 
 void wheel(QWidget *target, int delta, Qt::KeyboardModifiers modifiers)
@@ -228,6 +271,46 @@ private Q_SLOTS:
         place(light(kFourth), 700, 20);
         sim->handleSelectedDevicesChanged({kFirst, kFourth}, {}, {});
         QCOMPARE(sim->scene()->sceneRect(), QRectF(0, 0, 720, 500));
+    }
+
+    // The image file is named by the map: a file that cannot be read as an
+    // image, or is no plain file at all (a pipe would block the read for
+    // ever), leaves the scene sized by the lights alone.
+    void unreadableImage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << QStringLiteral("missing");
+        QTest::newRow("corrupt") << QStringLiteral("corrupt");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+        QTest::newRow("over the size limit") << QStringLiteral("huge");
+    }
+
+    void unreadableImage()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const bool huge = kind == QStringLiteral("huge");
+        const QString path = dir.filePath(QStringLiteral("plan.png"));
+        if (kind == QStringLiteral("corrupt")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(500, 'x'));
+        } else if (kind == QStringLiteral("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("plan.png")));
+        } else if (kind == QStringLiteral("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (huge) {
+            QVERIFY(writeOversizedPng(path, 40000, 40000));
+            QCOMPARE(QImageReader(path).size(), QSize(40000, 40000));
+        }
+        QDomDocument document;
+        QVERIFY(document.setContent(QStringLiteral("<map><imagefile>%1</imagefile></map>").arg(path)));
+        QVERIFY(m_model->parseMap(document.firstChild(), NetworkInfo()));
+        std::unique_ptr<LightSim> sim(openWindow());
+        sim->handleSelectedDevicesChanged({kFirst, kSecond, kThird}, {}, {});
+        QCOMPARE(sim->scene()->sceneRect(), QRectF(0, 0, 420, 320));
+        QCOMPARE(sim->scene()->items().size(), 3);
     }
 
     void selection_data()
@@ -439,6 +522,44 @@ private Q_SLOTS:
         frames(*sim, 10);
         sim->handleSelectedDevicesChanged({kFirst}, {}, {});
         QVERIFY(sim->shownLights().isEmpty());
+    }
+
+    // Positions come from the map file: one far out of range, or infinite,
+    // leaves a scene of a size the view can show (it overflowed the whole
+    // units before and gave a scene of negative width).
+    void outlandishPositions_data()
+    {
+        QTest::addColumn<QString>("x");
+        QTest::newRow("huge") << QStringLiteral("1e300");
+        QTest::newRow("infinite") << QStringLiteral("inf");
+        QTest::newRow("past int") << QStringLiteral("3e9");
+    }
+
+    void outlandishPositions()
+    {
+        QFETCH(QString, x);
+        QDomDocument document;
+        QVERIFY(document.setContent(
+            QStringLiteral("<map><l><s>%1</s><x>%2</x><y>40</y></l></map>").arg(kFar, 0, 16).arg(x)));
+        QVERIFY(m_model->parseMap(document.firstChild(), NetworkInfo()));
+        Light *far = light(kFar);
+        QVERIFY(far);
+        QCOMPARE(far->getPosition().x, x.toDouble());
+        far->setProperty(QStringLiteral("Device Info"), QStringLiteral("D.0020-P.0101-F.0003"));
+        QPointer<LightSim> sim = openWindow();
+        sim->handleSelectedDevicesChanged({kFirst, kFar}, {}, {});
+        QCOMPARE(toSet(sim->shownLights()), QSet<quint64>({kFirst, kFar}));
+        sim->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sim));
+        // The extent stops at a million units; the fit covers it.
+        QCOMPARE(sim->scene()->sceneRect(), QRectF(0, 0, 1000000, 60));
+        const QRect visible = sim->view()->visibleRegion().boundingRect();
+        QCOMPARE(sim->scale(), std::min(visible.height() / 60.0, visible.width() / 1000000.0));
+        QCOMPARE(sim->view()->transform().m11(), sim->scale());
+        paint(light(kFirst), QColor(40, 50, 60));
+        frames(*sim, 5);
+        QCOMPARE(markColor(*sim, kFirst), QColor(40, 50, 60));
+        delete sim;
     }
 
     void zoomButtons()
