@@ -915,6 +915,28 @@ private Q_SLOTS:
         simulation->close();
         QTRY_VERIFY(!closing);
     }
+
+    // Opening the window again replaces the open one: the replaced window
+    // going away leaves the new one in the main window's hands, so that a
+    // third opening replaces it in turn.
+    void lightSimulationReopenReplacesTheWindow()
+    {
+        QMenu *view = m_window->findChild<QMenu *>(QStringLiteral("menuView"));
+        clickMenuEntry(view, action("actionShowLightSimulation"));
+        QPointer<LightSim> first = m_window->findChild<LightSim *>();
+        QVERIFY(first);
+        clickMenuEntry(view, action("actionShowLightSimulation"));
+        QTRY_VERIFY(!first);
+        const QList<LightSim *> open = m_window->findChildren<LightSim *>();
+        QCOMPARE(open.size(), 1);
+        QPointer<LightSim> second = open.first();
+        QVERIFY(second->isVisible());
+        clickMenuEntry(view, action("actionShowLightSimulation"));
+        QTRY_VERIFY(!second);
+        QCOMPARE(m_window->findChildren<LightSim *>().size(), 1);
+        m_window->findChild<LightSim *>()->close();
+        QTRY_COMPARE(m_window->findChildren<LightSim *>().size(), 0);
+    }
 };
 
 QTEST_MAIN(TestMainWindowCommands)
