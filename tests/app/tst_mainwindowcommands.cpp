@@ -918,7 +918,7 @@ private Q_SLOTS:
 
     // Opening the window again replaces the open one: the replaced window
     // going away leaves the new one in the main window's hands, so that a
-    // third opening replaces it in turn.
+    // third opening replaces it in turn. A closed window takes no frames.
     void lightSimulationReopenReplacesTheWindow()
     {
         QMenu *view = m_window->findChild<QMenu *>(QStringLiteral("menuView"));
@@ -934,8 +934,19 @@ private Q_SLOTS:
         clickMenuEntry(view, action("actionShowLightSimulation"));
         QTRY_VERIFY(!second);
         QCOMPARE(m_window->findChildren<LightSim *>().size(), 1);
-        m_window->findChild<LightSim *>()->close();
-        QTRY_COMPARE(m_window->findChildren<LightSim *>().size(), 0);
+        // Frames that reach a closed window before and after it is gone.
+        auto *effects = m_window->findChild<EffectsPage *>(QStringLiteral("effectsPage"));
+        QPointer<LightSim> third = m_window->findChild<LightSim *>();
+        third->close();
+        for (int frame = 0; frame < 10; ++frame)
+            Q_EMIT effects->signalPropertiesCompiled();
+        QTRY_VERIFY(!third);
+        for (int frame = 0; frame < 10; ++frame)
+            Q_EMIT effects->signalPropertiesCompiled();
+        // A window left open goes with the main window, after the model.
+        click(rowOf(kSupplyA));
+        clickMenuEntry(view, action("actionShowLightSimulation"));
+        QCOMPARE(m_window->findChild<LightSim *>()->shownLights().size(), 2);
     }
 };
 
