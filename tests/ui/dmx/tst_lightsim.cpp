@@ -142,6 +142,13 @@ private:
 
     Light *light(quint64 uid) const { return m_model->getLight(uid); }
 
+    // Reads a map file's text into the model, as opening the file does.
+    bool loadMap(const QString &text)
+    {
+        QDomDocument document;
+        return document.setContent(text) && m_model->parseMap(document.firstChild(), NetworkInfo());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -249,9 +256,7 @@ private Q_SLOTS:
         QImage plan(600, 500, QImage::Format_RGB32);
         plan.fill(QColor(230, 230, 200));
         QVERIFY(plan.save(path, "PNG"));
-        QDomDocument document;
-        QVERIFY(document.setContent(QStringLiteral("<map><imagefile>%1</imagefile></map>").arg(path)));
-        QVERIFY(m_model->parseMap(document.firstChild(), NetworkInfo()));
+        QVERIFY(loadMap(QStringLiteral("<map><imagefile>%1</imagefile></map>").arg(path)));
         QCOMPARE(m_model->getImageFile(), path);
         std::unique_ptr<LightSim> sim(openWindow());
         QCOMPARE(sim->scene()->sceneRect(), QRectF(0, 0, 600, 500));
@@ -304,9 +309,7 @@ private Q_SLOTS:
             QVERIFY(writeOversizedPng(path, 40000, 40000));
             QCOMPARE(QImageReader(path).size(), QSize(40000, 40000));
         }
-        QDomDocument document;
-        QVERIFY(document.setContent(QStringLiteral("<map><imagefile>%1</imagefile></map>").arg(path)));
-        QVERIFY(m_model->parseMap(document.firstChild(), NetworkInfo()));
+        QVERIFY(loadMap(QStringLiteral("<map><imagefile>%1</imagefile></map>").arg(path)));
         std::unique_ptr<LightSim> sim(openWindow());
         sim->handleSelectedDevicesChanged({kFirst, kSecond, kThird}, {}, {});
         QCOMPARE(sim->scene()->sceneRect(), QRectF(0, 0, 420, 320));
@@ -538,10 +541,7 @@ private Q_SLOTS:
     void outlandishPositions()
     {
         QFETCH(QString, x);
-        QDomDocument document;
-        QVERIFY(document.setContent(
-            QStringLiteral("<map><l><s>%1</s><x>%2</x><y>40</y></l></map>").arg(kFar, 0, 16).arg(x)));
-        QVERIFY(m_model->parseMap(document.firstChild(), NetworkInfo()));
+        QVERIFY(loadMap(QStringLiteral("<map><l><s>%1</s><x>%2</x><y>40</y></l></map>").arg(kFar, 0, 16).arg(x)));
         Light *far = light(kFar);
         QVERIFY(far);
         QCOMPARE(far->getPosition().x, x.toDouble());
