@@ -9,6 +9,9 @@
 #include "devicemodel.h"
 #include "devicesortfilterproxymodel.h"
 #include "keypadseams.h"
+#include "effectspage.h"
+#include "lightsim.h"
+#include "simlight.h"
 #include "light.h"
 #include "logfile.h"
 #include "mapbuilder.h"
@@ -35,6 +38,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsEllipseItem>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -857,6 +861,83 @@ private Q_SLOTS:
         QCOMPARE(devices.count(), 0);
         QCOMPARE(name->text(), QStringLiteral("Edited"));
         QVERIFY(page->hasModifiedProperties());
+    }
+
+    // View -> Show Light Simulation opens the window with the lights selected
+    // in the tree; it follows the selection, recolours on every fifth
+    // compiled frame of the effects page and drops a light the model deletes.
+    void lightSimulationShowsTheSelection()
+    {
+        MapModel &map = *m_window->mapModel();
+        const QList<std::pair<quint64, QPointF>> positions = {
+            {kLightA1, {0, 0}}, {kLightA2, {120, 60}}, {kLightB1, {40, 200}}};
+        for (const auto &[uid, at] : positions) {
+            LightPosition position;
+            position.x = at.x();
+            position.y = at.y();
+            map.getLight(uid)->setPosition(position);
+        }
+        click(rowOf(kSupplyA));
+        clickMenuEntry(m_window->findChild<QMenu *>(QStringLiteral("menuView")), action("actionShowLightSimulation"));
+        auto *simulation = m_window->findChild<LightSim *>();
+        QVERIFY(simulation);
+        QVERIFY(QTest::qWaitForWindowExposed(simulation));
+        QCOMPARE(simulation->windowTitle(), QStringLiteral("Light Simulation"));
+        QVERIFY(simulation->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(toSet(simulation->shownLights()), QSet<quint64>({kLightA1, kLightA2}));
+        QCOMPARE(simulation->simLight(kLightA2)->mark()->pos(), QPointF(130, 70));
+
+        map.getLight(kLightA1)->resetFrame();
+        map.getLight(kLightA1)->mixDisplayColor(QColor(255, 140, 0), 1);
+        auto *effects = m_window->findChild<EffectsPage *>(QStringLiteral("effectsPage"));
+        for (int frame = 0; frame < 3; ++frame)
+            Q_EMIT effects->signalPropertiesCompiled();
+        QCOMPARE(simulation->simLight(kLightA1)->mark()->brush().color(), QColor(255, 140, 0));
+        saveShot(simulation, QStringLiteral("light-simulation"));
+
+        click(rowOf(kLightB1));
+        QCOMPARE(simulation->shownLights(), QList<quint64>{kLightB1});
+        map.deleteLight(kLightB1);
+        QVERIFY(simulation->shownLights().isEmpty());
+        for (int frame = 0; frame < 10; ++frame)
+            Q_EMIT effects->signalPropertiesCompiled();
+
+        QPointer<LightSim> closing = simulation;
+        simulation->close();
+        QTRY_VERIFY(!closing);
+    }
+
+    // Opening the window again replaces the open one: the replaced window
+    // going away leaves the new one in the main window's hands, so that a
+    // third opening replaces it in turn. A closed window takes no frames.
+    void lightSimulationReopenReplacesTheWindow()
+    {
+        QMenu *view = m_window->findChild<QMenu *>(QStringLiteral("menuView"));
+        clickMenuEntry(view, action("actionShowLightSimulation"));
+        QPointer<LightSim> first = m_window->findChild<LightSim *>();
+        QVERIFY(first);
+        clickMenuEntry(view, action("actionShowLightSimulation"));
+        QTRY_VERIFY(!first);
+        const QList<LightSim *> open = m_window->findChildren<LightSim *>();
+        QCOMPARE(open.size(), 1);
+        QPointer<LightSim> second = open.first();
+        QVERIFY(second->isVisible());
+        clickMenuEntry(view, action("actionShowLightSimulation"));
+        QTRY_VERIFY(!second);
+        QCOMPARE(m_window->findChildren<LightSim *>().size(), 1);
+        // Frames that reach a closed window before and after it is gone.
+        auto *effects = m_window->findChild<EffectsPage *>(QStringLiteral("effectsPage"));
+        QPointer<LightSim> third = m_window->findChild<LightSim *>();
+        third->close();
+        for (int frame = 0; frame < 10; ++frame)
+            Q_EMIT effects->signalPropertiesCompiled();
+        QTRY_VERIFY(!third);
+        for (int frame = 0; frame < 10; ++frame)
+            Q_EMIT effects->signalPropertiesCompiled();
+        // A window left open goes with the main window, after the model.
+        click(rowOf(kSupplyA));
+        clickMenuEntry(view, action("actionShowLightSimulation"));
+        QCOMPARE(m_window->findChild<LightSim *>()->shownLights().size(), 2);
     }
 };
 
