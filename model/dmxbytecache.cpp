@@ -1,12 +1,16 @@
 #include "dmxbytecache.h"
 
-#include "modelconstants.h"
-
 #include <algorithm>
 
 namespace {
 
-QCache<DmxCacheKey, DmxBytes> *theCache = nullptr;
+DmxByteCache *theCache = nullptr;
+
+quint64 mixLayout(quint64 h, quint64 word)
+{
+    h ^= word + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdULL;
+}
 
 } // namespace
 
@@ -25,14 +29,34 @@ size_t qHash(const DmxCacheKey &key, size_t seed)
     return spreadHash(key.color, seed);
 }
 
-QCache<DmxCacheKey, DmxBytes> *DmxByteCache::acquire()
+size_t DmxByteCache::hashOf(const DmxCacheKey &key)
+{
+    // The layout values seed the colour's spread hash, so one colour on
+    // several layouts takes several slots.
+    quint64 h = mixLayout(0, quint64(quint32(key.colorChannels)) << 32 | quint32(key.bytesPerChannel));
+    h = mixLayout(h, quint64(quint32(key.dimmingCurve)) << 32 | quint32(key.profileId));
+    h = mixLayout(h, quint64(quint32(key.ioMode)) << 32 | quint32(key.ledChemistry));
+    h = mixLayout(h, quint64(key.tonalock) << 1 | quint64(key.halfFull));
+    return spreadHash(key.color, size_t(h));
+}
+
+DmxByteCache::DmxByteCache()
+    : m_entries(new Entry[kMaxEntries])
+{
+    m_table.fill(kNone);
+    for (int i = 0; i < kMaxEntries; ++i)
+        m_entries[i].older = qint16(i + 1 < kMaxEntries ? i + 1 : kNone);
+    m_free = 0;
+}
+
+DmxByteCache *DmxByteCache::acquire()
 {
     if (!theCache)
-        theCache = new QCache<DmxCacheKey, DmxBytes>(ModelConstants::kByteCacheMaxCost);
+        theCache = new DmxByteCache;
     return theCache;
 }
 
-QCache<DmxCacheKey, DmxBytes> *DmxByteCache::current()
+DmxByteCache *DmxByteCache::current()
 {
     return theCache;
 }
@@ -48,12 +72,162 @@ void DmxByteCache::release(const DmxCacheKey &key)
     }
 }
 
-void DmxByteCache::insert(const DmxCacheKey &key, const quint8 *bytes, int size)
+int DmxByteCache::findBucket(const DmxCacheKey &key, size_t hash) const
 {
-    QCache<DmxCacheKey, DmxBytes> *cache = acquire();
-    auto *entry = new DmxBytes;
-    entry->size = qBound(0, size, DmxBytes::kCapacity);
-    std::copy(bytes, bytes + entry->size, entry->bytes.begin());
-    const qsizetype cost = cache->count() / ModelConstants::kByteCacheCostDivisor;
-    cache->insert(key, entry, cost);
+    constexpr size_t kMask = kTableSize - 1;
+    for (size_t bucket = hash & kMask;; bucket = (bucket + 1) & kMask) {
+        const qint16 index = m_table[bucket];
+        if (index == kNone)
+            return -1;
+        const Entry &entry = m_entries[index];
+        if (entry.hash == hash && entry.key == key)
+            return int(bucket);
+    }
+}
+
+int DmxByteCache::bucketOf(int index) const
+{
+    constexpr size_t kMask = kTableSize - 1;
+    size_t bucket = m_entries[index].hash & kMask;
+    while (m_table[bucket] != index)
+        bucket = (bucket + 1) & kMask;
+    return int(bucket);
+}
+
+void DmxByteCache::eraseBucket(int bucket)
+{
+    // Linear probing without tombstones: each later entry of the run moves
+    // back into the hole unless its home slot lies between the hole and it.
+    constexpr int kMask = kTableSize - 1;
+    int hole = bucket;
+    for (int next = (hole + 1) & kMask; m_table[size_t(next)] != kNone; next = (next + 1) & kMask) {
+        const int home = int(m_entries[m_table[size_t(next)]].hash & kMask);
+        const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+        if (stays)
+            continue;
+        m_table[size_t(hole)] = m_table[size_t(next)];
+        hole = next;
+    }
+    m_table[size_t(hole)] = kNone;
+}
+
+void DmxByteCache::unlink(int index)
+{
+    Entry &entry = m_entries[index];
+    if (entry.newer != kNone)
+        m_entries[entry.newer].older = entry.older;
+    else
+        m_newest = entry.older;
+    if (entry.older != kNone)
+        m_entries[entry.older].newer = entry.newer;
+    else
+        m_oldest = entry.newer;
+}
+
+void DmxByteCache::linkFirst(int index)
+{
+    Entry &entry = m_entries[index];
+    entry.newer = kNone;
+    entry.older = m_newest;
+    if (m_newest != kNone)
+        m_entries[m_newest].newer = qint16(index);
+    else
+        m_oldest = qint16(index);
+    m_newest = qint16(index);
+}
+
+void DmxByteCache::removeEntry(int bucket)
+{
+    const qint16 index = m_table[size_t(bucket)];
+    eraseBucket(bucket);
+    unlink(index);
+    Entry &entry = m_entries[index];
+    m_totalCost -= entry.cost;
+    entry.older = m_free;
+    m_free = index;
+    --m_count;
+}
+
+void DmxByteCache::trim(qsizetype maxTotal)
+{
+    while (m_oldest != kNone && m_totalCost > maxTotal)
+        removeEntry(bucketOf(m_oldest));
+}
+
+const DmxBytes *DmxByteCache::object(const DmxCacheKey &key, size_t hash)
+{
+    const int bucket = findBucket(key, hash);
+    if (bucket < 0)
+        return nullptr;
+    const qint16 index = m_table[size_t(bucket)];
+    if (m_newest != index) {
+        unlink(index);
+        linkFirst(index);
+    }
+    return &m_entries[index].bytes;
+}
+
+void DmxByteCache::insert(const DmxCacheKey &key, size_t hash, const quint8 *bytes, int size)
+{
+    const qsizetype cost = m_count / ModelConstants::kByteCacheCostDivisor;
+    if (cost > maxCost()) {
+        remove(key);
+        return;
+    }
+    trim(maxCost() - cost);
+    int index = kNone;
+    if (const int bucket = findBucket(key, hash); bucket >= 0) {
+        index = m_table[size_t(bucket)];
+        m_totalCost -= m_entries[index].cost;
+        if (m_newest != index) {
+            unlink(index);
+            linkFirst(index);
+        }
+    } else {
+        // The cost rule keeps the count within the entries (kMaxEntries);
+        // the oldest entry would make room otherwise.
+        Q_ASSERT(m_free != kNone);
+        if (m_free == kNone)
+            removeEntry(bucketOf(m_oldest));
+        index = m_free;
+        m_free = m_entries[index].older;
+        constexpr size_t kMask = kTableSize - 1;
+        size_t slot = hash & kMask;
+        while (m_table[slot] != kNone)
+            slot = (slot + 1) & kMask;
+        m_table[slot] = qint16(index);
+        m_entries[index].key = key;
+        m_entries[index].hash = hash;
+        linkFirst(index);
+        ++m_count;
+    }
+    Entry &entry = m_entries[index];
+    entry.cost = cost;
+    entry.bytes = DmxBytes();
+    entry.bytes.size = qBound(0, size, DmxBytes::kCapacity);
+    std::copy(bytes, bytes + entry.bytes.size, entry.bytes.bytes.begin());
+    m_totalCost += cost;
+}
+
+bool DmxByteCache::remove(const DmxCacheKey &key)
+{
+    const int bucket = findBucket(key, hashOf(key));
+    if (bucket < 0)
+        return false;
+    removeEntry(bucket);
+    return true;
+}
+
+bool DmxByteCache::contains(const DmxCacheKey &key) const
+{
+    return findBucket(key, hashOf(key)) >= 0;
+}
+
+QList<DmxCacheKey> DmxByteCache::keysByUse() const
+{
+    QList<DmxCacheKey> keys;
+    keys.reserve(m_count);
+    for (qint16 index = m_newest; index != kNone; index = m_entries[index].older)
+        keys.append(m_entries[index].key);
+    return keys;
 }
