@@ -16,10 +16,11 @@ quint64 mixLayout(quint64 h, quint64 word)
 
 bool DmxCacheKey::operator==(const DmxCacheKey &other) const
 {
-    return color == other.color && tonalock == other.tonalock && colorChannels == other.colorChannels
+    // The layout values first: they are cheaper to compare than the colour.
+    return tonalock == other.tonalock && colorChannels == other.colorChannels
         && bytesPerChannel == other.bytesPerChannel && dimmingCurve == other.dimmingCurve
         && profileId == other.profileId && ioMode == other.ioMode && halfFull == other.halfFull
-        && ledChemistry == other.ledChemistry;
+        && ledChemistry == other.ledChemistry && color == other.color;
 }
 
 size_t qHash(const DmxCacheKey &key, size_t seed)
@@ -29,15 +30,41 @@ size_t qHash(const DmxCacheKey &key, size_t seed)
     return spreadHash(key.color, seed);
 }
 
-size_t DmxByteCache::hashOf(const DmxCacheKey &key)
+size_t DmxByteCache::layoutHashOf(const DmxCacheKey &key)
 {
-    // The layout values seed the colour's spread hash, so one colour on
-    // several layouts takes several slots.
     quint64 h = mixLayout(0, quint64(quint32(key.colorChannels)) << 32 | quint32(key.bytesPerChannel));
     h = mixLayout(h, quint64(quint32(key.dimmingCurve)) << 32 | quint32(key.profileId));
     h = mixLayout(h, quint64(quint32(key.ioMode)) << 32 | quint32(key.ledChemistry));
     h = mixLayout(h, quint64(key.tonalock) << 1 | quint64(key.halfFull));
-    return spreadHash(key.color, size_t(h));
+    return size_t(h);
+}
+
+size_t DmxByteCache::hashOf(const DmxCacheKey &key, size_t layoutHash)
+{
+    const ZVColor &color = key.color;
+    if (color.spec() != ZVColor::Rgb && color.spec() != ZVColor::Hsv)
+        return spreadHash(color, layoutHash);
+    // The common case inline: the fields that operator== compares for RGB
+    // and HSV colours, multiplied in and folded so the low bits (the slot)
+    // depend on every one.
+    constexpr quint64 kMulA = 0x9e3779b97f4a7c15ULL;
+    constexpr quint64 kMulB = 0xff51afd7ed558ccdULL;
+    constexpr quint64 kMulC = 0xc4ceb9fe1a85ec53ULL;
+    constexpr int kFold = 32;
+    constexpr int kFinalFold = 29;
+    constexpr int kFlagShift = 8;
+    constexpr int kLayoutShift = 16;
+    constexpr int kProfileShift = 32;
+    const quint64 form = quint64(color.spec()) ^ (quint64(color.tonalockFlag()) << kFlagShift)
+        ^ (quint64(quint32(color.layoutCode())) << kLayoutShift)
+        ^ (quint64(quint32(color.profileIndex())) << kProfileShift);
+    quint64 h = (quint64(layoutHash) ^ form) * kMulA;
+    h = (h ^ (quint64(color.word(0)) << 32 | color.word(1))) * kMulB;
+    h = (h ^ (quint64(color.word(2)) << 32 | color.alpha32())) * kMulC;
+    h ^= h >> kFold;
+    h *= kMulA;
+    h ^= h >> kFinalFold;
+    return size_t(h);
 }
 
 DmxByteCache::DmxByteCache()

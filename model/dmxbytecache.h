@@ -81,8 +81,11 @@ public:
     // Removes the key's entry; deletes the cache when it is then empty.
     static void release(const DmxCacheKey &key);
 
-    // The hash the table files a key under: the colour's and the layout's.
-    static size_t hashOf(const DmxCacheKey &key);
+    // The hash the table files a key under, from the colour and the hash of
+    // the key's layout values (which a light keeps while its layout holds).
+    static size_t layoutHashOf(const DmxCacheKey &key);
+    static size_t hashOf(const DmxCacheKey &key, size_t layoutHash);
+    static size_t hashOf(const DmxCacheKey &key) { return hashOf(key, layoutHashOf(key)); }
 
     // The key's bytes, made the most recently used entry; null when absent.
     // hash is hashOf(key).

@@ -198,4 +198,5 @@ private:
     ZVColor m_lastWrittenColor;
     ZVColor m_blackColor;
     DmxCacheKey m_cacheKey;
+    size_t m_cacheLayoutHash = DmxByteCache::layoutHashOf(DmxCacheKey());
 };

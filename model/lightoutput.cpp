@@ -171,7 +171,7 @@ void Light::writeDmx(char *buffer, int length)
         m_lastWrittenColor = m_outputColor;
         m_cacheKey.color = m_outputColor;
         DmxByteCache *cache = DmxByteCache::acquire();
-        const size_t hash = DmxByteCache::hashOf(m_cacheKey);
+        const size_t hash = DmxByteCache::hashOf(m_cacheKey, m_cacheLayoutHash);
         if (const DmxBytes *cached = cache->object(m_cacheKey, hash); cached && cached->size == count) {
             std::memcpy(m_byteImage.data(), cached->bytes.data(), size_t(count));
         } else {
