@@ -6,12 +6,6 @@ namespace {
 
 DmxByteCache *theCache = nullptr;
 
-quint64 mixLayout(quint64 h, quint64 word)
-{
-    h ^= word + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h * 0xff51afd7ed558ccdULL;
-}
-
 } // namespace
 
 bool DmxCacheKey::operator==(const DmxCacheKey &other) const
@@ -32,11 +26,9 @@ size_t qHash(const DmxCacheKey &key, size_t seed)
 
 size_t DmxByteCache::layoutHashOf(const DmxCacheKey &key)
 {
-    quint64 h = mixLayout(0, quint64(quint32(key.colorChannels)) << 32 | quint32(key.bytesPerChannel));
-    h = mixLayout(h, quint64(quint32(key.dimmingCurve)) << 32 | quint32(key.profileId));
-    h = mixLayout(h, quint64(quint32(key.ioMode)) << 32 | quint32(key.ledChemistry));
-    h = mixLayout(h, quint64(key.tonalock) << 1 | quint64(key.halfFull));
-    return size_t(h);
+    // Computed once per layout; hashOf mixes it with the colour.
+    return qHashMulti(0, key.tonalock, key.colorChannels, key.bytesPerChannel, key.dimmingCurve, key.profileId,
+                      key.ioMode, key.halfFull, key.ledChemistry);
 }
 
 size_t DmxByteCache::hashOf(const DmxCacheKey &key, size_t layoutHash)
