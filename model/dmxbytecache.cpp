@@ -42,18 +42,18 @@ size_t DmxByteCache::hashOf(const DmxCacheKey &key, size_t layoutHash)
     constexpr quint64 kMulA = 0x9e3779b97f4a7c15ULL;
     constexpr quint64 kMulB = 0xff51afd7ed558ccdULL;
     constexpr quint64 kMulC = 0xc4ceb9fe1a85ec53ULL;
-    constexpr int kFold = 32;
+    constexpr int kHighWord = 32;
     constexpr int kFinalFold = 29;
     constexpr int kFlagShift = 8;
     constexpr int kLayoutShift = 16;
-    constexpr int kProfileShift = 32;
+
     const quint64 form = quint64(color.spec()) ^ (quint64(color.tonalockFlag()) << kFlagShift)
         ^ (quint64(quint32(color.layoutCode())) << kLayoutShift)
-        ^ (quint64(quint32(color.profileIndex())) << kProfileShift);
+        ^ (quint64(quint32(color.profileIndex())) << kHighWord);
     quint64 h = (quint64(layoutHash) ^ form) * kMulA;
-    h = (h ^ (quint64(color.word(0)) << 32 | color.word(1))) * kMulB;
-    h = (h ^ (quint64(color.word(2)) << 32 | color.alpha32())) * kMulC;
-    h ^= h >> kFold;
+    h = (h ^ (quint64(color.word(0)) << kHighWord | color.word(1))) * kMulB;
+    h = (h ^ (quint64(color.word(2)) << kHighWord | color.alpha32())) * kMulC;
+    h ^= h >> kHighWord;
     h *= kMulA;
     h ^= h >> kFinalFold;
     return size_t(h);
