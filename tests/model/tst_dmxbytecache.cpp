@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 // The DMX byte cache's table: the entries it keeps and evicts, its count and
@@ -255,6 +256,60 @@ private Q_SLOTS:
         QVERIFY(DmxByteCache::hashOf(a) != DmxByteCache::hashOf(b));
         b = a;
         QCOMPARE(DmxByteCache::hashOf(a), DmxByteCache::hashOf(b));
+    }
+
+    void clusteredKeysSurviveRemovalInAnyOrder_data()
+    {
+        QTest::addColumn<QList<int>>("homes");
+        QTest::addColumn<quint32>("seed");
+        const int last = DmxByteCache::kTableSize - 1;
+        QTest::newRow("one slot") << QList<int> {5} << 3u;
+        QTest::newRow("across the table's end") << QList<int> {last - 1, last, 0, 1} << 5u;
+        QTest::newRow("neighbouring runs") << QList<int> {last, 2, 0, last - 2} << 9u;
+    }
+
+    void clusteredKeysSurviveRemovalInAnyOrder()
+    {
+        // Keys whose hashes share the few slots named: long probe runs that
+        // wrap past the table's end, emptied in a random order and refilled.
+        QFETCH(QList<int>, homes);
+        QFETCH(quint32, seed);
+        constexpr int kKeysPerHome = 24;
+        constexpr int kRounds = 3;
+        QList<DmxCacheKey> keys;
+        QList<int> found(homes.size(), 0);
+        for (uint colour = 0; keys.size() < homes.size() * kKeysPerHome; ++colour) {
+            DmxCacheKey key;
+            key.color = ZVColor::fromRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+            const int home = homes.indexOf(int(DmxByteCache::hashOf(key) % DmxByteCache::kTableSize));
+            if (home >= 0 && found[home] < kKeysPerHome) {
+                ++found[home];
+                keys.append(key);
+            }
+        }
+        CacheScope scope;
+        DmxByteCache &cache = *scope.cache;
+        QRandomGenerator random(seed);
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < keys.size(); ++i) {
+                const quint8 level = quint8(i);
+                cache.insert(keys[i], &level, 1);
+            }
+            QCOMPARE(cache.count(), keys.size());
+            QList<int> held(keys.size());
+            std::iota(held.begin(), held.end(), 0);
+            while (!held.isEmpty()) {
+                const int index = held.takeAt(qsizetype(random.bounded(quint32(held.size()))));
+                QVERIFY(cache.remove(keys[index]));
+                QVERIFY(!cache.contains(keys[index]));
+                QCOMPARE(cache.count(), held.size());
+                for (const int other : std::as_const(held)) {
+                    const DmxBytes *bytes = cache.object(keys[other]);
+                    QVERIFY2(bytes, qPrintable(QStringLiteral("key %1 lost").arg(other)));
+                    QCOMPARE(bytes->bytes[0], quint8(other));
+                }
+            }
+        }
     }
 
 private:
