@@ -1,10 +1,15 @@
 #include "dmxbytecache.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
-DmxByteCache *theCache = nullptr;
+// Lights are made in device tasks' threads too (the lights a discovery
+// finds), so the pointer is atomic and only one cache is ever made: a second
+// one made at the same time would be dropped with its entries. The entries
+// themselves are used by the GUI thread alone.
+std::atomic<DmxByteCache *> theCache {nullptr};
 
 } // namespace
 
@@ -70,25 +75,28 @@ DmxByteCache::DmxByteCache()
 
 DmxByteCache *DmxByteCache::acquire()
 {
-    if (!theCache)
-        theCache = new DmxByteCache;
-    return theCache;
+    DmxByteCache *cache = theCache.load(std::memory_order_acquire);
+    if (cache)
+        return cache;
+    auto fresh = std::unique_ptr<DmxByteCache>(new DmxByteCache);
+    if (!theCache.compare_exchange_strong(cache, fresh.get(), std::memory_order_acq_rel))
+        return cache; // another thread made it first
+    return fresh.release();
 }
 
 DmxByteCache *DmxByteCache::current()
 {
-    return theCache;
+    return theCache.load(std::memory_order_acquire);
 }
 
 void DmxByteCache::release(const DmxCacheKey &key)
 {
-    if (!theCache)
+    DmxByteCache *cache = theCache.load(std::memory_order_acquire);
+    if (!cache)
         return;
-    theCache->remove(key);
-    if (theCache->isEmpty()) {
-        delete theCache;
-        theCache = nullptr;
-    }
+    cache->remove(key);
+    if (cache->isEmpty() && theCache.compare_exchange_strong(cache, nullptr, std::memory_order_acq_rel))
+        delete cache;
 }
 
 int DmxByteCache::findBucket(const DmxCacheKey &key, size_t hash) const

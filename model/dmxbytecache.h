@@ -57,7 +57,8 @@ constexpr int dmxByteCacheMaxEntries(qsizetype maxCost, int divisor)
 // entries already held divided by ten, and the total cost stays at most
 // 10000, so the cache keeps a few hundred distinct (colour, layout) pairs.
 // The first light creates it and the last light that leaves it empty
-// deletes it. GUI thread only, like the lights.
+// deletes it. Its entries are used by the GUI thread only; a light made in
+// a device task's thread may create it (acquire() is safe from any thread).
 //
 // The entries live in one array made with the cache: an open-addressing
 // table (linear probing, removal by shifting back) of entry indices finds a
