@@ -2,17 +2,21 @@
 #include "light.h"
 
 #include <QList>
-#include <QMutex>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 // Device tasks make the lights they discover in their own threads and hand
 // them to the GUI thread, which writes frames and deletes lights: every light
 // made takes the process-wide byte cache while the GUI thread may write into
-// it or delete it with the last light. Run in the ThreadSanitizer stage too.
+// it or delete it with the last light. Run in the ThreadSanitizer stage too;
+// the hand-over uses the standard library's mutex and thread, whose
+// synchronisation ThreadSanitizer sees (Qt's is not instrumented).
 class TestDmxByteCacheThreads : public QObject
 {
     Q_OBJECT
@@ -37,27 +41,33 @@ private Q_SLOTS:
         }
         QVERIFY(DmxByteCache::current() == nullptr);
         QVERIFY(expected[0] != expected[1]);
-        QMutex lock;
+        std::mutex lock;
         QList<Light *> handedOver;
         std::atomic<bool> done {false};
         QThread *gui = QThread::currentThread();
-        std::unique_ptr<QThread> task(QThread::create([&] {
+        std::thread task([&] {
             for (int i = 0; i < kLights; ++i) {
                 auto *light = new Light();
                 light->setLedChemistry(0);
                 light->moveToThread(gui);
-                const QMutexLocker locker(&lock);
+                const std::lock_guard locker(lock);
                 handedOver.append(light);
             }
             done = true;
-        }));
-        task->start();
+        });
+        // A failed check returns early: the thread still ends, and the lights
+        // not yet written are deleted.
+        const auto finish = qScopeGuard([&] {
+            if (task.joinable())
+                task.join();
+            qDeleteAll(handedOver);
+        });
         std::array<char, kBuffer> buffer {};
         int written = 0;
         while (!done || written < kLights) {
             QList<Light *> lights;
             {
-                const QMutexLocker locker(&lock);
+                const std::lock_guard locker(lock);
                 lights.swap(handedOver);
             }
             for (Light *light : std::as_const(lights)) {
@@ -71,7 +81,7 @@ private Q_SLOTS:
                 ++written;
             }
         }
-        QVERIFY(task->wait());
+        task.join();
         QCOMPARE(written, kLights);
         QVERIFY(DmxByteCache::current() == nullptr);
     }
