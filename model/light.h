@@ -154,7 +154,7 @@ private:
     // The device value of a property text as a code; false (code unchanged)
     // when the text gives none.
     bool readDeviceValue(const QString &knownName, const QString &text, int *code) const;
-    void computeBytes(int count);
+    void computeBytes();
     double *positionField(const QString &tag);
     void readProperties(const QDomNode &properties);
     void emitUpdated() { Q_EMIT updatedLight(m_uid); }
@@ -198,4 +198,5 @@ private:
     ZVColor m_lastWrittenColor;
     ZVColor m_blackColor;
     DmxCacheKey m_cacheKey;
+    size_t m_cacheLayoutHash = DmxByteCache::layoutHashOf(DmxCacheKey());
 };

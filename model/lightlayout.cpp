@@ -204,6 +204,7 @@ void Light::rebuildCacheKey()
     m_cacheKey.ioMode = m_inputMode == kInputModeOff ? kInputModeOffIoMode : m_tonalockIoMode;
     m_cacheKey.halfFull = m_halfFull;
     m_cacheKey.ledChemistry = m_ledChemistry;
+    m_cacheLayoutHash = DmxByteCache::layoutHashOf(m_cacheKey);
 }
 
 // ------------------------------------------------------------------ setters

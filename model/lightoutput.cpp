@@ -131,7 +131,7 @@ void Light::resetFrame()
     m_displayColor = QColor(Qt::black);
 }
 
-void Light::computeBytes(int count)
+void Light::computeBytes()
 {
     ++conversions;
     m_byteImage.fill(0);
@@ -154,7 +154,6 @@ void Light::computeBytes(int count)
             std::memcpy(m_byteImage.data() + block, m_byteImage.data(), size_t(block));
         }
     }
-    DmxByteCache::insert(m_cacheKey, m_byteImage.data(), count);
 }
 
 void Light::writeDmx(char *buffer, int length)
@@ -171,11 +170,14 @@ void Light::writeDmx(char *buffer, int length)
     if (!(m_outputColor == m_lastWrittenColor)) {
         m_lastWrittenColor = m_outputColor;
         m_cacheKey.color = m_outputColor;
-        QCache<DmxCacheKey, DmxBytes> *cache = DmxByteCache::acquire();
-        if (const DmxBytes *cached = cache->object(m_cacheKey); cached && cached->size == count)
+        DmxByteCache *cache = DmxByteCache::acquire();
+        const size_t hash = DmxByteCache::hashOf(m_cacheKey, m_cacheLayoutHash);
+        if (const DmxBytes *cached = cache->object(m_cacheKey, hash); cached && cached->size == count) {
             std::memcpy(m_byteImage.data(), cached->bytes.data(), size_t(count));
-        else
-            computeBytes(count);
+        } else {
+            computeBytes();
+            cache->insert(m_cacheKey, hash, m_byteImage.data(), count);
+        }
     }
     std::memcpy(buffer + m_channel, m_byteImage.data(), size_t(count));
 }

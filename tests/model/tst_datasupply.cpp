@@ -198,6 +198,69 @@ private Q_SLOTS:
         QCOMPARE(recorder.data[1], QByteArray(24, 0));
     }
 
+    void lightThatStopsWritingLeavesZeros_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("secondPort1"); // the first port's bytes in the second frame
+        const QByteArray stillB = QByteArray(3, 0) + QByteArray::fromHex("040506") + QByteArray(18, 0);
+        QTest::newRow("colour invalid") << "invalid" << stillB;
+        QTest::newRow("address moved") << "moved"
+                                       << QByteArray(3, 0) + QByteArray::fromHex("040506") + QByteArray(3, 0)
+                                              + QByteArray::fromHex("010203") + QByteArray(12, 0);
+        QTest::newRow("port changed") << "port" << stillB;
+        QTest::newRow("removed") << "removed" << stillB;
+        QTest::newRow("same colour again") << "same"
+                                           << QByteArray::fromHex("010203040506") + QByteArray(18, 0);
+    }
+
+    void lightThatStopsWritingLeavesZeros()
+    {
+        // Two frames of one colour each; between them light a stops writing
+        // where it wrote (or writes the same again): its old channels are zero.
+        QFETCH(QString, change);
+        QFETCH(QByteArray, secondPort1);
+        Installation site(kModeVyrexUnicast);
+        site.supply->setVersion(2);
+        site.supply->setPortCount(2);
+        Light *a = site.light(1, 0);
+        Light *b = site.light(2, 3);
+        Light *c = site.light(3, 6, 1);
+        site.supply->computePortSizes();
+        SendRecorder recorder(site.supply);
+        const ZVColor colourA = ZVColor::fromRgb(1, 2, 3);
+        const ZVColor colourB = ZVColor::fromRgb(4, 5, 6);
+        a->mixColor(colourA, 1);
+        b->mixColor(colourB, 1);
+        c->mixColor(colourB, 1);
+        QVERIFY(site.supply->updateLights());
+        QCOMPARE(recorder.data.size(), 2);
+        QCOMPARE(recorder.data[1].left(9), QByteArray(6, 0) + QByteArray::fromHex("040506"));
+        QCOMPARE(recorder.data[0], QByteArray::fromHex("010203040506") + QByteArray(18, 0));
+        if (change == "invalid") {
+            // A refused intensity leaves the colour invalid.
+            a->mixColor(colourA, 1);
+            a->setIntensity(2.0);
+            QVERIFY(!a->isColorValid());
+        } else if (change == "moved") {
+            a->setChannel(9);
+            a->mixColor(colourA, 1);
+        } else if (change == "port") {
+            a->setPortNumber(1);
+            a->mixColor(colourA, 1);
+        } else if (change == "removed") {
+            site.supply->removeLight(a->getUid());
+        } else {
+            a->mixColor(colourA, 1);
+        }
+        b->mixColor(colourB, 1);
+        c->mixColor(colourB, 1);
+        QVERIFY(site.supply->updateLights());
+        QCOMPARE(recorder.data.size(), 4);
+        QCOMPARE(recorder.data[2], secondPort1);
+        const QByteArray portTwoStart = change == "port" ? QByteArray::fromHex("010203") : QByteArray(3, 0);
+        QCOMPARE(recorder.data[3].left(9), portTwoStart + QByteArray(3, 0) + QByteArray::fromHex("040506"));
+    }
+
     void frameWithoutLightsOrPorts()
     {
         Installation site(kModeVyrexUnicast);
