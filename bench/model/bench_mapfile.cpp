@@ -210,7 +210,10 @@ double residentMiB(const char *field)
 
 NetworkInfo benchNetwork()
 {
-    const NetworkInfo network = benchNetwork();
+    NetworkInfo network;
+    network.name = QStringLiteral("bench0");
+    network.ipAddress = QStringLiteral("198.18.0.1");
+    network.subnetMask = QStringLiteral("255.254.0.0");
     return network;
 }
 
@@ -342,10 +345,7 @@ int main(int argc, char **argv)
     Figures figures;
     ProgressCount saveProgress;
     countProgress(source, saveProgress);
-    NetworkInfo network;
-    network.name = QStringLiteral("bench0");
-    network.ipAddress = QStringLiteral("198.18.0.1");
-    network.subnetMask = QStringLiteral("255.254.0.0");
+    const NetworkInfo network = benchNetwork();
 
     for (int run = 0; run < runs; ++run) {
         saveProgress = ProgressCount();
