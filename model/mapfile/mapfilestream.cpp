@@ -124,12 +124,12 @@ void MapFileStream::startElement()
     } else if (m_depth == kChildDepth) {
         m_building = m_result.visited;
         if (m_building) {
-            m_child = XmlNode{XmlNode::Kind::Element, name, QString(), {}};
+            m_child = XmlNode(XmlNode::Kind::Element, name, QString());
             m_open.assign(1, &m_child);
         }
     } else if (m_building) {
         QList<XmlNode> &siblings = m_open.back()->children;
-        siblings.append(XmlNode{XmlNode::Kind::Element, name, QString(), {}});
+        siblings.append(XmlNode(XmlNode::Kind::Element, name, QString()));
         m_open.push_back(&siblings.last());
     }
     ++m_depth;
@@ -154,9 +154,9 @@ void MapFileStream::addNode(XmlNode::Kind kind, const QString &value)
     if (m_depth == 0)
         ++m_result.documentNodes;
     else if (m_depth == kChildDepth)
-        addChild(XmlNode{kind, QString(), value, {}});
+        addChild(XmlNode(kind, QString(), value));
     else if (m_building)
-        m_open.back()->children.append(XmlNode{kind, QString(), value, {}});
+        m_open.back()->children.append(XmlNode(kind, QString(), value));
 }
 
 void MapFileStream::addChild(XmlNode node)

@@ -2,19 +2,21 @@
 
 #include <QDomNode>
 
-namespace {
-
-void appendText(const XmlNode &node, QString &text)
+XmlNode::~XmlNode()
 {
-    for (const XmlNode &child : node.children) {
-        if (child.kind == XmlNode::Kind::Text)
-            text += child.value;
-        else if (child.isElement())
-            appendText(child, text);
+    if (children.isEmpty())
+        return;
+    // Every node is emptied of its children before it is destroyed, so no
+    // destructor below this one has a subtree left to free.
+    QList<XmlNode> pending = std::move(children);
+    while (!pending.isEmpty()) {
+        XmlNode node = std::move(pending.last());
+        pending.removeLast();
+        for (XmlNode &child : node.children)
+            pending.append(std::move(child));
+        node.children.clear();
     }
 }
-
-} // namespace
 
 QString XmlNode::firstValue() const
 {
@@ -24,7 +26,21 @@ QString XmlNode::firstValue() const
 QString XmlNode::text() const
 {
     QString result = QStringLiteral(""); // empty but never null, as an element's text always was
-    appendText(*this, result);
+    // Depth first in document order, with a stack of the siblings still to
+    // visit rather than recursion.
+    QList<std::pair<const XmlNode *, qsizetype>> open{{this, 0}};
+    while (!open.isEmpty()) {
+        auto &[node, next] = open.last();
+        if (next == node->children.size()) {
+            open.removeLast();
+            continue;
+        }
+        const XmlNode &child = node->children.at(next++);
+        if (child.kind == Kind::Text)
+            result += child.value;
+        else if (child.isElement() && !child.children.isEmpty())
+            open.append({&child, 0});
+    }
     return result;
 }
 

@@ -14,6 +14,20 @@ struct XmlNode
 {
     enum class Kind { Element, Text, Other };
 
+    XmlNode() = default;
+    XmlNode(Kind nodeKind, const QString &nodeName, const QString &nodeValue)
+        : kind(nodeKind)
+        , name(nodeName)
+        , value(nodeValue)
+    {
+    }
+    XmlNode(const XmlNode &) = default;
+    XmlNode(XmlNode &&) noexcept = default;
+    XmlNode &operator=(const XmlNode &) = default;
+    XmlNode &operator=(XmlNode &&) noexcept = default;
+    // Frees the subtree without recursion, however deep the file nested it.
+    ~XmlNode();
+
     Kind kind = Kind::Element;
     QString name;  // an element's tag name
     QString value; // a text's or other node's value; null for an element

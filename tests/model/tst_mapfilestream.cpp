@@ -174,6 +174,27 @@ private Q_SLOTS:
         QVERIFY(parsed.children.isEmpty());
     }
 
+    // A file nesting elements far deeper than any map is read, its text
+    // gathered and its tree freed without recursion.
+    void deepNestingIsReadAndFreed()
+    {
+        constexpr int kDepth = 400000;
+        const QByteArray text = "<map><l><s>1</s><n>" + QByteArray("<x>").repeated(kDepth) + "deep"
+            + QByteArray("</x>").repeated(kDepth) + "</n></l></map>";
+        QBuffer buffer;
+        buffer.setData(text);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QString name;
+        int visited = 0;
+        const MapFileStream::Result result = MapFileStream::read(&buffer, kMap, [&](const XmlNode &child) {
+            ++visited;
+            name = child.children.at(1).text();
+        });
+        QVERIFY(result.isSingle(kMap));
+        QCOMPARE(visited, 1);
+        QCOMPARE(name, QStringLiteral("deep"));
+    }
+
     void textOfAnElement()
     {
         const Parsed parsed = parseWithStream("<map><n>a<!--c-->b<x>c<![CDATA[d]]></x><?p e?></n><e/></map>");
