@@ -55,7 +55,7 @@ bool isLoadableMode(int mode)
 // program loads; USB supplies and unknown modes are left out.
 Entry readSupplies(const XmlNode &element)
 {
-    Entry entry{Entry::Kind::Supplies, {}, {}, {}, {}};
+    Entry entry{Entry::Kind::Supplies, 0, {}, {}, {}, {}};
     for (const XmlNode &type : element.children) {
         if (!type.isElement() || (type.name != QStringLiteral("type") && type.name != QStringLiteral("t")))
             continue;
@@ -73,17 +73,17 @@ Entry readEntry(const XmlNode &child)
         return Entry();
     const QString &tag = child.name;
     if (tag == QStringLiteral("version"))
-        return Entry{Entry::Kind::Version, child.text(), {}, {}, {}};
+        return Entry{Entry::Kind::Version, 0, child.text(), {}, {}, {}};
     if (tag == QStringLiteral("DataSupply") || tag == QStringLiteral("c"))
         return readSupplies(child);
     if (tag == QStringLiteral("light") || tag == QStringLiteral("l"))
-        return Entry{Entry::Kind::Light, {}, {}, std::make_unique<Light>(child), {}};
+        return Entry{Entry::Kind::Light, 0, {}, {}, std::make_unique<Light>(child), {}};
     if (tag == QStringLiteral("group") || tag == QStringLiteral("g"))
-        return Entry{Entry::Kind::Group, {}, {}, {}, std::make_unique<Group>(child)};
+        return Entry{Entry::Kind::Group, 0, {}, {}, {}, std::make_unique<Group>(child)};
     if (tag == QStringLiteral("imagefile"))
-        return Entry{Entry::Kind::ImageFile, child.text(), {}, {}, {}};
+        return Entry{Entry::Kind::ImageFile, 0, child.text(), {}, {}, {}};
     if (tag == QStringLiteral("postsync"))
-        return Entry{Entry::Kind::PostSync, child.text(), {}, {}, {}};
+        return Entry{Entry::Kind::PostSync, 0, child.text(), {}, {}, {}};
     return Entry();
 }
 
@@ -105,8 +105,12 @@ bool MapModel::readMapFile(const QString &fileName, MapFileContents &contents)
         Q_EMIT msg(kUnableToOpen);
         return false;
     }
+    // Only what describes something is kept; the other nodes are counted.
     const MapFileStream::Result result = MapFileStream::read(&file, kMapTag, [&contents](const XmlNode &child) {
-        contents.entries.push_back(readEntry(child));
+        Entry entry = readEntry(child);
+        entry.index = contents.children++;
+        if (entry.kind != Entry::Kind::Skipped)
+            contents.entries.push_back(std::move(entry));
     });
     file.close();
     if (!result.wellFormed) {
@@ -127,13 +131,15 @@ bool MapModel::takeInMap(MapFileContents &contents, NetworkInfo network)
 {
     if (!contents.complete)
         return false;
-    const int count = int(contents.entries.size());
+    const int count = contents.children;
     Q_EMIT msg(QStringLiteral("Map has %1 children.").arg(count));
     const int step = progressStep(count);
     Q_EMIT progressStarted(0, count, kLoadingText);
     LoadedUids loaded;
+    size_t next = 0;
     for (int i = 0; i < count; ++i) {
-        takeInEntry(contents, size_t(i), network, loaded);
+        if (next < contents.entries.size() && contents.entries[next].index == i)
+            takeInEntry(contents, next++, network, loaded);
         if (i % step == 0)
             Q_EMIT progressUpdated(i);
     }
