@@ -418,7 +418,7 @@ int main(int argc, char **argv)
     std::printf("openMap (empty)    %9.1f ms  peak RSS %7.1f MiB  progress signals %d (%d started, %d updated, %d text)\n",
                 load, figures.loadRss, figures.loadProgress.total(), figures.loadProgress.started,
                 figures.loadProgress.updated, figures.loadProgress.text);
-    std::printf("setContent peer    %9.1f ms  peak RSS %7.1f MiB  load / peer = %.2f (target <= 3)\n", parse,
+    std::printf("setContent peer    %9.1f ms  peak RSS %7.1f MiB  load / peer = %.2f (target <= 2.5)\n", parse,
                 figures.parseRss, load / parse);
     const double console = median(figures.console);
     std::printf("processMap (console)%8.1f ms  console / peer = %.2f (target <= 2)\n", console, console / parse);
