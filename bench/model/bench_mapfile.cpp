@@ -257,7 +257,8 @@ struct Peak
 // Each operation in a process of its own, runs times.
 void measurePeaks(const QString &fileName, int runs)
 {
-    std::printf("each operation in its own process (peak RSS of the process; above = peak less the RSS at its start):\n");
+    std::printf("each operation in its own process "
+                "(peak RSS of the process; above = peak less the RSS at its start):\n");
     double setContentPeak = 0;
     for (const char *operation : kPeakOperations) {
         Peak figures;
@@ -276,8 +277,8 @@ void measurePeaks(const QString &fileName, int runs)
         }
         const auto [low, high] = std::minmax_element(figures.peak.begin(), figures.peak.end());
         const auto [fast, slow] = std::minmax_element(figures.ms.begin(), figures.ms.end());
-        std::printf("  %-11s peak RSS %6.1f to %6.1f MiB (%6.1f above start)  %7.1f to %7.1f ms", operation, *low, *high,
-                    *low - figures.start.front(), *fast, *slow);
+        std::printf("  %-11s peak RSS %6.1f to %6.1f MiB (%6.1f above start)  %7.1f to %7.1f ms", operation, *low,
+                    *high, *low - figures.start.front(), *fast, *slow);
         if (setContentPeak == 0)
             setContentPeak = *low;
         else

@@ -80,8 +80,9 @@ QByteArray largeMap()
             + "</ip>\n  <vs>M:Acme T:Supply F:1." + QByteArray::number(s) + " B:3</vs>\n </c>\n";
         for (int i = 0; i < kLightsPerSupply; ++i) {
             const int light = s * kLightsPerSupply + i;
-            text += " <l>\n  <s>" + QByteArray::number(light + 1, 16) + "</s>\n  <n>L &amp; " + QByteArray::number(light)
-                + "</n>\n  <c>" + (i % 2 ? serial : QByteArray::number(0x1000 + s, 16)) + "</c>\n  <ch>"
+            text += " <l>\n  <s>" + QByteArray::number(light + 1, 16) + "</s>\n  <n>L &amp; "
+                + QByteArray::number(light) + "</n>\n  <c>" + (i % 2 ? serial : QByteArray::number(0x1000 + s, 16))
+                + "</c>\n  <ch>"
                 + QByteArray::number(i * 3) + "</ch>\n  <sn>" + QByteArray::number(852001 + light)
                 + "</sn>\n  <properties>\n   <LED_CHEMISTRY>RGBW</LED_CHEMISTRY>\n"
                   "   <DIMMING_CURVE>1</DIMMING_CURVE>\n  </properties>\n </l>\n";
@@ -366,10 +367,14 @@ private Q_SLOTS:
                    "<properties><DMX_OFFSET>7<!--o--></DMX_OFFSET><x>y<z/>w</x></properties></l>text")
             << QByteArray("2/f9b10709141c31edc23be3b6");
         QTest::newRow("document type") << ("<!DOCTYPE map>" + map(kSupply)) << QByteArray("1/eb08fa0d98a70d4837f73225");
-        QTest::newRow("declaration") << ("<?xml version='1.0'?>" + map(kSupply)) << QByteArray("0/3557485082401657d5644f1a");
-        QTest::newRow("comment after the map") << (map(kSupply) + "<!--c-->") << QByteArray("0/3557485082401657d5644f1a");
-        QTest::newRow("truncated") << map(kSupply + "<l><c>100001</c><sn>852").left(60) << QByteArray("0/a415dfd5338e5c84e5c46c87");
-        QTest::newRow("other root") << QByteArray("<keypad>" + kSupply + "</keypad>") << QByteArray("0/3557485082401657d5644f1a");
+        QTest::newRow("declaration")
+            << ("<?xml version='1.0'?>" + map(kSupply)) << QByteArray("0/3557485082401657d5644f1a");
+        QTest::newRow("comment after the map")
+            << (map(kSupply) + "<!--c-->") << QByteArray("0/3557485082401657d5644f1a");
+        QTest::newRow("truncated")
+            << map(kSupply + "<l><c>100001</c><sn>852").left(60) << QByteArray("0/a415dfd5338e5c84e5c46c87");
+        QTest::newRow("other root")
+            << QByteArray("<keypad>" + kSupply + "</keypad>") << QByteArray("0/3557485082401657d5644f1a");
         QTest::newRow("large map") << largeMap() << QByteArray("4040/3f3c5bd6f3de6b7d687e2b46");
     }
 

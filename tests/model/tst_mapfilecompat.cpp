@@ -78,9 +78,9 @@ QByteArray openDigest(const QString &path, int times)
     QSignalSpy started(&model, &MapModel::progressStarted);
     QSignalSpy updated(&model, &MapModel::progressUpdated);
     QByteArray trace;
+    const NetworkInfo network{QStringLiteral("eth0"), QStringLiteral("255.255.0.0"), QStringLiteral("198.18.0.1")};
     for (int i = 0; i < times; ++i)
-        trace += model.openMap(path, {QStringLiteral("eth0"), QStringLiteral("255.255.0.0"), QStringLiteral("198.18.0.1")})
-            ? "opened;" : "refused;";
+        trace += model.openMap(path, network) ? "opened;" : "refused;";
     for (const QVariantList &args : std::as_const(msgs))
         trace += args.at(0).toString().replace(path, QStringLiteral("<file>")).toUtf8() + ';';
     for (const QVariantList &args : std::as_const(started))
@@ -95,9 +95,11 @@ QByteArray openDigest(const QString &path, int times)
 
 void setProperties(Light *light, int index)
 {
-    light->setProperty(QStringLiteral("Resolution"), index % 5 == 0 ? QStringLiteral("16 bit") : QStringLiteral("8 bit"));
+    light->setProperty(QStringLiteral("Resolution"),
+                       index % 5 == 0 ? QStringLiteral("16 bit") : QStringLiteral("8 bit"));
     light->setProperty(QStringLiteral("Dimming Curve"), QStringLiteral("Square Law"));
-    light->setProperty(QStringLiteral("LED Chemistry"), index % 3 == 0 ? QStringLiteral("RGBW") : QStringLiteral("RGB"));
+    light->setProperty(QStringLiteral("LED Chemistry"),
+                       index % 3 == 0 ? QStringLiteral("RGBW") : QStringLiteral("RGB"));
     light->setProperty(QStringLiteral("Pixel Cell Count"), QStringLiteral("1"));
 }
 
@@ -208,10 +210,10 @@ private Q_SLOTS:
             << QByteArray("<map><c><t>2</t><t>5</t><t>0</t><s>1</s><pl>" + ports(2) + "</pl></c>"
                           "<c><t>2</t><s>1</s><n>again</n></c></map>")
             << 1 << QByteArray("54ad5f2285d12509fa9cd3cf/fe53e17b711b9d7b52f06cb5");
-        QTest::newRow("duplicate uids merge") << QByteArray("<map><l><s>1</s><n>a</n><ch>3</ch></l>"
-                                                            "<l><s>1</s><n>b</n></l><g><s>9</s></g><g><s>9</s><n>x</n></g>"
-                                                            "</map>")
-                                              << 1 << QByteArray("ebf6cdba9e613f44bf3e3c05/da464add93ebd007ec5003e6");
+        QTest::newRow("duplicate uids merge")
+            << QByteArray("<map><l><s>1</s><n>a</n><ch>3</ch></l><l><s>1</s><n>b</n></l>"
+                          "<g><s>9</s></g><g><s>9</s><n>x</n></g></map>")
+            << 1 << QByteArray("ebf6cdba9e613f44bf3e3c05/da464add93ebd007ec5003e6");
         QTest::newRow("wrong types") << QByteArray("<map><c><t>two</t></c><c><t>2</t><s>zz</s><v>-1</v><u>-5</u>"
                                                    "<d>99999999999999999999</d><m>x</m></c><l><s>-1</s><pn>999</pn>"
                                                    "<ch>99999999999</ch><sn>-3</sn><fc>zz</fc></l><g><t>x</t><o>q</o>"
@@ -219,14 +221,18 @@ private Q_SLOTS:
                                      << 1 << QByteArray("fe57d17dd9a5697581edf3ac/c4928b193261c10abf2cfc98");
         QTest::newRow("huge port count") << QByteArray("<map><c><t>2</t><s>5</s><pl>" + ports(400) + "</pl></c></map>")
                                          << 1 << QByteArray("70489000b9b2b8dcae1eb81b/58160ee1b49a5fa694a92f73");
-        QTest::newRow("truncated") << QByteArray("<map><l><s>1</s><n>A</n></l><l><s>2") << 1 << QByteArray("3991f86620aa4b68ef2dcdd0/9caafe2bd33e84168fbc39a6");
+        QTest::newRow("truncated")
+            << QByteArray("<map><l><s>1</s><n>A</n></l><l><s>2")
+            << 1 << QByteArray("3991f86620aa4b68ef2dcdd0/9caafe2bd33e84168fbc39a6");
         QTest::newRow("declaration first") << QByteArray("<?xml version=\"1.0\"?><map><l><s>1</s></l></map>") << 1
                                            << QByteArray("78b944d4415ddecef45783fe/9caafe2bd33e84168fbc39a6");
         QTest::newRow("comment after the map") << QByteArray("<map><l><s>1</s></l></map><!--end-->") << 1
                                                << QByteArray("78b944d4415ddecef45783fe/9caafe2bd33e84168fbc39a6");
         QTest::newRow("document type") << QByteArray("<!DOCTYPE map><map><l><s>1</s></l></map>") << 1
                                        << QByteArray("7e19045a3cc006af160f8f99/d23a225cce235dc4a89b4a1a");
-        QTest::newRow("other root") << QByteArray("<keypad><l><s>1</s></l></keypad>") << 1 << QByteArray("a4f345368049acd988d9b6db/9caafe2bd33e84168fbc39a6");
+        QTest::newRow("other root")
+            << QByteArray("<keypad><l><s>1</s></l></keypad>")
+            << 1 << QByteArray("a4f345368049acd988d9b6db/9caafe2bd33e84168fbc39a6");
         QTest::newRow("empty") << QByteArray() << 1 << QByteArray("14b201196c91e080790acf42/9caafe2bd33e84168fbc39a6");
     }
 
