@@ -15,6 +15,8 @@ private Q_SLOTS:
     void json_data();
     void json();
     void jsonIsUtf8();
+    void jsonIsQtsOwnText_data();
+    void jsonIsQtsOwnText();
     void validValues_data();
     void validValues();
     void firstFailureStopsTheCheck();
@@ -172,6 +174,47 @@ void TestZvDeviceRecord::jsonIsUtf8()
     const QJsonObject prop = object.value("properties").toArray().first().toObject();
     QCOMPARE(prop.value("value").toString(), name + QChar(0) + QStringLiteral("x"));
     QCOMPARE(prop.value("description").toString(), QString::fromUtf8("Größe"));
+}
+
+void TestZvDeviceRecord::jsonIsQtsOwnText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("North 1");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("quotes and backslashes") << QStringLiteral("a\"b\\c/d");
+    QTest::newRow("control characters") << QString::fromUtf16(u"\b\f\n\r\t\x01\x1f\x7f end");
+    QTest::newRow("zero character") << QString(QChar(0)) + QStringLiteral("x");
+    QTest::newRow("latin and euro") << QString::fromUtf8("B\xc3\xbchne \xe2\x82\xac \xc2\xa0");
+    QTest::newRow("highest of the plane") << QString::fromUtf16(u"\u07ff\u0800\ufffd\uffff");
+    QTest::newRow("pair") << QString::fromUtf16(u"light \U0001F4A1");
+    QTest::newRow("unpaired") << QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00);
+}
+
+// The text is byte for byte what QJsonDocument writes for the same values,
+// whatever characters they hold.
+void TestZvDeviceRecord::jsonIsQtsOwnText()
+{
+    QFETCH(QString, text);
+    ZvDeviceProperty property = ZvDeviceProperty::adHoc(text, text);
+    property.description = text;
+    property.type = QStringLiteral("List");
+    property.category = text;
+    property.access = 3;
+    property.validValues = {{text, text}, {QStringLiteral("b"), QString()}, {QString(), QStringLiteral("z")}};
+    ZvDeviceRecord full = record("10.0.0.5", "1", text, {property, ZvDeviceProperty::adHoc(text, QString())});
+    full.access = text;
+    full.type = text;
+    full.statusDescription = text;
+    full.status = ZvDeviceRecord::kStatusWarning;
+    for (const ZvDeviceRecord &input : {full, ZvDeviceRecord(), record("", "", text, {})}) {
+        const QString json = input.toJson();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(json, QString::fromUtf8(document.toJson(QJsonDocument::Indented)));
+        QCOMPARE(document.object().value("name").toString(), input.name);
+        QCOMPARE(document.object().value("statusDescription").toString(), input.statusDescription);
+    }
 }
 
 void TestZvDeviceRecord::validValues_data()
