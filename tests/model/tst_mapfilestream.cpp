@@ -24,6 +24,18 @@ struct Parsed
 
 const QString kMap = QStringLiteral("map");
 
+// Ten levels of ten references each: a thousand million copies if expanded.
+QByteArray entityBomb()
+{
+    constexpr int kLevels = 10;
+    QByteArray text = "<!DOCTYPE map [<!ENTITY e0 \"lol\">";
+    for (int level = 1; level < kLevels; ++level) {
+        const QByteArray previous = "&e" + QByteArray::number(level - 1) + ';';
+        text += "<!ENTITY e" + QByteArray::number(level) + " \"" + previous.repeated(kLevels) + "\">";
+    }
+    return text + "]><map><n>&e" + QByteArray::number(kLevels - 1) + ";</n></map>";
+}
+
 Parsed parseWithDocument(const QByteArray &text)
 {
     QBuffer buffer;
@@ -147,6 +159,22 @@ private Q_SLOTS:
         QTest::newRow("white space only") << QByteArray(" \n ");
         QTest::newRow("no root") << QByteArray("<?xml version='1.0'?><!--c-->");
         QTest::newRow("binary") << QByteArray("\x00\x01\x02<map>", 8);
+        QTest::newRow("entity expansion bomb") << entityBomb();
+        QTest::newRow("entity holding markup")
+            << QByteArray("<!DOCTYPE map [<!ENTITY e \"<s>1</s>\">]><map><l>&e;</l></map>");
+        QTest::newRow("external parameter entity")
+            << QByteArray("<!DOCTYPE map [<!ENTITY % p SYSTEM \"file:///etc/hostname\"> %p;]><map><n>x</n></map>");
+        QTest::newRow("external document type")
+            << QByteArray("<!DOCTYPE map SYSTEM \"file:///etc/hostname\"><map><n>&e;</n></map>");
+        QTest::newRow("huge attribute value")
+            << QByteArray("<map><l s='" + QByteArray(1 << 20, 'a') + "'><s>1</s></l></map>");
+        QTest::newRow("text before the root") << QByteArray("head<map/>");
+        QTest::newRow("cdata after the root") << QByteArray("<map/><![CDATA[x]]>");
+        QTest::newRow("second map after a comment") << QByteArray("<map><n>x</n></map><!--c--><map/>");
+        QTest::newRow("utf-8 bom") << QByteArray("\xef\xbb\xbf<map><n>\xc3\xa9</n></map>");
+        QTest::newRow("unknown encoding") << QByteArray("<?xml version='1.0' encoding='x-none'?><map/>");
+        QTest::newRow("utf-16 declared, utf-8 given")
+            << QByteArray("<?xml version='1.0' encoding='UTF-16'?><map><n>x</n></map>");
     }
 
     void sameAsTheDocument()
@@ -193,6 +221,16 @@ private Q_SLOTS:
         QVERIFY(result.isSingle(kMap));
         QCOMPARE(visited, 1);
         QCOMPARE(name, QStringLiteral("deep"));
+    }
+
+    // A file whose entities would expand a thousand million times is
+    // refused by the reader's expansion limit, with nothing visited.
+    void entityBombIsRefused()
+    {
+        const Parsed parsed = parseWithStream(entityBomb());
+        QVERIFY(!parsed.wellFormed);
+        QVERIFY(!parsed.error.isEmpty());
+        QVERIFY(parsed.children.isEmpty());
     }
 
     void textOfAnElement()
