@@ -247,6 +247,47 @@ private Q_SLOTS:
         QCOMPARE(openDigest(path, times), digest);
     }
 
+    // A file that breaks off after thousands of supplies, lights and groups
+    // (some with uids the model holds) leaves the model as it was: nothing
+    // added, merged or signalled, and what was read freed.
+    void brokenFileLeavesTheModel_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("truncated") << QByteArray("<l><s>2");
+        QTest::newRow("second map") << QByteArray("</map><map>");
+        QTest::newRow("text after the map") << QByteArray("</map>tail");
+        QTest::newRow("mismatched tag") << QByteArray("</mop>");
+        QTest::newRow("undeclared entity") << QByteArray("<l>&e;</l></map>");
+    }
+
+    void brokenFileLeavesTheModel()
+    {
+        QFETCH(QByteArray, tail);
+        QTemporaryDir dir;
+        MapModel model;
+        generate(model);
+        const QString held = dir.filePath(QStringLiteral("held.map"));
+        const QByteArray before = saveAll(model, held);
+        // Every held object again under another name, then as many new ones.
+        QByteArray text = readAll(held);
+        text.replace("<n>", "<n>renamed ");
+        text.chop(QByteArrayLiteral("</map>\n").size());
+        for (int i = 0; i < kGeneratedLights; ++i)
+            text += "<l><s>" + QByteArray::number(0x7000000 + i, 16) + "</s><n>new</n></l><g><s>"
+                + QByteArray::number(0x8000000 + i, 16) + "</s></g>";
+        const QString path = dir.filePath(QStringLiteral("broken.map"));
+        QVERIFY(writeAll(path, text + tail));
+        const quint64 generation = model.structureGeneration();
+        QSignalSpy newLights(&model, &MapModel::newLight);
+        QSignalSpy newGroups(&model, &MapModel::newGroup);
+        QVERIFY(!model.openMap(path, {}));
+        QCOMPARE(newLights.count(), 0);
+        QCOMPARE(newGroups.count(), 0);
+        QCOMPARE(model.structureGeneration(), generation);
+        QCOMPARE(model.getLights().size(), kGeneratedLights);
+        QCOMPARE(saveAll(model, dir.filePath(QStringLiteral("after.map"))), before);
+    }
+
     void largeMapSavesAndReopensAsBefore()
     {
         QTemporaryDir dir;
