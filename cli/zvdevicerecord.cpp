@@ -35,6 +35,142 @@ void insertIfNotEmpty(QJsonObject &object, const QString &key, const QString &te
         object.insert(key, text);
 }
 
+// The record's JSON text as QJsonDocument writes it indented (members in key
+// order, four spaces a level, UTF-8), built directly: the QJsonObject round
+// was more than half of reading a large map. A text holding a surrogate is
+// left to QJsonDocument, whose escaping of an unpaired one it keeps.
+class IndentedJson
+{
+public:
+    QByteArray text;
+    bool needsDocument = false;
+
+    void beginObject() { text += "{\n"; }
+    void endObject(int level, bool empty) { close(level, empty, '}'); }
+    void beginArray() { text += "[\n"; }
+    void endArray(int level, bool empty) { close(level, empty, ']'); }
+    // Starts an array element or object member: the separator, the indent
+    // and, for a member, its quoted key.
+    void element(int level, bool &first)
+    {
+        if (!first)
+            text += ",\n";
+        first = false;
+        text.append(qsizetype(kIndentWidth) * level, ' ');
+    }
+    void member(int level, bool &first, QStringView key)
+    {
+        element(level, first);
+        string(key);
+        text += ": ";
+    }
+    void stringMember(int level, bool &first, QStringView key, const QString &value)
+    {
+        member(level, first, key);
+        string(value);
+    }
+    void string(QStringView value)
+    {
+        text += '"';
+        for (const QChar c : value)
+            escape(c.unicode());
+        text += '"';
+    }
+
+private:
+    static constexpr int kIndentWidth = 4;
+
+    void close(int level, bool empty, char bracket)
+    {
+        if (!empty)
+            text += '\n';
+        text.append(qsizetype(kIndentWidth) * level, ' ');
+        text += bracket;
+    }
+    void escape(char16_t unit)
+    {
+        static const char hexDigits[] = "0123456789abcdef";
+        if (unit >= 0x80) {
+            utf8(unit);
+        } else if (unit == u'"' || unit == u'\\') {
+            text += '\\';
+            text += char(unit);
+        } else if (unit >= 0x20) {
+            text += char(unit);
+        } else if (const char *named = shortEscape(unit)) {
+            text += named;
+        } else {
+            text += "\\u00";
+            text += hexDigits[unit >> 4];
+            text += hexDigits[unit & 0xf];
+        }
+    }
+    static const char *shortEscape(char16_t unit)
+    {
+        switch (unit) {
+        case u'\b': return "\\b";
+        case u'\f': return "\\f";
+        case u'\n': return "\\n";
+        case u'\r': return "\\r";
+        case u'\t': return "\\t";
+        default: return nullptr;
+        }
+    }
+    void utf8(char16_t unit)
+    {
+        if (QChar::isSurrogate(unit)) {
+            needsDocument = true;
+        } else if (unit < 0x800) {
+            text += char(0xC0 | (unit >> 6));
+            text += char(0x80 | (unit & 0x3F));
+        } else {
+            text += char(0xE0 | (unit >> 12));
+            text += char(0x80 | ((unit >> 6) & 0x3F));
+            text += char(0x80 | (unit & 0x3F));
+        }
+    }
+};
+
+void writeValidValues(IndentedJson &json, int level, const QMap<QString, QString> &validValues)
+{
+    json.beginArray();
+    bool first = true;
+    for (auto it = validValues.cbegin(); it != validValues.cend(); ++it) {
+        json.element(level + 1, first);
+        json.beginObject();
+        bool firstMember = true;
+        json.stringMember(level + 2, firstMember, it.key(), it.value());
+        json.endObject(level + 1, false);
+    }
+    json.endArray(level, first);
+}
+
+// A property's members in key order: access, category, description, name,
+// type, validValues, value.
+void writeProperty(IndentedJson &json, int level, const ZvDeviceProperty &property)
+{
+    json.beginObject();
+    bool first = true;
+    if (property.access >= 0) {
+        json.member(level + 1, first, u"access");
+        json.text += QByteArray::number(property.access);
+    }
+    const auto optional = [&](QStringView key, const QString &value) {
+        if (!value.isEmpty())
+            json.stringMember(level + 1, first, key, value);
+    };
+    optional(u"category", property.category);
+    optional(u"description", property.description);
+    optional(u"name", property.name);
+    optional(u"type", property.type);
+    if (!property.validValues.isEmpty()) {
+        json.member(level + 1, first, u"validValues");
+        writeValidValues(json, level + 1, property.validValues);
+    }
+    optional(u"value", property.value);
+    json.endObject(level, first);
+}
+
 QJsonObject propertyToJson(const ZvDeviceProperty &property)
 {
     QJsonObject object;
@@ -158,6 +294,40 @@ QString ZvDeviceRecord::toCsv() const
 }
 
 QString ZvDeviceRecord::toJson() const
+{
+    // Members in key order: access, address, name, properties, serial,
+    // status, statusDescription, type.
+    IndentedJson json;
+    json.beginObject();
+    bool first = true;
+    const auto optional = [&](QStringView key, const QString &value) {
+        if (!value.isEmpty())
+            json.stringMember(1, first, key, value);
+    };
+    optional(u"access", access);
+    optional(u"address", address);
+    optional(u"name", name);
+    if (!properties.isEmpty()) {
+        json.member(1, first, u"properties");
+        json.beginArray();
+        bool firstProperty = true;
+        for (const ZvDeviceProperty &property : properties) {
+            json.element(2, firstProperty);
+            writeProperty(json, 2, property);
+        }
+        json.endArray(1, false);
+    }
+    optional(u"serial", serial);
+    json.member(1, first, u"status");
+    json.text += QByteArray::number(status);
+    json.stringMember(1, first, u"statusDescription", statusDescription);
+    optional(u"type", type);
+    json.endObject(0, false);
+    json.text += '\n';
+    return json.needsDocument ? toJsonThroughDocument() : QString::fromUtf8(json.text);
+}
+
+QString ZvDeviceRecord::toJsonThroughDocument() const
 {
     QJsonObject object;
     insertIfNotEmpty(object, QStringLiteral("name"), name);

@@ -52,6 +52,9 @@ struct ZvDeviceRecord
     QString toText(const QString &format) const;
     QString toCsv() const;
     QString toJson() const;
+
+private:
+    QString toJsonThroughDocument() const;
 };
 
 // True for the version string of a node whose discovery replies the console

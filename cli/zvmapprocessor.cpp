@@ -7,8 +7,10 @@
 #include "propertymapper.h"
 #include "vyrexidentifier.h"
 
-#include <QDomDocument>
+#include "mapfilestream.h"
+
 #include <QFile>
+#include <QStringList>
 
 #include <limits>
 
@@ -25,12 +27,12 @@ const QString kDmxAddressName = QStringLiteral("DMX Address");
 const QString kUnknownFixtureSerial = QStringLiteral("FFFFFFFF");
 constexpr int kDashedGroupLength = 3;
 
-void readName(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord &record, ZvMapProcessor::ReadState &)
+void readName(ZvMapProcessor &, const XmlNode &child, ZvDeviceRecord &record, ZvMapProcessor::ReadState &)
 {
     record.name = child.text();
 }
 
-void readSupplySerial(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord &record,
+void readSupplySerial(ZvMapProcessor &, const XmlNode &child, ZvDeviceRecord &record,
                       ZvMapProcessor::ReadState &state)
 {
     record.serial = child.text();
@@ -38,7 +40,7 @@ void readSupplySerial(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord
         state.supplyAddresses.insert(record.serial, record.address);
 }
 
-void readSupplyAddress(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord &record,
+void readSupplyAddress(ZvMapProcessor &, const XmlNode &child, ZvDeviceRecord &record,
                        ZvMapProcessor::ReadState &state)
 {
     record.address = child.text();
@@ -46,32 +48,33 @@ void readSupplyAddress(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecor
         state.supplyAddresses.insert(record.serial, record.address);
 }
 
-void readSupplyUid(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord &, ZvMapProcessor::ReadState &state)
+void readSupplyUid(ZvMapProcessor &, const XmlNode &child, ZvDeviceRecord &, ZvMapProcessor::ReadState &state)
 {
     state.uid = child.text();
 }
 
-void readMac(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord &record, ZvMapProcessor::ReadState &)
+void readMac(ZvMapProcessor &, const XmlNode &child, ZvDeviceRecord &record, ZvMapProcessor::ReadState &)
 {
     record.properties.append(ZvDeviceProperty::adHoc(QStringLiteral("mac"), child.text()));
 }
 
-void readUniverse(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord &record, ZvMapProcessor::ReadState &)
+void readUniverse(ZvMapProcessor &, const XmlNode &child, ZvDeviceRecord &record, ZvMapProcessor::ReadState &)
 {
     record.properties.append(ZvDeviceProperty::adHoc(QStringLiteral("universe"), child.text()));
 }
 
-void readVersionString(ZvMapProcessor &processor, const QDomElement &child, ZvDeviceRecord &record,
+void readVersionString(ZvMapProcessor &processor, const XmlNode &child, ZvDeviceRecord &record,
                        ZvMapProcessor::ReadState &)
 {
     record.properties += processor.versionProperties(child.text());
 }
 
-void readProperties(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord &record, ZvMapProcessor::ReadState &)
+void readProperties(ZvMapProcessor &, const XmlNode &child, ZvDeviceRecord &record, ZvMapProcessor::ReadState &)
 {
-    for (QDomElement property = child.firstChildElement(); !property.isNull();
-         property = property.nextSiblingElement()) {
-        const QString token = property.tagName();
+    for (const XmlNode &property : child.children) {
+        if (!property.isElement())
+            continue;
+        const QString &token = property.name;
         QString value = property.text();
         if (token == kDmxOffsetToken)
             value = ZvMapProcessor::oneBasedAddressText(value);
@@ -79,7 +82,7 @@ void readProperties(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord &
     }
 }
 
-void readLightSupply(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord &record,
+void readLightSupply(ZvMapProcessor &, const XmlNode &child, ZvDeviceRecord &record,
                      ZvMapProcessor::ReadState &state)
 {
     const QString supply = child.text();
@@ -93,13 +96,13 @@ void readLightSupply(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord 
         record.address = byUid.value();
 }
 
-void readLightSerial(ZvMapProcessor &processor, const QDomElement &child, ZvDeviceRecord &record,
+void readLightSerial(ZvMapProcessor &processor, const XmlNode &child, ZvDeviceRecord &record,
                      ZvMapProcessor::ReadState &state)
 {
     record.serial = processor.fixtureSerialText(child.text(), state.supplyAddresses);
 }
 
-void readLightChannel(ZvMapProcessor &, const QDomElement &child, ZvDeviceRecord &,
+void readLightChannel(ZvMapProcessor &, const XmlNode &child, ZvDeviceRecord &,
                       ZvMapProcessor::ReadState &state)
 {
     state.channel = child.text();
@@ -161,57 +164,61 @@ bool ZvMapProcessor::processMap(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot open the map file \"%1\": %2").arg(fileName, file.errorString()));
-    QDomDocument document(QStringLiteral("mydocument"));
-    QString parseError;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, &parseError, &line, &column)) {
+    // What is read is kept aside until the whole file proved to be a map: a
+    // refused file publishes nothing and leaves the supplies known before.
+    ReadState state = m_state;
+    QStringList records;
+    const MapFileStream::Result result = MapFileStream::read(&file, kMapTag, [&](const XmlNode &element) {
+        QString record = readElement(element, state);
+        if (!record.isEmpty())
+            records.append(std::move(record));
+    });
+    file.close();
+    if (!result.wellFormed) {
         return fail(QStringLiteral("The map file \"%1\" is not well-formed XML (line %2, column %3: %4)")
                         .arg(fileName)
-                        .arg(line)
-                        .arg(column)
-                        .arg(parseError));
+                        .arg(result.errorLine)
+                        .arg(result.errorColumn)
+                        .arg(result.error));
     }
-    file.close();
-    if (!parseMap(document))
+    if (!result.isSingle(kMapTag)) {
+        Q_EMIT finished(false);
         m_errorString = QStringLiteral("The file \"%1\" is not a map file: it must hold one \"map\" element.")
                             .arg(fileName);
-    return m_errorString.isEmpty();
-}
-
-bool ZvMapProcessor::parseMap(const QDomDocument &document)
-{
-    const QDomNodeList top = document.childNodes();
-    if (top.count() != 1 || !top.at(0).isElement() || top.at(0).toElement().tagName() != kMapTag) {
-        Q_EMIT finished(false);
         return false;
     }
-    const QDomElement map = top.at(0).toElement();
-    for (QDomElement element = map.firstChildElement(); !element.isNull(); element = element.nextSiblingElement()) {
-        ZvDeviceRecord record;
-        m_state.uid.clear();
-        m_state.channel.clear();
-        m_state.hasChannel = false;
-        const QString tag = element.tagName();
-        const HandlerTable *handlers = m_elementTable.value(tag);
-        if (handlers) {
-            record.type = m_recordTypes.value(tag);
-            for (QDomElement child = element.firstChildElement(); !child.isNull();
-                 child = child.nextSiblingElement()) {
-                const Handler handler = handlers->value(child.tagName());
-                if (handler)
-                    handler(*this, child, record, m_state);
-            }
-            finishElement(record, m_state);
-        }
-        if (record.serial.isEmpty() || record.address.isEmpty())
-            continue;
-        fillPropertyDetails(record);
-        record.setOffline();
-        Q_EMIT publish(record.toText(QString()));
-    }
+    m_state = std::move(state);
+    for (const QString &record : std::as_const(records))
+        Q_EMIT publish(record);
     Q_EMIT finished(true);
     return true;
+}
+
+QString ZvMapProcessor::readElement(const XmlNode &element, ReadState &state)
+{
+    if (!element.isElement())
+        return QString();
+    ZvDeviceRecord record;
+    state.uid.clear();
+    state.channel.clear();
+    state.hasChannel = false;
+    const HandlerTable *handlers = m_elementTable.value(element.name);
+    if (handlers) {
+        record.type = m_recordTypes.value(element.name);
+        for (const XmlNode &child : element.children) {
+            if (!child.isElement())
+                continue;
+            const Handler handler = handlers->value(child.name);
+            if (handler)
+                handler(*this, child, record, state);
+        }
+        finishElement(record, state);
+    }
+    if (record.serial.isEmpty() || record.address.isEmpty())
+        return QString();
+    fillPropertyDetails(record);
+    record.setOffline();
+    return record.toText(QString());
 }
 
 void ZvMapProcessor::finishElement(ZvDeviceRecord &record, ReadState &state) const

@@ -9,11 +9,12 @@
 
 class DeviceDictionary;
 class PropertyMapper;
-class QDomDocument;
-class QDomElement;
+struct XmlNode;
 
 // Reads a lighting map file as the desktop program saves it and publishes one
-// OFFLINE JSON record per supply and per fixture in it. The reader is
+// OFFLINE JSON record per supply and per fixture in it. The file is read in
+// one pass, each element's record built as the element is read; the records
+// are published once the whole file proved to be a well-formed map. The reader is
 // table-driven: the element table names the top-level elements it knows ("c"
 // a supply, "l" a light), and one handler table per kind names the child
 // elements it reads and the handler that fills the record from each.
@@ -40,7 +41,7 @@ public:
         QString channel;
         bool hasChannel = false;
     };
-    using Handler = void (*)(ZvMapProcessor &processor, const QDomElement &child, ZvDeviceRecord &record,
+    using Handler = void (*)(ZvMapProcessor &processor, const XmlNode &child, ZvDeviceRecord &record,
                              ReadState &state);
     using HandlerTable = QHash<QString, Handler>;
 
@@ -54,8 +55,6 @@ public:
     // its end; false when it cannot be opened or parsed or is not a map, with
     // the reason in errorString().
     bool processMap(const QString &fileName);
-    // The element walk over a parsed document.
-    bool parseMap(const QDomDocument &document);
     // Display names, descriptions, kinds, categories, access codes and valid
     // values from the property map and the device's own description.
     void fillPropertyDetails(ZvDeviceRecord &record) const;
@@ -78,6 +77,9 @@ Q_SIGNALS:
 
 private:
     bool fail(const QString &reason);
+    // The record of one child node of the map element, as JSON text; empty
+    // when the node describes no device with a serial and an address.
+    QString readElement(const XmlNode &element, ReadState &state);
     void finishElement(ZvDeviceRecord &record, ReadState &state) const;
 
     QHash<QString, const HandlerTable *> m_elementTable;

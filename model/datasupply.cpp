@@ -4,6 +4,7 @@
 #include "light.h"
 #include "mapmodel.h"
 #include "propertymapper.h"
+#include "xmlnode.h"
 #include "propertynames.h"
 #include "vyrexidentifier.h"
 
@@ -27,9 +28,16 @@ DataSupply::DataSupply(int mode, QDomNode *node)
 {
     buildPortIndexTable();
     if (node && !node->isNull()) {
-        readXml(*node);
+        readXml(XmlNode::fromDom(*node));
         Q_EMIT updatedDataSupply(m_uid);
     }
+}
+
+DataSupply::DataSupply(int mode, const XmlNode &node)
+    : DataSupply(mode)
+{
+    readXml(node);
+    Q_EMIT updatedDataSupply(m_uid);
 }
 
 DataSupply::~DataSupply() = default;

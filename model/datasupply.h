@@ -20,6 +20,7 @@ class PropertyMapper;
 class QDomDocument;
 class QDomElement;
 class QDomNode;
+struct XmlNode;
 
 // One output device of the installation: a supply or controller reached by
 // the Vyrex protocol (unicast, mode 2, or broadcast, mode 3), an sACN or
@@ -45,6 +46,8 @@ class DataSupply : public QObject
 public:
     // Defaults for the mode; with a node, the supply element is read.
     explicit DataSupply(int mode, QDomNode *node = nullptr);
+    // A supply read from its map-file element.
+    DataSupply(int mode, const XmlNode &node);
     ~DataSupply() override;
 
     bool setMapModel(QObject *model);
@@ -117,7 +120,7 @@ public:
     virtual bool lessThan(DataSupply *other);
 
     // The supply element of the map file.
-    void readXml(const QDomNode &node);
+    void readXml(const XmlNode &node);
     QDomElement writeXml(QDomDocument &document) const;
 
 public Q_SLOTS:
@@ -158,8 +161,8 @@ private:
     };
 
     void buildLightArray();
-    void readPortList(const QDomNode &list);
-    void readProperties(const QDomNode &properties);
+    void readPortList(const XmlNode &list);
+    void readProperties(const XmlNode &properties);
     int bufferIndexOf(const Light *light) const;
     void writeLights();
     void emitFrame();

@@ -29,9 +29,9 @@ const QString kUnreadableMac = QStringLiteral("00:00:00:00:00:00");
 
 } // namespace
 
-void DataSupply::readXml(const QDomNode &node)
+void DataSupply::readXml(const XmlNode &node)
 {
-    forEachValue(node, [this](const QString &tag, const QString &value, const QDomNode &child) {
+    forEachValue(node, [this](const QString &tag, const QString &value, const XmlNode &child) {
         if (tag == "t" || tag == "type") {
             m_mode = int(signedDecimal(value, 0));
         } else if (tag == "s" || tag == "self") {
@@ -69,19 +69,19 @@ void DataSupply::readXml(const QDomNode &node)
     });
 }
 
-void DataSupply::readPortList(const QDomNode &list)
+void DataSupply::readPortList(const XmlNode &list)
 {
     // More than 255 ports do not fit the port count: the rest are ignored.
-    const int count = qMin(int(list.childNodes().size()), kMaxPorts);
+    // Every child node takes a port's place, an element or not.
+    const int count = qMin(int(list.children.size()), kMaxPorts);
     if (count != m_portCount)
         setPortCount(count);
-    int index = 0;
-    for (QDomNode child = list.firstChild(); !child.isNull() && index < count;
-         child = child.nextSibling(), ++index) {
-        if (!child.isElement() || (child.nodeName() != "p" && child.nodeName() != "port"))
+    for (int index = 0; index < count; ++index) {
+        const XmlNode &child = list.children.at(index);
+        if (!child.isElement() || (child.name != "p" && child.name != "port"))
             continue;
         Port &port = m_ports[size_t(index)];
-        forEachValue(child, [&port](const QString &tag, const QString &value, const QDomNode &) {
+        forEachValue(child, [&port](const QString &tag, const QString &value, const XmlNode &) {
             if (tag == "pn" || tag == "portnum") {
                 const quint8 number = quint8(signedDecimal(value, 0));
                 port.number = number == 0 ? 1 : number;
@@ -97,9 +97,9 @@ void DataSupply::readPortList(const QDomNode &list)
     buildPortIndexTable();
 }
 
-void DataSupply::readProperties(const QDomNode &properties)
+void DataSupply::readProperties(const XmlNode &properties)
 {
-    forEachValue(properties, [this](const QString &token, const QString &value, const QDomNode &) {
+    forEachValue(properties, [this](const QString &token, const QString &value, const XmlNode &) {
         if (m_properties.contains(token))
             return;
         const QString display = m_propertyMapper->getStringName(token);

@@ -2,6 +2,7 @@
 
 #include "light.h"
 #include "mapmodel.h"
+#include "xmlnode.h"
 
 namespace {
 
@@ -24,7 +25,13 @@ Group::Group(int type, quint64 uid, const QString &name)
 Group::Group(QDomNode node)
 {
     if (!node.isNull())
-        readXml(node);
+        readXml(XmlNode::fromDom(node));
+    Q_EMIT updatedGroup(m_uid);
+}
+
+Group::Group(const XmlNode &node)
+{
+    readXml(node);
     Q_EMIT updatedGroup(m_uid);
 }
 

@@ -14,6 +14,7 @@ class Light;
 class MapModel;
 class QDomDocument;
 class QDomElement;
+struct XmlNode;
 
 // A set of lights that effects render on, kept as a list of child uids that
 // the group resolves in its model:
@@ -39,6 +40,8 @@ public:
     Group(int type, quint64 uid, const QString &name);
     // Type 0, uid 0, "New Group"; then the group element is read.
     explicit Group(QDomNode node);
+    // A group read from its map-file element.
+    explicit Group(const XmlNode &node);
     ~Group() override;
 
     bool setMapModel(MapModel *model);
@@ -63,7 +66,7 @@ public:
     // "Click order" for 40; empty outside 0..40.
     static QString orderName(int code);
 
-    void readXml(const QDomNode &node);
+    void readXml(const XmlNode &node);
     QDomElement writeXml(QDomDocument &document) const;
 
 public Q_SLOTS:

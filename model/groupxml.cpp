@@ -17,9 +17,9 @@ constexpr int kDefaultOrder = 40;
 
 } // namespace
 
-void Group::readXml(const QDomNode &node)
+void Group::readXml(const XmlNode &node)
 {
-    forEachValue(node, [this](const QString &tag, const QString &value, const QDomNode &) {
+    forEachValue(node, [this](const QString &tag, const QString &value, const XmlNode &) {
         if (tag == "t" || tag == "type")
             m_type = int(signedDecimal(value, 0));
         else if (tag == "s" || tag == "self")

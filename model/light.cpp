@@ -6,6 +6,7 @@
 #include "propertymapper.h"
 #include "propertynames.h"
 #include "vyrexidentifier.h"
+#include "xmlnode.h"
 
 #include <QDomNode>
 #include <QHostAddress>
@@ -18,7 +19,13 @@ Light::Light(QDomNode *node)
 {
     DmxByteCache::acquire();
     if (node && !node->isNull())
-        readXml(*node);
+        readXml(XmlNode::fromDom(*node));
+}
+
+Light::Light(const XmlNode &node)
+    : Light(static_cast<QDomNode *>(nullptr))
+{
+    readXml(node);
 }
 
 Light::~Light()

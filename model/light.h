@@ -20,6 +20,7 @@ class PropertyMapper;
 class QDomDocument;
 class QDomElement;
 class QDomNode;
+struct XmlNode;
 
 // "Startup Channel N" for N from 0 to 7.
 const QString &startupChannelName(int n);
@@ -46,6 +47,8 @@ class Light : public QObject
 public:
     // Defaults; with a node, the light element is read and the layout computed.
     explicit Light(QDomNode *node = nullptr);
+    // A light read from its map-file element.
+    explicit Light(const XmlNode &node);
     ~Light() override;
 
     void setMapModel(QObject *model);
@@ -129,7 +132,7 @@ public:
     virtual bool lessThan(Light *other);
 
     // The light element of the map file.
-    void readXml(const QDomNode &node);
+    void readXml(const XmlNode &node);
     QDomElement writeXml(QDomDocument &document) const;
 
     // Colour-engine conversions made by every light of the process since it
@@ -156,7 +159,7 @@ private:
     bool readDeviceValue(const QString &knownName, const QString &text, int *code) const;
     void computeBytes();
     double *positionField(const QString &tag);
-    void readProperties(const QDomNode &properties);
+    void readProperties(const XmlNode &properties);
     void emitUpdated() { Q_EMIT updatedLight(m_uid); }
 
     quint64 m_uid = 0;

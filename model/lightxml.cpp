@@ -41,9 +41,9 @@ int channelValue(const QString &value)
 
 } // namespace
 
-void Light::readXml(const QDomNode &node)
+void Light::readXml(const XmlNode &node)
 {
-    forEachValue(node, [this](const QString &tag, const QString &value, const QDomNode &child) {
+    forEachValue(node, [this](const QString &tag, const QString &value, const XmlNode &child) {
         if (tag == "s" || tag == "self") {
             m_uid = hex(value, kUnreadable);
         } else if (tag == "n" || tag == "name") {
@@ -72,7 +72,7 @@ void Light::readXml(const QDomNode &node)
         } else if (tag == kPropertiesTag) {
             readProperties(child);
         } else if (tag == kAdditionalDataTag) {
-            forEachValue(child, [this](const QString &key, const QString &text, const QDomNode &) {
+            forEachValue(child, [this](const QString &key, const QString &text, const XmlNode &) {
                 m_additionalData.insert(key, text);
             });
         }
@@ -89,9 +89,9 @@ double *Light::positionField(const QString &tag)
     return index < 0 ? nullptr : fields[index];
 }
 
-void Light::readProperties(const QDomNode &properties)
+void Light::readProperties(const XmlNode &properties)
 {
-    forEachValue(properties, [this](const QString &token, const QString &value, const QDomNode &) {
+    forEachValue(properties, [this](const QString &token, const QString &value, const XmlNode &) {
         const QString display = m_propertyMapper->getStringName(token);
         if (m_properties.contains(display) || token.contains(kDmxOffsetToken))
             return;

@@ -15,6 +15,7 @@ class Light;
 class QDomDocument;
 class QDomElement;
 class QDomNode;
+struct MapFileContents;
 
 // The installation the desktop program works on: one table of data supplies,
 // one of lights and one of groups, each keyed by a 64-bit uid (the tables are
@@ -73,12 +74,15 @@ public:
     // The map file: read into the model (adding to it), or write the listed
     // supplies and lights with every group but the effects page's selection.
     bool openMap(const QString &fileName, NetworkInfo network);
-    bool parseMap(const QDomNode &node, NetworkInfo network);
-    // The first half of openMap: reads and parses the file and checks that it
-    // holds one "map" element, taking nothing in. A caller that must change
-    // the model before loading (replacing a network's devices) checks the
-    // file with this first, then hands document.firstChild() to parseMap.
-    bool readMapDocument(const QString &fileName, QDomDocument &document);
+    // The first half of openMap: reads the file in one pass into objects
+    // not yet taken in and checks that it is one well-formed "map" element,
+    // changing nothing in the model. A caller that must change the model
+    // before loading (replacing a network's devices) reads the file with
+    // this first, then hands the contents to takeInMap.
+    bool readMapFile(const QString &fileName, MapFileContents &contents);
+    // The second half: takes the objects read in, merging those whose uid
+    // the model holds already, and empties the contents.
+    bool takeInMap(MapFileContents &contents, NetworkInfo network);
     bool saveMap(const QString &fileName, const QList<quint64> &dataSupplyUids, const QList<quint64> &lightUids);
 
     // Moves on with every deletion; caches of light or group pointers built
@@ -133,8 +137,8 @@ private:
         QList<quint64> lights;
         QList<quint64> groups;
     };
-    void readMapElement(const QDomElement &element, const NetworkInfo &network, LoadedUids &loaded);
-    void readMapSupply(const QDomElement &element, const NetworkInfo &network, LoadedUids &loaded);
+    void takeInEntry(MapFileContents &contents, size_t index, const NetworkInfo &network, LoadedUids &loaded);
+    void takeInSupplies(MapFileContents &contents, size_t index, const NetworkInfo &network, LoadedUids &loaded);
 
     // Index upkeep, called by the objects the model holds.
     void lightSerialChanged(Light *light, quint64 oldSerial);

@@ -1,10 +1,12 @@
 // The map file: reading an XML map into the model (adding to what it holds)
 // and writing the listed supplies and lights with every group.
 //
-// A file is read in full before anything is taken in; it must hold exactly
-// one top-level node, a "map" element (an XML declaration counts as a node,
-// so a file that has one is refused, as the program has always done). An
-// object whose uid the model already holds is merged into the one held.
+// A file is read in one pass, each element of the map turned into its
+// objects as it is read and its text released, and nothing is taken in
+// before the whole file was read; it must hold exactly one top-level node,
+// a "map" element (an XML declaration counts as a node, so a file that has
+// one is refused, as the program has always done). An object whose uid the
+// model already holds is merged into the one held.
 // Saving goes through a temporary file that replaces the old map only when
 // the whole text was written.
 
@@ -13,6 +15,8 @@
 #include "datasupply.h"
 #include "group.h"
 #include "light.h"
+#include "mapfilecontents.h"
+#include "mapfilestream.h"
 #include "modelconstants.h"
 #include "modellog.h"
 #include "xmlvalues.h"
@@ -35,23 +39,65 @@ const QString kSavingGroupsText = QStringLiteral("Saving Groups...");
 const QString kUnableToOpen = QStringLiteral("Error: Unable to open file.");
 constexpr int kIndent = 1;
 
+using Entry = MapFileContents::Entry;
+
 int progressStep(int total)
 {
     return qMax(1, total / kProgressSteps);
+}
+
+bool isLoadableMode(int mode)
+{
+    return mode == kModeVyrexUnicast || mode == kModeVyrexBroadcast || mode == kModeSacn || mode == kModeArtNet;
+}
+
+// A supply element gives one supply per "type" child naming a mode the
+// program loads; USB supplies and unknown modes are left out.
+Entry readSupplies(const XmlNode &element)
+{
+    Entry entry{Entry::Kind::Supplies, 0, {}, {}, {}, {}};
+    for (const XmlNode &type : element.children) {
+        if (!type.isElement() || (type.name != QStringLiteral("type") && type.name != QStringLiteral("t")))
+            continue;
+        const int mode = int(XmlValues::signedDecimal(type.text(), 0));
+        if (isLoadableMode(mode))
+            entry.supplies.emplace_back(mode, std::make_unique<DataSupply>(mode, element));
+    }
+    return entry;
+}
+
+// The objects or value one child node of the "map" element describes.
+Entry readEntry(const XmlNode &child)
+{
+    if (!child.isElement())
+        return Entry();
+    const QString &tag = child.name;
+    if (tag == QStringLiteral("version"))
+        return Entry{Entry::Kind::Version, 0, child.text(), {}, {}, {}};
+    if (tag == QStringLiteral("DataSupply") || tag == QStringLiteral("c"))
+        return readSupplies(child);
+    if (tag == QStringLiteral("light") || tag == QStringLiteral("l"))
+        return Entry{Entry::Kind::Light, 0, {}, {}, std::make_unique<Light>(child), {}};
+    if (tag == QStringLiteral("group") || tag == QStringLiteral("g"))
+        return Entry{Entry::Kind::Group, 0, {}, {}, {}, std::make_unique<Group>(child)};
+    if (tag == QStringLiteral("imagefile"))
+        return Entry{Entry::Kind::ImageFile, 0, child.text(), {}, {}, {}};
+    if (tag == QStringLiteral("postsync"))
+        return Entry{Entry::Kind::PostSync, 0, child.text(), {}, {}, {}};
+    return Entry();
 }
 
 } // namespace
 
 bool MapModel::openMap(const QString &fileName, NetworkInfo network)
 {
-    QDomDocument document(QStringLiteral("mydocument"));
-    if (!readMapDocument(fileName, document))
-        return false;
-    return parseMap(document.firstChild(), network);
+    MapFileContents contents;
+    return readMapFile(fileName, contents) && takeInMap(contents, network);
 }
 
-bool MapModel::readMapDocument(const QString &fileName, QDomDocument &document)
+bool MapModel::readMapFile(const QString &fileName, MapFileContents &contents)
 {
+    contents.clear();
     Q_EMIT msg(QStringLiteral("Opening map file: ") + fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -59,41 +105,45 @@ bool MapModel::readMapDocument(const QString &fileName, QDomDocument &document)
         Q_EMIT msg(kUnableToOpen);
         return false;
     }
-    QString error;
-    int line = 0;
-    int column = 0;
-    const bool parsed = document.setContent(&file, false, &error, &line, &column);
+    // Only what describes something is kept; the other nodes are counted.
+    const MapFileStream::Result result = MapFileStream::read(&file, kMapTag, [&contents](const XmlNode &child) {
+        Entry entry = readEntry(child);
+        entry.index = contents.children++;
+        if (entry.kind != Entry::Kind::Skipped)
+            contents.entries.push_back(std::move(entry));
+    });
     file.close();
-    if (!parsed) {
-        qCDebug(lcModel) << "Error:" << error << "in line " << line << "column" << column;
-        Q_EMIT msg(QStringLiteral("Error in line: %1, column: %2").arg(line).arg(column));
+    if (!result.wellFormed) {
+        contents.clear();
+        qCDebug(lcModel) << "Error:" << result.error << "in line " << result.errorLine << "column"
+                         << result.errorColumn;
+        Q_EMIT msg(QStringLiteral("Error in line: %1, column: %2").arg(result.errorLine).arg(result.errorColumn));
         return false;
     }
-    const int children = int(document.childNodes().count());
-    Q_EMIT msg(QStringLiteral("Doc has ") + QString::number(children) + QStringLiteral(" children."));
-    if (children != 1)
-        return false;
-    const QDomNode root = document.firstChild();
-    return root.isElement() && root.nodeName() == kMapTag;
+    Q_EMIT msg(QStringLiteral("Doc has ") + QString::number(result.documentNodes) + QStringLiteral(" children."));
+    contents.complete = result.isSingle(kMapTag);
+    if (!contents.complete)
+        contents.clear();
+    return contents.complete;
 }
 
-bool MapModel::parseMap(const QDomNode &node, NetworkInfo network)
+bool MapModel::takeInMap(MapFileContents &contents, NetworkInfo network)
 {
-    if (!node.isElement() || node.nodeName() != kMapTag)
+    if (!contents.complete)
         return false;
-    const QDomNodeList children = node.childNodes();
-    const int count = int(children.count());
+    const int count = contents.children;
     Q_EMIT msg(QStringLiteral("Map has %1 children.").arg(count));
     const int step = progressStep(count);
     Q_EMIT progressStarted(0, count, kLoadingText);
     LoadedUids loaded;
+    size_t next = 0;
     for (int i = 0; i < count; ++i) {
-        const QDomNode child = children.at(i);
-        if (child.isElement())
-            readMapElement(child.toElement(), network, loaded);
+        if (next < contents.entries.size() && contents.entries[next].index == i)
+            takeInEntry(contents, next++, network, loaded);
         if (i % step == 0)
             Q_EMIT progressUpdated(i);
     }
+    contents.clear();
     Q_EMIT progressUpdated(count);
     if (!m_imageFile.isEmpty())
         Q_EMIT newImageFile();
@@ -110,61 +160,58 @@ bool MapModel::parseMap(const QDomNode &node, NetworkInfo network)
     return true;
 }
 
-void MapModel::readMapElement(const QDomElement &element, const NetworkInfo &network, LoadedUids &loaded)
+void MapModel::takeInEntry(MapFileContents &contents, size_t index, const NetworkInfo &network, LoadedUids &loaded)
 {
-    const QString tag = element.tagName();
-    if (tag == QStringLiteral("version")) {
-        m_version = element.text();
-    } else if (tag == QStringLiteral("DataSupply") || tag == QStringLiteral("c")) {
-        readMapSupply(element, network, loaded);
-    } else if (tag == QStringLiteral("light") || tag == QStringLiteral("l")) {
-        QDomNode node = element;
-        auto *light = new Light(&node);
-        if (loadLight(light)) {
-            loaded.lights.append(light->getUid());
-        } else {
-            m_lights.value(light->getUid())->copyFrom(light);
-            delete light;
-        }
-    } else if (tag == QStringLiteral("group") || tag == QStringLiteral("g")) {
-        auto *group = new Group(element);
-        if (loadGroup(group))
-            loaded.groups.append(group->getUid());
+    Entry &entry = contents.entries[index];
+    switch (entry.kind) {
+    case Entry::Kind::Version:
+        m_version = entry.text;
+        break;
+    case Entry::Kind::Supplies:
+        takeInSupplies(contents, index, network, loaded);
+        break;
+    case Entry::Kind::Light:
+        if (loadLight(entry.light.get()))
+            loaded.lights.append(entry.light.release()->getUid());
         else
-            delete group;
-    } else if (tag == QStringLiteral("imagefile")) {
-        m_imageFile = element.text();
-    } else if (tag == QStringLiteral("postsync")) {
+            m_lights.value(entry.light->getUid())->copyFrom(entry.light.get());
+        break;
+    case Entry::Kind::Group:
+        if (loadGroup(entry.group.get()))
+            loaded.groups.append(entry.group.release()->getUid());
+        break;
+    case Entry::Kind::ImageFile:
+        m_imageFile = entry.text;
+        break;
+    case Entry::Kind::PostSync: {
         bool ok = false;
-        const int value = element.text().trimmed().toInt(&ok);
+        const int value = entry.text.trimmed().toInt(&ok);
         m_postSync = ok && value != 0;
+        break;
     }
+    case Entry::Kind::Skipped:
+        break;
+    }
+    entry = Entry(); // what was not taken in goes now
 }
 
-void MapModel::readMapSupply(const QDomElement &element, const NetworkInfo &network, LoadedUids &loaded)
+void MapModel::takeInSupplies(MapFileContents &contents, size_t index, const NetworkInfo &network,
+                              LoadedUids &loaded)
 {
-    for (QDomElement type = element.firstChildElement(); !type.isNull(); type = type.nextSiblingElement()) {
-        if (type.tagName() != QStringLiteral("type") && type.tagName() != QStringLiteral("t"))
-            continue;
-        const int mode = int(XmlValues::signedDecimal(type.text(), 0));
+    for (auto &[mode, supply] : contents.entries[index].supplies) {
         if (mode == kModeVyrexUnicast)
             Q_EMIT msg(tr("Loading a Vyrex IP DataSupply."));
         else if (mode == kModeVyrexBroadcast)
             Q_EMIT msg(tr("Loading a Vyrex Broadcast DataSupply."));
-        else if (mode == kModeSacn || mode == kModeArtNet)
-            Q_EMIT msg(tr("Loading a SACN DataSupply."));
         else
-            continue; // USB supplies and unknown modes are not loaded
-        QDomNode node = element;
-        auto *supply = new DataSupply(mode, &node);
-        if (loadDataSupply(supply)) {
+            Q_EMIT msg(tr("Loading a SACN DataSupply."));
+        if (loadDataSupply(supply.get())) {
             supply->setNetworkName(network.name);
             supply->setNetworkLabel(network.subnetMask);
             supply->setInterfaceAddress(network.ipAddress);
-            loaded.supplies.append(supply->getUid());
+            loaded.supplies.append(supply.release()->getUid());
         } else {
-            m_dataSupplies.value(supply->getUid())->copyPropertiesFrom(supply);
-            delete supply;
+            m_dataSupplies.value(supply->getUid())->copyPropertiesFrom(supply.get());
         }
     }
 }

@@ -24,11 +24,6 @@ bool isXmlChar(char16_t unit)
 
 } // namespace
 
-QString text(const QDomNode &node)
-{
-    return node.firstChild().nodeValue();
-}
-
 quint64 hex(const QString &value, quint64 unreadable)
 {
     bool ok = false;

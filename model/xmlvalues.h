@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xmlnode.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNode>
@@ -16,8 +18,6 @@ class PropertyMapper;
 // parse gives the caller's "unreadable" value.
 namespace XmlValues {
 
-// The text of the node's first child; empty when it has none.
-QString text(const QDomNode &node);
 
 quint64 hex(const QString &text, quint64 unreadable);
 qint64 signedHex(const QString &text, qint64 unreadable);
@@ -25,13 +25,14 @@ quint64 decimal(const QString &text, quint64 unreadable);
 qint64 signedDecimal(const QString &text, qint64 unreadable);
 double real(const QString &text, double unreadable);
 
-// Calls visit(tag, text, node) for every child element of node, in order.
+// Calls visit(tag, value, node) for every child element of node, in order;
+// the value is the element's first child's.
 template<typename Visit>
-void forEachValue(const QDomNode &node, Visit &&visit)
+void forEachValue(const XmlNode &node, Visit &&visit)
 {
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+    for (const XmlNode &child : node.children) {
         if (child.isElement())
-            visit(child.nodeName(), text(child), child);
+            visit(child.name, child.firstValue(), child);
     }
 }
 

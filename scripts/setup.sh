@@ -16,6 +16,7 @@ PACKAGES=(
     fonts-dejavu-core fonts-open-sans fonts-league-spartan fonts-liberation2
     xvfb
     srecord
+    valgrind
 )
 
 missing=()

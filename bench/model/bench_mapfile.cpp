@@ -9,16 +9,25 @@
 // (no model objects involved). Prints the peak RSS of each operation (the
 // peak is reset before it), the number of progress signals it emitted, and
 // the time to free the parsed document (which openMap's figure includes).
+// Also times the console's map reader (ZvMapProcessor::processMap, what
+// "VyrexCli load-map" does before it prints) on the same file.
+//
+// Then runs setContent, openMap and processMap once each in a process of
+// their own (this program started again with --peak), so that each peak RSS
+// is that operation's alone, without the generated model of this process.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSOLVANE_BUILD_BENCH=ON -DSOLVANE_BUILD_TESTS=OFF
 //   cmake --build build-bench -j3 --target bench_mapfile
 //   ./build-bench/bench/model/bench_mapfile [runs] [map file to write]
+//   ./build-bench/bench/model/bench_mapfile --peak setContent|openMap|processMap FILE
 
 #include "datasupply.h"
+#include "dictionaryresources.h"
 #include "group.h"
 #include "light.h"
 #include "mapmodel.h"
 #include "networkinfo.h"
+#include "zvmapprocessor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <malloc.h>
@@ -53,6 +63,7 @@ constexpr quint64 kFlatGroupUidBase = 0x20000000u;
 constexpr quint64 kSerialBase = 0x00A10000u;
 constexpr int kIndent = 1;
 constexpr int kDefaultRuns = 3;
+const char *const kPeakOperations[] = {"setContent", "openMap", "processMap"};
 
 // Eight properties a commissioned light typically carries.
 void setProperties(Light *light, int index)
@@ -184,9 +195,101 @@ QString collapseEmpty(const QString &text)
     return QString(text).replace(empty, QStringLiteral("<\\1/>"));
 }
 
+double residentMiB(const char *field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+NetworkInfo benchNetwork()
+{
+    NetworkInfo network;
+    network.name = QStringLiteral("bench0");
+    network.ipAddress = QStringLiteral("198.18.0.1");
+    network.subnetMask = QStringLiteral("255.254.0.0");
+    return network;
+}
+
+// The console's reading of the map: every record built, none printed.
+int processMap(const QString &fileName)
+{
+    ZvMapProcessor processor;
+    int records = 0;
+    QObject::connect(&processor, &ZvMapProcessor::publish, &processor, [&records](const QString &) { ++records; });
+    return processor.processMap(fileName) ? records : -1;
+}
+
+// One operation in this fresh process: prints its peak RSS, the RSS it
+// started from and its time.
+int runPeak(const QString &operation, const QString &fileName)
+{
+    const double start = residentMiB("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    bool done = false;
+    if (operation == QLatin1String("setContent")) {
+        QDomDocument document;
+        QFile file(fileName);
+        done = file.open(QIODevice::ReadOnly) && document.setContent(&file, false);
+    } else if (operation == QLatin1String("openMap")) {
+        MapModel model;
+        done = model.openMap(fileName, benchNetwork()) && model.getLights().size() == kLights;
+    } else if (operation == QLatin1String("processMap")) {
+        done = processMap(fileName) > 0;
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("%.1f %.1f %.1f\n", residentMiB("VmHWM:"), start, ms);
+    return done ? 0 : 1;
+}
+
+struct Peak
+{
+    std::vector<double> peak, start, ms;
+};
+
+// Each operation in a process of its own, runs times.
+void measurePeaks(const QString &fileName, int runs)
+{
+    std::printf("each operation in its own process "
+                "(peak RSS of the process; above = peak less the RSS at its start):\n");
+    double setContentPeak = 0;
+    for (const char *operation : kPeakOperations) {
+        Peak figures;
+        for (int run = 0; run < runs; ++run) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--peak"), QString::fromLatin1(operation), fileName});
+            if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+                std::fprintf(stderr, "bench_mapfile: --peak %s failed\n", operation);
+                std::exit(1);
+            }
+            const QList<QByteArray> values = child.readAllStandardOutput().trimmed().split(' ');
+            figures.peak.push_back(values.value(0).toDouble());
+            figures.start.push_back(values.value(1).toDouble());
+            figures.ms.push_back(values.value(2).toDouble());
+        }
+        const auto [low, high] = std::minmax_element(figures.peak.begin(), figures.peak.end());
+        const auto [fast, slow] = std::minmax_element(figures.ms.begin(), figures.ms.end());
+        std::printf("  %-11s peak RSS %6.1f to %6.1f MiB (%6.1f above start)  %7.1f to %7.1f ms", operation, *low,
+                    *high, *low - figures.start.front(), *fast, *slow);
+        if (setContentPeak == 0)
+            setContentPeak = *low;
+        else
+            std::printf("  peak / setContent's = %.2f (target <= 2)", *low / setContentPeak);
+        std::printf("\n");
+    }
+}
+
 struct Figures
 {
-    std::vector<double> save, load, parse, serialise, teardown;
+    std::vector<double> save, load, parse, serialise, teardown, console;
     double saveRss = 0, loadRss = 0, parseRss = 0, serialiseRss = 0;
     ProgressCount saveProgress, loadProgress;
 };
@@ -230,6 +333,10 @@ void fail(const char *what)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    registerDeviceDescriptionResources();
+    registerPropertyMapResources();
+    if (argc == 4 && qstrcmp(argv[1], "--peak") == 0)
+        return runPeak(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
     const QString fileName = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                       : QDir::temp().filePath(QStringLiteral("bench_mapfile.xml"));
@@ -239,10 +346,7 @@ int main(int argc, char **argv)
     Figures figures;
     ProgressCount saveProgress;
     countProgress(source, saveProgress);
-    NetworkInfo network;
-    network.name = QStringLiteral("bench0");
-    network.ipAddress = QStringLiteral("198.18.0.1");
-    network.subnetMask = QStringLiteral("255.254.0.0");
+    const NetworkInfo network = benchNetwork();
 
     for (int run = 0; run < runs; ++run) {
         saveProgress = ProgressCount();
@@ -292,6 +396,12 @@ int main(int argc, char **argv)
             fail("openMap did not read the whole map");
         }
         figures.loadProgress = loadProgress;
+
+        double unused = 0;
+        int records = 0;
+        figures.console.push_back(timeMs([&] { records = processMap(fileName); }, unused, false));
+        if (records <= 0)
+            fail("processMap published no record");
     }
 
     const double save = median(figures.save);
@@ -309,8 +419,10 @@ int main(int argc, char **argv)
     std::printf("openMap (empty)    %9.1f ms  peak RSS %7.1f MiB  progress signals %d (%d started, %d updated, %d text)\n",
                 load, figures.loadRss, figures.loadProgress.total(), figures.loadProgress.started,
                 figures.loadProgress.updated, figures.loadProgress.text);
-    std::printf("setContent peer    %9.1f ms  peak RSS %7.1f MiB  load / peer = %.2f (target <= 3)\n", parse,
+    std::printf("setContent peer    %9.1f ms  peak RSS %7.1f MiB  load / peer = %.2f (target <= 2.5)\n", parse,
                 figures.parseRss, load / parse);
+    const double console = median(figures.console);
+    std::printf("processMap (console)%8.1f ms  console / peer = %.2f (target <= 2)\n", console, console / parse);
     const double teardown = median(figures.teardown);
     std::printf("peer document freed %9.1f ms  load / (peer + freeing) = %.2f\n", teardown, load / (parse + teardown));
     std::printf("every run (ms): save [%s] peer [%s]; load [%s] peer [%s]\n", allRuns(figures.save).constData(),
@@ -320,5 +432,6 @@ int main(int argc, char **argv)
     std::printf("progress target <= 102 per operation: save %s, load %s\n",
                 figures.saveProgress.total() <= 102 ? "met" : "MISSED",
                 figures.loadProgress.total() <= 102 ? "met" : "MISSED");
+    measurePeaks(fileName, runs);
     return 0;
 }

@@ -1,6 +1,10 @@
 #include "zvdevicerecord.h"
 
+#include <QJsonArray>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <limits>
 
 // The result record of the console commands: its CSV line, its JSON object,
 // the check of property values against their valid values, and the reading
@@ -15,6 +19,9 @@ private Q_SLOTS:
     void json_data();
     void json();
     void jsonIsUtf8();
+    void jsonIsQtsOwnText_data();
+    void jsonIsQtsOwnText();
+    void randomRecordsAreQtsOwnText();
     void validValues_data();
     void validValues();
     void firstFailureStopsTheCheck();
@@ -45,6 +52,101 @@ ZvDeviceProperty checkedProperty(const QString &type, const QString &value, cons
     p.type = type;
     p.validValues = valid;
     return p;
+}
+
+
+// The record as a QJsonObject, written the way the console always wrote it:
+// the reference the directly written text is compared with.
+QByteArray documentText(const ZvDeviceRecord &input)
+{
+    const auto optional = [](QJsonObject &object, const QString &key, const QString &text) {
+        if (!text.isEmpty())
+            object.insert(key, text);
+    };
+    QJsonObject object;
+    optional(object, QStringLiteral("name"), input.name);
+    optional(object, QStringLiteral("address"), input.address);
+    optional(object, QStringLiteral("serial"), input.serial);
+    optional(object, QStringLiteral("access"), input.access);
+    optional(object, QStringLiteral("type"), input.type);
+    object.insert(QStringLiteral("status"), input.status);
+    object.insert(QStringLiteral("statusDescription"), input.statusDescription);
+    QJsonArray properties;
+    for (const ZvDeviceProperty &property : input.properties) {
+        QJsonObject member;
+        optional(member, QStringLiteral("name"), property.name);
+        optional(member, QStringLiteral("value"), property.value);
+        optional(member, QStringLiteral("description"), property.description);
+        optional(member, QStringLiteral("type"), property.type);
+        optional(member, QStringLiteral("category"), property.category);
+        if (property.access >= 0)
+            member.insert(QStringLiteral("access"), property.access);
+        QJsonArray values;
+        for (auto it = property.validValues.cbegin(); it != property.validValues.cend(); ++it)
+            values.append(QJsonObject{{it.key(), it.value()}});
+        if (!values.isEmpty())
+            member.insert(QStringLiteral("validValues"), values);
+        properties.append(member);
+    }
+    if (!properties.isEmpty())
+        object.insert(QStringLiteral("properties"), properties);
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+// A short text of units drawn mostly from those that escaping treats apart:
+// every control character, quote, backslash, slash, the ends of each UTF-8
+// length, the line and paragraph separators, pairs and lone surrogates.
+QString randomText(QRandomGenerator &random)
+{
+    static const char16_t special[] = {u'"', u'\\', u'/', 0x7f, 0x80, 0x7ff, 0x800, 0x2028, 0x2029,
+                                       0xfeff, 0xfffd, 0xffff, 0xd7ff, 0xe000};
+    constexpr int kMaxLength = 6;
+    constexpr int kLoneSurrogateOdds = 50;
+    QString text;
+    const int length = random.bounded(kMaxLength + 1);
+    for (int i = 0; i < length; ++i) {
+        switch (random.bounded(6)) {
+        case 0: text += QChar(char16_t(random.bounded(0x20))); break;
+        case 1: text += QChar(special[random.bounded(int(std::size(special)))]); break;
+        case 2: text += QString::fromUcs4(U"\U0001F4A1\U00010000\U0010FFFF" + random.bounded(3), 1); break;
+        case 3: // now and then a lone surrogate, so that most records hold none
+            if (random.bounded(kLoneSurrogateOdds) == 0)
+                text += QChar(char16_t(0xd800 + random.bounded(0x800)));
+            break;
+        case 4: text += QChar(char16_t(random.bounded(0x10000))); break;
+        default: text += QChar(char16_t(0x20 + random.bounded(0x5f))); break;
+        }
+    }
+    return text;
+}
+
+qint32 randomNumber(QRandomGenerator &random)
+{
+    static const qint32 edges[] = {0, -1, 1, 9, 10, 1000000, std::numeric_limits<qint32>::max(),
+                                   std::numeric_limits<qint32>::min()};
+    return random.bounded(2) ? edges[random.bounded(int(std::size(edges)))] : qint32(random.generate());
+}
+
+ZvDeviceRecord randomRecord(QRandomGenerator &random)
+{
+    ZvDeviceRecord input;
+    input.status = randomNumber(random);
+    for (QString *field : {&input.name, &input.address, &input.serial, &input.access, &input.type,
+                           &input.statusDescription})
+        *field = randomText(random);
+    const int propertyCount = random.bounded(3);
+    for (int p = 0; p < propertyCount; ++p) {
+        ZvDeviceProperty property;
+        property.access = randomNumber(random);
+        for (QString *field : {&property.name, &property.value, &property.description, &property.type,
+                               &property.category})
+            *field = randomText(random);
+        const int valueCount = random.bounded(3);
+        for (int v = 0; v < valueCount; ++v)
+            property.validValues.insert(randomText(random), randomText(random));
+        input.properties.append(property);
+    }
+    return input;
 }
 
 } // namespace
@@ -172,6 +274,62 @@ void TestZvDeviceRecord::jsonIsUtf8()
     const QJsonObject prop = object.value("properties").toArray().first().toObject();
     QCOMPARE(prop.value("value").toString(), name + QChar(0) + QStringLiteral("x"));
     QCOMPARE(prop.value("description").toString(), QString::fromUtf8("Größe"));
+}
+
+void TestZvDeviceRecord::jsonIsQtsOwnText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("North 1");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("quotes and backslashes") << QStringLiteral("a\"b\\c/d");
+    QTest::newRow("control characters") << QString::fromUtf16(u"\b\f\n\r\t\x01\x1f\x7f end");
+    QTest::newRow("zero character") << QString(QChar(0)) + QStringLiteral("x");
+    QTest::newRow("latin and euro") << QString::fromUtf8("B\xc3\xbchne \xe2\x82\xac \xc2\xa0");
+    QTest::newRow("highest of the plane") << QString::fromUtf16(u"\u07ff\u0800\ufffd\uffff");
+    QTest::newRow("pair") << QString::fromUtf16(u"light \U0001F4A1");
+    QTest::newRow("unpaired") << QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00);
+}
+
+// The text is byte for byte what QJsonDocument writes for the same values,
+// whatever characters they hold.
+void TestZvDeviceRecord::jsonIsQtsOwnText()
+{
+    QFETCH(QString, text);
+    ZvDeviceProperty property = ZvDeviceProperty::adHoc(text, text);
+    property.description = text;
+    property.type = QStringLiteral("List");
+    property.category = text;
+    property.access = 3;
+    property.validValues = {{text, text}, {QStringLiteral("b"), QString()}, {QString(), QStringLiteral("z")}};
+    ZvDeviceRecord full = record("10.0.0.5", "1", text, {property, ZvDeviceProperty::adHoc(text, QString())});
+    full.access = text;
+    full.type = text;
+    full.statusDescription = text;
+    full.status = ZvDeviceRecord::kStatusWarning;
+    for (const ZvDeviceRecord &input : {full, ZvDeviceRecord(), record("", "", text, {})}) {
+        const QString json = input.toJson();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(json, QString::fromUtf8(document.toJson(QJsonDocument::Indented)));
+        QCOMPARE(document.object().value("name").toString(), input.name);
+        QCOMPARE(document.object().value("statusDescription").toString(), input.statusDescription);
+    }
+}
+
+// Records of random texts and numbers: the written text is byte for byte
+// the one QJsonDocument writes for the same object.
+void TestZvDeviceRecord::randomRecordsAreQtsOwnText()
+{
+    constexpr int kRecords = 20000;
+    QRandomGenerator random(0x55);
+    for (int i = 0; i < kRecords; ++i) {
+        const ZvDeviceRecord input = randomRecord(random);
+        const QByteArray expected = documentText(input);
+        const QByteArray written = input.toJson().toUtf8();
+        if (written != expected)
+            QCOMPARE(written, expected);
+    }
 }
 
 void TestZvDeviceRecord::validValues_data()

@@ -2,6 +2,8 @@
 
 #include "dictionaryresources.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -63,6 +65,55 @@ QString propertyOf(const QJsonObject &record, const QString &name)
             return value.toObject().value(QStringLiteral("value")).toString();
     }
     return QStringLiteral("<none>");
+}
+
+// A large map as the desktop program writes it: supplies with their lights.
+QByteArray largeMap()
+{
+    constexpr int kSupplies = 40;
+    constexpr int kLightsPerSupply = 100;
+    QByteArray text = "<map>\n <imagefile></imagefile>\n";
+    for (int s = 0; s < kSupplies; ++s) {
+        const QByteArray serial = QByteArray::number(0x100000 + s, 16).toUpper();
+        text += " <c>\n  <t>2</t>\n  <s>" + QByteArray::number(0x1000 + s, 16) + "</s>\n  <n>S" + QByteArray::number(s)
+            + "</n>\n  <sn>" + serial + "</sn>\n  <ip>198.18.1." + QByteArray::number(s + 1)
+            + "</ip>\n  <vs>M:Acme T:Supply F:1." + QByteArray::number(s) + " B:3</vs>\n </c>\n";
+        for (int i = 0; i < kLightsPerSupply; ++i) {
+            const int light = s * kLightsPerSupply + i;
+            text += " <l>\n  <s>" + QByteArray::number(light + 1, 16) + "</s>\n  <n>L &amp; "
+                + QByteArray::number(light) + "</n>\n  <c>" + (i % 2 ? serial : QByteArray::number(0x1000 + s, 16))
+                + "</c>\n  <ch>"
+                + QByteArray::number(i * 3) + "</ch>\n  <sn>" + QByteArray::number(852001 + light)
+                + "</sn>\n  <properties>\n   <LED_CHEMISTRY>RGBW</LED_CHEMISTRY>\n"
+                  "   <DIMMING_CURVE>1</DIMMING_CURVE>\n  </properties>\n </l>\n";
+        }
+    }
+    return text + "</map>\n";
+}
+
+// Everything a read did, as one short digest: result, signals, error and
+// every record in order.
+QByteArray digest(const QByteArray &text)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("test.map"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return "not written";
+    file.close();
+    ZvMapProcessor processor;
+    QSignalSpy started(&processor, &ZvMapProcessor::started);
+    QSignalSpy finished(&processor, &ZvMapProcessor::finished);
+    QSignalSpy published(&processor, &ZvMapProcessor::publish);
+    QByteArray trace = processor.processMap(path) ? "read;" : "refused;";
+    trace += QByteArray::number(started.count()) + ';';
+    for (const QVariantList &args : std::as_const(finished))
+        trace += args.at(0).toBool() ? "true;" : "false;";
+    trace += processor.errorString().replace(path, QStringLiteral("<file>")).toUtf8() + ';';
+    for (const QVariantList &args : std::as_const(published))
+        trace += args.at(0).toString().toUtf8() + '\n';
+    return QByteArray::number(published.count()) + '/'
+        + QCryptographicHash::hash(trace, QCryptographicHash::Sha256).toHex().left(24);
 }
 
 int propertyCount(const QJsonObject &record, const QString &name)
@@ -285,6 +336,53 @@ private Q_SLOTS:
         QCOMPARE(loaded.started, 1);
         QCOMPARE(loaded.finished, QList<bool>{false});
         QVERIFY(!loaded.error.isEmpty());
+    }
+
+    // The records and errors of each file are those the reader gave when
+    // it still read the whole document before its first record.
+    void recordsAsBefore_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("expected");
+        const QDir corpus(QStringLiteral(MAP_CORPUS_DIR));
+        const char *const fixtures[][2] = {
+            {"fuzz_mapprocessor/broken.map", "0/b85a0079007158263ef22e7c"},
+            {"fuzz_mapprocessor/edges.map", "5/e44d29204f970122e0b74354"},
+            {"fuzz_mapprocessor/saved.map", "2/0f8cb6b71c3510536a5ac966"},
+            {"fuzz_mapprocessor/upper.map", "0/3557485082401657d5644f1a"},
+            {"fuzz_mapfile/channel-near-int-max.map", "0/4d8aa08fbee80430dd4d406a"},
+            {"fuzz_mapfile/declaration.map", "0/3557485082401657d5644f1a"},
+            {"fuzz_mapfile/hostile.map", "0/4d8aa08fbee80430dd4d406a"},
+            {"fuzz_mapfile/site.map", "2/0f8cb6b71c3510536a5ac966"},
+        };
+        for (const auto &[name, expected] : fixtures) {
+            QFile file(corpus.filePath(QString::fromLatin1(name)));
+            QVERIFY2(file.open(QIODevice::ReadOnly), name);
+            QTest::newRow(name) << file.readAll() << QByteArray(expected);
+        }
+        QTest::newRow("comments, cdata, entities")
+            << map("<c><s>1<!--x-->A</s><n>N<![CDATA[ <1> ]]>m</n><sn> 100001 </sn><ip>198.18.0.&#53;</ip>"
+                   "<u>  </u><mac><!--m--></mac><vs>M:A T:B<x>F:1</x></vs><properties><A>1</A><B/></properties></c>"
+                   "<!--between--><l><c>1A</c><sn>852001</sn><ch>&#32;4</ch><n><![CDATA[ ]]></n>"
+                   "<properties><DMX_OFFSET>7<!--o--></DMX_OFFSET><x>y<z/>w</x></properties></l>text")
+            << QByteArray("2/f9b10709141c31edc23be3b6");
+        QTest::newRow("document type") << ("<!DOCTYPE map>" + map(kSupply)) << QByteArray("1/eb08fa0d98a70d4837f73225");
+        QTest::newRow("declaration")
+            << ("<?xml version='1.0'?>" + map(kSupply)) << QByteArray("0/3557485082401657d5644f1a");
+        QTest::newRow("comment after the map")
+            << (map(kSupply) + "<!--c-->") << QByteArray("0/3557485082401657d5644f1a");
+        QTest::newRow("truncated")
+            << map(kSupply + "<l><c>100001</c><sn>852").left(60) << QByteArray("0/a415dfd5338e5c84e5c46c87");
+        QTest::newRow("other root")
+            << QByteArray("<keypad>" + kSupply + "</keypad>") << QByteArray("0/3557485082401657d5644f1a");
+        QTest::newRow("large map") << largeMap() << QByteArray("4040/3f3c5bd6f3de6b7d687e2b46");
+    }
+
+    void recordsAsBefore()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(digest(text), expected);
     }
 
     void missingFile()

@@ -2,6 +2,7 @@
 #include "dictionaryresources.h"
 #include "group.h"
 #include "light.h"
+#include "mapfilecontents.h"
 #include "mapmodel.h"
 #include "modelconstants.h"
 
@@ -253,25 +254,29 @@ private Q_SLOTS:
         QVERIFY(!model.openMap(path, {}));
         QCOMPARE(msgs.last().at(0).toString(), message);
         QVERIFY(model.getLights().isEmpty());
-        QDomDocument document;
-        QVERIFY(!model.readMapDocument(path, document));
+        MapFileContents contents;
+        QVERIFY(!model.readMapFile(path, contents));
+        QVERIFY(contents.entries.empty());
+        QVERIFY(!model.takeInMap(contents, {}));
+        QVERIFY(model.getLights().isEmpty());
     }
 
     void readingTheDocumentTakesNothingIn()
     {
         // The check a caller runs before it changes the model: the whole
-        // file is read, nothing is loaded until parseMap.
+        // file is read, nothing is loaded until takeInMap.
         QTemporaryDir dir;
         const QString path = dir.filePath("site.map");
         MapModel source;
         fill(source);
         QVERIFY(source.saveMap(path, source.getDataSupplies().keys(), source.getLights().keys()));
         MapModel model;
-        QDomDocument document;
-        QVERIFY(model.readMapDocument(path, document));
+        MapFileContents contents;
+        QVERIFY(model.readMapFile(path, contents));
         QVERIFY(model.getDataSupplies().isEmpty());
         QVERIFY(model.getLights().isEmpty());
-        QVERIFY(model.parseMap(document.firstChild(), {QStringLiteral("eth0"), {}, {}}));
+        QVERIFY(model.takeInMap(contents, {QStringLiteral("eth0"), {}, {}}));
+        QVERIFY(contents.entries.empty());
         MapModel opened; // what openMap takes in from the same file
         QVERIFY(opened.openMap(path, {QStringLiteral("eth0"), {}, {}}));
         QList<quint64> parsed = model.getDataSupplies().keys();

@@ -2,6 +2,7 @@
 
 #include "datasupply.h"
 #include "light.h"
+#include "mapfilecontents.h"
 #include "mapmodel.h"
 #include "prompter.h"
 #include "solvaneresources.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QDomDocument>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -235,8 +235,8 @@ void NetworkInterfaceWidget::on_loadMap_clicked()
     rememberFolderOf(fileName);
     // The whole file is read and checked before anything of the map changes,
     // so a bad file leaves the offline devices as they were.
-    QDomDocument document;
-    if (!m_model->readMapDocument(fileName, document)) {
+    MapFileContents contents;
+    if (!m_model->readMapFile(fileName, contents)) {
         qCWarning(lcUiOffline) << "Unable to load map file" << fileName;
         Prompt::critical(this, kLoadFailedTitle, kUnableToLoad.arg(fileName));
         return;
@@ -244,7 +244,7 @@ void NetworkInterfaceWidget::on_loadMap_clicked()
     const bool offline = isOfflineNetwork(m_network.name);
     if (offline)
         clearNetworkDevices();
-    if (!m_model->parseMap(document.firstChild(), m_network)) {
+    if (!m_model->takeInMap(contents, m_network)) {
         qCWarning(lcUiOffline) << "Unable to load map file" << fileName;
         Prompt::critical(this, kLoadFailedTitle, kUnableToLoad.arg(fileName));
         return;
