@@ -455,8 +455,25 @@ void EffectsPage::rebuildSelection()
     setGroupLights(resolved.lights);
 }
 
+// Discovery and reads fill a supply's lights but leave its ports' send sizes
+// as they were; only a map file computes them. The page computes them for
+// the supplies it drives, so their frames cover the lights found since.
+void EffectsPage::sizeSelectedPorts()
+{
+    if (!m_model)
+        return;
+    QSet<quint64> done;
+    for (const auto &[uid, port] : std::as_const(m_selectedPorts)) {
+        DataSupply *supply = m_model->getDataSupply(uid);
+        if (supply && !done.contains(uid))
+            supply->computePortSizes();
+        done.insert(uid);
+    }
+}
+
 void EffectsPage::setGroupLights(const QSet<Light *> &lights)
 {
+    sizeSelectedPorts();
     QList<Light *> sorted(lights.cbegin(), lights.cend());
     std::sort(sorted.begin(), sorted.end(), [](Light *a, Light *b) { return a->getUid() < b->getUid(); });
     std::stable_sort(sorted.begin(), sorted.end(), [](Light *a, Light *b) { return a->lessThan(b); });

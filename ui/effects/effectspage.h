@@ -156,6 +156,7 @@ private:
     void addSupply(quint64 uid, int portIndex, Resolved &resolved) const;
     bool selectionReady(const QSet<Light *> &lights) const;
     void setGroupLights(const QSet<Light *> &lights);
+    void sizeSelectedPorts();
     void applySelectionChange();
     void announceAddressablePorts();
     QStringList addressesOf(const PortSet &ports) const;
