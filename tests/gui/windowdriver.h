@@ -52,17 +52,6 @@ inline void showPage(QWidget *window, const char *actionName)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// The top-level row whose text is `name` (a network of the device tree).
-inline QModelIndex topRowNamed(const QAbstractItemModel *model, const QString &name)
-{
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, 0);
-        if (index.data().toString() == name)
-            return index;
-    }
-    return {};
-}
-
 // The rows two levels below `parent` (the fixtures of a supply's ports).
 inline int grandchildCount(const QAbstractItemModel *model, const QModelIndex &parent)
 {
