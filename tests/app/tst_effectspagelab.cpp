@@ -60,11 +60,6 @@ constexpr int kMaxFrames = 90;
 constexpr double kStopSeconds = 0.2;
 // How long the preview runs on the reloaded map.
 constexpr int kReloadedRunMs = 1000;
-// The fixtures' memory addresses of the two input modes, and the mode given.
-const QStringList kInputModeAddresses = {QStringLiteral("91"), QStringLiteral("92")};
-constexpr int kInputModeValue = 0;
-const QStringList kUnreadInputModes = {QStringLiteral("iW Input Mode"), QStringLiteral("iW/eW Input Mode")};
-const QString kInputModeText = QStringLiteral("Off");
 constexpr int kDiscoveryReplyForm = 3;
 constexpr int kProtocolVersion = 2;
 const QString kProtocolVersionToken = QStringLiteral("431");
@@ -201,24 +196,6 @@ private:
         QJsonObject properties = supply.value(QStringLiteral("properties")).toObject();
         properties.insert(kProtocolVersionToken, kProtocolVersion);
         supply.insert(QStringLiteral("properties"), properties);
-        // The fixtures answer every output setting, input modes included, so
-        // a read leaves them ready to be driven.
-        QJsonArray ports = supply.value(QStringLiteral("ports")).toArray();
-        for (qsizetype p = 0; p < ports.size(); ++p) {
-            QJsonObject port = ports.at(p).toObject();
-            QJsonArray lights = port.value(QStringLiteral("lights")).toArray();
-            for (qsizetype l = 0; l < lights.size(); ++l) {
-                QJsonObject light = lights.at(l).toObject();
-                QJsonObject eeprom = light.value(QStringLiteral("eeprom")).toObject();
-                for (const QString &address : kInputModeAddresses)
-                    eeprom.insert(address, kInputModeValue);
-                light.insert(QStringLiteral("eeprom"), eeprom);
-                lights[l] = light;
-            }
-            port.insert(QStringLiteral("lights"), lights);
-            ports[p] = port;
-        }
-        supply.insert(QStringLiteral("ports"), ports);
         return {{QStringLiteral("supplies"), QJsonArray{supply}}};
     }
 
@@ -293,16 +270,9 @@ private Q_SLOTS:
         press(Qt::Key_D);
         QVERIFY(QTest::qWaitFor([&] { return m_started.count() > before; }, Lab::kWaitMs));
         QVERIFY(waitForTasks());
-        // The read leaves the two input modes of these fixtures unread (the
-        // simulated fixtures hold "Off"); they are set as the fixtures hold
-        // them, and then every address and output property is there.
-        for (Light *light : m_window->mapModel()->getDataSupply(kSupplyUid)->getLights()) {
-            for (const QString &name : kUnreadInputModes) {
-                if (light->getProperty(name).isEmpty())
-                    light->setProperty(name, kInputModeText);
-            }
+        // The read gives every fixture all its address and output properties.
+        for (Light *light : m_window->mapModel()->getDataSupply(kSupplyUid)->getLights())
             QVERIFY(light->hasAllProperties({QStringLiteral("address"), QStringLiteral("output")}));
-        }
 
         step(QStringLiteral("save-map"));
         click(networkRow(Lab::env(QStringLiteral("NET0_IFACE"))));
