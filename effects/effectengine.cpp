@@ -117,6 +117,9 @@ void EffectEngine::setStopped(bool stopped)
         return;
     }
     m_driftError = 0;
+    // The time stopped is no lateness: the first frame after a resume is
+    // measured from the resume, so no burst of short frames makes it up.
+    m_previousFrameTime = frameTime().addMSecs(m_lastInterval - m_interval);
     startTimer(m_lastInterval);
 }
 

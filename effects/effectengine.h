@@ -19,8 +19,10 @@ class MapModel;
 // and by the lateness accumulated so far (each fed back at a fifth). The
 // accumulated lateness is bounded to 0 .. 100 n and dropped when it passes
 // 200 n (a long stop or a clock jump); the interval stays within n / 4 ..
-// 2 n. Each interval runs from the start of a frame: the timer is armed with
-// the interval less the time the frame's work took. The frame counter runs
+// 2 n. A resume after a stop measures the next frame from the resume, so
+// the time stopped is not made up. Each interval runs from the start of a
+// frame: the timer is armed with the interval less the time the frame's
+// work took. The frame counter runs
 // from construction and is never reset. On the process-wide clock a frame's
 // time is the current date and time, as the effects' start times are; on a
 // given clock it is the engine's construction time moved on by that clock.

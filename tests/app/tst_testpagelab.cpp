@@ -126,27 +126,13 @@ private:
 
     QModelIndex networkRow(const QString &name) const { return WindowDriver::topRowNamed(proxy(), name); }
 
-    int fixtureCount() const
-    {
-        const QModelIndex supply = supplyIndex();
-        int count = 0;
-        for (int port = 0; supply.isValid() && port < proxy()->rowCount(supply); ++port)
-            count += proxy()->rowCount(proxy()->index(port, 0, supply));
-        return count;
-    }
+    int fixtureCount() const { return WindowDriver::grandchildCount(proxy(), supplyIndex()); }
 
     void click(const QModelIndex &index) { WindowDriver::clickRow(tree(), index, m_step); }
 
     void press(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
 
-    // A page shown as the user shows it: its toolbar button.
-    void showPage(const char *actionName)
-    {
-        auto *bar = m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
-        QWidget *button = bar->widgetForAction(m_window->findChild<QAction *>(QString::fromLatin1(actionName)));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void showPage(const char *actionName) { WindowDriver::showPage(m_window.get(), actionName); }
 
     bool waitForTasks()
     {

@@ -251,6 +251,24 @@ private Q_SLOTS:
         QCOMPARE(engine.getCurrentInterval(), 10);
     }
 
+    // A short stop is no lateness: the frames after the resume keep the
+    // nominal spacing instead of catching up.
+    void resumeAfterShortStopKeepsTheRate()
+    {
+        MapModel model;
+        ManualClock clock(kClockStart);
+        EffectEngine engine(&model, nullptr, 25, &clock);
+        QSignalSpy ticks(&engine, &EffectEngine::EngineTick);
+        clock.advance(100);
+        engine.setStopped(true);
+        clock.advance(200);
+        const qsizetype before = ticks.count();
+        engine.setStopped(false);
+        clock.advance(200);
+        QCOMPARE(ticks.count() - before, 8);
+        QCOMPARE(engine.getDriftError(), 0);
+    }
+
     void counterIsNeverReset()
     {
         MapModel model;

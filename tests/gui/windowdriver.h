@@ -4,8 +4,10 @@
 // view (the device tree) and presses Alt+key on the window, after making it
 // the active window as a user's click would.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QToolBar>
 #include <QWidget>
 
 namespace WindowDriver {
@@ -37,6 +39,26 @@ inline void pressAlt(QWidget *window, Qt::Key key)
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, key, Qt::AltModifier);
+}
+
+// Shows a page as the user does: a click on its action's button in the
+// window's tool bar "mainToolBar".
+inline void showPage(QWidget *window, const char *actionName)
+{
+    auto *bar = window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
+    QVERIFY(bar);
+    QWidget *button = bar->widgetForAction(window->findChild<QAction *>(QString::fromLatin1(actionName)));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The rows two levels below `parent` (the fixtures of a supply's ports).
+inline int grandchildCount(const QAbstractItemModel *model, const QModelIndex &parent)
+{
+    int count = 0;
+    for (int row = 0; parent.isValid() && row < model->rowCount(parent); ++row)
+        count += model->rowCount(model->index(row, 0, parent));
+    return count;
 }
 
 } // namespace WindowDriver

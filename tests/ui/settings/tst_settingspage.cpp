@@ -91,6 +91,34 @@ private Q_SLOTS:
         QCOMPARE(names.size(), 80 + 34 - 16 + 13);
     }
 
+    // A read with the registered list fills every property a light needs
+    // before it is driven (its "address" and "output" properties): a light
+    // holding every registered name counts as read.
+    void registeredListCoversTheDrivenProperties_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::newRow("linear") << quint64(0x000D2001);
+        QTest::newRow("linear high output") << quint64(0x000D0001);
+        QTest::newRow("linear pro") << quint64(0x000D8001);
+        QTest::newRow("cove") << quint64(0x000E0001);
+        QTest::newRow("secure graze") << quint64(0x7A51A0000001);
+        QTest::newRow("rdm fixture") << quint64(0x7A5130000001);
+        QTest::newRow("ethernet fixture") << quint64(0x00300001);
+        QTest::newRow("node driver") << quint64(0x7A5140000001);
+    }
+
+    void registeredListCoversTheDrivenProperties()
+    {
+        QFETCH(quint64, serial);
+        Light light;
+        light.setSerialNumber(serial);
+        for (const QString &name : network().registered) {
+            if (name != QLatin1String("Device Info"))
+                light.setProperty(name, QStringLiteral("0"));
+        }
+        QVERIFY(light.hasAllProperties({QStringLiteral("address"), QStringLiteral("output")}));
+    }
+
     void rowsFollowThePropertyMap()
     {
         // Known to the map: a row; special keys: their own rows.

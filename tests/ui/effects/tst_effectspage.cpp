@@ -1,0 +1,543 @@
+// The effects page on a map of supplies and lights of its own: what it
+// forwards to the task bus and when, the pause and resume requests of a
+// selection change, the custom rainbow's timing, the preview engine on the
+// manual clock, deletions while the preview runs, and a keypad selected
+// alone. The keypad's client opens sockets, so the test runs in the lab.
+#include "customrainboweffect.h"
+#include "datasupply.h"
+#include "devicedictionary.h"
+#include "dictionaryresources.h"
+#include "effectengine.h"
+#include "effectspage.h"
+#include "fixedcoloreffect.h"
+#include "group.h"
+#include "light.h"
+#include "manualclock.h"
+#include "mapmodel.h"
+#include "metaeffect.h"
+#include "networkactivity.h"
+#include "notificationbanner.h"
+#include "propertymapper.h"
+#include "screenshot.h"
+#include "standardeffectspage.h"
+#include "sweepeffect.h"
+
+#include "comm.h"
+#include "editortestsupport.h"
+
+#include <QComboBox>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+namespace {
+
+constexpr quint64 kPlainFixture = 0x000D2000;
+constexpr quint64 kKeypadSerial = 0xFDB60001;
+constexpr quint64 kUsbSerial = 0x77;
+constexpr quint64 kA = 0xA0;
+constexpr quint64 kB = 0xB0;
+constexpr quint64 kUnread = 0xC0;
+constexpr quint64 kUsb = 0xD0;
+constexpr quint64 kKeypad = 0xE0;
+constexpr quint64 kMissingSupply = 0xDEAD;
+constexpr int kFrameMs = 25;
+const QString kAddressA = QStringLiteral("198.18.0.10");
+const QString kAddressB = QStringLiteral("198.18.0.11");
+const QString kAddressUnread = QStringLiteral("198.18.0.12");
+const QString kAddressKeypad = QStringLiteral("198.18.0.13");
+const QString kUsbAddress = QStringLiteral("USB_Device");
+
+using Controllers = QList<std::pair<quint64, int>>;
+
+// Every property of the light's family in the categories the page needs.
+void markRead(Light *light)
+{
+    DeviceDictionary *dictionary = DeviceDictionary::instance();
+    PropertyMapper *mapper = PropertyMapper::instance();
+    const quint64 serial = light->getSerialNumber();
+    const QStringList tokens = dictionary->getTokenNames(serial) + dictionary->getStaticValueNames(serial);
+    for (const QString &token : tokens) {
+        const QString name = mapper->getStringName(token);
+        QStringList categories = dictionary->getCategory(serial, token);
+        if (categories.isEmpty())
+            categories = mapper->getCategory(name);
+        if ((categories.contains(QStringLiteral("address")) || categories.contains(QStringLiteral("output")))
+            && light->getProperty(name).isEmpty())
+            light->setProperty(name, QStringLiteral("1"));
+    }
+}
+
+} // namespace
+
+class TestEffectsPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void notReadyForwardsNothingAndPausesLight();
+    void readySelectionForwardsFramesAndPortOuts();
+    void discoveryStopsForwarding();
+    void usbBuffersOnlyWhileActive();
+    void twoSuppliesOnPortOneGiveOnePortOutEach();
+    void activationListsTheAddressPerPort();
+    void supplyChangeResumesThenDrives();
+    void emptySelectionRequestsNothing();
+    void leavingResumesWhatThePagePaused();
+    void propertiesReadLaterStartTheOutput();
+    void lightWithoutSupplyIsNotReady();
+    void selectionChangedElsewhereAppliesOnEntering();
+    void customRainbowTiming_data();
+    void customRainbowTiming();
+    void engineRunsOnlyOnThePage();
+    void frameRateAppliesToTheEngine();
+    void deletionWhilePreviewRuns();
+    void keypadAloneShowsTheKeypadPage();
+    void sweepShot();
+
+private:
+    DataSupply *addSupply(quint64 uid, const QString &address, int ports, int mode = 2);
+    Light *addLight(quint64 supply, int port, bool read);
+    void select(const Controllers &controllers, const QList<quint64> &lights = {});
+    void enter();
+    // The model's output of one frame as every supply sends it.
+    void emitFrames();
+    QStringList lastArgs(QSignalSpy &spy) const { return spy.last().at(0).toStringList(); }
+    QStringList forwardedPortOuts() const;
+
+    std::unique_ptr<TestPreferences> m_preferences;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<MapModel> m_model;
+    std::unique_ptr<NetworkActivity> m_activity;
+    std::unique_ptr<EffectsPage> m_page;
+    std::unique_ptr<QSignalSpy> m_dmx;
+    std::unique_ptr<QSignalSpy> m_portOut;
+    std::unique_ptr<QSignalSpy> m_usb;
+    QStringList m_requests;
+    quint64 m_nextLight = 0x1000;
+};
+
+void TestEffectsPage::initTestCase()
+{
+    registerDeviceDescriptionResources();
+    registerPropertyMapResources();
+    m_preferences = startEditorTest();
+    QVERIFY(m_preferences);
+}
+
+void TestEffectsPage::init()
+{
+    m_clock = std::make_unique<ManualClock>(1000);
+    m_model = std::make_unique<MapModel>();
+    m_activity = std::make_unique<NetworkActivity>();
+    m_page = std::make_unique<EffectsPage>();
+    m_page->setClock(m_clock.get());
+    m_page->setActivity(m_activity.get());
+    m_page->setMapModel(m_model.get());
+    m_page->setFrameRate(40);
+    m_page->resize(1100, 900);
+    m_dmx = std::make_unique<QSignalSpy>(m_activity.get(), &NetworkActivity::forwardSendDmxFrame);
+    m_portOut = std::make_unique<QSignalSpy>(m_activity.get(), &NetworkActivity::forwardSendPortOut);
+    m_usb = std::make_unique<QSignalSpy>(m_activity.get(), &NetworkActivity::forwardSendBufferByUSBPortIndex);
+    // The order of the requests, as the task bus receives them.
+    m_requests.clear();
+    const auto log = [this](const char *kind) {
+        return [this, kind](const QStringList &list) {
+            m_requests << QString::fromLatin1(kind) + QLatin1Char(':') + list.join(QLatin1Char(','));
+        };
+    };
+    connect(m_page.get(), &EffectsPage::signalPauseDeviceControl, this, log("pauseDevice"));
+    connect(m_page.get(), &EffectsPage::signalResumeDeviceControl, this, log("resumeDevice"));
+    connect(m_page.get(), &EffectsPage::signalPauseLightControl, this, log("pauseLight"));
+    connect(m_page.get(), &EffectsPage::signalResumeLightControl, this, log("resumeLight"));
+
+    addSupply(kA, kAddressA, 3);
+    for (int port = 0; port < 3; ++port)
+        addLight(kA, port, true);
+    addSupply(kB, kAddressB, 2);
+    addLight(kB, 0, true);
+    addSupply(kUnread, kAddressUnread, 1);
+    addLight(kUnread, 0, false);
+    addSupply(kUsb, kUsbAddress, 2, 8)->setSerialNumber(kUsbSerial);
+    addLight(kUsb, 0, false);
+}
+
+void TestEffectsPage::cleanup()
+{
+    if (QTest::currentTestFailed() && m_page)
+        saveShot(m_page.get(), QStringLiteral("failed"));
+    m_dmx.reset();
+    m_portOut.reset();
+    m_usb.reset();
+    m_page.reset();
+    m_activity.reset();
+    m_model.reset();
+    m_clock.reset();
+}
+
+DataSupply *TestEffectsPage::addSupply(quint64 uid, const QString &address, int ports, int mode)
+{
+    auto *supply = new DataSupply(mode);
+    supply->setUid(uid);
+    supply->setSerialNumber(uid);
+    if (mode != 8)
+        supply->setIpAddress(QHostAddress(address));
+    supply->setPortCount(ports);
+    m_model->addDataSupply(supply);
+    return supply;
+}
+
+Light *TestEffectsPage::addLight(quint64 supplyUid, int port, bool read)
+{
+    auto *light = new Light();
+    light->setUid(m_nextLight++);
+    light->setSerialNumber(kPlainFixture);
+    light->setDataSupplyUid(supplyUid);
+    light->setPortNumber(quint8(port));
+    if (read)
+        markRead(light);
+    m_model->addLight(light);
+    if (DataSupply *supply = m_model->getDataSupply(supplyUid))
+        supply->addLight(light->getUid());
+    return light;
+}
+
+void TestEffectsPage::select(const Controllers &controllers, const QList<quint64> &lights)
+{
+    m_page->handleSelectedDevicesChanged(lights, controllers, {});
+}
+
+void TestEffectsPage::enter()
+{
+    m_page->setActive(true);
+    m_page->stopEffectEngine(false);
+}
+
+void TestEffectsPage::emitFrames()
+{
+    const QByteArray data(512, char(7));
+    for (DataSupply *supply : m_model->getDataSupplies()) {
+        if (supply->isUsb()) {
+            for (int port = 0; port < supply->getPortCount(); ++port)
+                Q_EMIT m_model->signalSendBufferByUSBPortIndex(supply->getSerialNumber(), port, data);
+            continue;
+        }
+        Q_EMIT m_model->signalSendDmxFrame(supply->getIpAddress(), 0, 0, data);
+        for (int port = 1; port <= supply->getPortCount(); ++port)
+            Q_EMIT m_model->signalSendPortOut(supply->getIpAddress(), 0, quint8(port), 0, 0, data);
+    }
+}
+
+QStringList TestEffectsPage::forwardedPortOuts() const
+{
+    QStringList list;
+    for (const QList<QVariant> &arguments : std::as_const(*m_portOut))
+        list << arguments.at(0).toString() + QLatin1Char('/') + QString::number(arguments.at(2).toUInt());
+    list.sort();
+    return list;
+}
+
+void TestEffectsPage::notReadyForwardsNothingAndPausesLight()
+{
+    enter();
+    select({{kUnread, 0}});
+    QVERIFY(!m_page->isReady());
+    QCOMPARE(m_requests, QStringList{QStringLiteral("pauseLight:") + kAddressUnread});
+    emitFrames();
+    QCOMPARE(m_dmx->count(), 0);
+    QCOMPARE(m_portOut->count(), 0);
+    QCOMPARE(m_usb->count(), 0);
+    QVERIFY(m_page->banner()->isVisibleTo(m_page.get()));
+    QCOMPARE(m_page->banner()->text(), EffectsPage::kIncompleteText);
+}
+
+void TestEffectsPage::readySelectionForwardsFramesAndPortOuts()
+{
+    enter();
+    select({{kA, 1}});
+    QVERIFY(m_page->isReady());
+    QCOMPARE(m_requests,
+             QStringList({QStringLiteral("pauseDevice:") + kAddressA, QStringLiteral("resumeLight:") + kAddressA}));
+    QVERIFY(!m_page->banner()->isVisibleTo(m_page.get()));
+    emitFrames();
+    // Every supply's DMX frame as received; port-outs only for port 2 of A.
+    QCOMPARE(m_dmx->count(), 3);
+    QCOMPARE(forwardedPortOuts(), QStringList{kAddressA + QStringLiteral("/2")});
+    QCOMPARE(m_portOut->first().at(5).toByteArray(), QByteArray(512, char(7)));
+    QCOMPARE(m_usb->count(), 0);
+}
+
+void TestEffectsPage::discoveryStopsForwarding()
+{
+    enter();
+    select({{kA, 0}});
+    m_page->handleDiscoveryOnSelectedEnd(true);
+    m_requests.clear();
+    emitFrames();
+    QCOMPARE(m_dmx->count(), 0);
+    QCOMPARE(m_portOut->count(), 0);
+    // The discovery's end drives the selection again.
+    m_page->handleDiscoveryOnSelectedEnd(false);
+    QCOMPARE(m_requests,
+             QStringList({QStringLiteral("pauseDevice:") + kAddressA, QStringLiteral("resumeLight:") + kAddressA}));
+    emitFrames();
+    QCOMPARE(forwardedPortOuts(), QStringList{kAddressA + QStringLiteral("/1")});
+}
+
+void TestEffectsPage::usbBuffersOnlyWhileActive()
+{
+    enter();
+    select({{kUsb, -1}});
+    // The USB supply's light has no properties read, and needs none.
+    QVERIFY(m_page->isReady());
+    emitFrames();
+    QCOMPARE(m_usb->count(), 2);
+    QCOMPARE(m_usb->first().at(0).toULongLong(), kUsbSerial);
+    QCOMPARE(m_usb->first().at(1).toInt(), 0);
+    QCOMPARE(m_usb->last().at(1).toInt(), 1);
+    m_page->setActive(false);
+    emitFrames();
+    QCOMPARE(m_usb->count(), 2);
+    // DMX frames do not look at the page being current.
+    QCOMPARE(m_dmx->count(), 6);
+}
+
+void TestEffectsPage::twoSuppliesOnPortOneGiveOnePortOutEach()
+{
+    enter();
+    select({{kA, 0}, {kB, 0}});
+    emitFrames();
+    QCOMPARE(forwardedPortOuts(), QStringList({kAddressA + QStringLiteral("/1"), kAddressB + QStringLiteral("/1")}));
+}
+
+void TestEffectsPage::activationListsTheAddressPerPort()
+{
+    select({{kA, -1}});
+    QVERIFY(m_requests.isEmpty());
+    m_page->setActive(true);
+    QCOMPARE(m_requests, QStringList{QStringLiteral("pauseDevice:%1,%1,%1").arg(kAddressA)});
+    QCOMPARE(m_page->selectedPorts(), EffectsPage::PortSet({{kA, 0}, {kA, 1}, {kA, 2}}));
+}
+
+void TestEffectsPage::supplyChangeResumesThenDrives()
+{
+    enter();
+    select({{kA, 0}});
+    QSignalSpy announced(m_page.get(), &EffectsPage::signalAddressablePortChanged);
+    m_requests.clear();
+    select({{kB, 0}});
+    QCOMPARE(m_requests, QStringList({QStringLiteral("resumeDevice:") + kAddressA,
+                                      QStringLiteral("pauseDevice:") + kAddressB,
+                                      QStringLiteral("resumeLight:") + kAddressB}));
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.first().at(0).toULongLong(), kB);
+    QCOMPARE(announced.first().at(1).value<QList<quint8>>(), QList<quint8>{1});
+}
+
+void TestEffectsPage::emptySelectionRequestsNothing()
+{
+    m_page->setActive(true);
+    select({});
+    select({{0x999, 0}}); // a supply the model does not hold
+    QVERIFY(m_requests.isEmpty());
+    QCOMPARE(m_page->banner()->text(), EffectsPage::kNoOutputText);
+    m_page->setActive(false);
+    QVERIFY(m_requests.isEmpty());
+}
+
+void TestEffectsPage::leavingResumesWhatThePagePaused()
+{
+    enter();
+    select({{kA, 0}, {kUnread, 0}});
+    // One unread light holds the whole selection.
+    QVERIFY(!m_page->isReady());
+    QCOMPARE(m_requests, QStringList{QStringLiteral("pauseLight:%1,%2").arg(kAddressA, kAddressUnread)});
+    m_requests.clear();
+    m_page->setActive(false);
+    QCOMPARE(m_requests, QStringList({QStringLiteral("resumeDevice:%1,%2").arg(kAddressA, kAddressUnread),
+                                      QStringLiteral("resumeLight:%1,%2").arg(kAddressA, kAddressUnread)}));
+}
+
+void TestEffectsPage::propertiesReadLaterStartTheOutput()
+{
+    enter();
+    select({{kUnread, 0}});
+    m_requests.clear();
+    markRead(m_model->getDataSupply(kUnread)->getLights().first());
+    m_page->refreshCurrentPage();
+    QVERIFY(m_page->isReady());
+    QCOMPARE(m_requests, QStringList({QStringLiteral("pauseDevice:") + kAddressUnread,
+                                      QStringLiteral("resumeLight:") + kAddressUnread}));
+    emitFrames();
+    QCOMPARE(forwardedPortOuts(), QStringList{kAddressUnread + QStringLiteral("/1")});
+}
+
+void TestEffectsPage::lightWithoutSupplyIsNotReady()
+{
+    Light *orphan = addLight(kMissingSupply, 0, true);
+    enter();
+    select({}, {orphan->getUid(), m_model->getDataSupply(kA)->getLights().first()->getUid()});
+    QVERIFY(!m_page->isReady());
+    emitFrames();
+    QCOMPARE(m_dmx->count(), 0);
+    QCOMPARE(m_portOut->count(), 0);
+}
+
+void TestEffectsPage::selectionChangedElsewhereAppliesOnEntering()
+{
+    enter();
+    select({{kA, 0}});
+    m_page->setActive(false);
+    // Another page is current while the tree selects the unread supply.
+    select({{kUnread, 0}});
+    m_requests.clear();
+    m_page->setActive(true);
+    QVERIFY(!m_page->isReady());
+    QCOMPARE(m_page->selectedPorts(), EffectsPage::PortSet({{kUnread, 0}}));
+    QCOMPARE(m_requests, QStringList{QStringLiteral("pauseLight:") + kAddressUnread});
+    emitFrames();
+    QCOMPARE(m_portOut->count(), 0);
+}
+
+void TestEffectsPage::customRainbowTiming_data()
+{
+    QTest::addColumn<QString>("palette");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("fade");
+    QTest::addColumn<quint32>("cycle");
+    QTest::addColumn<double>("offset");
+    QTest::newRow("two colours, speed 10") << "#ff0000|#00ff00" << 10 << 0 << 5.0 << 10000u << 0.0;
+    QTest::newRow("width 100: half the cycle") << "#ff0000|#00ff00" << 10 << 100 << 5.0 << 10000u << 5.0;
+    QTest::newRow("three colours, width 50") << "#ff0000|#00ff00|#0000ff" << 9 << 50 << 3.0 << 9000u << 6.75;
+    QTest::newRow("one empty part") << "" << 4 << 0 << 4.0 << 4000u << 0.0;
+}
+
+void TestEffectsPage::customRainbowTiming()
+{
+    QFETCH(QString, palette);
+    QFETCH(int, speed);
+    QFETCH(int, width);
+    QFETCH(double, fade);
+    QFETCH(quint32, cycle);
+    QFETCH(double, offset);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    QComboBox *combo = m_page->standardEffectsPage()->effectTypeComboBox();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(m_page->currentPreview(), m_page->customRainbowPreview());
+    m_page->handleCustomRainbowChanged(palette, speed, width);
+    CustomRainbowEffect *effect = m_page->customRainbowPreview();
+    const QList<colorEntry *> entries = effect->getPalette();
+    QCOMPARE(entries.size(), palette.count(QLatin1Char('|')) + 1);
+    for (const colorEntry *entry : entries) {
+        QCOMPARE(entry->duration, 0.0);
+        QCOMPARE(entry->fade, fade);
+    }
+    QCOMPARE(effect->getCycleTime(), cycle);
+    QCOMPARE(effect->getGroupOffset(), offset);
+}
+
+void TestEffectsPage::engineRunsOnlyOnThePage()
+{
+    QSignalSpy frames(m_page.get(), &EffectsPage::signalPropertiesCompiled);
+    EffectEngine *engine = m_page->engine();
+    QVERIFY(engine);
+    QCOMPARE(engine->getNominalInterval(), kFrameMs);
+    // Page 0 is current: the engine stays stopped.
+    m_page->setActive(false);
+    m_page->stopEffectEngine(true);
+    m_clock->advance(200);
+    QCOMPARE(frames.count(), 0);
+    enter();
+    m_clock->advance(200);
+    QVERIFY2(frames.count() >= 7 && frames.count() <= 9, qPrintable(QString::number(frames.count())));
+    const qint32 counter = engine->getFrameCounter();
+    QCOMPARE(counter, qint32(frames.count()));
+    m_page->setActive(false);
+    m_page->stopEffectEngine(true);
+    m_clock->advance(200);
+    QCOMPARE(engine->getFrameCounter(), counter);
+    // Choosing an effect restarts the engine where its count stood.
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    QComboBox *combo = m_page->standardEffectsPage()->effectTypeComboBox();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(m_page->currentPreview(), m_page->sweepPreview());
+    QCOMPARE(m_page->metaEffect()->getEffects(), QList<Effect *>{m_page->sweepPreview()});
+    m_clock->advance(kFrameMs);
+    QCOMPARE(engine->getFrameCounter(), counter + 1);
+}
+
+void TestEffectsPage::frameRateAppliesToTheEngine()
+{
+    m_page->setFrameRate(20);
+    QCOMPARE(m_page->engine()->getNominalInterval(), 50);
+    m_page->setFrameRate(0);
+    QCOMPARE(m_page->frameRate(), quint8(20));
+    QCOMPARE(m_page->engine()->getNominalInterval(), 50);
+}
+
+void TestEffectsPage::deletionWhilePreviewRuns()
+{
+    enter();
+    select({{kA, -1}, {kB, 0}});
+    Group *group = m_page->selectionGroup();
+    QVERIFY(group);
+    QCOMPARE(group->getChildren().size(), 4);
+    m_clock->advance(100);
+    const Light *kept = m_model->getDataSupply(kB)->getLights().first();
+    m_model->deleteDataSupply(kA, true);
+    // The frames after the deletion render into the lights that are left.
+    m_clock->advance(100);
+    QCOMPARE(m_page->selectionGroup(), group);
+    QCOMPARE(group->getChildren(), QList<quint64>{kept->getUid()});
+    QCOMPARE(m_model->getGroup(EffectsPage::kSelectionGroupUid), group);
+    const int before = m_portOut->count();
+    emitFrames();
+    QCOMPARE(m_portOut->count(), before + 1);
+}
+
+void TestEffectsPage::keypadAloneShowsTheKeypadPage()
+{
+    addSupply(kKeypad, kAddressKeypad, 0)->setSerialNumber(kKeypadSerial);
+    QVERIFY(DeviceDictionary::isKeypadSerialNumber(kKeypadSerial));
+    enter();
+    select({{kKeypad, -1}});
+    QVERIFY(m_page->isKeypadSelected());
+    QCOMPARE(m_page->stack()->currentIndex(), EffectsPage::kKeypadPage);
+    QVERIFY(!m_page->banner()->isVisibleTo(m_page.get()));
+    QCOMPARE(Comm::instance()->keypadAddress(), kAddressKeypad);
+    // With another controller, the standard page again.
+    select({{kKeypad, -1}, {kA, 0}});
+    QVERIFY(!m_page->isKeypadSelected());
+    QCOMPARE(m_page->stack()->currentIndex(), EffectsPage::kStandardPage);
+}
+
+void TestEffectsPage::sweepShot()
+{
+    enter();
+    select({{kA, -1}});
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    QComboBox *combo = m_page->standardEffectsPage()->effectTypeComboBox();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    m_clock->advance(500);
+    QCOMPARE(m_page->currentPreview()->getType(), EffectConstants::kTypeSweep);
+    // The sweep paints every selected light.
+    for (const Light *light : m_model->getDataSupply(kA)->getLights())
+        QVERIFY(light->isDisplayColorValid());
+    saveShot(m_page.get(), QStringLiteral("effects-page-sweep"));
+}
+
+QTEST_MAIN(TestEffectsPage)
+#include "tst_effectspage.moc"
