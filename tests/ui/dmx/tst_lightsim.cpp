@@ -13,7 +13,6 @@
 #include "screenshot.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QImageReader>
 #include <QDataStream>
@@ -142,11 +141,15 @@ private:
 
     Light *light(quint64 uid) const { return m_model->getLight(uid); }
 
-    // Reads a map file's text into the model, as opening the file does.
+    // Opens a map file of the given text in the model, as loading a map does.
     bool loadMap(const QString &text)
     {
-        QDomDocument document;
-        return document.setContent(text) && m_model->parseMap(document.firstChild(), NetworkInfo());
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("map.xml")));
+        if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            return false;
+        file.close();
+        return m_model->openMap(file.fileName(), NetworkInfo());
     }
 
 private Q_SLOTS:
