@@ -108,6 +108,7 @@ void AddressPage::placeFixtureOnMap(DmxMapFixture *fixture)
     fixture->setRaiseWhenSelected(true);
     m_scene->reflowAllItems();
     repaintScene();
+    updateFixturesCountLabel();
 }
 
 void AddressPage::repaintScene()
