@@ -146,8 +146,8 @@ private:
     // hash's order.
     QList<DmxMapFixture *> fixturesByStartChannel() const;
     QList<DmxMapFixture *> fixturesBySortKey() const;
-    // The lights of a set of uids that the model holds, by location index
-    // and then uid.
+    // The lights of a set of uids that the model holds on the current supply
+    // and port, by location index and then uid.
     QList<Light *> orderedLights(const QSet<quint64> &uids) const;
     void placeLightAtItsChannel(Light *light);
     int nextFreeChannel(bool *noneLeft) const;

@@ -129,11 +129,16 @@ void AddressPage::placeLightAtItsChannel(Light *light)
     createMapFixture(light);
 }
 
+// Only lights of the port shown are placed: a light of another port would
+// be programmed through this supply.
 QList<Light *> AddressPage::orderedLights(const QSet<quint64> &uids) const
 {
     QList<Light *> lights;
+    const DataSupply *supply = currentDataSupply();
     for (quint64 uid : uids) {
-        if (Light *light = m_model ? m_model->getLight(uid) : nullptr)
+        Light *light = m_model ? m_model->getLight(uid) : nullptr;
+        if (light && supply && light->getDataSupplyUid() == supply->getUid()
+            && quint8(light->getPortNumber() + 1) == m_currentPort)
             lights.append(light);
     }
     std::sort(lights.begin(), lights.end(), [](const Light *a, const Light *b) {
@@ -156,14 +161,14 @@ void AddressPage::addAllFixturesToMap()
 
 void AddressPage::addSelectedFixturesToMap()
 {
-    if (m_selectedLights.isEmpty()) {
+    // A selection with no light of this port counts as no selection.
+    const QList<Light *> selected = orderedLights(m_selectedLights);
+    if (selected.isEmpty()) {
         addAllFixturesToMap();
         return;
     }
-    if (!currentDataSupply())
-        return;
     const auto cursor = waitCursor();
-    for (Light *light : orderedLights(m_selectedLights))
+    for (Light *light : selected)
         placeLightAtItsChannel(light);
 }
 

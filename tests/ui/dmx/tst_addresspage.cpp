@@ -404,6 +404,23 @@ private Q_SLOTS:
         QVERIFY(p.programButton()->isVisible());
     }
 
+    // A light selected on another port is never placed on this port's map:
+    // its address would be programmed through the wrong supply.
+    void aLightOfAnotherPortIsNotPlaced()
+    {
+        Page p;
+        p.installation.add(kFirstLight, {0, 3});
+        p.installation.add(kFirstLight + 1, {5, 3}, kOtherSupply);
+        p.installation.add(kFirstLight + 2, {9, 3}, kSupply, 1);
+        QVERIFY(p.show());
+        p.choosePort();
+        p.selectLights({kFirstLight + 1, kFirstLight + 2});
+        p.key(Qt::Key_N);
+        QVERIFY(p.page.placedFixtures().isEmpty());
+        p.key(Qt::Key_C);
+        QCOMPARE(p.page.placedFixtures(), QSet<quint64>({kFirstLight}));
+    }
+
     void overlappingFixturesShowTheirConflict()
     {
         Page p;
