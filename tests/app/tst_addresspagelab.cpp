@@ -25,6 +25,7 @@
 
 #include "dmxmaptestsupport.h"
 #include "labpeer.h"
+#include "mainwindowlab.h"
 #include "screenshot.h"
 #include "scriptedprompter.h"
 #include "testpreferences.h"
@@ -110,10 +111,7 @@ private:
     QAbstractItemModel *proxy() const { return tree()->model(); }
     AddressPage *page() const { return m_window->findChild<AddressPage *>(QStringLiteral("addressPage")); }
     DmxMapView *mapView() const { return page()->findChild<DmxMapView *>(QStringLiteral("mapView")); }
-    int currentPage() const
-    {
-        return m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"))->currentIndex();
-    }
+    int currentPage() const { return MainWindowLab::currentPage(m_window.get()); }
 
     void step(const QString &name)
     {
@@ -121,21 +119,9 @@ private:
         qInfo("step: %s", qPrintable(name));
     }
 
-    QModelIndex supplyIndex() const
-    {
-        return m_window->devicePanel()->getProxyModel()->mapFromSource(
-            m_window->devicePanel()->getDeviceModel()->findIndexById(kSupplyUid));
-    }
+    QModelIndex supplyIndex() const { return MainWindowLab::rowOf(m_window.get(), kSupplyUid); }
 
-    QModelIndex networkRow(const QString &name) const
-    {
-        for (int row = 0; row < proxy()->rowCount(); ++row) {
-            const QModelIndex index = proxy()->index(row, 0);
-            if (index.data().toString() == name)
-                return index;
-        }
-        return {};
-    }
+    QModelIndex networkRow(const QString &name) const { return MainWindowLab::networkRow(m_window.get(), name); }
 
     QModelIndexList fixtureRows() const
     {
@@ -157,9 +143,7 @@ private:
     QModelIndex fixtureRow(const QString &serial) const
     {
         const Light *fixture = lightOf(serial);
-        return fixture ? m_window->devicePanel()->getProxyModel()->mapFromSource(
-                             m_window->devicePanel()->getDeviceModel()->findIndexById(fixture->getUid()))
-                       : QModelIndex();
+        return fixture ? MainWindowLab::rowOf(m_window.get(), fixture->getUid()) : QModelIndex();
     }
 
     int treeAddress(const QString &serial) const { return fixtureRow(serial).data(DmxAddressRole).toInt(); }
@@ -171,19 +155,9 @@ private:
 
     void press(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
 
-    void showPage(const char *actionName)
-    {
-        auto *bar = m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
-        QWidget *button = bar->widgetForAction(m_window->findChild<QAction *>(QString::fromLatin1(actionName)));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void showPage(const char *actionName) { MainWindowLab::showPage(m_window.get(), actionName); }
 
-    bool waitForTasks()
-    {
-        return QTest::qWaitFor([this] { return m_started.count() > 0 && m_ended.count() == m_started.count(); },
-                               Lab::kWaitMs * 4);
-    }
+    bool waitForTasks() { return MainWindowLab::waitForTasks(m_started, m_ended); }
 
 
     // The DMX addresses the simulator was told to write: (low, high) values
@@ -398,8 +372,7 @@ private Q_SLOTS:
                 != DeviceDictionary::FIXTURE);
         QHash<quint64, int> before;
         for (quint64 uid : moved) {
-            const QModelIndex row = m_window->devicePanel()->getProxyModel()->mapFromSource(
-                m_window->devicePanel()->getDeviceModel()->findIndexById(uid));
+            const QModelIndex row = MainWindowLab::rowOf(m_window.get(), uid);
             before.insert(uid, row.data(DmxAddressRole).toInt());
             DmxMapFixture *fixture = page()->mapFixture(uid);
             QVERIFY(fixture);
@@ -415,8 +388,7 @@ private Q_SLOTS:
         QVERIFY(m_prompter->unexpected().isEmpty());
         QVERIFY(dmxAddressWrites().isEmpty());
         for (quint64 uid : moved) {
-            const QModelIndex row = m_window->devicePanel()->getProxyModel()->mapFromSource(
-                m_window->devicePanel()->getDeviceModel()->findIndexById(uid));
+            const QModelIndex row = MainWindowLab::rowOf(m_window.get(), uid);
             QCOMPARE(row.data(DmxAddressRole).toInt(), before.value(uid));
             QCOMPARE(m_window->mapModel()->getLight(uid)->getChannel(), page()->mapFixture(uid)->originalChannel());
         }

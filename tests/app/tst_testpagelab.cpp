@@ -23,6 +23,7 @@
 #include "dmxmaptestsupport.h"
 #include "fakedevicetask.h"
 #include "labpeer.h"
+#include "mainwindowlab.h"
 #include "screenshot.h"
 #include "scriptedprompter.h"
 #include "testpreferences.h"
@@ -107,10 +108,7 @@ private:
     QAbstractItemModel *proxy() const { return tree()->model(); }
     TestPage *testPage() const { return m_window->findChild<TestPage *>(QStringLiteral("testPage")); }
     DmxMapView *mapView() const { return testPage()->findChild<DmxMapView *>(QStringLiteral("m_mapView")); }
-    int currentPage() const
-    {
-        return m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"))->currentIndex();
-    }
+    int currentPage() const { return MainWindowLab::currentPage(m_window.get()); }
 
     void step(const QString &name)
     {
@@ -118,21 +116,9 @@ private:
         qInfo("step: %s", qPrintable(name));
     }
 
-    QModelIndex supplyIndex() const
-    {
-        return m_window->devicePanel()->getProxyModel()->mapFromSource(
-            m_window->devicePanel()->getDeviceModel()->findIndexById(kSupplyUid));
-    }
+    QModelIndex supplyIndex() const { return MainWindowLab::rowOf(m_window.get(), kSupplyUid); }
 
-    QModelIndex networkRow(const QString &name) const
-    {
-        for (int row = 0; row < proxy()->rowCount(); ++row) {
-            const QModelIndex index = proxy()->index(row, 0);
-            if (index.data().toString() == name)
-                return index;
-        }
-        return {};
-    }
+    QModelIndex networkRow(const QString &name) const { return MainWindowLab::networkRow(m_window.get(), name); }
 
     int fixtureCount() const
     {
@@ -148,19 +134,9 @@ private:
     void press(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
 
     // A page shown as the user shows it: its toolbar button.
-    void showPage(const char *actionName)
-    {
-        auto *bar = m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
-        QWidget *button = bar->widgetForAction(m_window->findChild<QAction *>(QString::fromLatin1(actionName)));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void showPage(const char *actionName) { MainWindowLab::showPage(m_window.get(), actionName); }
 
-    bool waitForTasks()
-    {
-        return QTest::qWaitFor([this] { return m_started.count() > 0 && m_ended.count() == m_started.count(); },
-                               Lab::kWaitMs * 4);
-    }
+    bool waitForTasks() { return MainWindowLab::waitForTasks(m_started, m_ended); }
 
     QString supplyAddress() const { return Lab::env(QStringLiteral("PEER1_ADDR")); }
 

@@ -253,9 +253,23 @@ void AddressPage::setActive(bool active)
 {
     // Leaving the page asks about moved fixtures, clears the map and tells
     // that no port is addressed any more.
-    if (!active && m_active)
+    if (!active && m_active) {
         checkForUnsavedChanges();
+        resumeWhatThePagePaused();
+    }
     m_active = active;
+}
+
+// Leaving the page hands the supply back to device control and to light
+// control, whichever page comes next.
+void AddressPage::resumeWhatThePagePaused()
+{
+    if (!m_deviceControlPausedFor.isEmpty())
+        Q_EMIT signalResumeDeviceControl({m_deviceControlPausedFor});
+    if (!m_lightControlPausedFor.isEmpty())
+        Q_EMIT signalResumeLightControl({m_lightControlPausedFor});
+    m_deviceControlPausedFor.clear();
+    m_lightControlPausedFor.clear();
 }
 
 void AddressPage::setAddressablePort(DataSupply *supply, quint8 port)
@@ -284,7 +298,9 @@ void AddressPage::handleTreeViewSelectedDataSupplysChanged(quint64 serial, int p
         checkForUnsavedChanges(supply, number);
         return;
     }
-    if (!current && m_currentPort == kNoPort)
+    // Without a current supply (none chosen yet, or freed by a map load)
+    // whatever the map still shows is dropped without a question.
+    if (!current)
         clearDmxMap();
     setAddressablePort(supply, number);
 }
@@ -355,6 +371,8 @@ void AddressPage::refreshCurrentPage(QString ipAddress)
         m_banner->hide();
         setEnabled(true);
         if (m_active) {
+            m_deviceControlPausedFor = ipAddress;
+            m_lightControlPausedFor.clear();
             Q_EMIT signalPauseDeviceControl(addresses);
             Q_EMIT signalResumeLightControl(addresses);
         }
@@ -364,8 +382,10 @@ void AddressPage::refreshCurrentPage(QString ipAddress)
         setEnabled(false);
         // Light control is paused only for the page the user is on: away
         // from it, another page may be driving the supply.
-        if (m_active)
+        if (m_active) {
+            m_lightControlPausedFor = ipAddress;
             Q_EMIT signalPauseLightControl(addresses);
+        }
     }
     updateFixturesCountLabel();
 }
@@ -505,10 +525,12 @@ void AddressPage::finishProgramming(bool success)
         Light *light = m_model ? m_model->getLight(it.key()) : nullptr;
         if (!light)
             continue;
+        // Taken before the new address lays the light out again.
+        const int nodeChannels = light->getChannelCount();
         light->setProperty(PropertyNames::kDmxAddress, it.value());
         light->setChannel(fixture->originalChannel());
         if (light->hasProperty(kPixelCellCount))
-            programFollowUpNodes(light, it.value());
+            programFollowUpNodes(light, it.value(), nodeChannels);
     }
     m_form->programAddressesButton->hide();
     Prompt::information(this, kCompleteTitle, kCompleteText);
@@ -516,14 +538,14 @@ void AddressPage::finishProgramming(bool success)
 
 // The further nodes of a pixel fixture follow its first one, each one
 // channel block further on.
-void AddressPage::programFollowUpNodes(Light *light, const QString &addressText)
+void AddressPage::programFollowUpNodes(Light *light, const QString &addressText, int nodeChannels)
 {
     const int address = addressText.toInt();
     int k = 1;
     for (Light *node : m_model->getLightNodes(light)) {
         if (node == light)
             continue;
-        node->setProperty(PropertyNames::kDmxAddress, QString::number(address + k * light->getChannelCount()));
+        node->setProperty(PropertyNames::kDmxAddress, QString::number(address + k * nodeChannels));
         ++k;
     }
 }

@@ -152,7 +152,8 @@ private:
     void placeLightAtItsChannel(Light *light);
     int nextFreeChannel(bool *noneLeft) const;
     void finishProgramming(bool success);
-    void programFollowUpNodes(Light *light, const QString &addressText);
+    void programFollowUpNodes(Light *light, const QString &addressText, int nodeChannels);
+    void resumeWhatThePagePaused();
     void repaintScene();
 
     std::unique_ptr<Form> m_form;
@@ -175,4 +176,8 @@ private:
     QHash<quint64, QString> m_pendingAddresses;
     // A programming request was sent and its completion has not come.
     bool m_awaitingCompletion = false;
+    // The supply address whose device or light control the page paused
+    // while current; empty when none.
+    QString m_deviceControlPausedFor;
+    QString m_lightControlPausedFor;
 };

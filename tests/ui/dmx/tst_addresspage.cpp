@@ -739,6 +739,30 @@ private Q_SLOTS:
         QCOMPARE(paused.count(), 1);
         QCOMPARE(paused.last().at(0).toStringList(), QStringList({kIp}));
         saveShot(&p.page, QStringLiteral("incomplete-scan-banner"));
+        // Leaving the page gives light control of the supply back.
+        QSignalSpy resumed(&p.page, &AddressPage::signalResumeLightControl);
+        p.page.setActive(false);
+        QCOMPARE(resumed.count(), 1);
+        QCOMPARE(resumed.last().at(0).toStringList(), QStringList({kIp}));
+    }
+
+    // The page pauses device control of its supply while current; leaving
+    // it for any page resumes it, and a page never current resumes nothing.
+    void leavingThePageResumesDeviceControl()
+    {
+        Page p;
+        p.installation.add(kFirstLight, {9, 3});
+        QVERIFY(p.show());
+        QSignalSpy paused(&p.page, &AddressPage::signalPauseDeviceControl);
+        QSignalSpy resumed(&p.page, &AddressPage::signalResumeDeviceControl);
+        p.choosePort();
+        QCOMPARE(paused.count(), 1);
+        QCOMPARE(paused.last().at(0).toStringList(), QStringList({kIp}));
+        p.page.setActive(false);
+        QCOMPARE(resumed.count(), 1);
+        QCOMPARE(resumed.last().at(0).toStringList(), QStringList({kIp}));
+        p.page.setActive(false);
+        QCOMPARE(resumed.count(), 1);
     }
 
     void zoomKeys()
