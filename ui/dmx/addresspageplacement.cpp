@@ -282,7 +282,7 @@ void AddressPage::distributeAllFixtures()
         if (!fixture->onMap())
             continue;
         int start = next;
-        if (next + fixture->channelCount() > DmxMap::kUniverseSize) {
+        if (next > DmxMap::kLastChannel || next + fixture->channelCount() > DmxMap::kUniverseSize) {
             start = 0;
             wrapped = true;
         }

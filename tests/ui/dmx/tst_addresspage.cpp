@@ -92,7 +92,7 @@ struct Installation
     {
         Light *light = addLight(map, {uid, supply, port, row.channel, QStringLiteral("Fixture %1").arg(uid - kFirstLight + 1),
                                       kUnknownFamily + uid, row.location});
-        if (row.pixels > 1) {
+        if (row.pixels != 1) {
             light->setProperty(kPixelCells, QStringLiteral("1"));
             light->setProperty(kPixels, QString::number(row.pixels));
         }
@@ -310,6 +310,11 @@ private Q_SLOTS:
             << QList<int>{0, 0}
             << QStringList{"Overflow: A DMX buffer holds 512 channels and these fixtures occupy 513 channels, so some "
                            "fixtures wrapped around to the beginning of the buffer."};
+        QTest::newRow("an empty fixture after a full universe starts at 0")
+            << QList<LightRow>{{0, 4, 128, 1}, {0, 3, 0, 2}} << QList<int>{0, 1} << "distribute" << 0
+            << QList<int>{0, 0}
+            << QStringList{"Overflow: A DMX buffer holds 512 channels and these fixtures occupy 512 channels, so some "
+                           "fixtures wrapped around to the beginning of the buffer."};
         QTest::newRow("move all to 510")
             << QList<LightRow>{{0, 3}, {20, 4}} << QList<int>{0, 1} << "move" << 510 << QList<int>{509, 20}
             << QStringList{"Error: 1 fixtures were not moved because they would have gone past the end of the map."};
@@ -365,6 +370,7 @@ private Q_SLOTS:
         // No fixture stands past the universe.
         for (quint64 uid : uids) {
             const DmxMapFixture *fixture = p.page.mapFixture(uid);
+            QVERIFY(fixture->startChannel() <= 511);
             QVERIFY(fixture->startChannel() + fixture->channelCount() <= 512);
         }
     }
