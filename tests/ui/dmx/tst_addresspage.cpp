@@ -90,8 +90,8 @@ struct Installation
 
     Light *add(quint64 uid, const LightRow &row, quint64 supply = kSupply, quint8 port = 0)
     {
-        Light *light = addLight(map, {uid, supply, port, row.channel, QStringLiteral("Fixture %1").arg(uid - kFirstLight + 1),
-                                      kUnknownFamily + uid, row.location});
+        const QString name = QStringLiteral("Fixture %1").arg(uid - kFirstLight + 1);
+        Light *light = addLight(map, {uid, supply, port, row.channel, name, kUnknownFamily + uid, row.location});
         if (row.pixels != 1) {
             light->setProperty(kPixelCells, QStringLiteral("1"));
             light->setProperty(kPixels, QString::number(row.pixels));
