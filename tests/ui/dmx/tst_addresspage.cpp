@@ -21,6 +21,7 @@
 #include "notificationbanner.h"
 #include "screenshot.h"
 #include "scriptedprompter.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -273,7 +274,20 @@ private Q_SLOTS:
         QVERIFY(!full.join(QLatin1Char(',')).contains(QStringLiteral("(off)")));
         QVERIFY(p.page.placedFixtures().isEmpty());
         QCOMPARE(p.actionButton()->text(), QStringLiteral("  Add to map  "));
-        QCOMPARE(p.actionButton()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_M));
+    }
+
+    void altMOpensTheMenu()
+    {
+        Page p;
+        QVERIFY(p.show());
+        int opened = 0;
+        DmxMapChannel::setMenuRunner([&opened](QMenu &, const QPoint &) -> QAction * {
+            ++opened;
+            return nullptr;
+        });
+        WindowDriver::pressAlt(&p.page, Qt::Key_M);
+        // A button's shortcut clicks it with its pressed look first.
+        QTRY_COMPARE(opened, 1);
     }
 
     // Each row: the lights of port 1 (all placed at their channels first),
