@@ -49,6 +49,9 @@ const char *kPort = R"(<rect x="5" y="7" width="14" height="10" rx="1" fill="non
                     R"(<path d="M9 11h6" stroke="%1" stroke-width="2"/>)";
 const char *kUnsaved = R"(<circle cx="12" cy="12" r="5" fill="%1"/>)";
 const char *kTriangleDown = R"(<path d="M7 10h10l-5 6z" fill="%1"/>)";
+// The step buttons' arrows fill most of their square: they are drawn small.
+const char *kStepUp = R"(<path d="M3 17h18l-9-11z" fill="%1"/>)";
+const char *kStepDown = R"(<path d="M3 7h18l-9 11z" fill="%1"/>)";
 const char *kGear = R"(<circle cx="12" cy="12" r="3.5" fill="none" stroke="%1" stroke-width="2"/>)"
                     R"(<path d="M12 2v4M12 18v4M2 12h4M18 12h4M4.9 4.9l2.8 2.8M16.3 16.3l2.8 2.8)"
                     R"(M4.9 19.1l2.8-2.8M16.3 7.7l2.8-2.8" stroke="%1" stroke-width="2"/>)";
@@ -85,6 +88,8 @@ const SvgImage kSvgImages[] = {
     {"expand-right", kChevronRight, kInk},  {"expand-right-invert", kChevronRight, kInvert},
     {"device-nvu", kSupply, kInk},          {"device-vantor", kFixture, kInk},
     {"dropdown", kTriangleDown, kInk},      {"dropdown_disabled", kTriangleDown, kGray},
+    {"spin-up", kStepUp, kInk},             {"spin-up_disabled", kStepUp, kGray},
+    {"spin-down", kStepDown, kInk},         {"spin-down_disabled", kStepDown, kGray},
     {"nav-settings", kGear, kActive},       {"nav-settings-off", kGear, kOff},
     {"nav-address", kGrid, kActive},        {"nav-address-off", kGrid, kOff},
     {"nav-test", kWave, kActive},           {"nav-test-off", kWave, kOff},

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the lab tests of the main window share: rows of the device tree by
-// device uid or network name, the page shown, a page shown as the user
+// device uid, the page shown, a page shown as the user
 // shows it (its toolbar button), and the wait until every device task
 // started so far has ended.
 #include "devicemanagementwidget.h"
@@ -24,17 +24,6 @@ inline QModelIndex rowOf(const Solvane *window, quint64 uid)
 {
     return window->devicePanel()->getProxyModel()->mapFromSource(
         window->devicePanel()->getDeviceModel()->findIndexById(uid));
-}
-
-inline QModelIndex networkRow(const Solvane *window, const QString &name)
-{
-    const QAbstractItemModel *proxy = window->devicePanel()->getTreeView()->model();
-    for (int row = 0; row < proxy->rowCount(); ++row) {
-        const QModelIndex index = proxy->index(row, 0);
-        if (index.data().toString() == name)
-            return index;
-    }
-    return {};
 }
 
 inline int currentPage(const Solvane *window)

@@ -121,7 +121,7 @@ private:
 
     QModelIndex supplyIndex() const { return MainWindowLab::rowOf(m_window.get(), kSupplyUid); }
 
-    QModelIndex networkRow(const QString &name) const { return MainWindowLab::networkRow(m_window.get(), name); }
+    QModelIndex networkRow(const QString &name) const { return WindowDriver::topRowNamed(proxy(), name); }
 
     QModelIndexList fixtureRows() const
     {

@@ -133,15 +133,7 @@ private:
             m_window->devicePanel()->getDeviceModel()->findIndexById(kSupplyUid));
     }
 
-    QModelIndex networkRow(const QString &name) const
-    {
-        for (int row = 0; row < proxy()->rowCount(); ++row) {
-            const QModelIndex index = proxy()->index(row, 0);
-            if (index.data().toString() == name)
-                return index;
-        }
-        return {};
-    }
+    QModelIndex networkRow(const QString &name) const { return WindowDriver::topRowNamed(proxy(), name); }
 
     QModelIndex supplyRow(const QString &network) const
     {

@@ -99,16 +99,7 @@ private:
         return m_window->devicePanel()->getProxyModel()->mapFromSource(source);
     }
 
-    QModelIndex networkRow(const QString &name) const
-    {
-        const QAbstractItemModel *proxy = tree()->model();
-        for (int row = 0; row < proxy->rowCount(); ++row) {
-            const QModelIndex index = proxy->index(row, 0);
-            if (index.data().toString() == name)
-                return index;
-        }
-        return {};
-    }
+    QModelIndex networkRow(const QString &name) const { return WindowDriver::topRowNamed(tree()->model(), name); }
 
     QModelIndex portRow(quint64 supply, int port) const
     {

@@ -20,6 +20,18 @@ inline void clickRow(QAbstractItemView *view, const QModelIndex &index, const QS
     QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(index).center());
 }
 
+// The top-level row whose text is `name` (a network entry of the device
+// tree), or an invalid index.
+inline QModelIndex topRowNamed(const QAbstractItemModel *model, const QString &name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data().toString() == name)
+            return index;
+    }
+    return {};
+}
+
 inline void pressAlt(QWidget *window, Qt::Key key)
 {
     QApplication::setActiveWindow(window);

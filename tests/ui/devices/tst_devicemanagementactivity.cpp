@@ -9,9 +9,11 @@
 #include "manualclock.h"
 #include "modelcheck.h"
 #include "networkactivity.h"
+#include "programlook.h"
 #include "screenshot.h"
 #include "taskicons.h"
 
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -61,14 +63,10 @@ private:
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, area.center());
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    // A shown panel whose task list follows the task bus, on the manual clock.
+    void makePanel()
     {
-        registerTaskIconResources();
-        NetworkActivity::instance()->setDeviceControlTaskFactory(m_factory.factory());
-    }
-    void init()
-    {
+        m_check.reset();
         m_panel = std::make_unique<DeviceManagementWidget>();
         m_panel->setClock(&m_clock);
         connect(NetworkActivity::instance(), &NetworkActivity::signalTaskStatus, m_panel.get(),
@@ -77,6 +75,14 @@ private Q_SLOTS:
         m_panel->resize(DeviceManagementWidget::kPanelWidth, DeviceManagementWidget::kPanelHeight);
         m_panel->show();
     }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerTaskIconResources();
+        NetworkActivity::instance()->setDeviceControlTaskFactory(m_factory.factory());
+    }
+    void init() { makePanel(); }
     void cleanup()
     {
         VERIFY_MODEL_CHECK();
@@ -92,6 +98,7 @@ private Q_SLOTS:
     void removalAfterPanelIsGone();
     void linesForUnknownOrRemovedTasks();
     void lateEndKeepsErrorRow();
+    void taskRowHoldsTwoLinesInTheProgramLook();
 };
 
 void TestDeviceManagementActivity::discoverAndRead()
@@ -276,6 +283,30 @@ void TestDeviceManagementActivity::lateEndKeepsErrorRow()
     m_clock.advance(10000);
     QVERIFY(row(kTask));
     QCOMPARE(row(kTask)->getState(), int(ActivityMonitorItem::Failed));
+}
+
+
+// A task row draws its title in its upper half and its status with "Cancel
+// task" in its lower half, so with the program's style sheet and fonts the
+// row must be at least two text lines high or the two lines overlap.
+void TestDeviceManagementActivity::taskRowHoldsTwoLinesInTheProgramLook()
+{
+    QVERIFY(applyProgramLook());
+    makePanel();
+
+    FakeDeviceTask *task = start(DeviceControlTask::DISCOVER_AND_READ);
+    QVERIFY(task);
+    ActivityMonitorItem *item = row(task->taskId());
+    Q_EMIT task->signalMetrics(task->taskId(), 3, 1, 10, 5);
+    QTRY_VERIFY(!item->getStatusText().isEmpty());
+    view()->viewport()->repaint();
+    const int line = QFontMetrics(view()->font()).height();
+    const QRect rect = view()->visualRect(model()->indexFromItem(item));
+    QVERIFY2(rect.height() >= 2 * line, qPrintable(QStringLiteral("row %1 px, line %2 px").arg(rect.height()).arg(line)));
+    QVERIFY(item->cancelArea().top() >= rect.top() + line);
+    saveShot(m_panel.get(), QStringLiteral("program-look"));
+    qApp->setStyleSheet(QString());
+    Q_EMIT task->signalTaskStatus(task->taskId(), QStringLiteral("Ended"));
 }
 
 QTEST_MAIN(TestDeviceManagementActivity)

@@ -43,7 +43,8 @@ const NamedImage kWindowImages[] = {
     {"nav-address-off.svg", {}}, {"nav-address.svg", {}}, {"nav-effects-off.svg", {}}, {"nav-effects.svg", {}},
     {"nav-settings-off.svg", {}}, {"nav-settings.svg", {}}, {"nav-test-off.svg", {}}, {"nav-test.svg", {}},
     {"network-large.svg", {}}, {"remove.svg", {}}, {"searchClear.svg", {}}, {"sort-asc.svg", {}},
-    {"sort-desc.svg", {}}, {"spinner-invert.svg", {}}, {"spinner.svg", {16, 16}}, {"splash.png", {600, 600}},
+    {"sort-desc.svg", {}}, {"spin-down.svg", {}}, {"spin-down_disabled.svg", {}},
+    {"spin-up.svg", {}}, {"spin-up_disabled.svg", {}}, {"spinner-invert.svg", {}}, {"spinner.svg", {16, 16}}, {"splash.png", {600, 600}},
     {"task-error.svg", {16, 16}}, {"undo.svg", {}}, {"Solvane.ico", {}},
     // The activity monitor's and the firmware dialog's icons.
     {"cancel.svg", {16, 16}}, {"cancel3.svg", {}}, {"ok.svg", {}}, {"pause.svg", {16, 16}},
