@@ -272,6 +272,20 @@ void AddressPage::resumeWhatThePagePaused()
     m_lightControlPausedFor.clear();
 }
 
+// A supply the page moved away from gets back what the page paused for it:
+// only one supply is held at a time.
+void AddressPage::resumeAnotherSupply(const QString &ipAddress)
+{
+    if (!m_deviceControlPausedFor.isEmpty() && m_deviceControlPausedFor != ipAddress) {
+        Q_EMIT signalResumeDeviceControl({m_deviceControlPausedFor});
+        m_deviceControlPausedFor.clear();
+    }
+    if (!m_lightControlPausedFor.isEmpty() && m_lightControlPausedFor != ipAddress) {
+        Q_EMIT signalResumeLightControl({m_lightControlPausedFor});
+        m_lightControlPausedFor.clear();
+    }
+}
+
 void AddressPage::setAddressablePort(DataSupply *supply, quint8 port)
 {
     const DataSupply *previousSupply = currentDataSupply();
@@ -365,6 +379,8 @@ void AddressPage::refreshCurrentPage(QString ipAddress)
         }
     }
     const QStringList addresses{ipAddress};
+    if (m_active)
+        resumeAnotherSupply(ipAddress);
     if (complete) {
         // Away from the page the banner goes and the page is enabled again,
         // but device and light control are left to the page shown.

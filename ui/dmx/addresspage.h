@@ -154,6 +154,7 @@ private:
     void finishProgramming(bool success);
     void programFollowUpNodes(Light *light, const QString &addressText, int nodeChannels);
     void resumeWhatThePagePaused();
+    void resumeAnotherSupply(const QString &ipAddress);
     void repaintScene();
 
     std::unique_ptr<Form> m_form;

@@ -389,6 +389,38 @@ private Q_SLOTS:
         }
     }
 
+    // A programmed address from the device that lies past the universe, or
+    // lets the fixture run past it: "Use current address" places the fixture
+    // inside the map, never on channels the map does not have.
+    void aDeviceAddressPastTheUniverseIsHeldInside_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("start");
+        QTest::newRow("address 601") << 600 << 3 << 509;
+        QTest::newRow("address 65535") << 65534 << 3 << 509;
+        QTest::newRow("3 channels at address 510 fit") << 509 << 3 << 509;
+    }
+
+    void aDeviceAddressPastTheUniverseIsHeldInside()
+    {
+        QFETCH(int, channel);
+        QFETCH(int, channels);
+        QFETCH(int, start);
+        Page p;
+        p.installation.add(kFirstLight, {0, channels});
+        p.installation.map.getLight(kFirstLight)->setChannel(channel);
+        QVERIFY(p.show());
+        p.choosePort();
+        p.key(Qt::Key_C);
+        const DmxMapFixture *fixture = p.page.mapFixture(kFirstLight);
+        QVERIFY(fixture);
+        QCOMPARE(fixture->channelCount(), channels);
+        QCOMPARE(fixture->startChannel(), start);
+        for (const DmxMapChannel *cell : fixture->cells())
+            QVERIFY2(cell->channel() >= 0 && cell->channel() < 512, qPrintable(QString::number(cell->channel())));
+    }
+
     void pixelCellsCountTheirChannels_data()
     {
         QTest::addColumn<QString>("cells");
@@ -783,6 +815,47 @@ private Q_SLOTS:
         QCOMPARE(resumed.last().at(0).toStringList(), QStringList({kIp}));
         p.page.setActive(false);
         QCOMPARE(resumed.count(), 1);
+    }
+
+    // Another supply chosen on the page: device control of the one left is
+    // given back before the new one is paused, so leaving the page leaves
+    // no supply paused.
+    void anotherSupplyResumesTheOneLeft()
+    {
+        Page p;
+        p.installation.add(kFirstLight, {9, 3});
+        p.installation.add(kFirstLight + 1, {0, 3}, kOtherSupply);
+        QVERIFY(p.show());
+        QSignalSpy paused(&p.page, &AddressPage::signalPauseDeviceControl);
+        QSignalSpy resumed(&p.page, &AddressPage::signalResumeDeviceControl);
+        p.choosePort();
+        p.page.handleTreeViewSelectedDataSupplysChanged(kOtherSupply, 0);
+        QCOMPARE(p.page.currentDataSupply()->getUid(), kOtherSupply);
+        QCOMPARE(paused.count(), 2);
+        QCOMPARE(paused.at(1).at(0).toStringList(), QStringList({kOtherIp}));
+        QCOMPARE(resumed.count(), 1);
+        QCOMPARE(resumed.at(0).at(0).toStringList(), QStringList({kIp}));
+        p.page.setActive(false);
+        QCOMPARE(resumed.count(), 2);
+        QCOMPARE(resumed.at(1).at(0).toStringList(), QStringList({kOtherIp}));
+    }
+
+    // Light control paused for a supply with unread properties is given back
+    // when the page moves to another supply.
+    void anotherSupplyResumesLightControlOfTheOneLeft()
+    {
+        Page p;
+        addLight(p.installation.map, {kFirstLight, kSupply, 0, 9, QStringLiteral("Cove"), 0x000D0001});
+        p.installation.add(kFirstLight + 1, {0, 3}, kOtherSupply);
+        QVERIFY(p.show());
+        QSignalSpy resumed(&p.page, &AddressPage::signalResumeLightControl);
+        p.choosePort();
+        QVERIFY(!p.page.isEnabled());
+        p.page.handleTreeViewSelectedDataSupplysChanged(kOtherSupply, 0);
+        QStringList resumedFor;
+        for (const QList<QVariant> &call : resumed)
+            resumedFor += call.at(0).toStringList();
+        QVERIFY2(resumedFor.contains(kIp), qPrintable(resumedFor.join(QLatin1Char(' '))));
     }
 
     void zoomKeys()
