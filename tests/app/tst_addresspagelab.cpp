@@ -55,6 +55,7 @@ const QString kRdmFixture = QStringLiteral("7A5140000001");
 // DMX addresses (1-based) of the fixtures as the devices hold them.
 constexpr int kStartAddress = 10;
 constexpr int kNewAddress = 20;
+constexpr int kLeaveAddress = 30;
 constexpr int kMixSerialAddress = 40;
 constexpr int kMixRdmAddress = 50;
 constexpr int kFixtureCount = 3;
@@ -393,6 +394,52 @@ private Q_SLOTS:
             QCOMPARE(m_window->mapModel()->getLight(uid)->getChannel(), page()->mapFixture(uid)->originalChannel());
         }
         saveShot(m_window.get(), QStringLiteral("mix-refused"));
+    }
+
+    // Leaving the page with a moved fixture and answering "Apply changes":
+    // the devices get the address, the model takes it, and light control of
+    // the supply is given back once the write is done.
+    void leavingWithApplyChangesProgramsTheMove()
+    {
+        step(QStringLiteral("apply-on-leave"));
+        const QString supplyIp = Lab::env(QStringLiteral("PEER1_ADDR"));
+        QCOMPARE(currentPage(), kAddressPage);
+        // The refused mix goes back to where the devices have it.
+        const quint64 uid = lightOf(kSerialFixture)->getUid();
+        for (quint64 placed : page()->mapFixtureUids()) {
+            DmxMapFixture *other = page()->mapFixture(placed);
+            if (placed != uid)
+                other->setStartChannel(other->originalChannel());
+        }
+        DmxMapFixture *fixture = page()->mapFixture(uid);
+        QVERIFY(fixture);
+        QCOMPARE(fixture->startChannel(), kNewAddress - 1);
+        // Moved on the map as a drag would move it.
+        fixture->setStartChannel(kLeaveAddress - 1);
+        QCOMPARE(fixture->startChannel(), kLeaveAddress - 1);
+        m_simulator->clearRecords();
+        const qsizetype askedBefore = m_prompter->asked().size();
+        m_prompter->answerCustom(1);
+        m_prompter->answerMessage(QMessageBox::Yes);
+        m_prompter->answerMessage(QMessageBox::Ok);
+        QSignalSpy paused(NetworkActivity::instance(), &NetworkActivity::signalPauseLightControl);
+        QSignalSpy resumed(NetworkActivity::instance(), &NetworkActivity::signalResumeLightControl);
+        showPage("actionTest");
+        QCOMPARE(currentPage(), 2);
+        QStringList titles;
+        for (qsizetype i = askedBefore; i < m_prompter->asked().size(); ++i)
+            titles << m_prompter->asked().at(i).title;
+        QCOMPARE(titles, QStringList({"Apply changes", "Program Addresses", "Addressing Complete"}));
+        QVERIFY(m_prompter->unexpected().isEmpty());
+        QCOMPARE(dmxAddressWrites(), QStringList({"64=1d", "65=00"}));
+        QCOMPARE(treeAddress(kSerialFixture), kLeaveAddress);
+        QCOMPARE(lightOf(kSerialFixture)->getChannel(), kLeaveAddress - 1);
+        QCOMPARE(paused.count(), 1);
+        QCOMPARE(paused.at(0).at(0).toStringList(), QStringList({supplyIp}));
+        QVERIFY(resumed.count() >= 1);
+        for (const QList<QVariant> &call : resumed)
+            QVERIFY(!call.at(0).toStringList().isEmpty());
+        QCOMPARE(resumed.at(0).at(0).toStringList(), QStringList({supplyIp}));
     }
 };
 
