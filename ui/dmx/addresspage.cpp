@@ -478,7 +478,9 @@ void AddressPage::handleRemoveSelectionFromMap()
 
 // ---- Programming -----------------------------------------------------------
 
-void AddressPage::attemptProgramFixtureAddresses()
+// The new start addresses of the moved fixtures on the map; returns how
+// many fixtures the map holds.
+int AddressPage::collectPendingAddresses()
 {
     m_pendingAddresses.clear();
     int onMap = 0;
@@ -489,6 +491,12 @@ void AddressPage::attemptProgramFixtureAddresses()
         if (fixture->startChannel() != fixture->originalChannel())
             m_pendingAddresses.insert(fixture->uid(), QString::number(fixture->startChannel() + 1));
     }
+    return onMap;
+}
+
+void AddressPage::attemptProgramFixtureAddresses()
+{
+    const int onMap = collectPendingAddresses();
     if (onMap == 0) {
         Prompt::warning(this, kNoReprogrammingTitle, kNoFixturesText);
         return;
@@ -499,8 +507,11 @@ void AddressPage::attemptProgramFixtureAddresses()
     }
     const QMessageBox::StandardButton answer = Prompt::question(
         this, kProgramTitle, kProgramText, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
+    // The map may have been cleared or reloaded while the box was open:
+    // only what it still holds is written.
+    collectPendingAddresses();
     const DataSupply *supply = currentDataSupply();
-    if (answer != QMessageBox::Yes || !supply)
+    if (answer != QMessageBox::Yes || !supply || m_pendingAddresses.isEmpty())
         return;
     // The model keeps the programmed addresses until the devices confirmed
     // the new ones (handleProgramFixtureAddressesCompleted).

@@ -151,6 +151,7 @@ private:
     QList<Light *> orderedLights(const QSet<quint64> &uids) const;
     void placeLightAtItsChannel(Light *light);
     int nextFreeChannel(bool *noneLeft) const;
+    int collectPendingAddresses();
     void finishProgramming(bool success);
     void programFollowUpNodes(Light *light, const QString &addressText, int nodeChannels);
     void resumeWhatThePagePaused();

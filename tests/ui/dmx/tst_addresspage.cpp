@@ -608,6 +608,37 @@ private Q_SLOTS:
         shotOfBox(prompter.asked().at(1), QMessageBox::Information, QStringLiteral("addressing-complete"));
     }
 
+    // The map is cleared (a scan ended, a map was loaded) while the
+    // confirmation box is open: nothing is written for fixtures that are no
+    // longer on the map, and no light control is paused.
+    void aMapClearedDuringTheConfirmationWritesNothing()
+    {
+        Page p;
+        Light *light = p.installation.add(kFirstLight, {9, 3});
+        QVERIFY(p.show());
+        p.choosePort();
+        p.drop({kFirstLight}, 19);
+        // Answers Yes after the map was cleared behind the box.
+        struct ClearingPrompter : ScriptedPrompter
+        {
+            AddressPage *page = nullptr;
+            PromptAnswer message(QWidget *parent, const PromptMessage &message) override
+            {
+                page->clearDmxMap();
+                return ScriptedPrompter::message(parent, message);
+            }
+        } prompter;
+        prompter.page = &p.page;
+        prompter.answerMessage(QMessageBox::Yes);
+        QSignalSpy program(&p.page, &AddressPage::signalProgramFixtureAddresses);
+        QSignalSpy paused(&p.page, &AddressPage::signalPauseLightControl);
+        QTest::mouseClick(p.programButton(), Qt::LeftButton);
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(program.count(), 0);
+        QCOMPARE(paused.count(), 0);
+        QCOMPARE(light->getChannel(), 9);
+    }
+
     void programmingFails()
     {
         Page p;
