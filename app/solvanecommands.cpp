@@ -328,8 +328,9 @@ void Solvane::finishDmxProgramming(const QHash<quint64, QString> &pendingDMXAddr
     }
     if (!success)
         qCWarning(lcApp, "Setting fixture DMX addresses failed");
-    if (ui->stackedWidgetPages->currentIndex() == kAddressPageIndex)
-        Q_EMIT signalProgramFixtureAddressesCompleted(success);
+    // Only the address page asks for this write: it hears the result
+    // whichever page is shown by now, and resumes what it paused.
+    Q_EMIT signalProgramFixtureAddressesCompleted(success);
 }
 
 void Solvane::setLightOutput(bool on)

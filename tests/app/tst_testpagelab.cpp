@@ -23,6 +23,7 @@
 #include "dmxmaptestsupport.h"
 #include "fakedevicetask.h"
 #include "labpeer.h"
+#include "mainwindowlab.h"
 #include "screenshot.h"
 #include "scriptedprompter.h"
 #include "testpreferences.h"
@@ -107,10 +108,7 @@ private:
     QAbstractItemModel *proxy() const { return tree()->model(); }
     TestPage *testPage() const { return m_window->findChild<TestPage *>(QStringLiteral("testPage")); }
     DmxMapView *mapView() const { return testPage()->findChild<DmxMapView *>(QStringLiteral("m_mapView")); }
-    int currentPage() const
-    {
-        return m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"))->currentIndex();
-    }
+    int currentPage() const { return MainWindowLab::currentPage(m_window.get()); }
 
     void step(const QString &name)
     {
@@ -118,11 +116,7 @@ private:
         qInfo("step: %s", qPrintable(name));
     }
 
-    QModelIndex supplyIndex() const
-    {
-        return m_window->devicePanel()->getProxyModel()->mapFromSource(
-            m_window->devicePanel()->getDeviceModel()->findIndexById(kSupplyUid));
-    }
+    QModelIndex supplyIndex() const { return MainWindowLab::rowOf(m_window.get(), kSupplyUid); }
 
     QModelIndex networkRow(const QString &name) const { return WindowDriver::topRowNamed(proxy(), name); }
 
@@ -134,11 +128,7 @@ private:
 
     void showPage(const char *actionName) { WindowDriver::showPage(m_window.get(), actionName); }
 
-    bool waitForTasks()
-    {
-        return QTest::qWaitFor([this] { return m_started.count() > 0 && m_ended.count() == m_started.count(); },
-                               Lab::kWaitMs * 4);
-    }
+    bool waitForTasks() { return MainWindowLab::waitForTasks(m_started, m_ended); }
 
     QString supplyAddress() const { return Lab::env(QStringLiteral("PEER1_ADDR")); }
 

@@ -38,10 +38,12 @@ class DmxMapChannel : public QObject, public QGraphicsItem
 public:
     enum { Type = DmxMap::kChannelItemType };
 
-    // Runs a context or conflict menu at a screen position and returns the
+    // Runs a menu of the DMX map (a cell's context or conflict menu, the
+    // address page's action menu) at a screen position and returns the
     // chosen entry (null when none). Tests replace it; null restores QMenu::exec.
     using MenuRunner = std::function<QAction *(QMenu &menu, const QPoint &screenPos)>;
     static void setMenuRunner(MenuRunner runner);
+    static QAction *runMenu(QMenu &menu, const QPoint &screenPos);
 
     static inline const char *const kContext = "DmxMapChannel";
     static inline const QString kResetChannelText = QStringLiteral("Reset Channel");
@@ -121,7 +123,6 @@ private:
     void paintEdges(QPainter *painter, const QColor &innerColor) const;
     void paintDetails(QPainter *painter);
     bool drawsLabel() const;
-    static QAction *runMenu(QMenu &menu, const QPoint &screenPos);
 
     QRectF m_cellRect{0, 0, DmxMap::kCellWidth, DmxMap::kCellHeight};
     QRectF m_labelRect;

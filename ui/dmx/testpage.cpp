@@ -7,6 +7,7 @@
 #include "dmxmapconstants.h"
 #include "dmxmapscene.h"
 #include "dmxmapview.h"
+#include "dmxmapzoom.h"
 #include "light.h"
 #include "mapmodel.h"
 #include "networkactivity.h"
@@ -29,10 +30,6 @@ namespace {
 
 const char *const kPositionNames[TestPage::kChannelPositions] = {"One", "Two",   "Three", "Four",  "Five",   "Six",
                                                                 "Seven", "Eight", "Nine", "Ten", "Eleven", "Twelve"};
-const QStringList kZoomEntries = {QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
-                                  QStringLiteral("150%"), QStringLiteral("200%")};
-constexpr int kDefaultZoomIndex = 2;
-constexpr int kZoom100 = 100;
 constexpr QSize kPageSize{1035, 654};
 constexpr QSize kPageMinimum{550, 319};
 constexpr int kComboMaxWidth = 200;
@@ -89,7 +86,7 @@ TestPage::TestPage(QWidget *parent)
     m_scene->fillFrame(reinterpret_cast<uchar *>(m_frame.data()));
     m_form->channelsComboBox->installEventFilter(this);
     m_form->zoomComboBox->installEventFilter(this);
-    m_scene->setScale(zoomScaleOf(m_form->zoomComboBox->currentIndex()));
+    m_scene->setScale(DmxMapZoom::scaleOf(m_form->zoomComboBox, m_form->zoomComboBox->currentIndex()));
     focusMapView(true);
     setupChannelControls();
     m_form->dmxValueSlider->setValue(kBrightnessMax);
@@ -189,8 +186,8 @@ void TestPage::setupForm()
     f.zoomLabel->setObjectName(QStringLiteral("m_zoomLabel"));
     f.zoomComboBox = new QComboBox(this);
     f.zoomComboBox->setObjectName(QStringLiteral("m_zoomComboBox"));
-    f.zoomComboBox->addItems(kZoomEntries);
-    f.zoomComboBox->setCurrentIndex(kDefaultZoomIndex);
+    f.zoomComboBox->addItems(DmxMapZoom::kEntries);
+    f.zoomComboBox->setCurrentIndex(DmxMapZoom::kDefaultIndex);
     f.allOnButton = new QPushButton(tr("Select All"), this);
     f.allOnButton->setObjectName(QStringLiteral("m_allOnButton"));
     f.allOnButton->setFixedSize(kSelectButtonSize);
@@ -508,51 +505,25 @@ void TestPage::showChannelControls(int index)
 
 // ---- Zoom, keys, mouse ------------------------------------------------------
 
-double TestPage::zoomScaleOf(int index) const
-{
-    QString text = m_form->zoomComboBox->itemText(index);
-    text.remove(QLatin1Char('%'));
-    return double(text.toFloat()) / 100;
-}
-
 void TestPage::handleZoomComboBoxCurrentIndexChanged(int index)
 {
-    m_scene->setScale(zoomScaleOf(index));
+    m_scene->setScale(DmxMapZoom::scaleOf(m_form->zoomComboBox, index));
     focusMapView(true);
-}
-
-int TestPage::currentZoomEntry() const
-{
-    for (int i = 0; i < m_form->zoomComboBox->count(); ++i) {
-        if (zoomScaleOf(i) == m_scene->scale())
-            return i;
-    }
-    return -1;
 }
 
 void TestPage::doZoomIn()
 {
-    const int entry = currentZoomEntry();
-    if (entry >= 0)
-        m_form->zoomComboBox->setCurrentIndex(std::min(entry + 1, int(m_form->zoomComboBox->count()) - 1));
+    DmxMapZoom::zoomIn(m_form->zoomComboBox, m_scene->scale());
 }
 
 void TestPage::doZoomOut()
 {
-    const int entry = currentZoomEntry();
-    if (entry >= 0)
-        m_form->zoomComboBox->setCurrentIndex(std::max(entry - 1, 0));
+    DmxMapZoom::zoomOut(m_form->zoomComboBox, m_scene->scale());
 }
 
 void TestPage::doZoom100()
 {
-    for (int i = 0; i < m_form->zoomComboBox->count(); ++i) {
-        QString text = m_form->zoomComboBox->itemText(i);
-        if (text.remove(QLatin1Char('%')).toInt() == kZoom100) {
-            m_form->zoomComboBox->setCurrentIndex(i);
-            return;
-        }
-    }
+    DmxMapZoom::zoom100(m_form->zoomComboBox);
 }
 
 void TestPage::keyPressEvent(QKeyEvent *event)
@@ -562,23 +533,8 @@ void TestPage::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->modifiers() & Qt::ControlModifier) {
-        switch (event->key()) {
-        case Qt::Key_Plus:
-        case Qt::Key_Equal:
-            doZoomIn();
-            return;
-        case Qt::Key_Minus:
-        case Qt::Key_Underscore:
-            doZoomOut();
-            return;
-        case Qt::Key_0:
-            doZoom100();
-            return;
-        default:
-            break;
-        }
-    }
+    if (DmxMapZoom::handleKey(event, m_form->zoomComboBox, m_scene->scale()))
+        return;
     QWidget::keyPressEvent(event);
 }
 

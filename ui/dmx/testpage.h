@@ -106,9 +106,6 @@ private:
     void showNoOutputNotice(bool show);
     // Shows the level boxes of positions 0..index, hides the others.
     void showChannelControls(int index);
-    double zoomScaleOf(int index) const;
-    // The zoom entry matching the scene's scale exactly; -1 when none does.
-    int currentZoomEntry() const;
     QList<QWidget *> noticeHiddenWidgets() const;
 
     std::unique_ptr<Form> m_form;
