@@ -712,6 +712,16 @@ class SummaryTest(unittest.TestCase):
         self.assertEqual(supply["universe"], 0)
         self.assertEqual(supply["properties"], {"480": 0, "491": 1})
 
+    def test_terminated_the_moment_it_is_ready_still_writes_its_summary(self):
+        # A signal right after "ready" is a clean stop, never a kill.
+        config = {"supplies": [{"serial": "1", "address": "127.0.0.2"}]}
+        for _ in range(10):
+            with tempfile.TemporaryDirectory() as d:
+                summary_path = os.path.join(d, "summary.json")
+                sim = SimulatorProcess(config, ["127.0.0.2"], ["--summary", summary_path])
+                self.assertEqual(sim.stop(), 0)
+                self.assertTrue(os.path.exists(summary_path))
+
 
 class CommandLineTest(unittest.TestCase):
     def run_simulator(self, config_text, *args):

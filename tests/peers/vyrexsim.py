@@ -102,6 +102,7 @@ def main(argv):
         print("vyrexsim: %s" % error, file=sys.stderr)
         sim.close()
         return 1
+    sim.arm_signals()
     print("ready", flush=True)
     sim.run()
     return 0

@@ -132,6 +132,7 @@ class Simulator:
         self._stop = False
         self._send_failures = 0
         self._wake_r, self._wake_w = socket.socketpair()
+        self._signals_armed = False
 
     def bind(self):
         """Binds every socket; returns an error text naming the address that
@@ -172,11 +173,20 @@ class Simulator:
     def stop(self, *_):
         self._stop = True
 
-    def run(self):
+    def arm_signals(self):
+        """Turns SIGTERM and SIGINT into a clean stop (records closed, summary
+        written). Called before the simulator says it is ready, so a signal
+        sent the moment it is ready does not kill it half-way."""
+        if self._signals_armed:
+            return
         self._wake_w.setblocking(False)
         signal.set_wakeup_fd(self._wake_w.fileno())
         signal.signal(signal.SIGTERM, self.stop)
         signal.signal(signal.SIGINT, self.stop)
+        self._signals_armed = True
+
+    def run(self):
+        self.arm_signals()
         readable = list(self.sockets.values()) + [self.wildcard, self._wake_r]
         tftp_sockets = {t.sock: t for t in self.tftp}
         readable += list(tftp_sockets)
