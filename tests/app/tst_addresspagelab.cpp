@@ -122,20 +122,6 @@ private:
 
     QModelIndex supplyIndex() const { return MainWindowLab::rowOf(m_window.get(), kSupplyUid); }
 
-    QModelIndex networkRow(const QString &name) const { return WindowDriver::topRowNamed(proxy(), name); }
-
-    QModelIndexList fixtureRows() const
-    {
-        QModelIndexList rows;
-        const QModelIndex supply = supplyIndex();
-        for (int port = 0; supply.isValid() && port < proxy()->rowCount(supply); ++port) {
-            const QModelIndex portIndex = proxy()->index(port, 0, supply);
-            for (int fixture = 0; fixture < proxy()->rowCount(portIndex); ++fixture)
-                rows << proxy()->index(fixture, 0, portIndex);
-        }
-        return rows;
-    }
-
     Light *lightOf(const QString &serial) const
     {
         return m_window->mapModel()->findLightBySerialNumber(serial.toULongLong(nullptr, 16));
@@ -272,22 +258,10 @@ private Q_SLOTS:
 
     void discoverAndRead()
     {
-        step(QStringLiteral("discover"));
-        click(networkRow(Lab::env(QStringLiteral("NET0_IFACE"))));
-        press(Qt::Key_E);
-        QVERIFY(QTest::qWaitFor([this] { return supplyIndex().isValid(); }, Lab::kWaitMs * 2));
-        QVERIFY(waitForTasks());
-        step(QStringLiteral("discover-fixtures"));
-        click(supplyIndex());
-        press(Qt::Key_L);
-        QVERIFY2(QTest::qWaitFor(
-                     [this] {
-                         m_window->devicePanel()->expandAll();
-                         return fixtureRows().size() == kFixtureCount;
-                     },
-                     Lab::kWaitMs * 2),
-                 qPrintable(QStringLiteral("fixtures %1").arg(fixtureRows().size())));
-        QVERIFY(waitForTasks());
+        MainWindowLab::discoverSupplyAndFixtures(m_window.get(), m_step, kSupplyUid, kFixtureCount, m_started,
+                                                 m_ended);
+        if (QTest::currentTestFailed())
+            return;
         step(QStringLiteral("read"));
         readRow(supplyIndex());
         QCOMPARE(treeAddress(kSerialFixture), kStartAddress);

@@ -15,6 +15,7 @@
 #include "fixedcoloreffect.h"
 #include "group.h"
 #include "light.h"
+#include "lightsim.h"
 #include "logfile.h"
 #include "mapmodel.h"
 #include "networkactivity.h"
@@ -26,6 +27,7 @@
 
 #include "labpeer.h"
 #include "screenshot.h"
+#include "simlight.h"
 #include "scriptedprompter.h"
 #include "testpreferences.h"
 #include "vyrexsimpeer.h"
@@ -38,6 +40,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -52,6 +56,10 @@ namespace {
 
 constexpr quint64 kSupplyUid = 0x00120001;
 constexpr int kFixtureCount = 4;
+// Distance between the lights set out for the simulation window, and the
+// gap between the two windows in the saved picture.
+constexpr int kSimulationSpacing = 60;
+constexpr int kShotGap = 16;
 // A frame every 25 ms: 80 in the two seconds counted, give or take ten.
 constexpr double kCountSeconds = 2.0;
 constexpr int kMinFrames = 70;
@@ -125,13 +133,54 @@ private:
 
     QModelIndex networkRow(const QString &name) const { return WindowDriver::topRowNamed(proxy(), name); }
 
-    int fixtureCount() const { return WindowDriver::grandchildCount(proxy(), supplyIndex()); }
-
     void click(const QModelIndex &index) { WindowDriver::clickRow(tree(), index, m_step); }
 
     void press(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
 
     void showPage(const char *actionName) { WindowDriver::showPage(m_window.get(), actionName); }
+
+    // View -> Show Light Simulation while the effect runs: the port's lights,
+    // set out in a row, take the effect's red from its frames. The page and the
+    // simulation window are saved side by side, then the window is closed.
+    void showLightSimulationBesideThePage()
+    {
+        const QList<Light *> lights = m_window->mapModel()->getDataSupply(kSupplyUid)->getLightsOnPort(1);
+        QVERIFY(!lights.isEmpty());
+        for (qsizetype i = 0; i < lights.size(); ++i) {
+            LightPosition position;
+            position.x = double(kSimulationSpacing * i);
+            lights[i]->setPosition(position);
+        }
+        clickMenuEntry(m_window->findChild<QMenu *>(QStringLiteral("menuView")),
+                       m_window->findChild<QAction *>(QStringLiteral("actionShowLightSimulation")));
+        auto *simulation = m_window->findChild<LightSim *>();
+        QVERIFY(simulation);
+        QVERIFY(QTest::qWaitForWindowExposed(simulation));
+        QCOMPARE(simulation->shownLights().size(), lights.size());
+        const auto allRed = [&] {
+            for (Light *light : lights) {
+                const SimLight *mark = simulation->simLight(light->getUid());
+                if (!mark || mark->mark()->brush().color().rgb() != QColor(Qt::red).rgb())
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(QTest::qWaitFor(allRed, Lab::kWaitMs));
+
+        const QPixmap page = m_window->grab();
+        const QPixmap window = simulation->grab();
+        QImage both(page.width() + kShotGap + window.width(), std::max(page.height(), window.height()),
+                    QImage::Format_RGB32);
+        both.fill(Qt::white);
+        QPainter painter(&both);
+        painter.drawPixmap(0, 0, page);
+        painter.drawPixmap(page.width() + kShotGap, 0, window);
+        painter.end();
+        QVERIFY(QDir().mkpath(QStringLiteral(SOLVANE_SHOT_DIR)));
+        QVERIFY(both.save(QStringLiteral(SOLVANE_SHOT_DIR "/effects-page-with-simulation.png"), "PNG"));
+        simulation->close();
+        QTRY_VERIFY(!m_window->findChild<LightSim *>());
+    }
 
     bool waitForTasks()
     {
@@ -246,22 +295,10 @@ private Q_SLOTS:
 
     void discoverTheSupplyAndItsFixtures()
     {
-        step(QStringLiteral("discover"));
-        click(networkRow(Lab::env(QStringLiteral("NET0_IFACE"))));
-        press(Qt::Key_E);
-        QVERIFY(QTest::qWaitFor([this] { return supplyIndex().isValid(); }, Lab::kWaitMs * 2));
-        QVERIFY(waitForTasks());
-        step(QStringLiteral("discover-fixtures"));
-        click(supplyIndex());
-        press(Qt::Key_L);
-        QVERIFY2(QTest::qWaitFor(
-                     [this] {
-                         m_window->devicePanel()->expandAll();
-                         return fixtureCount() == kFixtureCount;
-                     },
-                     Lab::kWaitMs * 2),
-                 qPrintable(QStringLiteral("fixtures %1").arg(fixtureCount())));
-        QVERIFY(waitForTasks());
+        MainWindowLab::discoverSupplyAndFixtures(m_window.get(), m_step, kSupplyUid, kFixtureCount, m_started,
+                                                 m_ended);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_prompter->unexpected().isEmpty());
 
         step(QStringLiteral("read"));
@@ -319,6 +356,11 @@ private Q_SLOTS:
                                            [first](double t) { return t < first + kCountSeconds; });
         QVERIFY2(counted >= kMinFrames && counted <= kMaxFrames, qPrintable(QString::number(counted)));
         saveShot(m_window.get(), QStringLiteral("effects-page-fixed-color"));
+
+        step(QStringLiteral("light-simulation"));
+        showLightSimulationBesideThePage();
+        if (QTest::currentTestFailed())
+            return;
 
         step(QStringLiteral("leave-to-settings"));
         showPage("actionSettings");

@@ -118,10 +118,6 @@ private:
 
     QModelIndex supplyIndex() const { return MainWindowLab::rowOf(m_window.get(), kSupplyUid); }
 
-    QModelIndex networkRow(const QString &name) const { return WindowDriver::topRowNamed(proxy(), name); }
-
-    int fixtureCount() const { return WindowDriver::grandchildCount(proxy(), supplyIndex()); }
-
     void click(const QModelIndex &index) { WindowDriver::clickRow(tree(), index, m_step); }
 
     void press(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
@@ -213,22 +209,10 @@ private Q_SLOTS:
 
     void discoverTheSupplyAndItsFixtures()
     {
-        step(QStringLiteral("discover"));
-        click(networkRow(Lab::env(QStringLiteral("NET0_IFACE"))));
-        press(Qt::Key_E);
-        QVERIFY(QTest::qWaitFor([this] { return supplyIndex().isValid(); }, Lab::kWaitMs * 2));
-        QVERIFY(waitForTasks());
-        step(QStringLiteral("discover-fixtures"));
-        click(supplyIndex());
-        press(Qt::Key_L);
-        QVERIFY2(QTest::qWaitFor(
-                     [this] {
-                         m_window->devicePanel()->expandAll();
-                         return fixtureCount() == kFixtureCount;
-                     },
-                     Lab::kWaitMs * 2),
-                 qPrintable(QStringLiteral("fixtures %1").arg(fixtureCount())));
-        QVERIFY(waitForTasks());
+        MainWindowLab::discoverSupplyAndFixtures(m_window.get(), m_step, kSupplyUid, kFixtureCount, m_started,
+                                                 m_ended);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_prompter->unexpected().isEmpty());
     }
 

@@ -84,7 +84,7 @@ private:
 
     QString file(const QString &kind, const QString &caption, const QString &start, const QString &filter)
     {
-        m_asked.append({kind, caption, start, {}, QMessageBox::NoButton, {}, filter, {}});
+        m_asked.append({kind, caption, start, {}, QMessageBox::NoButton, {}, filter, {}, {}});
         return take(kind, caption).name;
     }
 
