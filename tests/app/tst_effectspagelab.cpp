@@ -26,6 +26,7 @@
 #include "standardeffectspage.h"
 
 #include "labpeer.h"
+#include "mainwindowlab.h"
 #include "screenshot.h"
 #include "simlight.h"
 #include "scriptedprompter.h"
@@ -38,6 +39,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QGraphicsEllipseItem>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
