@@ -1,13 +1,16 @@
 #pragma once
 
-// What the lab tests of the main window share: rows of the device tree by
-// device uid, the page shown, the wait until every device task started so
-// far has ended, and discovering the lab's supply with its fixtures.
+// What the lab tests of the main window share: the program's look, rows of
+// the device tree by device uid, the page shown, the wait until every device
+// task started so far has ended, and discovering the lab's supply with its
+// fixtures.
 #include "devicemanagementwidget.h"
 #include "devicemodel.h"
 #include "devicesortfilterproxymodel.h"
 #include "labpeer.h"
 #include "solvane.h"
+#include "solvaneresources.h"
+#include "startup.h"
 #include "windowdriver.h"
 
 #include <QAction>
@@ -18,6 +21,14 @@
 #include <QTreeView>
 
 namespace MainWindowLab {
+
+// The program's fonts and style sheet, as it applies them at start, so the
+// screenshots show what a user sees.
+inline bool applyProgramLook()
+{
+    loadApplicationFonts(AppResources::kFontFolder);
+    return applyStyleSheet(AppResources::kStyleSheet);
+}
 
 // The tree row of a supply or fixture, through the panel's proxy.
 inline QModelIndex rowOf(const Solvane *window, quint64 uid)

@@ -231,6 +231,7 @@ private Q_SLOTS:
         QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
         QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
         QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
+        QVERIFY(MainWindowLab::applyProgramLook());
         m_preferences = std::make_unique<TestPreferences>();
         m_simulator = std::make_unique<VyrexSimPeer>();
         QVERIFY2(m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), configuration()),

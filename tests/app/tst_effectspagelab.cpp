@@ -257,6 +257,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
         QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
+        QVERIFY(MainWindowLab::applyProgramLook());
         m_preferences = std::make_unique<TestPreferences>();
         m_simulator = std::make_unique<VyrexSimPeer>();
         const QJsonObject devices = configuration();

@@ -179,6 +179,7 @@ private Q_SLOTS:
         QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
         QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
         QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
+        QVERIFY(MainWindowLab::applyProgramLook());
         m_preferences = std::make_unique<TestPreferences>();
         m_simulator = std::make_unique<VyrexSimPeer>();
         const QJsonObject devices = configuration();

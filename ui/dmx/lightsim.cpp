@@ -356,7 +356,11 @@ void LightSim::zoomFit()
     // would shrink the view to nothing.
     if (m_simLights.isEmpty())
         return;
-    const QRect visible = m_view->visibleRegion().boundingRect();
+    // Inside the view's frame: the frame is no room for the scene, and fitting
+    // it in would push the last marks under a scroll bar.
+    const int frame = m_view->frameWidth();
+    const QRect visible =
+        m_view->visibleRegion().boundingRect().marginsRemoved(QMargins(frame, frame, frame, frame));
     const int x = sceneExtent(m_maxX + m_minX + kSceneMargin);
     const int y = sceneExtent(m_maxY + m_minY + kSceneMargin);
     const double scale = std::min(double(visible.height()) / y, double(visible.width()) / x);

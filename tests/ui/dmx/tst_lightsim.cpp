@@ -24,6 +24,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -125,6 +126,13 @@ void wheel(QWidget *target, int delta, Qt::KeyboardModifiers modifiers)
     QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
+}
+
+// The part of the view the fit fills: its visible region inside its frame.
+QRect fitArea(LightSim &sim)
+{
+    const int frame = sim.view()->frameWidth();
+    return sim.view()->visibleRegion().boundingRect().marginsRemoved(QMargins(frame, frame, frame, frame));
 }
 
 } // namespace
@@ -556,7 +564,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(sim));
         // The extent stops at a million units; the fit covers it.
         QCOMPARE(sim->scene()->sceneRect(), QRectF(0, 0, 1000000, 60));
-        const QRect visible = sim->view()->visibleRegion().boundingRect();
+        const QRect visible = fitArea(*sim);
         QCOMPARE(sim->scale(), std::min(visible.height() / 60.0, visible.width() / 1000000.0));
         QCOMPARE(sim->view()->transform().m11(), sim->scale());
         paint(light(kFirst), QColor(40, 50, 60));
@@ -617,12 +625,20 @@ private Q_SLOTS:
         sim->handleSelectedDevicesChanged({kFirst, kSecond, kThird}, {}, {});
         sim->show();
         QVERIFY(QTest::qWaitForWindowExposed(sim));
-        const QRect visible = sim->view()->visibleRegion().boundingRect();
+        const QRect visible = fitArea(*sim);
         QVERIFY(!visible.isEmpty());
         // Lights from (0, 0) to (400, 300): 420 x 320 units to fit.
         const double fitted = std::min(visible.height() / 320.0, visible.width() / 420.0);
         QCOMPARE(sim->scale(), fitted);
         QCOMPARE(sim->view()->transform().m11(), fitted);
+        // Every mark is in sight and no scroll bar takes room from the view.
+        QCoreApplication::processEvents();
+        QVERIFY(!sim->view()->horizontalScrollBar()->isVisible());
+        QVERIFY(!sim->view()->verticalScrollBar()->isVisible());
+        for (quint64 uid : {kFirst, kSecond, kThird}) {
+            const QPoint centre = sim->view()->mapFromScene(sim->simLight(uid)->mark()->sceneBoundingRect().center());
+            QVERIFY2(sim->view()->viewport()->rect().contains(centre), qPrintable(QString::number(uid)));
+        }
         sim->zoomIn();
         sim->zoomFit();
         QCOMPARE(sim->scale(), fitted + 0.1);
