@@ -72,13 +72,39 @@ public:
     void string(QStringView value)
     {
         text += '"';
-        for (const QChar c : value)
-            escape(c.unicode());
+        const char16_t *at = value.utf16();
+        const char16_t *const end = at + value.size();
+        while (at != end) {
+            at = plainRun(at, end);
+            if (at != end)
+                escape(*at++);
+        }
         text += '"';
     }
 
 private:
     static constexpr int kIndentWidth = 4;
+    static constexpr qsizetype kRunChunk = 256;
+
+    static bool isPlain(char16_t unit) { return unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\'; }
+
+    // Copies the characters that need no escaping, from `at` up to the first
+    // one that does, in chunks rather than one append a character; returns
+    // where it stopped.
+    const char16_t *plainRun(const char16_t *at, const char16_t *end)
+    {
+        char chunk[kRunChunk];
+        qsizetype filled = 0;
+        for (; at != end && isPlain(*at); ++at) {
+            chunk[filled++] = char(*at);
+            if (filled == kRunChunk) {
+                text.append(chunk, filled);
+                filled = 0;
+            }
+        }
+        text.append(chunk, filled);
+        return at;
+    }
 
     void close(int level, bool empty, char bracket)
     {

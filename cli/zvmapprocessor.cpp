@@ -216,7 +216,7 @@ QString ZvMapProcessor::readElement(const XmlNode &element, ReadState &state)
     }
     if (record.serial.isEmpty() || record.address.isEmpty())
         return QString();
-    fillPropertyDetails(record);
+    fillPropertyDetails(record, state);
     record.setOffline();
     return record.toText(QString());
 }
@@ -246,19 +246,37 @@ void ZvMapProcessor::finishElement(ZvDeviceRecord &record, ReadState &state) con
         record.properties.append(ZvDeviceProperty::adHoc(kDmxOffsetToken, oneBasedAddressText(state.channel)));
 }
 
-void ZvMapProcessor::fillPropertyDetails(ZvDeviceRecord &record) const
+void ZvMapProcessor::fillPropertyDetails(ZvDeviceRecord &record, ReadState &state) const
 {
     const quint64 serial = serialNumberFromString(record.serial);
     for (ZvDeviceProperty &property : record.properties) {
         if (m_propertyMapper->hasToken(property.name))
             property.name = m_propertyMapper->getStringName(property.name);
         if (m_propertyMapper->hasProperty(property.name))
-            ZvCommandAbstract::applyPropertyMap(*m_propertyMapper, property);
+            copyPropertyMapDetails(property, state);
         if (serial != 0) {
             ZvCommandAbstract::applyDeviceDescription(*m_propertyMapper, *m_deviceDictionary, serial,
                                                       ZvCommandAbstract::TokenOrder::StaticValuesFirst, property);
         }
     }
+}
+
+// A map repeats a few property names thousands of times: the property map's
+// details of each name are looked up once and copied after that.
+void ZvMapProcessor::copyPropertyMapDetails(ZvDeviceProperty &property, ReadState &state) const
+{
+    auto known = state.propertyMapDetails.constFind(property.name);
+    if (known == state.propertyMapDetails.constEnd()) {
+        ZvDeviceProperty details;
+        details.name = property.name;
+        ZvCommandAbstract::applyPropertyMap(*m_propertyMapper, details);
+        known = state.propertyMapDetails.insert(property.name, details);
+    }
+    property.description = known->description;
+    property.type = known->type;
+    property.category = known->category;
+    property.access = known->access;
+    property.validValues = known->validValues;
 }
 
 QString ZvMapProcessor::oneBasedAddressText(const QString &offsetText)

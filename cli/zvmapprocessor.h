@@ -40,6 +40,9 @@ public:
         QString uid;
         QString channel;
         bool hasChannel = false;
+        // Property name -> what the property map says of it (description,
+        // type, category, access, valid values), looked up once a map.
+        QHash<QString, ZvDeviceProperty> propertyMapDetails;
     };
     using Handler = void (*)(ZvMapProcessor &processor, const XmlNode &child, ZvDeviceRecord &record,
                              ReadState &state);
@@ -57,7 +60,8 @@ public:
     bool processMap(const QString &fileName);
     // Display names, descriptions, kinds, categories, access codes and valid
     // values from the property map and the device's own description.
-    void fillPropertyDetails(ZvDeviceRecord &record) const;
+    void fillPropertyDetails(ZvDeviceRecord &record, ReadState &state) const;
+    void copyPropertyMapDetails(ZvDeviceProperty &property, ReadState &state) const;
 
     QString errorString() const { return m_errorString; }
     // "vs" split as discover-supplies splits a version string.

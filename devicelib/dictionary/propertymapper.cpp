@@ -190,9 +190,13 @@ int PropertyMapper::getPayloadSizeBytes(const QString &displayName) const
 
 QHash<QString, QString> PropertyMapper::getValues(const QString &displayName) const
 {
+    const QList<PropertyEntry *> entries = displayNameIndex.value(displayName);
+    // One entry (nearly every name): its own table, shared, not copied.
+    if (entries.size() == 1)
+        return entries.first()->getValues();
     // Newest first, later copies overwriting: the oldest entry's text wins.
     QHash<QString, QString> merged;
-    for (const PropertyEntry *entry : displayNameIndex.value(displayName)) {
+    for (const PropertyEntry *entry : entries) {
         const QHash<QString, QString> &table = entry->getValues();
         for (auto it = table.constBegin(); it != table.constEnd(); ++it)
             merged.insert(it.key(), it.value());
