@@ -41,7 +41,9 @@ public:
         QString channel;
         bool hasChannel = false;
         // Property name -> what the property map says of it (description,
-        // type, category, access, valid values), looked up once a map.
+        // type, category, access, valid values), looked up once per name.
+        // The property map is loaded once and never changes, so the entries
+        // stay true for every map this processor reads.
         QHash<QString, ZvDeviceProperty> propertyMapDetails;
     };
     using Handler = void (*)(ZvMapProcessor &processor, const XmlNode &child, ZvDeviceRecord &record,

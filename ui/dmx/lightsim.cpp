@@ -363,6 +363,10 @@ void LightSim::zoomFit()
         m_view->visibleRegion().boundingRect().marginsRemoved(QMargins(frame, frame, frame, frame));
     const int x = sceneExtent(m_maxX + m_minX + kSceneMargin);
     const int y = sceneExtent(m_maxY + m_minY + kSceneMargin);
+    // No room to fit into (a frame as wide as the view) or no positive extent
+    // (lights far left or above): two negatives would make a positive scale.
+    if (visible.width() <= 0 || visible.height() <= 0 || x <= 0 || y <= 0)
+        return;
     const double scale = std::min(double(visible.height()) / y, double(visible.width()) / x);
     if (!std::isfinite(scale) || scale <= 0.0)
         return;
