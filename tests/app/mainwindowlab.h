@@ -1,24 +1,41 @@
 #pragma once
 
-// What the lab tests of the main window share: the program's look, rows of
-// the device tree by device uid, the page shown, the wait until every device
-// task started so far has ended, and discovering the lab's supply with its
-// fixtures.
+// What the lab tests of the main window share: the program's look, the
+// simulated supply and the window opened on it, rows of the device tree by
+// device uid, the page shown, the wait until every device task started so far
+// has ended, discovering and reading the lab's supply as a user does, and the
+// check that no light data reached the supply after a page was left.
 #include "devicemanagementwidget.h"
 #include "devicemodel.h"
 #include "devicesortfilterproxymodel.h"
 #include "labpeer.h"
+#include "logfile.h"
+#include "networkactivity.h"
+#include "screenshot.h"
+#include "scriptedprompter.h"
 #include "solvane.h"
 #include "solvaneresources.h"
+#include "solvaneversion.h"
 #include "startup.h"
+#include "testpreferences.h"
+#include "vyrexsimpeer.h"
 #include "windowdriver.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
+
+#include <functional>
+#include <memory>
 
 namespace MainWindowLab {
 
@@ -48,40 +65,202 @@ inline bool waitForTasks(const QSignalSpy &started, const QSignalSpy &ended)
                            Lab::kWaitMs * 4);
 }
 
-// Discovers the supply on the lab's first network and then its fixtures as a
-// user does (Alt+E on the network's row, Alt+L on the supply) and waits until
-// the tree lists `fixtures` fixtures under the supply and every task started
-// has ended. `step` names the step for a failure screenshot; a failed check
-// returns early, so the caller tests QTest::currentTestFailed().
-inline void discoverSupplyAndFixtures(Solvane *window, QString &step, quint64 supplyUid, int fixtures,
-                                      const QSignalSpy &started, const QSignalSpy &ended)
+// When the simulator recorded a datagram, and the same clock now, in seconds.
+inline double recordTime(const QJsonObject &record)
 {
-    QTreeView *tree = window->devicePanel()->getTreeView();
-    const auto supply = [&] { return rowOf(window, supplyUid); };
-    const auto fixtureCount = [&] { return WindowDriver::grandchildCount(tree->model(), supply()); };
-    const auto enter = [&](const char *name) {
-        step = QString::fromLatin1(name);
-        qInfo("step: %s", name);
-    };
-
-    enter("discover");
-    WindowDriver::clickRow(tree, WindowDriver::topRowNamed(tree->model(), Lab::env(QStringLiteral("NET0_IFACE"))),
-                           step);
-    WindowDriver::pressAlt(window, Qt::Key_E);
-    QVERIFY(QTest::qWaitFor([&] { return supply().isValid(); }, Lab::kWaitMs * 2));
-    QVERIFY(waitForTasks(started, ended));
-
-    enter("discover-fixtures");
-    WindowDriver::clickRow(tree, supply(), step);
-    WindowDriver::pressAlt(window, Qt::Key_L);
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     window->devicePanel()->expandAll();
-                     return fixtureCount() == fixtures;
-                 },
-                 Lab::kWaitMs * 2),
-             qPrintable(QStringLiteral("fixtures %1").arg(fixtureCount())));
-    QVERIFY(waitForTasks(started, ended));
+    return record.value(QStringLiteral("time")).toDouble();
 }
+
+inline double now()
+{
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+// A light-data datagram the simulator recorded: DMX out or port out.
+inline bool isLightData(const QJsonObject &record)
+{
+    const QString type = record.value(QStringLiteral("type_name")).toString();
+    return type == QLatin1String("DMXOut") || type == QLatin1String("PortOut");
+}
+
+// The test object of a window lab test: the main window on the simulated
+// supply of the lab's first peer, and the steps a user takes in it. A check
+// that fails in a step returns from that step; the test slot then tests
+// QTest::currentTestFailed().
+class Fixture : public QObject
+{
+protected:
+    explicit Fixture(quint64 supplyUid) : m_supplyUid(supplyUid) {}
+
+    std::unique_ptr<TestPreferences> m_preferences;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<VyrexSimPeer> m_simulator;
+    std::unique_ptr<Solvane> m_window;
+    QString m_step;
+    QSignalSpy m_started{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskStart};
+    QSignalSpy m_ended{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskEnded};
+
+    QTreeView *tree() const { return m_window->devicePanel()->getTreeView(); }
+    QAbstractItemModel *proxy() const { return tree()->model(); }
+    int currentPage() const { return MainWindowLab::currentPage(m_window.get()); }
+    QModelIndex supplyIndex() const { return rowOf(m_window.get(), m_supplyUid); }
+    QModelIndex networkRow(const QString &name) const { return WindowDriver::topRowNamed(proxy(), name); }
+    QString supplyAddress() const { return Lab::env(QStringLiteral("PEER1_ADDR")); }
+
+    // The first supply of the window tests' device file, at the lab peer's
+    // address; empty when the file cannot be read.
+    QJsonObject e2eSupply() const
+    {
+        QFile file(QStringLiteral(E2E_DEVICES));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QJsonObject supply = QJsonDocument::fromJson(file.readAll())
+                                 .object()
+                                 .value(QStringLiteral("supplies"))
+                                 .toArray()
+                                 .at(0)
+                                 .toObject();
+        if (!supply.isEmpty())
+            supply.insert(QStringLiteral("address"), supplyAddress());
+        return supply;
+    }
+
+    // What the simulator received, by kind and destination, and the end of
+    // the last light data: shown when an expected frame did not come.
+    QString describeRecords() const
+    {
+        QMap<QString, int> kinds;
+        QString lastFrame;
+        for (const QJsonObject &record : m_simulator->records()) {
+            const QString kind = record.value(QStringLiteral("type_name")).toString();
+            ++kinds[kind + QLatin1Char('@') + record.value(QStringLiteral("dst")).toString()];
+            if (isLightData(record))
+                lastFrame = record.value(QStringLiteral("hex")).toString().right(kShownHex);
+        }
+        QStringList texts;
+        for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+            texts << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+        return texts.join(QStringLiteral(", ")) + QStringLiteral("; last frame ") + lastFrame;
+    }
+
+    void step(const QString &name)
+    {
+        m_step = name;
+        qInfo("step: %s", qPrintable(name));
+    }
+
+    void click(const QModelIndex &index, Qt::KeyboardModifiers modifiers = {})
+    {
+        WindowDriver::clickRow(tree(), index, m_step, modifiers);
+    }
+
+    void press(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
+
+    void showPage(const char *actionName) { WindowDriver::showPage(m_window.get(), actionName); }
+
+    bool waitForTasks() { return MainWindowLab::waitForTasks(m_started, m_ended); }
+
+    // The program's look and names, the simulator serving `devices` on the
+    // lab's first peer, and the main window shown.
+    void openWindow(const QJsonObject &devices)
+    {
+        QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
+        QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
+        QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
+        QVERIFY(applyProgramLook());
+        m_preferences = std::make_unique<TestPreferences>();
+        m_simulator = std::make_unique<VyrexSimPeer>();
+        QVERIFY(!devices.isEmpty());
+        QVERIFY2(m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), devices),
+                 qPrintable(m_simulator->errorText()));
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_window = std::make_unique<Solvane>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    // After a failed test: the window as it was, named for the step.
+    void saveShotOnFailure()
+    {
+        if (QTest::currentTestFailed() && m_window)
+            saveShot(m_window.get(), QStringLiteral("failed-") + m_step);
+    }
+
+    void closeWindow()
+    {
+        m_window.reset();
+        m_prompter.reset();
+        m_simulator.reset();
+        m_preferences.reset();
+        LogFile::resetForTest();
+    }
+
+    // Discovers the supply on the lab's first network and then its fixtures
+    // (Alt+E on the network's row, Alt+L on the supply) and waits until the
+    // tree lists `fixtures` fixtures under the supply and every task started
+    // has ended.
+    void discoverSupplyAndFixtures(int fixtures)
+    {
+        const auto fixtureCount = [&] { return WindowDriver::grandchildCount(proxy(), supplyIndex()); };
+        step(QStringLiteral("discover"));
+        click(networkRow(Lab::env(QStringLiteral("NET0_IFACE"))));
+        press(Qt::Key_E);
+        QVERIFY(QTest::qWaitFor([&] { return supplyIndex().isValid(); }, Lab::kWaitMs * 2));
+        QVERIFY(waitForTasks());
+
+        step(QStringLiteral("discover-fixtures"));
+        click(supplyIndex());
+        press(Qt::Key_L);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         m_window->devicePanel()->expandAll();
+                         return fixtureCount() == fixtures;
+                     },
+                     Lab::kWaitMs * 2),
+                 qPrintable(QStringLiteral("fixtures %1").arg(fixtureCount())));
+        QVERIFY(waitForTasks());
+    }
+
+    // Reads the device of a tree row (Alt+D) and waits until the read, and
+    // every task it started, has ended. Returns how many tasks it started.
+    qsizetype readRow(const QModelIndex &row)
+    {
+        click(row);
+        const qsizetype before = m_started.count();
+        press(Qt::Key_D);
+        [&] {
+            QVERIFY(QTest::qWaitFor([&] { return m_started.count() > before; }, Lab::kWaitMs));
+            QVERIFY(waitForTasks());
+        }();
+        return m_started.count() - before;
+    }
+
+    // A page that sent light data was left at `left`: a read of the supply,
+    // whose requests the simulator records too, shows the record was watched
+    // for longer than `stopSeconds` after it, and no frame of `frameTimes`
+    // (the light data of the page, as the record has it) came later.
+    void expectNoFrameAfterLeaving(const std::function<QList<double>()> &frameTimes, double left,
+                                   double stopSeconds)
+    {
+        const qsizetype started = readRow(supplyIndex());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(started, qsizetype(1));
+        const QList<QJsonObject> records = m_simulator->records();
+        QVERIFY(!records.isEmpty());
+        QVERIFY2(recordTime(records.last()) > left + stopSeconds,
+                 qPrintable(QStringLiteral("watched %1 s").arg(recordTime(records.last()) - left)));
+        const QList<double> after = frameTimes();
+        QVERIFY(!after.isEmpty());
+        QVERIFY2(after.last() <= left + stopSeconds,
+                 qPrintable(QStringLiteral("last frame %1 s after leaving").arg(after.last() - left)));
+    }
+
+    // How much of a datagram's hex text a description shows.
+    static constexpr int kShownHex = 80;
+
+private:
+    quint64 m_supplyUid;
+};
 
 } // namespace MainWindowLab

@@ -95,32 +95,16 @@ QJsonObject rdmLight(const QString &serial, int location, int address)
 
 } // namespace
 
-class TestAddressPageLab : public QObject
+class TestAddressPageLab : public MainWindowLab::Fixture
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TestPreferences> m_preferences;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<VyrexSimPeer> m_simulator;
-    std::unique_ptr<Solvane> m_window;
-    QString m_step;
-    QSignalSpy m_started{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskStart};
-    QSignalSpy m_ended{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskEnded};
+public:
+    TestAddressPageLab() : Fixture(kSupplyUid) {}
 
-    QTreeView *tree() const { return m_window->devicePanel()->getTreeView(); }
-    QAbstractItemModel *proxy() const { return tree()->model(); }
+private:
     AddressPage *page() const { return m_window->findChild<AddressPage *>(QStringLiteral("addressPage")); }
     DmxMapView *mapView() const { return page()->findChild<DmxMapView *>(QStringLiteral("mapView")); }
-    int currentPage() const { return MainWindowLab::currentPage(m_window.get()); }
-
-    void step(const QString &name)
-    {
-        m_step = name;
-        qInfo("step: %s", qPrintable(name));
-    }
-
-    QModelIndex supplyIndex() const { return MainWindowLab::rowOf(m_window.get(), kSupplyUid); }
 
     Light *lightOf(const QString &serial) const
     {
@@ -134,17 +118,6 @@ private:
     }
 
     int treeAddress(const QString &serial) const { return fixtureRow(serial).data(DmxAddressRole).toInt(); }
-
-    void click(const QModelIndex &index, Qt::KeyboardModifiers modifiers = {})
-    {
-        WindowDriver::clickRow(tree(), index, m_step, modifiers);
-    }
-
-    void press(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
-
-    void showPage(const char *actionName) { WindowDriver::showPage(m_window.get(), actionName); }
-
-    bool waitForTasks() { return MainWindowLab::waitForTasks(m_started, m_ended); }
 
 
     // The DMX addresses the simulator was told to write: (low, high) values
@@ -180,16 +153,9 @@ private:
     // reads) with the ports of this test.
     QJsonObject configuration() const
     {
-        QFile file(QStringLiteral(E2E_DEVICES));
-        if (!file.open(QIODevice::ReadOnly))
+        QJsonObject supply = e2eSupply();
+        if (supply.isEmpty())
             return {};
-        QJsonObject supply = QJsonDocument::fromJson(file.readAll())
-                                 .object()
-                                 .value(QStringLiteral("supplies"))
-                                 .toArray()
-                                 .at(0)
-                                 .toObject();
-        supply.insert(QStringLiteral("address"), Lab::env(QStringLiteral("PEER1_ADDR")));
         const QJsonArray firstPort{light(kSerialFixture, 0, kStartAddress)};
         const QJsonArray secondPort{light(kMixSerialFixture, 0, kMixSerialAddress),
                                     rdmLight(kRdmFixture, 1, kMixRdmAddress)};
@@ -216,51 +182,16 @@ private:
     }
 
     // A read of the rows given, as the user asks for it.
-    void readRow(const QModelIndex &row)
-    {
-        click(row);
-        const qsizetype before = m_started.count();
-        press(Qt::Key_D);
-        QVERIFY(QTest::qWaitFor([&] { return m_started.count() > before; }, Lab::kWaitMs));
-        QVERIFY(waitForTasks());
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
-        QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
-        QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
-        QVERIFY(MainWindowLab::applyProgramLook());
-        m_preferences = std::make_unique<TestPreferences>();
-        m_simulator = std::make_unique<VyrexSimPeer>();
-        QVERIFY2(m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), configuration()),
-                 qPrintable(m_simulator->errorText()));
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_window = std::make_unique<Solvane>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    }
+    void initTestCase() { openWindow(configuration()); }
 
-    void cleanup()
-    {
-        if (QTest::currentTestFailed() && m_window)
-            saveShot(m_window.get(), QStringLiteral("failed-") + m_step);
-    }
+    void cleanup() { saveShotOnFailure(); }
 
-    void cleanupTestCase()
-    {
-        m_window.reset();
-        m_prompter.reset();
-        m_simulator.reset();
-        m_preferences.reset();
-        LogFile::resetForTest();
-    }
+    void cleanupTestCase() { closeWindow(); }
 
     void discoverAndRead()
     {
-        MainWindowLab::discoverSupplyAndFixtures(m_window.get(), m_step, kSupplyUid, kFixtureCount, m_started,
-                                                 m_ended);
+        discoverSupplyAndFixtures(kFixtureCount);
         if (QTest::currentTestFailed())
             return;
         step(QStringLiteral("read"));

@@ -74,72 +74,26 @@ constexpr int kDiscoveryReplyForm = 3;
 constexpr int kProtocolVersion = 2;
 const QString kProtocolVersionToken = QStringLiteral("431");
 
-double recordTime(const QJsonObject &record)
-{
-    return record.value(QStringLiteral("time")).toDouble();
-}
-
-double now()
-{
-    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
-}
-
-bool isLightData(const QJsonObject &record)
-{
-    const QString type = record.value(QStringLiteral("type_name")).toString();
-    return type == QLatin1String("DMXOut") || type == QLatin1String("PortOut");
-}
-
 } // namespace
 
-class TestEffectsPageLab : public QObject
+class TestEffectsPageLab : public MainWindowLab::Fixture
 {
     Q_OBJECT
 
+public:
+    TestEffectsPageLab() : Fixture(kSupplyUid) {}
+
 private:
-    std::unique_ptr<TestPreferences> m_preferences;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<VyrexSimPeer> m_simulator;
-    std::unique_ptr<Solvane> m_window;
     QTemporaryDir m_dir;
-    QString m_step;
     // The light data the page handed to the task bus for the supply, as hex.
     QSet<QByteArray> m_forwarded;
-    QSignalSpy m_started{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskStart};
-    QSignalSpy m_ended{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskEnded};
 
-    QTreeView *tree() const { return m_window->devicePanel()->getTreeView(); }
-    QAbstractItemModel *proxy() const { return tree()->model(); }
     EffectsPage *effectsPage() const { return m_window->findChild<EffectsPage *>(QStringLiteral("effectsPage")); }
     SettingsPage *settingsPage() const { return m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage")); }
     QPushButton *panelButton(const char *name) const
     {
         return settingsPage()->networkPanel()->findChild<QPushButton *>(QString::fromLatin1(name));
     }
-    int currentPage() const
-    {
-        return m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"))->currentIndex();
-    }
-
-    void step(const QString &name)
-    {
-        m_step = name;
-        qInfo("step: %s", qPrintable(name));
-    }
-
-    QModelIndex supplyIndex() const
-    {
-        return m_window->devicePanel()->getProxyModel()->mapFromSource(
-            m_window->devicePanel()->getDeviceModel()->findIndexById(kSupplyUid));
-    }
-
-    QModelIndex networkRow(const QString &name) const { return WindowDriver::topRowNamed(proxy(), name); }
-
-    void click(const QModelIndex &index) { WindowDriver::clickRow(tree(), index, m_step); }
-
-    void press(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
-
-    void showPage(const char *actionName) { WindowDriver::showPage(m_window.get(), actionName); }
 
     // View -> Show Light Simulation while the effect runs: the port's lights,
     // set out in a row, take the effect's red from its frames. The page and the
@@ -184,62 +138,37 @@ private:
         QTRY_VERIFY(!m_window->findChild<LightSim *>());
     }
 
-    bool waitForTasks()
-    {
-        return QTest::qWaitFor([this] { return m_started.count() > 0 && m_ended.count() == m_started.count(); },
-                               Lab::kWaitMs * 4);
-    }
-
-    QString supplyAddress() const { return Lab::env(QStringLiteral("PEER1_ADDR")); }
-
     // Light-data datagrams to the supply that end in data the page forwarded.
     QList<double> effectFrameTimes() const
     {
         QList<double> times;
         for (const QJsonObject &record : m_simulator->records()) {
-            if (record.value(QStringLiteral("dst")).toString() != supplyAddress() || !isLightData(record))
+            if (record.value(QStringLiteral("dst")).toString() != supplyAddress()
+                || !MainWindowLab::isLightData(record))
                 continue;
             const QByteArray hex = record.value(QStringLiteral("hex")).toString().toLatin1().toLower();
             const bool carried = std::any_of(m_forwarded.cbegin(), m_forwarded.cend(),
                                              [&hex](const QByteArray &data) { return hex.endsWith(data); });
             if (carried)
-                times << recordTime(record);
+                times << MainWindowLab::recordTime(record);
         }
         return times;
     }
 
-    // What the simulator received, by kind, the last light data and what the
-    // page forwarded: shown when no frame of the effect came.
+    // What the simulator received, its last light data and what the page
+    // forwarded: shown when no frame of the effect came.
     QString describeRecords() const
     {
-        QMap<QString, int> kinds;
-        QString lastFrame;
-        for (const QJsonObject &record : m_simulator->records()) {
-            const QString kind = record.value(QStringLiteral("type_name")).toString();
-            ++kinds[kind + QLatin1Char('@') + record.value(QStringLiteral("dst")).toString()];
-            if (isLightData(record))
-                lastFrame = record.value(QStringLiteral("hex")).toString().right(80);
-        }
-        QStringList texts;
-        for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
-            texts << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
-        const QString forwarded = m_forwarded.isEmpty() ? QString() : QString::fromLatin1(m_forwarded.cbegin()->right(80));
-        return texts.join(QStringLiteral(", ")) + QStringLiteral("; last frame ") + lastFrame
-               + QStringLiteral("; forwarded %1: ").arg(m_forwarded.size()) + forwarded;
+        const QString forwarded =
+            m_forwarded.isEmpty() ? QString() : QString::fromLatin1(m_forwarded.cbegin()->right(kShownHex));
+        return Fixture::describeRecords() + QStringLiteral("; forwarded %1: ").arg(m_forwarded.size()) + forwarded;
     }
 
     QJsonObject configuration() const
     {
-        QFile file(QStringLiteral(E2E_DEVICES));
-        if (!file.open(QIODevice::ReadOnly))
+        QJsonObject supply = e2eSupply();
+        if (supply.isEmpty())
             return {};
-        QJsonObject supply = QJsonDocument::fromJson(file.readAll())
-                                 .object()
-                                 .value(QStringLiteral("supplies"))
-                                 .toArray()
-                                 .at(0)
-                                 .toObject();
-        supply.insert(QStringLiteral("address"), supplyAddress());
         // The supply reports its ports and sends light data as port outputs
         // (protocol version 2, also in its "Protocol Version" setting).
         supply.insert(QStringLiteral("discovery_reply"), kDiscoveryReplyForm);
@@ -253,21 +182,10 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
         QVERIFY(m_dir.isValid());
-        QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
-        QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
-        QVERIFY(MainWindowLab::applyProgramLook());
-        m_preferences = std::make_unique<TestPreferences>();
-        m_simulator = std::make_unique<VyrexSimPeer>();
-        const QJsonObject devices = configuration();
-        QVERIFY(!devices.isEmpty());
-        QVERIFY2(m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), devices),
-                 qPrintable(m_simulator->errorText()));
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_window = std::make_unique<Solvane>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        openWindow(configuration());
+        if (QTest::currentTestFailed())
+            return;
         // Non-black light data the page hands over for the supply.
         connect(NetworkActivity::instance(), &NetworkActivity::forwardSendPortOut, this,
                 [this](const QString &ip, quint32, quint8, quint16, quint16, const QByteArray &data) {
@@ -281,35 +199,21 @@ private Q_SLOTS:
                 });
     }
 
-    void cleanup()
-    {
-        if (QTest::currentTestFailed() && m_window)
-            saveShot(m_window.get(), QStringLiteral("failed-") + m_step);
-    }
+    void cleanup() { saveShotOnFailure(); }
 
-    void cleanupTestCase()
-    {
-        m_window.reset();
-        m_prompter.reset();
-        m_simulator.reset();
-        m_preferences.reset();
-        LogFile::resetForTest();
-    }
+    void cleanupTestCase() { closeWindow(); }
 
     void discoverTheSupplyAndItsFixtures()
     {
-        MainWindowLab::discoverSupplyAndFixtures(m_window.get(), m_step, kSupplyUid, kFixtureCount, m_started,
-                                                 m_ended);
+        discoverSupplyAndFixtures(kFixtureCount);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(m_prompter->unexpected().isEmpty());
 
         step(QStringLiteral("read"));
-        const qsizetype before = m_started.count();
-        click(supplyIndex());
-        press(Qt::Key_D);
-        QVERIFY(QTest::qWaitFor([&] { return m_started.count() > before; }, Lab::kWaitMs));
-        QVERIFY(waitForTasks());
+        readRow(supplyIndex());
+        if (QTest::currentTestFailed())
+            return;
         // The read gives every fixture all its address and output properties.
         for (Light *light : m_window->mapModel()->getDataSupply(kSupplyUid)->getLights())
             QVERIFY(light->hasAllProperties({QStringLiteral("address"), QStringLiteral("output")}));
@@ -367,23 +271,10 @@ private Q_SLOTS:
 
         step(QStringLiteral("leave-to-settings"));
         showPage("actionSettings");
-        const double left = now();
+        const double left = MainWindowLab::now();
         QCOMPARE(currentPage(), 0);
         QVERIFY(!page->engine()->isRunning());
-        // A read of the supply from the settings page: its requests mark how
-        // long the record has been watched after the page was left.
-        const qsizetype before = m_started.count();
-        click(supplyIndex());
-        press(Qt::Key_D);
-        QVERIFY(QTest::qWaitFor([&] { return m_started.count() == before + 1; }, Lab::kWaitMs));
-        QVERIFY(waitForTasks());
-        const QList<QJsonObject> records = m_simulator->records();
-        QVERIFY(!records.isEmpty());
-        QVERIFY2(recordTime(records.last()) > left + kStopSeconds,
-                 qPrintable(QStringLiteral("watched %1 s").arg(recordTime(records.last()) - left)));
-        const QList<double> after = effectFrameTimes();
-        QVERIFY2(after.last() <= left + kStopSeconds,
-                 qPrintable(QStringLiteral("last frame %1 s after leaving").arg(after.last() - left)));
+        expectNoFrameAfterLeaving([this] { return effectFrameTimes(); }, left, kStopSeconds);
     }
 
     // The network's devices deleted and its map loaded again while the

@@ -69,8 +69,7 @@ constexpr int kFirstFakeTaskId = 9000;
 // datagram of either kind.
 int frameValue(const QJsonObject &record, int channel)
 {
-    const QString type = record.value(QStringLiteral("type_name")).toString();
-    if (type != QLatin1String("DMXOut") && type != QLatin1String("PortOut"))
+    if (!MainWindowLab::isLightData(record))
         return -1;
     const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
     if (datagram.size() < kHeaderSize + kUniverseSize)
@@ -78,55 +77,20 @@ int frameValue(const QJsonObject &record, int channel)
     return quint8(datagram.at(datagram.size() - kUniverseSize + channel));
 }
 
-double recordTime(const QJsonObject &record)
-{
-    return record.value(QStringLiteral("time")).toDouble();
-}
-
-double now()
-{
-    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
-}
-
 } // namespace
 
-class TestTestPageLab : public QObject
+class TestTestPageLab : public MainWindowLab::Fixture
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TestPreferences> m_preferences;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<VyrexSimPeer> m_simulator;
-    std::unique_ptr<Solvane> m_window;
-    QString m_step;
-    int m_nextFakeTaskId = kFirstFakeTaskId;
-    QSignalSpy m_started{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskStart};
-    QSignalSpy m_ended{NetworkActivity::instance(), &NetworkActivity::signalDeviceControlTaskEnded};
+public:
+    TestTestPageLab() : Fixture(kSupplyUid) {}
 
-    QTreeView *tree() const { return m_window->devicePanel()->getTreeView(); }
-    QAbstractItemModel *proxy() const { return tree()->model(); }
+private:
+    int m_nextFakeTaskId = kFirstFakeTaskId;
+
     TestPage *testPage() const { return m_window->findChild<TestPage *>(QStringLiteral("testPage")); }
     DmxMapView *mapView() const { return testPage()->findChild<DmxMapView *>(QStringLiteral("m_mapView")); }
-    int currentPage() const { return MainWindowLab::currentPage(m_window.get()); }
-
-    void step(const QString &name)
-    {
-        m_step = name;
-        qInfo("step: %s", qPrintable(name));
-    }
-
-    QModelIndex supplyIndex() const { return MainWindowLab::rowOf(m_window.get(), kSupplyUid); }
-
-    void click(const QModelIndex &index) { WindowDriver::clickRow(tree(), index, m_step); }
-
-    void press(Qt::Key key) { WindowDriver::pressAlt(m_window.get(), key); }
-
-    void showPage(const char *actionName) { WindowDriver::showPage(m_window.get(), actionName); }
-
-    bool waitForTasks() { return MainWindowLab::waitForTasks(m_started, m_ended); }
-
-    QString supplyAddress() const { return Lab::env(QStringLiteral("PEER1_ADDR")); }
 
     // Light-data frames to the supply with the value at the channel.
     QList<double> valueFrameTimes() const
@@ -135,83 +99,31 @@ private:
         for (const QJsonObject &record : m_simulator->records()) {
             if (record.value(QStringLiteral("dst")).toString() == supplyAddress()
                 && frameValue(record, kChannel) == kValue)
-                times << recordTime(record);
+                times << MainWindowLab::recordTime(record);
         }
         return times;
     }
 
-    // What the simulator received, by kind, and the last frame: shown when
-    // no frame with the value came.
-    QString describeRecords() const
-    {
-        QMap<QString, int> kinds;
-        QString lastFrame;
-        for (const QJsonObject &record : m_simulator->records()) {
-            const QString kind = record.value(QStringLiteral("type_name")).toString();
-            ++kinds[kind + QLatin1Char('@') + record.value(QStringLiteral("dst")).toString()];
-            if (kind == QLatin1String("DMXOut") || kind == QLatin1String("PortOut"))
-                lastFrame = record.value(QStringLiteral("hex")).toString().left(80);
-        }
-        QStringList texts;
-        for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
-            texts << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
-        return texts.join(QStringLiteral(", ")) + QStringLiteral("; last frame ") + lastFrame;
-    }
-
     QJsonObject configuration() const
     {
-        QFile file(QStringLiteral(E2E_DEVICES));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QJsonObject supply = QJsonDocument::fromJson(file.readAll())
-                                 .object()
-                                 .value(QStringLiteral("supplies"))
-                                 .toArray()
-                                 .at(0)
-                                 .toObject();
-        supply.insert(QStringLiteral("address"), supplyAddress());
-        return {{QStringLiteral("supplies"), QJsonArray{supply}}};
+        const QJsonObject supply = e2eSupply();
+        return supply.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("supplies"), QJsonArray{supply}}};
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
-        QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
-        QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
-        QVERIFY(MainWindowLab::applyProgramLook());
-        m_preferences = std::make_unique<TestPreferences>();
-        m_simulator = std::make_unique<VyrexSimPeer>();
-        const QJsonObject devices = configuration();
-        QVERIFY(!devices.isEmpty());
-        QVERIFY2(m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), devices),
-                 qPrintable(m_simulator->errorText()));
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_window = std::make_unique<Solvane>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    }
+    void initTestCase() { openWindow(configuration()); }
 
-    void cleanup()
-    {
-        if (QTest::currentTestFailed() && m_window)
-            saveShot(m_window.get(), QStringLiteral("failed-") + m_step);
-    }
+    void cleanup() { saveShotOnFailure(); }
 
     void cleanupTestCase()
     {
-        m_window.reset();
         NetworkActivity::instance()->setDeviceControlTaskFactory({});
-        m_prompter.reset();
-        m_simulator.reset();
-        m_preferences.reset();
-        LogFile::resetForTest();
+        closeWindow();
     }
 
     void discoverTheSupplyAndItsFixtures()
     {
-        MainWindowLab::discoverSupplyAndFixtures(m_window.get(), m_step, kSupplyUid, kFixtureCount, m_started,
-                                                 m_ended);
+        discoverSupplyAndFixtures(kFixtureCount);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(m_prompter->unexpected().isEmpty());
@@ -261,22 +173,9 @@ private Q_SLOTS:
 
         step(QStringLiteral("leave-to-settings"));
         showPage("actionSettings");
-        const double left = now();
+        const double left = MainWindowLab::now();
         QCOMPARE(currentPage(), 0);
-        // A read of the supply from the settings page: its requests mark how
-        // long the record has been watched after the page was left.
-        const qsizetype before = m_started.count();
-        click(supplyIndex());
-        press(Qt::Key_D);
-        QVERIFY(QTest::qWaitFor([&] { return m_started.count() == before + 1; }, Lab::kWaitMs));
-        QVERIFY(waitForTasks());
-        const QList<QJsonObject> records = m_simulator->records();
-        QVERIFY(!records.isEmpty());
-        QVERIFY2(recordTime(records.last()) > left + kStopSeconds,
-                 qPrintable(QStringLiteral("watched %1 s").arg(recordTime(records.last()) - left)));
-        const QList<double> after = valueFrameTimes();
-        QVERIFY2(after.last() <= left + kStopSeconds,
-                 qPrintable(QStringLiteral("last frame %1 s after leaving").arg(after.last() - left)));
+        expectNoFrameAfterLeaving([this] { return valueFrameTimes(); }, left, kStopSeconds);
     }
 
     // The test page pauses the device-control tasks that talk to the supply
