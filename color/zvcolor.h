@@ -173,7 +173,18 @@ public:
     // Every field the same, bit for bit (unlike operator==, invalid colours
     // and -0.0 against 0.0 included): a function of the colour gives the
     // same result for both.
-    static bool sameFields(const ZVColor &a, const ZVColor &b);
+    static bool sameFields(const ZVColor &a, const ZVColor &b)
+    {
+        if (a.m_spec != b.m_spec || a.m_layoutCode != b.m_layoutCode || a.m_profileIndex != b.m_profileIndex
+            || a.m_tonalock != b.m_tonalock || a.m_alpha != b.m_alpha)
+            return false;
+        // The store's words folded together rather than a call to compare
+        // them: the caches of a frame compare thousands of colours.
+        quint32 storeDiff = 0;
+        for (size_t i = 0; i < a.m_store.size(); ++i)
+            storeDiff |= a.m_store[i] ^ b.m_store[i];
+        return storeDiff == 0;
+    }
 
     bool operator==(const ZVColor &other) const;
     bool operator!=(const ZVColor &other) const { return !(*this == other); }

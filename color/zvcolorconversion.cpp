@@ -292,12 +292,6 @@ ZVColor ZVColor::blend(const ZVColor &base, const ZVColor &layer, double t)
     return compose(layer, base, 24, t);
 }
 
-bool ZVColor::sameFields(const ZVColor &a, const ZVColor &b)
-{
-    return a.m_spec == b.m_spec && a.m_layoutCode == b.m_layoutCode && a.m_profileIndex == b.m_profileIndex
-        && a.m_tonalock == b.m_tonalock && a.m_alpha == b.m_alpha && a.m_store == b.m_store;
-}
-
 // The levels of `layer` in the layout, profile and variant of `base`. A
 // frame lays the same colour over many lights of one layout, and solving a
 // Tonalock mix is the dearest step of a frame, so the last conversion of

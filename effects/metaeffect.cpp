@@ -265,8 +265,11 @@ void MetaEffect::render()
             playChild(child, b, restarted);
     }
     if (m_brightness < 1.0) {
-        for (Light *light : currentLights())
-            light->scaleBrightness(m_brightness);
+        const QList<Light *> &lights = currentLights();
+        for (qsizetype i = 0; i < lights.size(); ++i) {
+            Light::prefetchAhead(lights, i);
+            lights[i]->scaleBrightness(m_brightness);
+        }
     }
     Q_EMIT internalUpdateLightsComplete();
 }

@@ -153,6 +153,9 @@ private:
     struct Port
     {
         std::array<char, ModelConstants::kDmxBufferBytes> buffer {};
+        // The bytes last handed out; written over in the next frame once no
+        // receiver holds them any more, so that a frame allocates nothing.
+        QByteArray handedOut;
         quint8 number = 1;
         quint8 type = ModelConstants::kPortTypeDefault;
         quint16 startCode = 0;
@@ -168,7 +171,7 @@ private:
     void emitFrame();
     void emitUsbOrStreamed();
     bool sendFill(quint8 level);
-    QByteArray portData(int index, bool whole) const;
+    QByteArray portData(int index, bool whole);
     quint16 oldStart() const;
     void moveLights(const QString &name, const QString &value);
     void moveForAddress(const QString &value, quint16 start);

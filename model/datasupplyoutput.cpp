@@ -7,6 +7,8 @@
 #include "light.h"
 #include "mapmodel.h"
 
+#include <cstring>
+
 using namespace ModelConstants;
 
 namespace {
@@ -17,11 +19,17 @@ constexpr ushort kDmxTimerValue = 0;
 
 } // namespace
 
-QByteArray DataSupply::portData(int index, bool whole) const
+QByteArray DataSupply::portData(int index, bool whole)
 {
-    const Port &port = m_ports[size_t(index)];
+    Port &port = m_ports[size_t(index)];
     const int size = whole ? kDmxBufferBytes : qBound(0, port.sendSize, kMaxPortSendSize);
-    return QByteArray(port.buffer.data(), size);
+    // The receivers (the light-control task on its thread) let go of a
+    // frame once they sent it: its bytes are then reused. A frame still held
+    // is never written over; a new one is made beside it.
+    if (port.handedOut.size() != size || !port.handedOut.isDetached())
+        port.handedOut = QByteArray(size, Qt::Uninitialized);
+    std::memcpy(port.handedOut.data(), port.buffer.data(), size_t(size));
+    return port.handedOut;
 }
 
 bool DataSupply::updateLights()
@@ -39,7 +47,10 @@ void DataSupply::writeLights()
 {
     for (Port &port : m_ports)
         port.buffer.fill(0);
-    for (Light *light : std::as_const(m_lightArray)) {
+    const QList<Light *> &lights = m_lightArray;
+    for (qsizetype i = 0; i < lights.size(); ++i) {
+        Light::prefetchAhead(lights, i, true);
+        Light *light = lights[i];
         if (!light)
             continue;
         const int index = bufferIndexOf(light);

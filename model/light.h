@@ -128,6 +128,27 @@ public:
     void setIntensity(double level);
     void writeDmx(char *buffer, int length);
     void resetFrame();
+    // Asks the processor for the fields a frame's mixing reads and writes
+    // (`withBytes`: also those of writing the channel bytes) ahead of their
+    // use: a frame walks thousands of lights that lie far apart in memory.
+    void prefetchFrameFields(bool withBytes = false) const
+    {
+        constexpr qsizetype kCacheLine = 64;
+        const char *first = reinterpret_cast<const char *>(&m_outputFirstWrite);
+        const char *last = withBytes ? reinterpret_cast<const char *>(&m_cacheKey + 1) - 1
+                                     : reinterpret_cast<const char *>(&m_displayColor + 1) - 1;
+        for (const char *line = first; line < last; line += kCacheLine)
+            __builtin_prefetch(line, 1);
+        __builtin_prefetch(last, 1);
+    }
+    // The same for the light `ahead` places after `index` in `lights`, if any.
+    template <typename List>
+    static void prefetchAhead(const List &lights, qsizetype index, bool withBytes = false)
+    {
+        const qsizetype ahead = index + ModelConstants::kFramePrefetchAhead;
+        if (ahead < qsizetype(lights.size()) && lights[ahead])
+            lights[ahead]->prefetchFrameFields(withBytes);
+    }
 
     virtual bool lessThan(Light *other);
 
@@ -162,44 +183,48 @@ private:
     void readProperties(const XmlNode &properties);
     void emitUpdated() { Q_EMIT updatedLight(m_uid); }
 
+    // What a frame reads and writes, first and together: every effect's pass
+    // over 15,000 lights touches these, and a light's other fields (names,
+    // properties, position) would spread them over more cache lines.
+    bool m_outputFirstWrite = true;
+    bool m_displayFirstWrite = true;
+    bool m_halfFull = false;
+    quint8 m_portNumber = 0;
+    int m_mixCount = 0;
+    int m_outputPriority = 0;
+    int m_displayPriority = 0;
+    int m_channel = 0;
+    int m_channelCount = 3;
+    int m_colorChannelCount = 3;
+    int m_bytesPerChannel = 1;
+    int m_ledChemistry = 0;
+    ZVColor m_outputColor;
+    QColor m_displayColor;
+    std::array<quint8, ModelConstants::kByteImageSize> m_byteImage {};
+    ZVColor m_lastWrittenColor;
+    ZVColor m_blackColor;
+    size_t m_cacheLayoutHash = DmxByteCache::layoutHashOf(DmxCacheKey());
+    DmxCacheKey m_cacheKey;
+
     quint64 m_uid = 0;
     MapModel *m_mapModel = nullptr;
-    bool m_outputFirstWrite = true;
-    ZVColor m_outputColor;
-    int m_mixCount = 0;
-    bool m_displayFirstWrite = true;
-    QColor m_displayColor;
     QString m_name = QStringLiteral("Default Light");
     quint32 m_lightNumber = 0;
     quint64 m_dataSupplyUid = 0;
-    quint8 m_portNumber = 0;
     quint64 m_fixture = 0;
     qint32 m_fixtureCode = 0;
     LightPosition m_position;
     int m_dimmingCurve = 0;
     int m_resolution = 1;
     int m_controlMode = 0;
-    int m_ledChemistry = 0;
     int m_locationIndex = 0;
-    int m_outputPriority = 0;
-    int m_displayPriority = 0;
     QHash<QString, QString> m_properties;
     QHash<QString, QString> m_additionalData;
     PropertyMapper *m_propertyMapper = nullptr;
     DeviceDictionary *m_deviceDictionary = nullptr;
-    int m_channel = 0;
     quint64 m_serialNumber = ModelConstants::kUnreadId;
-    int m_channelCount = 3;
-    int m_colorChannelCount = 3;
-    int m_bytesPerChannel = 1;
     bool m_tonalock = false;
     int m_tonalockProfileId = 0;
     int m_tonalockIoMode = 0;
-    bool m_halfFull = false;
     int m_inputMode = 1;
-    std::array<quint8, ModelConstants::kByteImageSize> m_byteImage {};
-    ZVColor m_lastWrittenColor;
-    ZVColor m_blackColor;
-    DmxCacheKey m_cacheKey;
-    size_t m_cacheLayoutHash = DmxByteCache::layoutHashOf(DmxCacheKey());
 };

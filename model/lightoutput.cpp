@@ -17,6 +17,19 @@ quint64 conversions = 0;
 // Brightness scalings each thread keeps, by colour.
 constexpr size_t kKeptScalings = 256;
 
+// A frame starts every light's display colour from black.
+constexpr QColor kDisplayBlack(0, 0, 0);
+
+// The same colour to the bit: its spec and its five 16-bit components, the
+// whole of a QColor but its padding. Out-of-line operator== was a tenth of a
+// frame; colours whose bits differ but compare equal are only mixed again.
+constexpr size_t kColorFieldBytes = sizeof(QColor::Spec) + 5 * sizeof(ushort);
+static_assert(sizeof(QColor) >= kColorFieldBytes && sizeof(QColor) < kColorFieldBytes + sizeof(int));
+bool sameDisplayColor(const QColor &a, const QColor &b)
+{
+    return std::memcmp(&a, &b, kColorFieldBytes) == 0;
+}
+
 // Weight of the n-th colour of one priority: a running mean.
 double runningMeanWeight(int alreadyMixed)
 {
@@ -37,8 +50,8 @@ QColor displayMix(const QColor &color, const QColor &base, double weight)
         QColor result;
     };
     thread_local LastMix last;
-    if (last.valid && std::memcmp(&last.weight, &weight, sizeof weight) == 0 && last.color == color
-        && last.base == base)
+    if (last.valid && std::memcmp(&last.weight, &weight, sizeof weight) == 0
+        && sameDisplayColor(last.color, color) && sameDisplayColor(last.base, base))
         return last.result;
     const ZVColor mixed = ZVColor::compose(ZVColor(color), ZVColor(base), kCompositionCode, weight);
     last = {true, color, base, weight, modelDisplayColor(mixed)};
@@ -128,7 +141,7 @@ void Light::resetFrame()
     m_displayFirstWrite = true;
     m_outputPriority = 0;
     m_displayPriority = 0;
-    m_displayColor = QColor(Qt::black);
+    m_displayColor = kDisplayBlack;
 }
 
 void Light::computeBytes()

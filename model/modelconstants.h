@@ -60,6 +60,8 @@ constexpr int kModeUsb = 8;
 constexpr int kMaxColorChannels = 5;
 constexpr int kMinColorChannels = 1;
 constexpr int kByteImageSize = 20; // 5 colour channels x 2 bytes x 2 (half/full)
+// How many lights ahead a frame's pass over lights asks for their fields.
+constexpr qsizetype kFramePrefetchAhead = 8;
 constexpr int kHighestStartupChannel = 7;
 constexpr int kTonalockIoProfile = 40;
 constexpr int kTonalockIoModeDirect = 22;

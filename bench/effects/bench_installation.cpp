@@ -7,8 +7,11 @@
 // there to the supplies' addresses in a peer namespace, where a sink drains
 // them and the kernel's UDP counters count arrivals.
 //
-// In the same run, a bare loop sends the recorded frames' datagrams from the
-// GUI thread on a bare precise timer of 25 ms.
+// In the same run, a bare loop sends as many frames from the GUI thread on a
+// bare precise timer of 25 ms: the first second of recorded frames' datagrams
+// over again. Only that second is recorded, so that the recording does not
+// hold every frame's buffers: the program lets go of them once sent, and the
+// supplies then write the next frame into the same bytes.
 //
 // Prints frames and frames on time (a frame is on time when it ends less
 // than one interval after its place on the schedule the first frame set),
@@ -71,6 +74,7 @@ constexpr quint16 kDevicePort = 6038;
 constexpr int kPageSettleMs = 800;
 constexpr int kDrainMs = 1000;
 constexpr int kDrainTimeoutMs = 10000;
+constexpr size_t kRecordedFrames = 1000 / kFrameMs;
 constexpr int kLightControlPage = 3;
 constexpr double kCpuGoalMs = 8.0;
 constexpr double kBareRatioGoal = 4.0;
@@ -148,7 +152,8 @@ struct FrameCosts
 struct EngineRun
 {
     FrameCosts costs;
-    std::vector<std::vector<PortOut>> frames;
+    std::vector<std::vector<PortOut>> frames; // the first kRecordedFrames
+    qint64 emitted = 0;
     double guiCpu = 0;
     double taskCpu = 0;
     double wallSeconds = 0;
@@ -175,7 +180,9 @@ EngineRun runEngine(QCoreApplication &app, Scene &scene, NetworkActivity &bus, i
                          Q_EMIT bus.forwardSendPortOut(ip, universe, port, flags, startCode, data);
                          outputNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                                 Clock::now() - start).count());
-                         current.push_back({ip, port, data});
+                         ++run.emitted;
+                         if (run.frames.size() < kRecordedFrames)
+                             current.push_back({ip, port, data});
                      });
     LightControlTask *task = bus.lightControlTask();
     const double taskStart = taskThreadCpu(task);
@@ -194,7 +201,8 @@ EngineRun runEngine(QCoreApplication &app, Scene &scene, NetworkActivity &bus, i
         run.costs.conversion.push_back((end - compiled) * 1e3 - outputMs);
         run.costs.total.push_back((end - lastEnd) * 1e3);
         run.costs.endMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - wallStart).count());
-        run.frames.push_back(std::move(current));
+        if (run.frames.size() < kRecordedFrames)
+            run.frames.push_back(std::move(current));
         current.clear();
         outputNs = 0;
         lastEnd = end;
@@ -218,8 +226,10 @@ struct BareRun
     double cpu = 0;
 };
 
-// The recorded frames' datagrams, prebuilt, sent on a bare precise timer.
-BareRun runBare(QCoreApplication &app, const std::vector<std::vector<PortOut>> &frames, const QString &local)
+// The recorded frames' datagrams, prebuilt, sent on a bare precise timer,
+// `count` frames in all.
+BareRun runBare(QCoreApplication &app, const std::vector<std::vector<PortOut>> &frames, size_t count,
+                const QString &local)
 {
     std::vector<std::vector<std::pair<QHostAddress, QByteArray>>> datagrams;
     for (const std::vector<PortOut> &frame : frames) {
@@ -231,6 +241,8 @@ BareRun runBare(QCoreApplication &app, const std::vector<std::vector<PortOut>> &
         datagrams.push_back(std::move(built));
     }
     BareRun run;
+    if (datagrams.empty() || count == 0)
+        return run;
     QUdpSocket socket;
     socket.bind(QHostAddress(local), 0);
     const double cpuStart = threadCpuSeconds();
@@ -241,7 +253,7 @@ BareRun runBare(QCoreApplication &app, const std::vector<std::vector<PortOut>> &
     size_t frame = 0;
     QObject::connect(&timer, &QTimer::timeout, &app, [&] {
         const double start = threadCpuSeconds();
-        for (const auto &[host, bytes] : datagrams[frame]) {
+        for (const auto &[host, bytes] : datagrams[frame % datagrams.size()]) {
             if (socket.writeDatagram(bytes, host, kDevicePort) == bytes.size())
                 ++run.sent;
             else
@@ -249,7 +261,7 @@ BareRun runBare(QCoreApplication &app, const std::vector<std::vector<PortOut>> &
         }
         run.cpuMs.push_back((threadCpuSeconds() - start) * 1e3);
         run.endMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - wallStart).count());
-        if (++frame == datagrams.size()) {
+        if (++frame == count) {
             timer.stop();
             app.quit();
         }
@@ -325,9 +337,7 @@ int main(int argc, char **argv)
                 qlonglong(scene.model.getLights().size()), kSupplies, kPorts, seconds, kFrameMs);
     const bench::UdpCounters beforeEngine = bench::readCounters(ns);
     EngineRun engine = runEngine(app, scene, bus, seconds);
-    qint64 emitted = 0;
-    for (const auto &frame : engine.frames)
-        emitted += qint64(frame.size());
+    const qint64 emitted = engine.emitted;
     // The task thread may still be passing the last frames on.
     QElapsedTimer drain;
     drain.start();
@@ -338,7 +348,7 @@ int main(int argc, char **argv)
     const bench::UdpCounters afterEngine = bench::readCounters(ns);
 
     const bench::UdpCounters beforeBare = bench::readCounters(ns);
-    const BareRun bare = runBare(app, engine.frames, local);
+    const BareRun bare = runBare(app, engine.frames, engine.costs.total.size(), local);
     waitFor(app, kDrainMs);
     const bench::UdpCounters afterBare = bench::readCounters(ns);
     bus.shutdownLightOutput();

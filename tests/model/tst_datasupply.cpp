@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <utility>
+
 // The data supply: port tables, the frame's send requests by protocol
 // version and mode, the immediate fill, and re-addressing of its lights.
 namespace {
@@ -196,6 +198,35 @@ private Q_SLOTS:
         // The next frame starts from zeroed buffers: an unmixed light writes black.
         QVERIFY(site.supply->updateLights());
         QCOMPARE(recorder.data[1], QByteArray(24, 0));
+    }
+
+    void heldFrameIsNeverWrittenOver()
+    {
+        // A receiver still holding a frame keeps its bytes; once every
+        // receiver let go, the next frame is written into the same bytes.
+        Installation site(kModeVyrexUnicast);
+        site.supply->setVersion(2);
+        Light *a = site.light(1, 0);
+        site.supply->computePortSizes();
+        QByteArray received;
+        connect(site.supply, &DataSupply::signalSendPortOut, this,
+                [&](QString, uint, uchar, ushort, ushort, QByteArray data) { received = data; });
+        const auto frame = [&](const ZVColor &colour) {
+            a->mixColor(colour, 1);
+            [&] { QVERIFY(site.supply->updateLights()); }();
+            return std::exchange(received, QByteArray());
+        };
+        const QByteArray first = frame(ZVColor::fromRgb(1, 2, 3));
+        QByteArray second = frame(ZVColor::fromRgb(4, 5, 6));
+        QCOMPARE(first, QByteArray::fromHex("010203") + QByteArray(21, 0));
+        QCOMPARE(second, QByteArray::fromHex("040506") + QByteArray(21, 0));
+        QVERIFY(first.constData() != second.constData());
+        const char *secondBytes = second.constData();
+        second = QByteArray(); // the last receiver of the second frame lets go
+        const QByteArray third = frame(ZVColor::fromRgb(7, 8, 9));
+        QCOMPARE(third, QByteArray::fromHex("070809") + QByteArray(21, 0));
+        QCOMPARE(third.constData(), secondBytes);
+        QCOMPARE(first, QByteArray::fromHex("010203") + QByteArray(21, 0));
     }
 
     void lightThatStopsWritingLeavesZeros_data()

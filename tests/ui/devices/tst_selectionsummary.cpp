@@ -271,7 +271,7 @@ void TestSelectionSummary::largeSelectionKeepsOrderOnce()
         selection.supplies << Pair{uid, -1};
         for (int port = 0; port < kPorts; ++port) {
             const quint64 light = kFirstLight + quint64(i) * kPorts + port;
-            addLight(map, {light, uid, port, 1, QStringLiteral("Wash"), 0x00300001});
+            addLight(map, {light, uid, quint8(port), 1, QStringLiteral("Wash"), 0x00300001});
             selection.lights << light;
         }
     }
