@@ -276,14 +276,19 @@ QString DataSupply::getIpAddress() const
     static const QString kNoAddress = QStringLiteral("0.0.0.0");
     if (isUsb())
         return kUsbAddress;
-    const QString text = m_ipAddress.toString();
-    return text.isEmpty() ? kNoAddress : text;
+    return m_ipText.isEmpty() ? kNoAddress : m_ipText;
 }
 
 void DataSupply::setIpAddress(const QHostAddress &address)
 {
-    m_ipAddress = address;
+    storeIpAddress(address);
     Q_EMIT updatedDataSupply(m_uid);
+}
+
+void DataSupply::storeIpAddress(const QHostAddress &address)
+{
+    m_ipAddress = address;
+    m_ipText = address.toString();
 }
 
 QString DataSupply::getSerialNumberText() const

@@ -163,6 +163,7 @@ private:
         int sendSize = ModelConstants::kDmxBufferBytes;
     };
 
+    void storeIpAddress(const QHostAddress &address);
     void buildLightArray();
     void readPortList(const XmlNode &list);
     void readProperties(const XmlNode &properties);
@@ -199,6 +200,8 @@ private:
     DeviceDictionary *m_deviceDictionary = nullptr;
     QString m_macAddress = QStringLiteral("FF:FF:FF:FF:FF:FF");
     QHostAddress m_ipAddress = QHostAddress(QStringLiteral("0.0.0.0"));
+    // m_ipAddress as text, made when it is set: every frame sends with it.
+    QString m_ipText = QStringLiteral("0.0.0.0");
     quint64 m_serialNumber = ModelConstants::kUnreadId;
     quint16 m_version = 1;
     int m_universe = 0;

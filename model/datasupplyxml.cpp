@@ -42,7 +42,7 @@ void DataSupply::readXml(const XmlNode &node)
             m_serialNumber = hex(value, kUnreadable);
         } else if (tag == "ip" || tag == "ipaddress") {
             const QHostAddress address(value.trimmed());
-            m_ipAddress = address.isNull() ? QHostAddress(kUnreadableAddress) : address;
+            storeIpAddress(address.isNull() ? QHostAddress(kUnreadableAddress) : address);
         } else if (tag == "mac" || tag == "macaddress") {
             m_macAddress = value.split(QLatin1Char(':')).size() == kMacParts ? value : kUnreadableMac;
         } else if (tag == "u" || tag == "universenumber") {

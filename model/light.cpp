@@ -5,6 +5,7 @@
 #include "mapmodel.h"
 #include "propertymapper.h"
 #include "propertynames.h"
+#include "slotstore.h"
 #include "vyrexidentifier.h"
 #include "xmlnode.h"
 
@@ -12,6 +13,27 @@
 #include <QHostAddress>
 
 using namespace PropertyNames;
+
+namespace {
+
+SlotStore &lightStore()
+{
+    // Never destroyed: lights may outlive every other static object.
+    static SlotStore *const store = new SlotStore(sizeof(Light));
+    return *store;
+}
+
+} // namespace
+
+void *Light::operator new(size_t bytes)
+{
+    return lightStore().allocate(bytes);
+}
+
+void Light::operator delete(void *light, size_t bytes) noexcept
+{
+    lightStore().deallocate(light, bytes);
+}
 
 Light::Light(QDomNode *node)
     : m_propertyMapper(PropertyMapper::instance())

@@ -128,16 +128,22 @@ public:
     void setIntensity(double level);
     void writeDmx(char *buffer, int length);
     void resetFrame();
+    // Lights come from a store of their own: a frame's passes walk them all,
+    // and the store keeps them close together (see SlotStore).
+    static void *operator new(size_t bytes);
+    static void operator delete(void *light, size_t bytes) noexcept;
+    static void *operator new(size_t, void *where) noexcept { return where; }
+    static void operator delete(void *, void *) noexcept {}
+
     // Asks the processor for the fields a frame's mixing reads and writes
     // (`withBytes`: also those of writing the channel bytes) ahead of their
     // use: a frame walks thousands of lights that lie far apart in memory.
     void prefetchFrameFields(bool withBytes = false) const
     {
-        constexpr qsizetype kCacheLine = 64;
         const char *first = reinterpret_cast<const char *>(&m_outputFirstWrite);
         const char *last = withBytes ? reinterpret_cast<const char *>(&m_cacheKey + 1) - 1
                                      : reinterpret_cast<const char *>(&m_displayColor + 1) - 1;
-        for (const char *line = first; line < last; line += kCacheLine)
+        for (const char *line = first; line < last; line += ModelConstants::kCacheLineBytes)
             __builtin_prefetch(line, 1);
         __builtin_prefetch(last, 1);
     }
@@ -186,6 +192,7 @@ private:
     // What a frame reads and writes, first and together: every effect's pass
     // over 15,000 lights touches these, and a light's other fields (names,
     // properties, position) would spread them over more cache lines.
+    // Mixing (each effect's pass) reads and writes these.
     bool m_outputFirstWrite = true;
     bool m_displayFirstWrite = true;
     bool m_halfFull = false;
@@ -193,13 +200,14 @@ private:
     int m_mixCount = 0;
     int m_outputPriority = 0;
     int m_displayPriority = 0;
+    ZVColor m_outputColor;
+    QColor m_displayColor;
+    // Writing the channel bytes reads these too.
     int m_channel = 0;
     int m_channelCount = 3;
     int m_colorChannelCount = 3;
     int m_bytesPerChannel = 1;
     int m_ledChemistry = 0;
-    ZVColor m_outputColor;
-    QColor m_displayColor;
     std::array<quint8, ModelConstants::kByteImageSize> m_byteImage {};
     ZVColor m_lastWrittenColor;
     ZVColor m_blackColor;

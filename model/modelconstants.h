@@ -62,6 +62,8 @@ constexpr int kMinColorChannels = 1;
 constexpr int kByteImageSize = 20; // 5 colour channels x 2 bytes x 2 (half/full)
 // How many lights ahead a frame's pass over lights asks for their fields.
 constexpr qsizetype kFramePrefetchAhead = 8;
+// The processor's cache line: a light's prefetches step by one.
+constexpr size_t kCacheLineBytes = 64;
 constexpr int kHighestStartupChannel = 7;
 constexpr int kTonalockIoProfile = 40;
 constexpr int kTonalockIoModeDirect = 22;
