@@ -25,14 +25,21 @@ SlotStore &lightStore()
 
 } // namespace
 
+// Under AddressSanitizer lights come from the heap, where it sees overflows
+// between lights, uses after delete and leaked lights.
 void *Light::operator new(size_t bytes)
 {
+    if constexpr (SlotStore::kAddressSanitizer)
+        return ::operator new(bytes);
     return lightStore().allocate(bytes);
 }
 
 void Light::operator delete(void *light, size_t bytes) noexcept
 {
-    lightStore().deallocate(light, bytes);
+    if constexpr (SlotStore::kAddressSanitizer)
+        ::operator delete(light);
+    else
+        lightStore().deallocate(light, bytes);
 }
 
 Light::Light(QDomNode *node)

@@ -10,8 +10,14 @@
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
 #define SLOTSTORE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SLOTSTORE_ASAN 1
+#endif
+#endif
+#ifdef SLOTSTORE_ASAN
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace {
@@ -104,6 +110,7 @@ size_t SlotStore::chunkCount() const
 
 void SlotStore::addChunk()
 {
+    m_chunks.reserve(m_chunks.size() + 1); // a chunk once taken is never lost
     void *chunk = std::aligned_alloc(kChunkBytes, kChunkBytes);
     if (!chunk)
         throw std::bad_alloc();

@@ -18,7 +18,9 @@
 // global allocator, and so does its release. Safe from any thread.
 //
 // Built with AddressSanitizer, free and unused slots are poisoned and freed
-// slots never reused, so a use of a deleted object is still reported.
+// slots never reused (the store's own checks); its users should then take
+// their objects from the heap instead (kAddressSanitizer), where the
+// sanitizer also sees overflows between objects and leaked objects.
 class SlotStore
 {
 public:
@@ -35,6 +37,18 @@ public:
     size_t chunkCount() const;
 
     static constexpr size_t kChunkBytes = size_t(2) << 20;
+    // Whether this build runs under AddressSanitizer (gcc and clang alike).
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool kAddressSanitizer = true;
+#else
+    static constexpr bool kAddressSanitizer = false;
+#endif
+#else
+    static constexpr bool kAddressSanitizer = false;
+#endif
 
 private:
     void addChunk();

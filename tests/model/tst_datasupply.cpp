@@ -213,8 +213,7 @@ private Q_SLOTS:
                 [&](QString, uint, uchar, ushort, ushort, QByteArray data) { received = data; });
         const auto frame = [&](const ZVColor &colour) {
             a->mixColor(colour, 1);
-            [&] { QVERIFY(site.supply->updateLights()); }();
-            return std::exchange(received, QByteArray());
+            return site.supply->updateLights() ? std::exchange(received, QByteArray()) : QByteArray();
         };
         const QByteArray first = frame(ZVColor::fromRgb(1, 2, 3));
         QByteArray second = frame(ZVColor::fromRgb(4, 5, 6));

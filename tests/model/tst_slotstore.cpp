@@ -71,11 +71,10 @@ private Q_SLOTS:
         mark(second, kObjectBytes, 2);
         store.deallocate(first, kObjectBytes);
         void *third = store.allocate(kObjectBytes);
-#if defined(__SANITIZE_ADDRESS__)
-        QVERIFY(third != first); // a freed slot stays poisoned
-#else
-        QCOMPARE(third, first);
-#endif
+        if (SlotStore::kAddressSanitizer)
+            QVERIFY(third != first); // a freed slot stays poisoned
+        else
+            QCOMPARE(third, first);
         QVERIFY(third != second);
         QVERIFY(marked(second, kObjectBytes, 2));
         store.deallocate(second, kObjectBytes);
@@ -137,7 +136,8 @@ private Q_SLOTS:
         std::vector<Light *> lights;
         for (int i = 0; i < 100; ++i) {
             lights.push_back(new Light());
-            QVERIFY(onCacheLine(lights.back()));
+            // Under AddressSanitizer lights come from the heap instead.
+            QVERIFY(SlotStore::kAddressSanitizer || onCacheLine(lights.back()));
             lights.back()->setUid(quint64(i));
         }
         for (int i = 0; i < 100; ++i)
