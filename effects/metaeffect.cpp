@@ -8,6 +8,9 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
+#include <functional>
+
 using namespace EffectConstants;
 
 namespace {
@@ -227,6 +230,10 @@ void MetaEffect::collectLights()
 {
     MapModel *map = getMapModel();
     m_lights = map ? map->getLights().values() : QList<Light *>();
+    // In the order they lie in memory: the brightness pass then walks the
+    // lights' store from one end to the other, and lights made one after the
+    // other (a port's) mostly carry the same colour.
+    std::sort(m_lights.begin(), m_lights.end(), std::less<Light *>());
     m_lightsGeneration = map ? map->structureGeneration() : 0;
     m_lightsCollected = true;
 }

@@ -114,10 +114,19 @@ void Light::scaleBrightness(double factor)
         ZVColor output;
     };
     thread_local std::array<Scaling, kKeptScalings> kept;
+    // Lights walked in the order they lie in memory mostly carry their
+    // neighbour's colour: the slot used last is tried before hashing.
+    thread_local const Scaling *lastUsed = nullptr;
+    if (lastUsed && std::memcmp(&lastUsed->factor, &factor, sizeof factor) == 0
+        && ZVColor::sameFields(lastUsed->input, m_outputColor)) {
+        m_outputColor = lastUsed->output;
+        return;
+    }
     Scaling &slot = kept[spreadHash(m_outputColor) % kept.size()];
     if (slot.valid && std::memcmp(&slot.factor, &factor, sizeof factor) == 0
         && ZVColor::sameFields(slot.input, m_outputColor)) {
         m_outputColor = slot.output;
+        lastUsed = &slot;
         return;
     }
     const ZVColor input = m_outputColor;
@@ -125,8 +134,10 @@ void Light::scaleBrightness(double factor)
     m_outputColor.getHsvF(&hue, &saturation, &value, &alpha);
     m_outputColor.setHsvF(hue, saturation, value * factor, alpha, m_outputColor.profileIndex());
     // Only a valid result is kept: a refused value logs each time.
-    if (m_outputColor.isValid())
+    if (m_outputColor.isValid()) {
         slot = {true, input, factor, m_outputColor};
+        lastUsed = &slot;
+    }
 }
 
 void Light::setIntensity(double level)

@@ -516,7 +516,9 @@ private Q_SLOTS:
         const QList<QPair<ZVColor, double>> inputs{{ZVColor::fromRgb(200, 100, 0), 0.5},
                                                    {ZVColor::fromRgb(0, 100, 200), 0.5},
                                                    {ZVColor::fromRgb(200, 100, 0), 0.5},
-                                                   {ZVColor::fromRgb(200, 100, 0), 0.25}};
+                                                   {ZVColor::fromRgb(200, 100, 0), 0.25},
+                                                   {ZVColor::fromRgb(200, 100, 0), 0.25},
+                                                   {ZVColor::fromRgb(200, 100, 0), 0.5}};
         for (const auto &[colour, factor] : inputs) {
             lights.push_back(lightWith({{"LED Chemistry", "RGB"}}));
             lights.back()->mixColor(colour, 1);
@@ -528,6 +530,9 @@ private Q_SLOTS:
         QCOMPARE(lights[1]->getColor().red(), 0);
         QCOMPARE(lights[2]->getColor(), lights[0]->getColor());
         QCOMPARE(lights[3]->getColor().red(), 50);
+        // The same colour and factor twice running, then the factor changed.
+        QCOMPARE(lights[4]->getColor(), lights[3]->getColor());
+        QCOMPARE(lights[5]->getColor(), lights[0]->getColor());
     }
 
     void displayMixOfRepeatedColoursInAnyOrder()
