@@ -137,7 +137,7 @@ public:
 
     // Asks the processor for the fields a frame's mixing reads and writes
     // (`withBytes`: also those of writing the channel bytes) ahead of their
-    // use: a frame walks thousands of lights that lie far apart in memory.
+    // use: a frame walks thousands of lights, more than the caches hold.
     void prefetchFrameFields(bool withBytes = false) const
     {
         const char *first = reinterpret_cast<const char *>(&m_outputFirstWrite);
@@ -191,8 +191,8 @@ private:
 
     // What a frame reads and writes, first and together: every effect's pass
     // over 15,000 lights touches these, and a light's other fields (names,
-    // properties, position) would spread them over more cache lines.
-    // Mixing (each effect's pass) reads and writes these.
+    // properties, position) would spread them over more cache lines. Mixing
+    // reads and writes these first ones.
     bool m_outputFirstWrite = true;
     bool m_displayFirstWrite = true;
     bool m_halfFull = false;

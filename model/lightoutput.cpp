@@ -20,7 +20,7 @@ constexpr size_t kKeptScalings = 256;
 // A frame starts every light's display colour from black.
 constexpr QColor kDisplayBlack(0, 0, 0);
 
-// The same colour to the bit: its spec and its five 16-bit components, the
+// The same colour to the bit: its colour model and its five 16-bit components, the
 // whole of a QColor but its padding. Out-of-line operator== was a tenth of a
 // frame; colours whose bits differ but compare equal are only mixed again.
 constexpr size_t kColorFieldBytes = sizeof(QColor::Spec) + 5 * sizeof(ushort);

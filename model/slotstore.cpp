@@ -9,14 +9,7 @@
 #include <sys/mman.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SLOTSTORE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SLOTSTORE_ASAN 1
-#endif
-#endif
-#ifdef SLOTSTORE_ASAN
+#if SLOTSTORE_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -31,7 +24,7 @@ constexpr size_t roundUp(size_t bytes, size_t step)
 
 void poison(void *memory, size_t bytes)
 {
-#ifdef SLOTSTORE_ASAN
+#if SLOTSTORE_ADDRESS_SANITIZER
     ASAN_POISON_MEMORY_REGION(memory, bytes);
 #else
     Q_UNUSED(memory)
@@ -41,7 +34,7 @@ void poison(void *memory, size_t bytes)
 
 void unpoison(void *memory, size_t bytes)
 {
-#ifdef SLOTSTORE_ASAN
+#if SLOTSTORE_ADDRESS_SANITIZER
     ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
 #else
     Q_UNUSED(memory)
@@ -94,7 +87,7 @@ void SlotStore::deallocate(void *object, size_t bytes) noexcept
         return;
     }
     const std::lock_guard lock(m_mutex);
-#ifdef SLOTSTORE_ASAN
+#if SLOTSTORE_ADDRESS_SANITIZER
     poison(object, m_slotBytes); // never handed out again
 #else
     *static_cast<void **>(object) = m_free;

@@ -6,6 +6,18 @@
 #include <mutex>
 #include <vector>
 
+// AddressSanitizer announces itself in gcc by a macro, in clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define SLOTSTORE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SLOTSTORE_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef SLOTSTORE_ADDRESS_SANITIZER
+#define SLOTSTORE_ADDRESS_SANITIZER 0
+#endif
+
 // Fixed-size slots for the objects a frame walks by the thousand (the
 // lights). Each effect's pass over an installation touches every light, and
 // lights taken one by one from the heap lie a kilobyte or more apart: 15,000
@@ -38,17 +50,7 @@ public:
 
     static constexpr size_t kChunkBytes = size_t(2) << 20;
     // Whether this build runs under AddressSanitizer (gcc and clang alike).
-#if defined(__SANITIZE_ADDRESS__)
-    static constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    static constexpr bool kAddressSanitizer = true;
-#else
-    static constexpr bool kAddressSanitizer = false;
-#endif
-#else
-    static constexpr bool kAddressSanitizer = false;
-#endif
+    static constexpr bool kAddressSanitizer = SLOTSTORE_ADDRESS_SANITIZER;
 
 private:
     void addChunk();

@@ -139,7 +139,7 @@ struct PortOut
     QByteArray data;
 };
 
-// Per frame: GUI-thread CPU of its parts, in ms, and when it ended.
+// Per frame: GUI-thread CPU of its stages, in ms, and when it ended.
 struct FrameCosts
 {
     std::vector<double> effectMix;
@@ -172,7 +172,7 @@ EngineRun runEngine(QCoreApplication &app, Scene &scene, NetworkActivity &bus, i
     std::vector<PortOut> current;
     double outputNs = 0;
     // The supplies' output onto the bus, as the program connects it; the
-    // time of queueing each output is the frame's output part.
+    // time of queueing each output is the frame's output stage.
     QObject::connect(&scene.model, &MapModel::signalSendPortOut, &scene.model,
                      [&](const QString &ip, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
                          const QByteArray &data) {

@@ -128,7 +128,7 @@ void wheel(QWidget *target, int delta, Qt::KeyboardModifiers modifiers)
     QApplication::sendEvent(target, &event);
 }
 
-// The part of the view the fit fills: its visible region inside its frame.
+// The area of the view the fit fills: its visible region inside its frame.
 QRect fitArea(LightSim &sim)
 {
     const int frame = sim.view()->frameWidth();
