@@ -7,6 +7,8 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 
 class QDataStream;
 class QDebug;
@@ -175,15 +177,17 @@ public:
     // same result for both.
     static bool sameFields(const ZVColor &a, const ZVColor &b)
     {
-        if (a.m_spec != b.m_spec || a.m_layoutCode != b.m_layoutCode || a.m_profileIndex != b.m_profileIndex
-            || a.m_tonalock != b.m_tonalock || a.m_alpha != b.m_alpha)
+        if (a.m_tonalock != b.m_tonalock)
             return false;
-        // The store's words folded together rather than a call to compare
-        // them: the caches of a frame compare thousands of colours.
-        quint32 storeDiff = 0;
-        for (size_t i = 0; i < a.m_store.size(); ++i)
-            storeDiff |= a.m_store[i] ^ b.m_store[i];
-        return storeDiff == 0;
+        // The other fields as 64-bit words folded together rather than
+        // compared one by one or through a call: the caches of a frame
+        // compare thousands of colours. Layout and profile are one word,
+        // spec and alpha another, the store five.
+        quint64 diff = pairAt(&a.m_layoutCode) ^ pairAt(&b.m_layoutCode);
+        diff |= pairAt(&a.m_spec) ^ pairAt(&b.m_spec);
+        for (size_t i = 0; i < a.m_store.size(); i += 2)
+            diff |= pairAt(&a.m_store[i]) ^ pairAt(&b.m_store[i]);
+        return diff == 0;
     }
 
     bool operator==(const ZVColor &other) const;
@@ -216,12 +220,33 @@ private:
     static ZVColor composeYxy(const ZVColor &layer, const ZVColor &base, double e);
     void readHexText(const QString &text);
 
+    // Two adjacent 32-bit fields, from `first` on, as one word.
+    template <typename T>
+    static quint64 pairAt(const T *first)
+    {
+        static_assert(sizeof(T) == sizeof(quint32));
+        quint64 word;
+        std::memcpy(&word, first, sizeof word);
+        return word;
+    }
+
     qint32 m_layoutCode = 1;
     qint32 m_profileIndex = 0;
     bool m_tonalock = false;
     Spec m_spec = Invalid;
     quint32 m_alpha = kFull;
     std::array<quint32, 10> m_store {};
+
+    friend struct ZVColorLayout;
+};
+
+// sameFields reads the fields it pairs as words: they must stay adjacent.
+struct ZVColorLayout
+{
+    static_assert(sizeof(ZVColor::Spec) == sizeof(quint32));
+    static_assert(offsetof(ZVColor, m_profileIndex) == offsetof(ZVColor, m_layoutCode) + sizeof(qint32));
+    static_assert(offsetof(ZVColor, m_alpha) == offsetof(ZVColor, m_spec) + sizeof(qint32));
+    static_assert(std::tuple_size_v<decltype(ZVColor::m_store)> % 2 == 0);
 };
 
 Q_DECLARE_METATYPE(ZVColor)

@@ -108,16 +108,7 @@ void Effect::applyTransparency(ZVColor &output, QColor &display) const
 
 void Effect::mixRow(const QList<Light *> &row, const ZVColor &output, const QColor &display) const
 {
-    const int priority = int(m_priority);
-    const qsizetype count = row.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        Light::prefetchAhead(row, i);
-        Light *light = row[i];
-        if (!light)
-            continue;
-        light->mixColor(output, priority);
-        light->mixDisplayColor(display, priority);
-    }
+    Light::mixRow(row, output, display, int(m_priority));
 }
 
 void Effect::announceCycleTime()

@@ -172,7 +172,7 @@ void Light::copyFrom(Light *source)
     m_halfFull = source->m_halfFull;
     m_inputMode = source->m_inputMode;
     m_tonalockProfileId = source->m_tonalockProfileId;
-    m_outputColor = source->m_outputColor;
+    m_mix.outputColor = source->m_mix.outputColor;
     m_properties.clear();
     const QHash<QString, QString> properties = source->m_properties;
     for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)

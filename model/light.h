@@ -118,12 +118,15 @@ public:
     void copyPropertiesFrom(Light *source);
 
     // Frame.
-    const ZVColor &getColor() const { return m_outputColor; }
-    const QColor &getDisplayColor() const { return m_displayColor; }
-    bool isColorValid() const { return m_outputColor.isValid(); }
-    bool isDisplayColorValid() const { return m_displayColor.isValid(); }
+    const ZVColor &getColor() const { return m_mix.outputColor; }
+    const QColor &getDisplayColor() const { return m_mix.displayColor; }
+    bool isColorValid() const { return m_mix.outputColor.isValid(); }
+    bool isDisplayColorValid() const { return m_mix.displayColor.isValid(); }
     void mixColor(const ZVColor &color, int priority);
     void mixDisplayColor(const QColor &color, int priority);
+    // mixColor(color) and mixDisplayColor(display) at `priority` on every
+    // light of `row`, in its order (null entries skipped).
+    static void mixRow(const QList<Light *> &row, const ZVColor &color, const QColor &display, int priority);
     void scaleBrightness(double factor);
     void setIntensity(double level);
     void writeDmx(char *buffer, int length);
@@ -140,9 +143,9 @@ public:
     // use: a frame walks thousands of lights, more than the caches hold.
     void prefetchFrameFields(bool withBytes = false) const
     {
-        const char *first = reinterpret_cast<const char *>(&m_outputFirstWrite);
+        const char *first = reinterpret_cast<const char *>(&m_mix);
         const char *last = withBytes ? reinterpret_cast<const char *>(&m_cacheKey + 1) - 1
-                                     : reinterpret_cast<const char *>(&m_displayColor + 1) - 1;
+                                     : reinterpret_cast<const char *>(&m_mix + 1) - 1;
         for (const char *line = first; line < last; line += ModelConstants::kCacheLineBytes)
             __builtin_prefetch(line, 1);
         __builtin_prefetch(last, 1);
@@ -189,19 +192,29 @@ private:
     void readProperties(const XmlNode &properties);
     void emitUpdated() { Q_EMIT updatedLight(m_uid); }
 
+    // All that mixing a colour into a light reads and writes: two lights that
+    // begin a mix in the same state end it in the same state.
+    struct MixState
+    {
+        bool outputFirstWrite = true;
+        bool displayFirstWrite = true;
+        int mixCount = 0;
+        int outputPriority = 0;
+        int displayPriority = 0;
+        ZVColor outputColor;
+        QColor displayColor;
+
+        // Field for field, the colours to the bit.
+        bool sameAs(const MixState &other) const;
+    };
+
     // What a frame reads and writes, first and together: every effect's pass
     // over 15,000 lights touches these, and a light's other fields (names,
     // properties, position) would spread them over more cache lines. Mixing
     // reads and writes these first ones.
-    bool m_outputFirstWrite = true;
-    bool m_displayFirstWrite = true;
+    MixState m_mix;
     bool m_halfFull = false;
     quint8 m_portNumber = 0;
-    int m_mixCount = 0;
-    int m_outputPriority = 0;
-    int m_displayPriority = 0;
-    ZVColor m_outputColor;
-    QColor m_displayColor;
     // Writing the channel bytes reads these too.
     int m_channel = 0;
     int m_channelCount = 3;

@@ -190,12 +190,12 @@ void Light::resetOutputColor()
         m_blackColor.setRgbF(0.0, 0.0, 0.0, 0.0, m_tonalockProfileId);
     }
     m_blackColor.setTonalockFlag(m_tonalock);
-    m_outputColor = m_blackColor;
+    m_mix.outputColor = m_blackColor;
 }
 
 void Light::rebuildCacheKey()
 {
-    m_cacheKey.color = m_outputColor;
+    m_cacheKey.color = m_mix.outputColor;
     m_cacheKey.tonalock = m_tonalock;
     m_cacheKey.colorChannels = m_colorChannelCount;
     m_cacheKey.bytesPerChannel = m_bytesPerChannel;

@@ -3,6 +3,7 @@
 
 #include "light.h"
 
+#include "colorlog.h"
 #include "displaycolor.h"
 
 #include <array>
@@ -68,36 +69,73 @@ quint64 Light::dmxConversionCount()
 void Light::mixColor(const ZVColor &color, int priority)
 {
     double weight = 1.0;
-    if (m_outputFirstWrite) {
-        m_outputFirstWrite = false;
-        m_mixCount = 1;
-    } else if (priority > m_outputPriority) {
+    if (m_mix.outputFirstWrite) {
+        m_mix.outputFirstWrite = false;
+        m_mix.mixCount = 1;
+    } else if (priority > m_mix.outputPriority) {
         // replaces what lower priorities mixed; the count stays
-    } else if (priority == m_outputPriority) {
-        weight = runningMeanWeight(m_mixCount);
-        ++m_mixCount;
+    } else if (priority == m_mix.outputPriority) {
+        weight = runningMeanWeight(m_mix.mixCount);
+        ++m_mix.mixCount;
     } else {
         return;
     }
-    m_outputColor = ZVColor::compose(color, m_outputColor, kCompositionCode, weight);
-    m_outputPriority = priority;
+    m_mix.outputColor = ZVColor::compose(color, m_mix.outputColor, kCompositionCode, weight);
+    m_mix.outputPriority = priority;
+}
+
+inline bool Light::MixState::sameAs(const MixState &other) const
+{
+    return outputFirstWrite == other.outputFirstWrite && displayFirstWrite == other.displayFirstWrite
+        && mixCount == other.mixCount && outputPriority == other.outputPriority
+        && displayPriority == other.displayPriority && ZVColor::sameFields(outputColor, other.outputColor)
+        && sameDisplayColor(displayColor, other.displayColor);
+}
+
+void Light::mixRow(const QList<Light *> &row, const ZVColor &color, const QColor &display, int priority)
+{
+    // The lights of a row mostly begin the mix alike (reset to one black, or
+    // given the same colours by the effects before): a light that begins it
+    // in the state the last light mixed in full began it in takes that
+    // light's result instead of composing the same colours again. A mix that
+    // met a refusal is not passed on, so each light mixes (and logs) it.
+    bool haveResult = false;
+    MixState before;
+    MixState after;
+    const qsizetype count = row.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        prefetchAhead(row, i);
+        Light *light = row[i];
+        if (!light)
+            continue;
+        if (haveResult && light->m_mix.sameAs(before)) {
+            light->m_mix = after;
+            continue;
+        }
+        before = light->m_mix;
+        const quint64 refusalsBefore = colorRefusalsOnThisThread();
+        light->mixColor(color, priority);
+        light->mixDisplayColor(display, priority);
+        haveResult = colorRefusalsOnThisThread() == refusalsBefore;
+        after = light->m_mix;
+    }
 }
 
 void Light::mixDisplayColor(const QColor &color, int priority)
 {
     // Same cases as mixColor, which has already counted this colour.
     double weight = 1.0;
-    if (m_displayFirstWrite) {
-        m_displayFirstWrite = false;
-    } else if (priority > m_displayPriority) {
-    } else if (priority == m_displayPriority) {
-        if (m_mixCount > 0)
-            weight = runningMeanWeight(m_mixCount - 1);
+    if (m_mix.displayFirstWrite) {
+        m_mix.displayFirstWrite = false;
+    } else if (priority > m_mix.displayPriority) {
+    } else if (priority == m_mix.displayPriority) {
+        if (m_mix.mixCount > 0)
+            weight = runningMeanWeight(m_mix.mixCount - 1);
     } else {
         return;
     }
-    m_displayColor = displayMix(color, m_displayColor, weight);
-    m_displayPriority = priority;
+    m_mix.displayColor = displayMix(color, m_mix.displayColor, weight);
+    m_mix.displayPriority = priority;
 }
 
 void Light::scaleBrightness(double factor)
@@ -118,48 +156,48 @@ void Light::scaleBrightness(double factor)
     // neighbour's colour: the slot used last is tried before hashing.
     thread_local const Scaling *lastUsed = nullptr;
     if (lastUsed && std::memcmp(&lastUsed->factor, &factor, sizeof factor) == 0
-        && ZVColor::sameFields(lastUsed->input, m_outputColor)) {
-        m_outputColor = lastUsed->output;
+        && ZVColor::sameFields(lastUsed->input, m_mix.outputColor)) {
+        m_mix.outputColor = lastUsed->output;
         return;
     }
-    Scaling &slot = kept[spreadHash(m_outputColor) % kept.size()];
+    Scaling &slot = kept[spreadHash(m_mix.outputColor) % kept.size()];
     if (slot.valid && std::memcmp(&slot.factor, &factor, sizeof factor) == 0
-        && ZVColor::sameFields(slot.input, m_outputColor)) {
-        m_outputColor = slot.output;
+        && ZVColor::sameFields(slot.input, m_mix.outputColor)) {
+        m_mix.outputColor = slot.output;
         lastUsed = &slot;
         return;
     }
-    const ZVColor input = m_outputColor;
+    const ZVColor input = m_mix.outputColor;
     double hue = 0.0, saturation = 0.0, value = 0.0, alpha = 0.0;
-    m_outputColor.getHsvF(&hue, &saturation, &value, &alpha);
-    m_outputColor.setHsvF(hue, saturation, value * factor, alpha, m_outputColor.profileIndex());
+    m_mix.outputColor.getHsvF(&hue, &saturation, &value, &alpha);
+    m_mix.outputColor.setHsvF(hue, saturation, value * factor, alpha, m_mix.outputColor.profileIndex());
     // Only a valid result is kept: a refused value logs each time.
-    if (m_outputColor.isValid()) {
-        slot = {true, input, factor, m_outputColor};
+    if (m_mix.outputColor.isValid()) {
+        slot = {true, input, factor, m_mix.outputColor};
         lastUsed = &slot;
     }
 }
 
 void Light::setIntensity(double level)
 {
-    m_outputColor.setAlphaF(level);
+    m_mix.outputColor.setAlphaF(level);
 }
 
 void Light::resetFrame()
 {
-    m_outputColor = m_blackColor;
-    m_outputFirstWrite = true;
-    m_displayFirstWrite = true;
-    m_outputPriority = 0;
-    m_displayPriority = 0;
-    m_displayColor = kDisplayBlack;
+    m_mix.outputColor = m_blackColor;
+    m_mix.outputFirstWrite = true;
+    m_mix.displayFirstWrite = true;
+    m_mix.outputPriority = 0;
+    m_mix.displayPriority = 0;
+    m_mix.displayColor = kDisplayBlack;
 }
 
 void Light::computeBytes()
 {
     ++conversions;
     m_byteImage.fill(0);
-    m_outputColor.toDmxBytes(m_byteImage.data(), m_bytesPerChannel);
+    m_mix.outputColor.toDmxBytes(m_byteImage.data(), m_bytesPerChannel);
     const int block = m_colorChannelCount * m_bytesPerChannel;
     if (m_ledChemistry == kChemistryZeroLastA || m_ledChemistry == kChemistryZeroLastB) {
         m_byteImage[size_t(block - 1)] = 0;
@@ -186,14 +224,14 @@ void Light::writeDmx(char *buffer, int length)
     // The byte image may be longer than the recorded channel count after a
     // "Device Info" count; neither may reach outside the buffer. The room
     // left after the channel is compared, so no sum can overflow.
-    if (!m_outputColor.isValid() || m_channel < 0 || m_channel > length || count > kByteImageSize)
+    if (!m_mix.outputColor.isValid() || m_channel < 0 || m_channel > length || count > kByteImageSize)
         return;
     const int room = length - m_channel;
     if (m_channelCount > room || count > room)
         return;
-    if (!(m_outputColor == m_lastWrittenColor)) {
-        m_lastWrittenColor = m_outputColor;
-        m_cacheKey.color = m_outputColor;
+    if (!(m_mix.outputColor == m_lastWrittenColor)) {
+        m_lastWrittenColor = m_mix.outputColor;
+        m_cacheKey.color = m_mix.outputColor;
         DmxByteCache *cache = DmxByteCache::acquire();
         const size_t hash = DmxByteCache::hashOf(m_cacheKey, m_cacheLayoutHash);
         if (const DmxBytes *cached = cache->object(m_cacheKey, hash); cached && cached->size == count) {

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void spreadHash_data();
     void spreadHash();
     void spreadHashUsesTheLowBits();
+    void sameFieldsComparesEveryField();
     void constructors();
     void setterFailures();
     void gettersAndDebug();
@@ -480,6 +481,47 @@ void TestZVColor::spreadHashUsesTheLowBits()
     for (uint red = 0; red < 64; ++red)
         lowBits.insert(::spreadHash(ZVColor::fromRgb(red, 10, 20)) & 0xff);
     QVERIFY2(lowBits.size() > 40, qPrintable(QString::number(lowBits.size())));
+}
+
+// sameFields compares the fields as words: a difference in any one of them,
+// the first and last level included, makes two colours differ.
+void TestZVColor::sameFieldsComparesEveryField()
+{
+    const QList<uint> levels{0xffff, 1, 2, 3, 4, 5, 6, 7, 8};
+    const ZVColor base = nchannel16(levels, 3, 12, true);
+    QVERIFY(ZVColor::sameFields(base, ZVColor(base)));
+    QList<QPair<QString, ZVColor>> variants;
+    ZVColor c = base;
+    c.setLayoutCode(4);
+    variants.append({"layout", c});
+    c = base;
+    c.setProfileIndex(13);
+    variants.append({"profile", c});
+    c = base;
+    c.setTonalockFlag(false);
+    variants.append({"Tonalock flag", c});
+    c = base;
+    c.setAlpha16(0xfffe);
+    variants.append({"alpha", c});
+    c = base;
+    c.setOrigin(1);
+    variants.append({"origin", c});
+    for (int i = 1; i < levels.size(); ++i) {
+        QList<uint> changed = levels;
+        changed[i] += 0x100;
+        variants.append({QStringLiteral("level %1").arg(i), nchannel16(changed, 3, 12, true)});
+    }
+    variants.append({"level count", nchannel16(levels.mid(0, levels.size() - 1), 3, 12, true)});
+    for (const auto &[what, variant] : std::as_const(variants)) {
+        QVERIFY2(!ZVColor::sameFields(base, variant), qPrintable(what));
+        QVERIFY2(!ZVColor::sameFields(variant, base), qPrintable(what));
+    }
+    // Bit for bit, unlike operator==: -0.0 and 0.0 differ.
+    const ZVColor minusZero(QStringLiteral("aYxy;1;0;65535;-0;0.3;0.3"));
+    const ZVColor zero(QStringLiteral("aYxy;1;0;65535;0;0.3;0.3"));
+    QVERIFY(minusZero == zero);
+    QVERIFY(!ZVColor::sameFields(minusZero, zero));
+    QVERIFY(!ZVColor::sameFields(ZVColor::fromRgb(1, 2, 3), ZVColor::fromHsv(1, 2, 3)));
 }
 
 void TestZVColor::constructors()

@@ -1,3 +1,4 @@
+#include "colorlog.h"
 #include "datasupply.h"
 #include "dictionaryresources.h"
 #include "displaycolor.h"
@@ -554,6 +555,105 @@ private Q_SLOTS:
         lights[0]->mixDisplayColor(QColor(0, 100, 200), 1);
         QVERIFY(lights[0]->getDisplayColor() != first);
         QVERIFY(lights[0]->getDisplayColor() != lights[1]->getDisplayColor());
+    }
+
+    void rowMixEqualsMixingEachLight()
+    {
+        // Two copies of one row, lights of three layouts begun in different
+        // states (fresh, already mixed at the row's priority, held by a
+        // higher one), a null entry and a light listed twice: the row mix
+        // must leave every light as mixing each light in turn does, through
+        // a second colour of the same priority too (mix count and priority).
+        const auto makeRow = [](std::vector<std::unique_ptr<Light>> &owned) {
+            const auto rgb = [] { return lightWith({{"LED Chemistry", "RGB"}}); };
+            const auto wide = [] { return lightWith({{"LED Chemistry", "RGB"}, {"Resolution", "16 bit"}}); };
+            const auto rgbw = [] {
+                return lightWith({{"Color Control Mode", "CCT Intensity"}, {"LED Chemistry", "RGBW"}},
+                                 kPlainFixture + 1);
+            };
+            owned.push_back(rgb());
+            owned.push_back(rgb());
+            owned.push_back(rgb());
+            owned.push_back(rgb());
+            owned.push_back(rgbw());
+            owned.push_back(rgbw());
+            owned.push_back(wide());
+            owned.push_back(wide());
+            owned.push_back(rgb());
+            owned.push_back(rgb());
+            owned.push_back(rgb());
+            for (const auto &light : owned)
+                light->resetFrame();
+            // The same colour once and twice: one colour, two mix counts.
+            for (const size_t i : {9, 10, 10}) {
+                owned[i]->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+                owned[i]->mixDisplayColor(QColor(255, 0, 0), 1);
+            }
+            owned[2]->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+            owned[2]->mixDisplayColor(QColor(255, 0, 0), 1);
+            owned[7]->mixColor(ZVColor::fromRgb(0, 255, 0), 3);
+            owned[7]->mixDisplayColor(QColor(0, 255, 0), 3);
+            QList<Light *> row;
+            for (const auto &light : owned)
+                row.append(light.get());
+            row.append(nullptr);
+            row.append(owned[0].get());
+            return row;
+        };
+        std::vector<std::unique_ptr<Light>> ownedByRow, ownedEach;
+        const QList<Light *> byRow = makeRow(ownedByRow);
+        const QList<Light *> each = makeRow(ownedEach);
+        const QList<QPair<ZVColor, QColor>> colours{{ZVColor::fromRgb(20, 140, 230), QColor(20, 140, 230)},
+                                                    {ZVColor::fromHsv(40, 200, 180), QColor(200, 160, 60)}};
+        for (const auto &[colour, display] : colours) {
+            Light::mixRow(byRow, colour, display, 1);
+            for (Light *light : each) {
+                if (!light)
+                    continue;
+                light->mixColor(colour, 1);
+                light->mixDisplayColor(display, 1);
+            }
+            for (size_t i = 0; i < ownedEach.size(); ++i) {
+                QVERIFY2(ZVColor::sameFields(ownedByRow[i]->getColor(), ownedEach[i]->getColor()),
+                         qPrintable(QStringLiteral("light %1: %2 against %3")
+                                        .arg(i)
+                                        .arg(ownedByRow[i]->getColor().toString(),
+                                             ownedEach[i]->getColor().toString())));
+                QCOMPARE(ownedByRow[i]->getDisplayColor(), ownedEach[i]->getDisplayColor());
+            }
+        }
+        // The held light kept its colour, the one mixed before the row ended
+        // elsewhere than its fresh neighbours, the Tonalock lights in levels.
+        QCOMPARE(ownedByRow[7]->getColor().green(), 255);
+        QVERIFY(!ZVColor::sameFields(ownedByRow[1]->getColor(), ownedByRow[2]->getColor()));
+        QVERIFY(ZVColor::sameFields(ownedByRow[1]->getColor(), ownedByRow[3]->getColor()));
+        QCOMPARE(ownedByRow[4]->getColor().spec(), ZVColor::Nchannel);
+        QVERIFY(!ZVColor::sameFields(ownedByRow[9]->getColor(), ownedByRow[10]->getColor()));
+    }
+
+    void rowMixOfARefusedColourLogsOnEveryLight()
+    {
+        // A colour whose conversion is refused on the way (a luminance above
+        // 1 has no RGB form) still mixes; each light logs the refusal, as
+        // mixing each light in turn does.
+        ZVColor bright;
+        bright.setYxyF(5.0, 0.3, 0.3, 1.0, 0);
+        std::vector<std::unique_ptr<Light>> owned;
+        QList<Light *> row;
+        for (int i = 0; i < 3; ++i) {
+            owned.push_back(lightWith({{"LED Chemistry", "RGB"}}));
+            owned.back()->resetFrame();
+            row.append(owned.back().get());
+        }
+        for (int i = 0; i < 3; ++i)
+            QTest::ignoreMessage(QtWarningMsg, "ZVColor::setRgbF: RGB parameters out of range");
+        const quint64 before = colorRefusalsOnThisThread();
+        Light::mixRow(row, bright, QColor(255, 255, 255), 1);
+        QCOMPARE(colorRefusalsOnThisThread() - before, quint64(3));
+        for (const auto &light : owned) {
+            QVERIFY(light->getColor().isValid());
+            QVERIFY(ZVColor::sameFields(light->getColor(), owned.front()->getColor()));
+        }
     }
 
     void setChannelRaisesTheSupplySize()
