@@ -521,7 +521,16 @@ void TestZVColor::sameFieldsComparesEveryField()
     const ZVColor zero(QStringLiteral("aYxy;1;0;65535;0;0.3;0.3"));
     QVERIFY(minusZero == zero);
     QVERIFY(!ZVColor::sameFields(minusZero, zero));
-    QVERIFY(!ZVColor::sameFields(ZVColor::fromRgb(1, 2, 3), ZVColor::fromHsv(1, 2, 3)));
+    // No colour and opaque RGB black share every field but the colour model.
+    const ZVColor none;
+    const ZVColor black = ZVColor::fromRgb(0, 0, 0);
+    QCOMPARE(none.layoutCode(), black.layoutCode());
+    QCOMPARE(none.profileIndex(), black.profileIndex());
+    QCOMPARE(none.tonalockFlag(), black.tonalockFlag());
+    QCOMPARE(none.alpha32(), black.alpha32());
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(none.word(i), black.word(i));
+    QVERIFY(!ZVColor::sameFields(none, black));
 }
 
 void TestZVColor::constructors()

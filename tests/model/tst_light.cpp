@@ -10,7 +10,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <limits>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -629,6 +631,78 @@ private Q_SLOTS:
         QVERIFY(ZVColor::sameFields(ownedByRow[1]->getColor(), ownedByRow[3]->getColor()));
         QCOMPARE(ownedByRow[4]->getColor().spec(), ZVColor::Nchannel);
         QVERIFY(!ZVColor::sameFields(ownedByRow[9]->getColor(), ownedByRow[10]->getColor()));
+    }
+
+    void rowMixTellsLightsApartByEachField()
+    {
+        // Pairs of lights whose colour and display colour look alike but whose
+        // mixing state differs in one field: the second of each pair must
+        // not take the first one's result.
+        using Prepare = std::function<void(Light &)>;
+        const auto fresh = [](Light &) {};
+        const auto black = [](const Light &light) { return light.getColor(); };
+        const QColor displayBlack = lightWith({{"LED Chemistry", "RGB"}})->getDisplayColor();
+        struct Pair
+        {
+            const char *field;
+            Prepare first;
+            Prepare second;
+        };
+        // The row mixes at priority 0, where a repeated write weighs by the mix
+        // count and a lower priority than a light's is ignored.
+        const QList<Pair> pairs{
+            // A light reset after a frame keeps its mix count.
+            {"first output write",
+             [&](Light &l) {
+                 l.mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+                 l.resetFrame();
+             },
+             [&](Light &l) { l.mixColor(black(l), 0); }},
+            {"first display write", [&](Light &l) { l.mixColor(black(l), 0); },
+             [&](Light &l) {
+                 l.mixColor(black(l), 0);
+                 l.mixDisplayColor(displayBlack, 0);
+             }},
+            {"output priority", [&](Light &l) { l.mixColor(black(l), 0); },
+             [&](Light &l) { l.mixColor(black(l), 2); }},
+            {"display priority", [&](Light &l) { l.mixDisplayColor(displayBlack, 0); },
+             [&](Light &l) { l.mixDisplayColor(displayBlack, 2); }},
+            {"display colour",
+             [&](Light &l) {
+                 l.mixColor(black(l), 0);
+                 l.mixDisplayColor(QColor(255, 0, 0), 0);
+             },
+             [&](Light &l) {
+                 l.mixColor(black(l), 0);
+                 l.mixDisplayColor(QColor(0, 0, 255), 0);
+             }},
+        };
+        const ZVColor colour = ZVColor::fromRgb(20, 140, 230);
+        const QColor display(20, 140, 230);
+        for (const Pair &pair : pairs) {
+            std::vector<std::unique_ptr<Light>> byRow, each;
+            for (auto *owned : {&byRow, &each}) {
+                for (const Prepare &prepare : {pair.first, pair.second}) {
+                    owned->push_back(lightWith({{"LED Chemistry", "RGB"}}));
+                    owned->back()->resetFrame();
+                    prepare(*owned->back());
+                }
+            }
+            if (std::string_view(pair.field).find("display") == std::string_view::npos)
+                QVERIFY2(ZVColor::sameFields(byRow[0]->getColor(), byRow[1]->getColor()), pair.field);
+            Light::mixRow({byRow[0].get(), byRow[1].get()}, colour, display, 0);
+            for (const auto &light : each) {
+                light->mixColor(colour, 0);
+                light->mixDisplayColor(display, 0);
+            }
+            for (size_t i = 0; i < each.size(); ++i) {
+                QVERIFY2(ZVColor::sameFields(byRow[i]->getColor(), each[i]->getColor()), pair.field);
+                QVERIFY2(byRow[i]->getDisplayColor() == each[i]->getDisplayColor(), pair.field);
+            }
+            QVERIFY2(!ZVColor::sameFields(each[0]->getColor(), each[1]->getColor())
+                         || each[0]->getDisplayColor() != each[1]->getDisplayColor(),
+                     pair.field);
+        }
     }
 
     void rowMixOfARefusedColourLogsOnEveryLight()
