@@ -622,6 +622,10 @@ VyrexTimer *VyrexReadInterface::takeTimerFrom(quint32 sequenceNumber, const QStr
 bool VyrexReadInterface::isExpectedSender(const QString &requestAddress,
                                           const QString &senderIp) const
 {
+    // Nearly every reply comes from the very address asked, as text too:
+    // that answer needs no parsing of addresses or of the interface's mask.
+    if (requestAddress == senderIp)
+        return true;
     if (isBroadcastDestination(requestAddress))
         return true;
     const QHostAddress asked(requestAddress);
