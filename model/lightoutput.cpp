@@ -99,25 +99,25 @@ void Light::mixRow(const QList<Light *> &row, const ZVColor &color, const QColor
     // in the state the last light mixed in full began it in takes that
     // light's result instead of composing the same colours again. A mix that
     // met a refusal is not passed on, so each light mixes (and logs) it.
-    bool haveResult = false;
+    // The result is read from the light mixed in full: it holds it until it
+    // is mixed again, and then it is that light that is mixed in full.
+    const Light *mixed = nullptr;
     MixState before;
-    MixState after;
     const qsizetype count = row.size();
     for (qsizetype i = 0; i < count; ++i) {
         prefetchAhead(row, i);
         Light *light = row[i];
         if (!light)
             continue;
-        if (haveResult && light->m_mix.sameAs(before)) {
-            light->m_mix = after;
+        if (mixed && light->m_mix.sameAs(before)) {
+            light->m_mix = mixed->m_mix;
             continue;
         }
         before = light->m_mix;
         const quint64 refusalsBefore = colorRefusalsOnThisThread();
         light->mixColor(color, priority);
         light->mixDisplayColor(display, priority);
-        haveResult = colorRefusalsOnThisThread() == refusalsBefore;
-        after = light->m_mix;
+        mixed = colorRefusalsOnThisThread() == refusalsBefore ? light : nullptr;
     }
 }
 

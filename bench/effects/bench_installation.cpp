@@ -45,6 +45,7 @@
 #include "../labsupport.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QThread>
@@ -289,12 +290,13 @@ void printPart(const char *name, const std::vector<double> &values)
     std::printf("  %-22s median %6.2f ms  p99 %6.2f ms\n", name, percentile(values, 0.5), percentile(values, 0.99));
 }
 
-void waitFor(QCoreApplication &app, int ms)
+// Runs the event loop for `ms` without spinning, so a profile of the run
+// shows the frames rather than the waits between the stages.
+void waitFor(QCoreApplication &, int ms)
 {
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < ms)
-        app.processEvents(QEventLoop::AllEvents, 50);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
