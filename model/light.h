@@ -144,7 +144,7 @@ public:
     void prefetchFrameFields(bool withBytes = false) const
     {
         const char *first = reinterpret_cast<const char *>(&m_mix);
-        const char *last = withBytes ? reinterpret_cast<const char *>(&m_cacheKey + 1) - 1
+        const char *last = withBytes ? reinterpret_cast<const char *>(&m_blackColor + 1) - 1
                                      : reinterpret_cast<const char *>(&m_mix + 1) - 1;
         for (const char *line = first; line < last; line += ModelConstants::kCacheLineBytes)
             __builtin_prefetch(line, 1);
@@ -215,17 +215,20 @@ private:
     MixState m_mix;
     bool m_halfFull = false;
     quint8 m_portNumber = 0;
-    // Writing the channel bytes reads these too.
+    // The byte image holds the bytes of m_cacheKey.color, the colour last
+    // written (false until the first write after a layout change).
+    bool m_bytesCurrent = false;
+    // Writing the channel bytes reads these too (and ends with the reset
+    // to black).
     int m_channel = 0;
     int m_channelCount = 3;
     int m_colorChannelCount = 3;
     int m_bytesPerChannel = 1;
     int m_ledChemistry = 0;
     std::array<quint8, ModelConstants::kByteImageSize> m_byteImage {};
-    ZVColor m_lastWrittenColor;
-    ZVColor m_blackColor;
-    size_t m_cacheLayoutHash = DmxByteCache::layoutHashOf(DmxCacheKey());
     DmxCacheKey m_cacheKey;
+    size_t m_cacheLayoutHash = DmxByteCache::layoutHashOf(DmxCacheKey());
+    ZVColor m_blackColor;
 
     quint64 m_uid = 0;
     MapModel *m_mapModel = nullptr;

@@ -115,7 +115,7 @@ void Light::updateChannelLayout()
     applyProductCode();
     applyTonalockProfile();
     resetOutputColor();
-    m_lastWrittenColor = ZVColor();
+    m_bytesCurrent = false;
     rebuildCacheKey();
 }
 

@@ -229,8 +229,8 @@ void Light::writeDmx(char *buffer, int length)
     const int room = length - m_channel;
     if (m_channelCount > room || count > room)
         return;
-    if (!(m_mix.outputColor == m_lastWrittenColor)) {
-        m_lastWrittenColor = m_mix.outputColor;
+    if (!m_bytesCurrent || !(m_mix.outputColor == m_cacheKey.color)) {
+        m_bytesCurrent = true;
         m_cacheKey.color = m_mix.outputColor;
         DmxByteCache *cache = DmxByteCache::acquire();
         const size_t hash = DmxByteCache::hashOf(m_cacheKey, m_cacheLayoutHash);

@@ -408,6 +408,18 @@ private Q_SLOTS:
         a->mixColor(colour, 1);
         a->writeDmx(buffer.bytes.get(), kBuffer);
         QCOMPARE(Light::dmxConversionCount() - before, quint64(3));
+
+        // A layout change leaves the light black: the first write after it
+        // converts black in the new layout, not the last image it wrote.
+        auto c = lightWith({{"LED Chemistry", "RGB"}});
+        PortBuffer fresh;
+        c->mixColor(colour, 1);
+        c->writeDmx(fresh.bytes.get(), kBuffer);
+        c->resetFrame();
+        QCOMPARE(fresh.slice(0, 3), QByteArray::fromHex("0a141e"));
+        c->setProperty("Resolution", "16 bit");
+        c->writeDmx(fresh.bytes.get(), kBuffer);
+        QCOMPARE(fresh.slice(0, 7), QByteArray::fromHex("0000000000005a"));
     }
 
     void byteCacheLivesWithTheLights()
