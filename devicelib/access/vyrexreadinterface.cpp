@@ -526,15 +526,21 @@ void VyrexReadInterface::restartTimer(VyrexTimer *timer)
 }
 
 // A released timer's deadline goes; the clock timer may then fire once for
-// nothing and is armed again for the next deadline.
+// nothing and is armed again for the next deadline. A timer released in this
+// object's thread by a reply (every answered request) is deleted at once:
+// deleting it later cost the thread an event and a wake-up per reply. One
+// released from another thread, or while time-outs are handled, goes later.
 void VyrexReadInterface::releaseTimer(VyrexTimer *timer)
 {
     if (!timer)
         return;
-    {
-        QMutexLocker lock(&mutex);
-        timeoutDeadlines.remove(timer);
+    QMutexLocker lock(&mutex);
+    timeoutDeadlines.remove(timer);
+    if (QThread::currentThread() == thread() && firingTimeouts == 0 && timer->thread() == thread()) {
+        delete timer;
+        return;
     }
+    lock.unlock();
     timer->disconnect(this);
     timer->deleteLater();
 }
@@ -587,6 +593,7 @@ void VyrexReadInterface::fireDueTimeouts()
     std::sort(due.begin(), due.end(), [](const Due &a, const Due &b) {
         return a.deadline != b.deadline ? a.deadline < b.deadline : a.sequence < b.sequence;
     });
+    ++firingTimeouts;
     for (const auto &[deadline, sequence, timer] : std::as_const(due)) {
         {
             QMutexLocker lock(&mutex);
@@ -596,6 +603,7 @@ void VyrexReadInterface::fireDueTimeouts()
         }
         timer->handleTimeout();
     }
+    --firingTimeouts;
     rearmTimeouts();
 }
 

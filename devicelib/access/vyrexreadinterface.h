@@ -307,6 +307,10 @@ private:
     ClockTimer *timeoutTimer = nullptr;
     qint64 armedDeadline = -1;
     bool rearmPosted = false;
+    // Above 0 while time-outs are being handled (in this object's thread):
+    // a timer released then is deleted later, not while a handler or the
+    // list of due timers may still refer to it.
+    int firingTimeouts = 0;
     QHash<quint32, QString> discoveryPropertyReads;
     QMap<int, QStringList> propertyFilters;
 };
