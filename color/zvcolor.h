@@ -183,6 +183,10 @@ public:
         // compared one by one or through a call: the caches of a frame
         // compare thousands of colours. Layout and profile are one word,
         // spec and alpha another, the store five.
+        static_assert(sizeof(Spec) == sizeof(quint32));
+        static_assert(offsetof(ZVColor, m_profileIndex) == offsetof(ZVColor, m_layoutCode) + sizeof(qint32));
+        static_assert(offsetof(ZVColor, m_alpha) == offsetof(ZVColor, m_spec) + sizeof(qint32));
+        static_assert(std::tuple_size_v<decltype(m_store)> % 2 == 0);
         quint64 diff = pairAt(&a.m_layoutCode) ^ pairAt(&b.m_layoutCode);
         diff |= pairAt(&a.m_spec) ^ pairAt(&b.m_spec);
         for (size_t i = 0; i < a.m_store.size(); i += 2)
@@ -236,17 +240,6 @@ private:
     Spec m_spec = Invalid;
     quint32 m_alpha = kFull;
     std::array<quint32, 10> m_store {};
-
-    friend struct ZVColorLayout;
-};
-
-// sameFields reads the fields it pairs as words: they must stay adjacent.
-struct ZVColorLayout
-{
-    static_assert(sizeof(ZVColor::Spec) == sizeof(quint32));
-    static_assert(offsetof(ZVColor, m_profileIndex) == offsetof(ZVColor, m_layoutCode) + sizeof(qint32));
-    static_assert(offsetof(ZVColor, m_alpha) == offsetof(ZVColor, m_spec) + sizeof(qint32));
-    static_assert(std::tuple_size_v<decltype(ZVColor::m_store)> % 2 == 0);
 };
 
 Q_DECLARE_METATYPE(ZVColor)

@@ -651,7 +651,6 @@ private Q_SLOTS:
         // mixing state differs in one field: the second of each pair must
         // not take the first one's result.
         using Prepare = std::function<void(Light &)>;
-        const auto fresh = [](Light &) {};
         const auto black = [](const Light &light) { return light.getColor(); };
         const QColor displayBlack = lightWith({{"LED Chemistry", "RGB"}})->getDisplayColor();
         struct Pair
