@@ -194,6 +194,22 @@ public:
         return diff == 0;
     }
 
+    // A hash of the fields as sameFields compares them: colours that
+    // sameFields finds alike hash alike (operator== equal ones need not).
+    static quint64 fieldsHash(const ZVColor &c, quint64 seed)
+    {
+        constexpr quint64 kMultiplier = 0x9e3779b97f4a7c15ULL;
+        const auto step = [](quint64 h, quint64 word) {
+            h = (h ^ word) * kMultiplier;
+            return h ^ (h >> 29);
+        };
+        quint64 h = step(seed, pairAt(&c.m_layoutCode));
+        h = step(h, pairAt(&c.m_spec) ^ quint64(c.m_tonalock));
+        for (size_t i = 0; i < c.m_store.size(); i += 2)
+            h = step(h, pairAt(&c.m_store[i]));
+        return h;
+    }
+
     bool operator==(const ZVColor &other) const;
     bool operator!=(const ZVColor &other) const { return !(*this == other); }
 

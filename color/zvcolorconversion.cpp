@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -29,9 +30,12 @@ int variantOf(bool tonalock)
     return tonalock ? ColorProfileDatabase::kTonalockVariant : ColorProfileDatabase::kPlainVariant;
 }
 
-// Compositions each thread keeps (a frame alternates light and display
-// colours over the same bases).
-constexpr size_t kKeptCompositions = 4;
+// Compositions each thread keeps, in sets of two filed by a hash of their
+// inputs: a frame lays a few colours over a few bases on thousands of
+// lights, and a fade across an installation gives its lights some hundreds
+// of colours over the blacks of their few layouts.
+constexpr size_t kCompositionSets = 1024;
+constexpr size_t kCompositionWays = 2;
 
 double clampFraction(double v)
 {
@@ -242,10 +246,9 @@ ZVColor ZVColor::fourWhiteLevels(int profile) const
 ZVColor ZVColor::compose(const ZVColor &layer, const ZVColor &base, int code, double t)
 {
     Q_UNUSED(code) // every caller lays colours over each other the same way
-    // A frame lays one colour over the same base on many lights, the light
-    // colour and the display colour in turn: the last compositions of each
-    // thread are kept, and a repeated input gives the very same colour
-    // without computing it again.
+    // Compositions are kept per thread, and a repeated input gives the very
+    // same colour without computing it again. The last one returned is
+    // tried first: a run of lights usually repeats it.
     struct Composition
     {
         bool valid = false;
@@ -254,17 +257,30 @@ ZVColor ZVColor::compose(const ZVColor &layer, const ZVColor &base, int code, do
         double t = 0;
         ZVColor result;
     };
-    thread_local std::array<Composition, kKeptCompositions> kept;
-    thread_local size_t nextKept = 0;
-    thread_local size_t lastHit = 0;
-    // From the last hit on: a run of lights usually repeats it.
-    for (size_t k = 0; k < kept.size(); ++k) {
-        const size_t index = (lastHit + k) % kept.size();
-        const Composition &c = kept[index];
-        // t is compared bit for bit: -0.0 and 0.0 may give different zeros.
-        if (c.valid && std::memcmp(&c.t, &t, sizeof t) == 0 && sameFields(c.layer, layer)
-            && sameFields(c.base, base)) {
-            lastHit = index;
+    struct CompositionSet
+    {
+        std::array<Composition, kCompositionWays> ways;
+        size_t next = 0; // the way the next new composition takes
+    };
+    thread_local std::unique_ptr<CompositionSet[]> table;
+    thread_local const Composition *lastHit = nullptr;
+    // t is compared bit for bit: -0.0 and 0.0 may give different zeros.
+    const auto matches = [&](const Composition &c) {
+        return c.valid && std::memcmp(&c.t, &t, sizeof t) == 0 && sameFields(c.layer, layer)
+            && sameFields(c.base, base);
+    };
+    if (lastHit && matches(*lastHit))
+        return lastHit->result;
+    if (!table)
+        table.reset(new CompositionSet[kCompositionSets]);
+    quint64 tBits = 0;
+    std::memcpy(&tBits, &t, sizeof t);
+    // Two chains, one per colour, so their multiplications overlap.
+    const quint64 hash = fieldsHash(layer, tBits) ^ (fieldsHash(base, ~tBits) >> 1);
+    CompositionSet &set = table[size_t(hash ^ (hash >> 32)) % kCompositionSets];
+    for (const Composition &c : set.ways) {
+        if (matches(c)) {
+            lastHit = &c;
             return c.result;
         }
     }
@@ -281,8 +297,10 @@ ZVColor ZVColor::compose(const ZVColor &layer, const ZVColor &base, int code, do
     // Only a valid result computed without a refusal on the way is kept: a
     // refused input logs each time.
     if (result.isValid() && colorRefusalsOnThisThread() == refusalsBefore) {
-        kept[nextKept] = {true, layer, base, t, result};
-        nextKept = (nextKept + 1) % kept.size();
+        Composition &kept = set.ways[set.next];
+        kept = {true, layer, base, t, result};
+        set.next = (set.next + 1) % kCompositionWays;
+        lastHit = &kept;
     }
     return result;
 }

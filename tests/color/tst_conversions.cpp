@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <thread>
+
 Q_DECLARE_METATYPE(ZVColor::Spec)
 
 namespace {
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void compose();
     void composeLevels();
     void composeRepeatedGivesTheSameColour();
+    void composeKeepsManyCompositionsApart();
     void composeRepeatedRefusalLogsEachTime_data();
     void composeRepeatedRefusalLogsEachTime();
     void badInputNeverNaN();
@@ -340,6 +343,51 @@ void TestConversions::composeRepeatedGivesTheSameColour()
     QCOMPARE(mixed.levelCount(), 1u);
     QCOMPARE(mixed.alpha(), 255);
     QCOMPARE(mixed.level32(0), ZVColor::kFull);
+}
+
+// More compositions than a thread keeps, in several orders, including inputs
+// that differ in one field alone (opacity 0.0 against -0.0, alpha, profile,
+// Tonalock flag): each gives what a thread that never composed it before
+// computes.
+void TestConversions::composeKeepsManyCompositionsApart()
+{
+    struct Input
+    {
+        ZVColor layer;
+        ZVColor base;
+        double t;
+    };
+    const QList<ZVColor> bases {
+        ZVColor::fromRgbF(0.0, 0.0, 0.0, 1.0, 0),
+        ZVColor::fromRgbF(0.0, 0.0, 0.0, 1.0, 5),
+        ZVColor::fromHsv(120, 200, 40, 255, 0),
+        ZVColor::fromNchannelF({1.0, 0.1, 0.2, 0.3, 0.4}, 3, 12, false),
+        ZVColor::fromNchannelF({1.0, 0.1, 0.2, 0.3, 0.4}, 3, 12, true),
+        ZVColor::fromxyY(0.3, 0.3, 0.2, 0),
+    };
+    const double opacities[] = {1.0, 0.5, 0.0, -0.0};
+    std::vector<Input> inputs;
+    for (int i = 0; i < 700; ++i) {
+        const ZVColor layer = ZVColor::fromHsv(i % 360, 255 - i / 360 * 40, 255, i % 3 == 0 ? 128 : 255, 0);
+        for (int b = 0; b < bases.size(); ++b)
+            inputs.push_back({layer, bases[b], opacities[(i + b) % 4]});
+    }
+    std::vector<ZVColor> expected(inputs.size());
+    std::thread fresh([&] {
+        for (size_t k = 0; k < inputs.size(); ++k)
+            expected[k] = ZVColor::compose(inputs[k].layer, inputs[k].base, 24, inputs[k].t);
+    });
+    fresh.join();
+
+    const auto right = [&](size_t k) {
+        return ZVColor::sameFields(ZVColor::compose(inputs[k].layer, inputs[k].base, 24, inputs[k].t), expected[k]);
+    };
+    for (size_t k = 0; k < inputs.size(); ++k)
+        QVERIFY2(right(k), qPrintable(QString::number(k)));
+    for (size_t k = inputs.size(); k-- > 0;)
+        QVERIFY2(right(k), qPrintable(QString::number(k)));
+    for (size_t k = 0, step = 0; step < inputs.size(); ++step, k = (k + 997) % inputs.size())
+        QVERIFY2(right(k), qPrintable(QString::number(k)));
 }
 
 void TestConversions::composeRepeatedRefusalLogsEachTime_data()
