@@ -33,7 +33,8 @@ int variantOf(bool tonalock)
 // Compositions each thread keeps, in sets of two filed by a hash of their
 // inputs: a frame lays a few colours over a few bases on thousands of
 // lights, and a fade across an installation gives its lights some hundreds
-// of colours over the blacks of their few layouts.
+// of colours over the blacks of their few layouts. The table (about 400 KB)
+// is made at a thread's first composition that the last one does not answer.
 constexpr size_t kCompositionSets = 1024;
 constexpr size_t kCompositionWays = 2;
 
@@ -262,45 +263,63 @@ ZVColor ZVColor::compose(const ZVColor &layer, const ZVColor &base, int code, do
         std::array<Composition, kCompositionWays> ways;
         size_t next = 0; // the way the next new composition takes
     };
-    thread_local std::unique_ptr<CompositionSet[]> table;
-    thread_local const Composition *lastHit = nullptr;
-    // t is compared bit for bit: -0.0 and 0.0 may give different zeros.
+    // The thread's table. Once the thread's end has freed it, a composition
+    // (from a destructor that runs later) is computed and kept nowhere.
+    struct Table
+    {
+        std::unique_ptr<CompositionSet[]> sets;
+        const Composition *lastHit = nullptr;
+        bool *gone = nullptr;
+        ~Table()
+        {
+            lastHit = nullptr;
+            sets.reset();
+            *gone = true;
+        }
+    };
+    thread_local bool tableGone = false;
+    const auto compute = [&] {
+        const double e = layer.alphaF() * t;
+        switch (base.m_spec) {
+        case Nchannel: return composeLevels(layer, base, e);
+        case Rgb:
+        case Hsv: return composeRgb(layer, base, e);
+        case Yxy: return composeYxy(layer, base, e);
+        default: return ZVColor();
+        }
+    };
+    if (tableGone)
+        return compute();
+    thread_local Table table {nullptr, nullptr, &tableGone};
+    // t is compared bit for bit: -0.0 and 0.0 are kept apart.
     const auto matches = [&](const Composition &c) {
         return c.valid && std::memcmp(&c.t, &t, sizeof t) == 0 && sameFields(c.layer, layer)
             && sameFields(c.base, base);
     };
-    if (lastHit && matches(*lastHit))
-        return lastHit->result;
-    if (!table)
-        table.reset(new CompositionSet[kCompositionSets]);
+    if (table.lastHit && matches(*table.lastHit))
+        return table.lastHit->result;
+    if (!table.sets)
+        table.sets.reset(new CompositionSet[kCompositionSets]);
     quint64 tBits = 0;
     std::memcpy(&tBits, &t, sizeof t);
     // Two chains, one per colour, so their multiplications overlap.
     const quint64 hash = fieldsHash(layer, tBits) ^ (fieldsHash(base, ~tBits) >> 1);
-    CompositionSet &set = table[size_t(hash ^ (hash >> 32)) % kCompositionSets];
+    CompositionSet &set = table.sets[size_t(hash ^ (hash >> 32)) % kCompositionSets];
     for (const Composition &c : set.ways) {
         if (matches(c)) {
-            lastHit = &c;
+            table.lastHit = &c;
             return c.result;
         }
     }
     const quint64 refusalsBefore = colorRefusalsOnThisThread();
-    const double e = layer.alphaF() * t;
-    ZVColor result;
-    switch (base.m_spec) {
-    case Nchannel: result = composeLevels(layer, base, e); break;
-    case Rgb:
-    case Hsv: result = composeRgb(layer, base, e); break;
-    case Yxy: result = composeYxy(layer, base, e); break;
-    default: break;
-    }
+    const ZVColor result = compute();
     // Only a valid result computed without a refusal on the way is kept: a
     // refused input logs each time.
     if (result.isValid() && colorRefusalsOnThisThread() == refusalsBefore) {
         Composition &kept = set.ways[set.next];
         kept = {true, layer, base, t, result};
         set.next = (set.next + 1) % kCompositionWays;
-        lastHit = &kept;
+        table.lastHit = &kept;
     }
     return result;
 }

@@ -28,6 +28,19 @@ QList<double> levelsOf(const ZVColor &c)
     return levels;
 }
 
+// Composes when its thread ends, after the thread's other objects are gone.
+struct ComposingAtThreadEnd
+{
+    ZVColor layer;
+    ZVColor base;
+    ZVColor *result = nullptr;
+    ~ComposingAtThreadEnd()
+    {
+        if (result)
+            *result = ZVColor::compose(layer, base, 24, 0.5);
+    }
+};
+
 } // namespace
 
 class TestConversions : public QObject
@@ -54,6 +67,7 @@ private Q_SLOTS:
     void composeLevels();
     void composeRepeatedGivesTheSameColour();
     void composeKeepsManyCompositionsApart();
+    void composeWhileAThreadEnds();
     void composeRepeatedRefusalLogsEachTime_data();
     void composeRepeatedRefusalLogsEachTime();
     void badInputNeverNaN();
@@ -345,18 +359,12 @@ void TestConversions::composeRepeatedGivesTheSameColour()
     QCOMPARE(mixed.level32(0), ZVColor::kFull);
 }
 
-// More compositions than a thread keeps, in several orders, including inputs
-// that differ in one field alone (opacity 0.0 against -0.0, alpha, profile,
-// Tonalock flag): each gives what a thread that never composed it before
-// computes.
+// More compositions than a thread keeps, in orders where each follows an
+// input that differs from it in one field alone (the opacity, the base, the
+// base's profile or Tonalock flag, the layer's alpha), and in a scattered
+// order: each gives what a thread that never composed it before computes.
 void TestConversions::composeKeepsManyCompositionsApart()
 {
-    struct Input
-    {
-        ZVColor layer;
-        ZVColor base;
-        double t;
-    };
     const QList<ZVColor> bases {
         ZVColor::fromRgbF(0.0, 0.0, 0.0, 1.0, 0),
         ZVColor::fromRgbF(0.0, 0.0, 0.0, 1.0, 5),
@@ -365,29 +373,89 @@ void TestConversions::composeKeepsManyCompositionsApart()
         ZVColor::fromNchannelF({1.0, 0.1, 0.2, 0.3, 0.4}, 3, 12, true),
         ZVColor::fromxyY(0.3, 0.3, 0.2, 0),
     };
-    const double opacities[] = {1.0, 0.5, 0.0, -0.0};
-    std::vector<Input> inputs;
-    for (int i = 0; i < 700; ++i) {
-        const ZVColor layer = ZVColor::fromHsv(i % 360, 255 - i / 360 * 40, 255, i % 3 == 0 ? 128 : 255, 0);
-        for (int b = 0; b < bases.size(); ++b)
-            inputs.push_back({layer, bases[b], opacities[(i + b) % 4]});
-    }
-    std::vector<ZVColor> expected(inputs.size());
+    const QList<double> opacities {1.0, 0.5, 0.25, 0.0, -0.0};
+    const QList<int> alphas {255, 128};
+    constexpr int kHues = 300;
+    const qsizetype baseCount = bases.size();
+    const qsizetype opacityCount = opacities.size();
+    const qsizetype alphaCount = alphas.size();
+    const auto indexOf = [&](int hue, qsizetype alpha, qsizetype base, qsizetype opacity) {
+        return size_t(((hue * alphaCount + alpha) * baseCount + base) * opacityCount + opacity);
+    };
+    const auto layerOf = [&](int hue, qsizetype alpha) {
+        return ZVColor::fromHsv(hue, 255 - hue % 3 * 40, 255, alphas[alpha], 0);
+    };
+    const size_t count = indexOf(kHues, 0, 0, 0);
+    std::vector<ZVColor> expected(count);
     std::thread fresh([&] {
-        for (size_t k = 0; k < inputs.size(); ++k)
-            expected[k] = ZVColor::compose(inputs[k].layer, inputs[k].base, 24, inputs[k].t);
+        for (int h = 0; h < kHues; ++h)
+            for (qsizetype a = 0; a < alphaCount; ++a)
+                for (qsizetype b = 0; b < baseCount; ++b)
+                    for (qsizetype o = 0; o < opacityCount; ++o)
+                        expected[indexOf(h, a, b, o)] = ZVColor::compose(layerOf(h, a), bases[b], 24, opacities[o]);
     });
     fresh.join();
 
-    const auto right = [&](size_t k) {
-        return ZVColor::sameFields(ZVColor::compose(inputs[k].layer, inputs[k].base, 24, inputs[k].t), expected[k]);
+    const auto right = [&](int h, qsizetype a, qsizetype b, qsizetype o) {
+        const ZVColor got = ZVColor::compose(layerOf(h, a), bases[b], 24, opacities[o]);
+        return ZVColor::sameFields(got, expected[indexOf(h, a, b, o)]);
     };
-    for (size_t k = 0; k < inputs.size(); ++k)
-        QVERIFY2(right(k), qPrintable(QString::number(k)));
-    for (size_t k = inputs.size(); k-- > 0;)
-        QVERIFY2(right(k), qPrintable(QString::number(k)));
-    for (size_t k = 0, step = 0; step < inputs.size(); ++step, k = (k + 997) % inputs.size())
-        QVERIFY2(right(k), qPrintable(QString::number(k)));
+    const auto where = [](int h, qsizetype a, qsizetype b, qsizetype o) {
+        return QStringLiteral("hue %1 alpha %2 base %3 opacity %4").arg(h).arg(a).arg(b).arg(o).toUtf8();
+    };
+    // Opacity, base, alpha innermost in turn.
+    for (int h = 0; h < kHues; ++h)
+        for (qsizetype a = 0; a < alphaCount; ++a)
+            for (qsizetype b = 0; b < baseCount; ++b)
+                for (qsizetype o = 0; o < opacityCount; ++o)
+                    if (!right(h, a, b, o))
+            QFAIL(where(h, a, b, o).constData());
+    for (int h = 0; h < kHues; ++h)
+        for (qsizetype a = 0; a < alphaCount; ++a)
+            for (qsizetype o = 0; o < opacityCount; ++o)
+                for (qsizetype b = 0; b < baseCount; ++b)
+                    if (!right(h, a, b, o))
+            QFAIL(where(h, a, b, o).constData());
+    for (int h = 0; h < kHues; ++h)
+        for (qsizetype b = 0; b < baseCount; ++b)
+            for (qsizetype o = 0; o < opacityCount; ++o)
+                for (qsizetype a = 0; a < alphaCount; ++a)
+                    if (!right(h, a, b, o))
+            QFAIL(where(h, a, b, o).constData());
+    // Scattered, so the table answers and its sets take new compositions.
+    for (size_t k = 0, step = 0; step < count; ++step, k = (k + 997) % count) {
+        const int h = int(k / size_t(alphaCount * baseCount * opacityCount));
+        const qsizetype a = qsizetype(k / size_t(baseCount * opacityCount)) % alphaCount;
+        const qsizetype b = qsizetype(k / size_t(opacityCount)) % baseCount;
+        const qsizetype o = qsizetype(k) % opacityCount;
+        if (!right(h, a, b, o))
+            QFAIL(where(h, a, b, o).constData());
+    }
+}
+
+// A composition in a destructor that runs as a thread ends, after the
+// thread's kept compositions were freed, is computed afresh (under the
+// address sanitizer, a read of the freed compositions fails the test).
+void TestConversions::composeWhileAThreadEnds()
+{
+    const ZVColor layer = ZVColor::fromRgb(255, 40, 0, 200, 0);
+    const ZVColor base = ZVColor::fromRgbF(0.1, 0.2, 0.3, 1.0, 0);
+    const ZVColor expected = ZVColor::compose(layer, base, 24, 0.5);
+    ZVColor atEnd;
+    ZVColor inThread;
+    std::thread worker([&] {
+        // Made before the thread's first composition, so destroyed after
+        // the compositions it keeps.
+        thread_local ComposingAtThreadEnd probe;
+        probe.layer = layer;
+        probe.base = base;
+        probe.result = &atEnd;
+        inThread = ZVColor::compose(layer, base, 24, 0.5);
+        ZVColor::compose(layer, base, 24, 0.25);
+    });
+    worker.join();
+    QVERIFY(ZVColor::sameFields(inThread, expected));
+    QVERIFY(ZVColor::sameFields(atEnd, expected));
 }
 
 void TestConversions::composeRepeatedRefusalLogsEachTime_data()
