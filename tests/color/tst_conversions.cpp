@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <functional>
 #include <thread>
 
 Q_DECLARE_METATYPE(ZVColor::Spec)
@@ -376,61 +377,51 @@ void TestConversions::composeKeepsManyCompositionsApart()
     const QList<double> opacities {1.0, 0.5, 0.25, 0.0, -0.0};
     const QList<int> alphas {255, 128};
     constexpr int kHues = 300;
-    const qsizetype baseCount = bases.size();
-    const qsizetype opacityCount = opacities.size();
-    const qsizetype alphaCount = alphas.size();
-    const auto indexOf = [&](int hue, qsizetype alpha, qsizetype base, qsizetype opacity) {
-        return size_t(((hue * alphaCount + alpha) * baseCount + base) * opacityCount + opacity);
+    // An input is its hue, alpha, base and opacity; inputs are numbered in
+    // that order of nesting.
+    using Input = std::array<qsizetype, 4>;
+    const Input sizes {kHues, alphas.size(), bases.size(), opacities.size()};
+    const auto numberOf = [&](const Input &in) {
+        return size_t(((in[0] * sizes[1] + in[1]) * sizes[2] + in[2]) * sizes[3] + in[3]);
     };
-    const auto layerOf = [&](int hue, qsizetype alpha) {
-        return ZVColor::fromHsv(hue, 255 - hue % 3 * 40, 255, alphas[alpha], 0);
+    const auto compose = [&](const Input &in) {
+        const ZVColor layer = ZVColor::fromHsv(int(in[0]), 255 - int(in[0]) % 3 * 40, 255, alphas[in[1]], 0);
+        return ZVColor::compose(layer, bases[in[2]], 24, opacities[in[3]]);
     };
-    const size_t count = indexOf(kHues, 0, 0, 0);
+    // The inputs with the fields nested in `order`, outermost first.
+    const auto inOrder = [&](const Input &order, size_t step) {
+        Input in {};
+        for (int d = 3; d >= 0; --d) {
+            const size_t size = size_t(sizes[size_t(order[size_t(d)])]);
+            in[size_t(order[size_t(d)])] = qsizetype(step % size);
+            step /= size;
+        }
+        return in;
+    };
+    const size_t count = size_t(sizes[0] * sizes[1] * sizes[2] * sizes[3]);
     std::vector<ZVColor> expected(count);
     std::thread fresh([&] {
-        for (int h = 0; h < kHues; ++h)
-            for (qsizetype a = 0; a < alphaCount; ++a)
-                for (qsizetype b = 0; b < baseCount; ++b)
-                    for (qsizetype o = 0; o < opacityCount; ++o)
-                        expected[indexOf(h, a, b, o)] = ZVColor::compose(layerOf(h, a), bases[b], 24, opacities[o]);
+        for (size_t k = 0; k < count; ++k)
+            expected[k] = compose(inOrder({0, 1, 2, 3}, k));
     });
     fresh.join();
 
-    const auto right = [&](int h, qsizetype a, qsizetype b, qsizetype o) {
-        const ZVColor got = ZVColor::compose(layerOf(h, a), bases[b], 24, opacities[o]);
-        return ZVColor::sameFields(got, expected[indexOf(h, a, b, o)]);
+    // Every input once, in the given order; the first that is not the fresh
+    // result, or nothing.
+    const auto firstWrong = [&](const std::function<Input(size_t)> &inputAt) {
+        for (size_t step = 0; step < count; ++step) {
+            const Input in = inputAt(step);
+            if (!ZVColor::sameFields(compose(in), expected[numberOf(in)]))
+                return QStringLiteral("hue %1 alpha %2 base %3 opacity %4")
+                    .arg(in[0]).arg(in[1]).arg(in[2]).arg(in[3]);
+        }
+        return QString();
     };
-    const auto where = [](int h, qsizetype a, qsizetype b, qsizetype o) {
-        return QStringLiteral("hue %1 alpha %2 base %3 opacity %4").arg(h).arg(a).arg(b).arg(o).toUtf8();
-    };
-    // Opacity, base, alpha innermost in turn.
-    for (int h = 0; h < kHues; ++h)
-        for (qsizetype a = 0; a < alphaCount; ++a)
-            for (qsizetype b = 0; b < baseCount; ++b)
-                for (qsizetype o = 0; o < opacityCount; ++o)
-                    if (!right(h, a, b, o))
-            QFAIL(where(h, a, b, o).constData());
-    for (int h = 0; h < kHues; ++h)
-        for (qsizetype a = 0; a < alphaCount; ++a)
-            for (qsizetype o = 0; o < opacityCount; ++o)
-                for (qsizetype b = 0; b < baseCount; ++b)
-                    if (!right(h, a, b, o))
-            QFAIL(where(h, a, b, o).constData());
-    for (int h = 0; h < kHues; ++h)
-        for (qsizetype b = 0; b < baseCount; ++b)
-            for (qsizetype o = 0; o < opacityCount; ++o)
-                for (qsizetype a = 0; a < alphaCount; ++a)
-                    if (!right(h, a, b, o))
-            QFAIL(where(h, a, b, o).constData());
-    // Scattered, so the table answers and its sets take new compositions.
-    for (size_t k = 0, step = 0; step < count; ++step, k = (k + 997) % count) {
-        const int h = int(k / size_t(alphaCount * baseCount * opacityCount));
-        const qsizetype a = qsizetype(k / size_t(baseCount * opacityCount)) % alphaCount;
-        const qsizetype b = qsizetype(k / size_t(opacityCount)) % baseCount;
-        const qsizetype o = qsizetype(k) % opacityCount;
-        if (!right(h, a, b, o))
-            QFAIL(where(h, a, b, o).constData());
-    }
+    // Opacity, base and alpha innermost in turn, then scattered, so the table
+    // answers and its sets take new compositions.
+    for (const Input &order : {Input {0, 1, 2, 3}, Input {0, 1, 3, 2}, Input {0, 2, 3, 1}})
+        QCOMPARE(firstWrong([&](size_t step) { return inOrder(order, step); }), QString());
+    QCOMPARE(firstWrong([&](size_t step) { return inOrder({0, 1, 2, 3}, step * 997 % count); }), QString());
 }
 
 // A composition in a destructor that runs as a thread ends, after the
