@@ -673,16 +673,9 @@ bool ZVColor::isBlack() const
 
 // ---------------------------------------------------------------- comparison
 
-bool ZVColor::operator==(const ZVColor &other) const
+bool ZVColor::sameValues(const ZVColor &other) const
 {
-    if (m_spec != other.m_spec || m_profileIndex != other.m_profileIndex
-        || m_layoutCode != other.m_layoutCode || m_tonalock != other.m_tonalock)
-        return false;
     switch (m_spec) {
-    case Rgb:
-    case Hsv:
-        return m_store[0] == other.m_store[0] && m_store[1] == other.m_store[1]
-            && m_store[2] == other.m_store[2] && m_alpha == other.m_alpha;
     case Yxy:
         return yxyValue(0) == other.yxyValue(0) && yxyValue(2) == other.yxyValue(2)
             && yxyValue(1) == other.yxyValue(1) && m_alpha == other.m_alpha;

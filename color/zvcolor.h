@@ -198,19 +198,34 @@ public:
     // sameFields finds alike hash alike (operator== equal ones need not).
     static quint64 fieldsHash(const ZVColor &c, quint64 seed)
     {
-        constexpr quint64 kMultiplier = 0x9e3779b97f4a7c15ULL;
-        const auto step = [](quint64 h, quint64 word) {
-            h = (h ^ word) * kMultiplier;
-            return h ^ (h >> 29);
-        };
-        quint64 h = step(seed, pairAt(&c.m_layoutCode));
-        h = step(h, pairAt(&c.m_spec) ^ quint64(c.m_tonalock));
+        // Each word times an odd constant of its own, summed: the products do
+        // not wait for each other. The fold at the end brings the high bits,
+        // which every bit of a word reaches, down to the low ones.
+        constexpr std::array<quint64, 8> kMultipliers {
+            0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL, 0xd6e8feb86659fd93ULL,
+            0xff51afd7ed558ccdULL, 0xc4ceb9fe1a85ec53ULL, 0x94d049bb133111ebULL, 0xbf58476d1ce4e5b9ULL};
+        static_assert(std::tuple_size_v<decltype(m_store)> / 2 + 3 <= kMultipliers.size());
+        quint64 h = seed + pairAt(&c.m_layoutCode) * kMultipliers[0]
+            + (pairAt(&c.m_spec) ^ quint64(c.m_tonalock)) * kMultipliers[1];
         for (size_t i = 0; i < c.m_store.size(); i += 2)
-            h = step(h, pairAt(&c.m_store[i]));
-        return h;
+            h += pairAt(&c.m_store[i]) * kMultipliers[2 + i / 2];
+        h ^= h >> 32;
+        h *= kMultipliers[7];
+        return h ^ (h >> 29);
     }
 
-    bool operator==(const ZVColor &other) const;
+    // The form and the values alike (see sameFields for every bit). RGB and
+    // HSV colours, what a frame compares thousands of, inline.
+    bool operator==(const ZVColor &other) const
+    {
+        if (m_spec != other.m_spec || m_profileIndex != other.m_profileIndex
+            || m_layoutCode != other.m_layoutCode || m_tonalock != other.m_tonalock)
+            return false;
+        if (m_spec == Rgb || m_spec == Hsv)
+            return m_store[0] == other.m_store[0] && m_store[1] == other.m_store[1]
+                && m_store[2] == other.m_store[2] && m_alpha == other.m_alpha;
+        return sameValues(other);
+    }
     bool operator!=(const ZVColor &other) const { return !(*this == other); }
 
     // Raw component word i of the store (0..9), for hashing, streams and tests.
@@ -221,6 +236,8 @@ private:
     friend QDataStream &operator>>(QDataStream &, ZVColor &);
 
     void invalidate();
+    // operator== of two Yxy, Nchannel or invalid colours of one form.
+    bool sameValues(const ZVColor &other) const;
     void setRgbWords(quint32 r, quint32 g, quint32 b, quint32 alpha, int profile);
     void setHsvWords(qint32 hue, quint32 s, quint32 v, quint32 alpha, int profile);
     void setNchannelWords(const quint32 *levels, int count, quint32 alpha, bool alphaOk,
