@@ -302,7 +302,8 @@ ZVColor ZVColor::compose(const ZVColor &layer, const ZVColor &base, int code, do
         table.sets.reset(new CompositionSet[kCompositionSets]);
     quint64 tBits = 0;
     std::memcpy(&tBits, &t, sizeof t);
-    // Two chains, one per colour, so their multiplications overlap.
+    // The base's hash shifted, so that two colours laid over each other the
+    // other way round are filed apart.
     const quint64 hash = fieldsHash(layer, tBits) ^ (fieldsHash(base, ~tBits) >> 1);
     CompositionSet &set = table.sets[size_t(hash ^ (hash >> 32)) % kCompositionSets];
     for (const Composition &c : set.ways) {

@@ -292,7 +292,7 @@ void printPart(const char *name, const std::vector<double> &values)
 
 // Runs the event loop for `ms` without spinning, so a profile of the run
 // shows the frames rather than the waits between the stages.
-void waitFor(QCoreApplication &, int ms)
+void waitFor(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -333,7 +333,7 @@ int main(int argc, char **argv)
     }
     Q_EMIT bus.forwardOutputInterfaceForLightOutput(interfaces);
     Q_EMIT bus.forwardActivePageIndex(kLightControlPage);
-    waitFor(app, kPageSettleMs);
+    waitFor(kPageSettleMs);
 
     std::printf("installation: %lld lights on %d supplies of %d ports; %d s at %d ms a frame\n",
                 qlonglong(scene.model.getLights().size()), kSupplies, kPorts, seconds, kFrameMs);
@@ -346,12 +346,12 @@ int main(int argc, char **argv)
     while (sender->sent() + sender->failed() < emitted && drain.elapsed() < kDrainTimeoutMs)
         app.processEvents(QEventLoop::AllEvents, 20);
     engine.taskCpu += taskThreadCpu(bus.lightControlTask());
-    waitFor(app, kDrainMs);
+    waitFor(kDrainMs);
     const bench::UdpCounters afterEngine = bench::readCounters(ns);
 
     const bench::UdpCounters beforeBare = bench::readCounters(ns);
     const BareRun bare = runBare(app, engine.frames, engine.costs.total.size(), local);
-    waitFor(app, kDrainMs);
+    waitFor(kDrainMs);
     const bench::UdpCounters afterBare = bench::readCounters(ns);
     bus.shutdownLightOutput();
 
