@@ -150,6 +150,9 @@ Q_SIGNALS:
     void msg(const QString &s);
 
 private:
+    // The model's frame has every supply write (writeFrame) before any
+    // emits (emitFrame).
+    friend class MapModel;
     struct Port
     {
         std::array<char, ModelConstants::kDmxBufferBytes> buffer {};
@@ -168,6 +171,7 @@ private:
     void readPortList(const XmlNode &list);
     void readProperties(const XmlNode &properties);
     int bufferIndexOf(const Light *light) const;
+    bool writeFrame();
     void writeLights();
     void emitFrame();
     void emitUsbOrStreamed();

@@ -34,12 +34,19 @@ QByteArray DataSupply::portData(int index, bool whole)
 
 bool DataSupply::updateLights()
 {
+    if (!writeFrame())
+        return false;
+    emitFrame();
+    return true;
+}
+
+bool DataSupply::writeFrame()
+{
     if (!m_arrayValid || (m_mapModel && m_arrayGeneration != m_mapModel->structureGeneration()))
         buildLightArray();
     if ((!isUsb() && m_foundCount == 0) || m_portCount == 0)
         return false;
     writeLights();
-    emitFrame();
     return true;
 }
 

@@ -6,7 +6,9 @@
 #include "modelconstants.h"
 #include "propertynames.h"
 
+#include <QPointer>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -297,9 +299,19 @@ quint64 MapModel::generateUid()
 
 void MapModel::updateLights()
 {
+    // Every supply writes its lights first and the frame's output requests
+    // then leave together, in the same order as one supply after another
+    // would send them: the light-control task's thread takes them in fewer,
+    // longer runs than between the supplies' writes. A receiver that deletes
+    // a supply while the frame leaves only drops that supply's requests.
+    QVarLengthArray<QPointer<DataSupply>, kFrameSuppliesInline> written;
     for (DataSupply *supply : std::as_const(m_dataSupplies)) {
+        if (supply && supply->writeFrame())
+            written.append(supply);
+    }
+    for (const QPointer<DataSupply> &supply : std::as_const(written)) {
         if (supply)
-            supply->updateLights();
+            supply->emitFrame();
     }
 }
 

@@ -9,6 +9,8 @@ namespace ModelConstants {
 
 // Room reserved in each of the model's three tables.
 constexpr qsizetype kTableReserve = 15000;
+// Supplies a frame lists without allocating; more take the heap.
+constexpr qsizetype kFrameSuppliesInline = 128;
 
 // Uid of the effects page's selection group; never handed out as a new uid.
 constexpr quint64 kSelectionGroupUid = 21317;

@@ -434,6 +434,48 @@ private Q_SLOTS:
         QCOMPARE(after.count(), 0); // no light found: no frame
     }
 
+    void aReceiverDeletingASupplyMidFrame()
+    {
+        // The frame's requests leave after every supply has written; a
+        // receiver that deletes a supply whose requests have not left yet
+        // drops only those, and the next frame goes on without it.
+        MapModel model;
+        const QStringList addresses{"198.18.0.21", "198.18.0.22", "198.18.0.23"};
+        for (int i = 0; i < addresses.size(); ++i) {
+            DataSupply *supply = newSupply(0xB1 + quint64(i), kModeVyrexUnicast, addresses.at(i));
+            supply->setVersion(2);
+            QVERIFY(model.addDataSupply(supply));
+            supply->addLight(1 + quint64(i));
+            QVERIFY(model.addLight(newLight(1 + quint64(i), 0xB1 + quint64(i), 0)));
+        }
+        QStringList sentTo;
+        QString deleted;
+        connect(&model, &MapModel::signalSendPortOut, &model, [&](const QString &ip) {
+            sentTo.append(ip);
+            if (!deleted.isEmpty())
+                return;
+            // the supply the frame would reach last
+            const QList<DataSupply *> supplies = model.getDataSupplies().values();
+            for (DataSupply *supply : supplies) {
+                if (!sentTo.contains(supply->getIpAddress()) && supply->getIpAddress() != ip)
+                    deleted = supply->getIpAddress();
+            }
+            for (DataSupply *supply : supplies) {
+                if (supply->getIpAddress() == deleted)
+                    model.deleteDataSupply(supply->getUid(), true);
+            }
+        });
+        model.updateLights();
+        QVERIFY(!deleted.isEmpty());
+        QCOMPARE(sentTo.size(), 2);
+        QVERIFY(!sentTo.contains(deleted));
+        QCOMPARE(model.getDataSupplies().size(), 2);
+        sentTo.clear();
+        model.updateLights();
+        QCOMPARE(sentTo.size(), 2);
+        QVERIFY(!sentTo.contains(deleted));
+    }
+
     void destroyingTheModelDeletesEverything()
     {
         auto *model = new MapModel();
