@@ -137,6 +137,7 @@ void DataSupply::setPortCount(int count)
 {
     count = qBound(0, count, kMaxPorts);
     m_ports.assign(size_t(count), Port());
+    m_frameWritten = false;
     for (int i = 0; i < count; ++i)
         m_ports[size_t(i)].number = quint8(i + 1);
     m_portCount = count;

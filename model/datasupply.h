@@ -151,7 +151,7 @@ Q_SIGNALS:
 
 private:
     // The model's frame has every supply write (writeFrame) before any
-    // emits (emitFrame).
+    // emits (emitWrittenFrame).
     friend class MapModel;
     struct Port
     {
@@ -173,6 +173,7 @@ private:
     int bufferIndexOf(const Light *light) const;
     bool writeFrame();
     void writeLights();
+    void emitWrittenFrame();
     void emitFrame();
     void emitUsbOrStreamed();
     bool sendFill(quint8 level);
@@ -190,6 +191,9 @@ private:
     QList<Light *> m_lightArray;
     int m_foundCount = 0;
     bool m_arrayValid = false;
+    // The port buffers hold this frame's bytes, not yet emitted; a change of
+    // the ports in between clears it, and the frame is then not sent.
+    bool m_frameWritten = false;
     quint64 m_arrayGeneration = 0;
     int m_portCount = 1;
     int m_mode = ModelConstants::kModeVyrexUnicast;

@@ -7,6 +7,8 @@
 #include "light.h"
 #include "mapmodel.h"
 
+#include <QPointer>
+
 #include <cstring>
 
 using namespace ModelConstants;
@@ -36,18 +38,31 @@ bool DataSupply::updateLights()
 {
     if (!writeFrame())
         return false;
-    emitFrame();
+    emitWrittenFrame();
     return true;
 }
 
 bool DataSupply::writeFrame()
 {
+    m_frameWritten = false;
     if (!m_arrayValid || (m_mapModel && m_arrayGeneration != m_mapModel->structureGeneration()))
         buildLightArray();
     if ((!isUsb() && m_foundCount == 0) || m_portCount == 0)
         return false;
     writeLights();
+    m_frameWritten = true;
     return true;
+}
+
+void DataSupply::emitWrittenFrame()
+{
+    // The model writes every supply before any emits, so a receiver of an
+    // earlier supply's output may have changed this one's ports since: their
+    // buffers are then new and empty, and nothing of this frame is sent.
+    if (!m_frameWritten)
+        return;
+    m_frameWritten = false;
+    emitFrame();
 }
 
 void DataSupply::writeLights()
@@ -68,10 +83,13 @@ void DataSupply::writeLights()
     }
 }
 
+// A receiver may delete the supply while one of its ports' output is
+// emitted: the loops over the ports stop there.
 void DataSupply::emitUsbOrStreamed()
 {
+    const QPointer<DataSupply> alive(this);
     const QString ip = getIpAddress();
-    for (int i = 0; i < m_portCount; ++i) {
+    for (int i = 0; alive && i < m_portCount; ++i) {
         if (isUsb()) {
             Q_EMIT signalSendBufferByUSBPortIndex(m_serialNumber, i, portData(i, false));
         } else if (m_ports[size_t(i)].type == kPortTypeSacn) {
@@ -84,6 +102,7 @@ void DataSupply::emitUsbOrStreamed()
 
 void DataSupply::emitFrame()
 {
+    const QPointer<DataSupply> alive(this);
     const bool broadcast = m_mode == kModeVyrexBroadcast;
     const QString ip = getIpAddress();
     switch (m_version) {
@@ -98,7 +117,7 @@ void DataSupply::emitFrame()
         break;
     case 2:
     case 3:
-        for (int i = 0; i < m_portCount; ++i) {
+        for (int i = 0; alive && i < m_portCount; ++i) {
             const Port &port = m_ports[size_t(i)];
             const ushort flags = ushort(port.flags & kFlagsMask);
             if (broadcast && !m_missing)

@@ -302,16 +302,22 @@ void MapModel::updateLights()
     // Every supply writes its lights first and the frame's output requests
     // then leave together, in the same order as one supply after another
     // would send them: the light-control task's thread takes them in fewer,
-    // longer runs than between the supplies' writes. A receiver that deletes
-    // a supply while the frame leaves only drops that supply's requests.
+    // longer runs than between the supplies' writes. The supplies written
+    // were written from the installation as it stood: once a receiver of the
+    // frame deletes a light, a group or a supply, the requests not yet sent
+    // are dropped (they may hold a deleted light's bytes) and the next frame
+    // is written from the installation as it then is.
+    const quint64 generation = m_structureGeneration;
     QVarLengthArray<QPointer<DataSupply>, kFrameSuppliesInline> written;
     for (DataSupply *supply : std::as_const(m_dataSupplies)) {
         if (supply && supply->writeFrame())
             written.append(supply);
     }
     for (const QPointer<DataSupply> &supply : std::as_const(written)) {
+        if (m_structureGeneration != generation)
+            break;
         if (supply)
-            supply->emitFrame();
+            supply->emitWrittenFrame();
     }
 }
 

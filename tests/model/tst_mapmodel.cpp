@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 // The map model: taking objects in, uids, deletion with dependants and
@@ -434,46 +435,123 @@ private Q_SLOTS:
         QCOMPARE(after.count(), 0); // no light found: no frame
     }
 
-    void aReceiverDeletingASupplyMidFrame()
+    void aReceiverChangingTheInstallationMidFrame_data()
     {
-        // The frame's requests leave after every supply has written; a
-        // receiver that deletes a supply whose requests have not left yet
-        // drops only those, and the next frame goes on without it.
+        // What a receiver of the frame's first request does, then the
+        // requests that frame and the next one send (three supplies of two
+        // ports, one light each on the first port).
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("firstFrame");
+        QTest::addColumn<int>("nextFrame");
+        QTest::addColumn<bool>("targetInFirstFrame");
+        QTest::addColumn<bool>("targetInNextFrame");
+        // The rest of a frame written before a deletion is not sent.
+        QTest::newRow("deletes a supply not yet sent") << "delete supply" << 2 << 4 << false << false;
+        QTest::newRow("deletes a light of a supply not yet sent") << "delete light" << 2 << 4 << false << false;
+        // New ports hold nothing of the frame: that supply sends nothing
+        // until it writes again.
+        QTest::newRow("empties the ports of a supply not yet sent") << "no ports" << 4 << 4 << false << false;
+        QTest::newRow("renews the ports of a supply not yet sent") << "one port" << 4 << 5 << false << true;
+        // The supply deleted while it sends stops before its next port.
+        QTest::newRow("deletes the supply sending") << "delete sender" << 1 << 4 << true << false;
+    }
+
+    void aReceiverChangingTheInstallationMidFrame()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, firstFrame);
+        QFETCH(int, nextFrame);
+        QFETCH(bool, targetInFirstFrame);
+        QFETCH(bool, targetInNextFrame);
         MapModel model;
-        const QStringList addresses{"198.18.0.21", "198.18.0.22", "198.18.0.23"};
-        for (int i = 0; i < addresses.size(); ++i) {
-            DataSupply *supply = newSupply(0xB1 + quint64(i), kModeVyrexUnicast, addresses.at(i));
+        for (quint64 i = 0; i < 3; ++i) {
+            DataSupply *supply = newSupply(0xB1 + i, kModeVyrexUnicast, QString("198.18.0.%1").arg(21 + i));
             supply->setVersion(2);
+            supply->setPortCount(2);
             QVERIFY(model.addDataSupply(supply));
-            supply->addLight(1 + quint64(i));
-            QVERIFY(model.addLight(newLight(1 + quint64(i), 0xB1 + quint64(i), 0)));
+            supply->addLight(1 + i);
+            QVERIFY(model.addLight(newLight(1 + i, 0xB1 + i, 0)));
+        }
+        struct Sent
+        {
+            QString ip;
+            int port;
+            QByteArray data;
+        };
+        QList<Sent> sent;
+        QString target;
+        bool acted = false;
+        connect(&model, &MapModel::signalSendPortOut, &model,
+                [&](const QString &ip, uint, uchar port, ushort, ushort, const QByteArray &data) {
+                    sent.append({ip, port, data});
+                    if (acted)
+                        return;
+                    acted = true;
+                    DataSupply *supply = nullptr;
+                    for (DataSupply *candidate : model.getDataSupplies()) {
+                        if ((change == "delete sender") == (candidate->getIpAddress() == ip))
+                            supply = candidate;
+                    }
+                    QVERIFY(supply);
+                    target = supply->getIpAddress();
+                    if (change == "delete supply" || change == "delete sender")
+                        model.deleteDataSupply(supply->getUid(), true);
+                    else if (change == "delete light")
+                        model.deleteLight(supply->getLightUids().constFirst());
+                    else
+                        supply->setPortCount(change == "no ports" ? 0 : 1);
+                });
+        const auto frame = [&] {
+            sent.clear();
+            for (Light *light : model.getLights())
+                light->mixColor(ZVColor::fromRgb(1, 2, 3), 1);
+            model.updateLights();
+        };
+        const auto sentTo = [&](const QString &ip) {
+            return std::any_of(sent.cbegin(), sent.cend(), [&](const Sent &s) { return s.ip == ip; });
+        };
+        const auto litOnFirstPort = [&] {
+            return std::all_of(sent.cbegin(), sent.cend(), [](const Sent &s) {
+                return s.port != 1 || s.data.mid(0, 3) == QByteArray::fromHex("010203");
+            });
+        };
+        frame();
+        QVERIFY(acted);
+        QCOMPARE(sent.size(), firstFrame);
+        QCOMPARE(sentTo(target), targetInFirstFrame);
+        QVERIFY(litOnFirstPort());
+        frame();
+        QCOMPARE(sent.size(), nextFrame);
+        QCOMPARE(sentTo(target), targetInNextFrame);
+        QVERIFY(litOnFirstPort());
+    }
+
+    void aVersionOneSupplyWhosePortsAreEmptiedMidFrame()
+    {
+        // One frame request per supply; a receiver of the first empties the
+        // ports of the other, which then sends nothing (its frame was in the
+        // port it lost).
+        MapModel model;
+        for (quint64 i = 0; i < 2; ++i) {
+            DataSupply *supply = newSupply(0xC1 + i, kModeVyrexUnicast, QString("198.18.0.%1").arg(31 + i));
+            supply->setVersion(1);
+            QVERIFY(model.addDataSupply(supply));
+            supply->addLight(1 + i);
+            QVERIFY(model.addLight(newLight(1 + i, 0xC1 + i, 0)));
         }
         QStringList sentTo;
-        QString deleted;
-        connect(&model, &MapModel::signalSendPortOut, &model, [&](const QString &ip) {
+        connect(&model, &MapModel::signalSendDmxFrame, &model, [&](const QString &ip) {
             sentTo.append(ip);
-            if (!deleted.isEmpty())
-                return;
-            // the supply the frame would reach last
-            const QList<DataSupply *> supplies = model.getDataSupplies().values();
-            for (DataSupply *supply : supplies) {
-                if (!sentTo.contains(supply->getIpAddress()) && supply->getIpAddress() != ip)
-                    deleted = supply->getIpAddress();
-            }
-            for (DataSupply *supply : supplies) {
-                if (supply->getIpAddress() == deleted)
-                    model.deleteDataSupply(supply->getUid(), true);
+            for (DataSupply *supply : model.getDataSupplies()) {
+                if (supply->getIpAddress() != ip)
+                    supply->setPortCount(0);
             }
         });
         model.updateLights();
-        QVERIFY(!deleted.isEmpty());
-        QCOMPARE(sentTo.size(), 2);
-        QVERIFY(!sentTo.contains(deleted));
-        QCOMPARE(model.getDataSupplies().size(), 2);
-        sentTo.clear();
+        QCOMPARE(sentTo.size(), 1);
         model.updateLights();
         QCOMPARE(sentTo.size(), 2);
-        QVERIFY(!sentTo.contains(deleted));
+        QCOMPARE(sentTo.at(1), sentTo.at(0));
     }
 
     void destroyingTheModelDeletesEverything()
