@@ -137,7 +137,6 @@ void DataSupply::setPortCount(int count)
 {
     count = qBound(0, count, kMaxPorts);
     m_ports.assign(size_t(count), Port());
-    m_frameWritten = false;
     for (int i = 0; i < count; ++i)
         m_ports[size_t(i)].number = quint8(i + 1);
     m_portCount = count;
@@ -209,7 +208,10 @@ int DataSupply::getPortSendSize(int index) const
 void DataSupply::buildPortIndexTable()
 {
     // Entry number - 1 holds the index of the port with that number; numbers
-    // no port has keep entry 0, so their lights land in the first port.
+    // no port has keep entry 0, so their lights land in the first port. The
+    // buffers written by the old table are not the new ports' frame.
+    ++m_portLayout;
+    m_frameWritten = false;
     int highest = 0;
     for (const Port &port : m_ports)
         highest = qMax(highest, int(port.number));

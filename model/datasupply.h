@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -175,6 +176,20 @@ private:
     void writeLights();
     void emitWrittenFrame();
     void emitFrame();
+    // While a frame's ports are emitted one after another: false once a
+    // receiver deleted this supply or anything of the installation, or set
+    // its ports anew.
+    class Sending
+    {
+    public:
+        explicit Sending(DataSupply *supply);
+        bool operator()() const;
+
+    private:
+        QPointer<DataSupply> m_supply;
+        quint64 m_portLayout;
+        quint64 m_structureGeneration;
+    };
     void emitUsbOrStreamed();
     bool sendFill(quint8 level);
     QByteArray portData(int index, bool whole);
@@ -191,9 +206,11 @@ private:
     QList<Light *> m_lightArray;
     int m_foundCount = 0;
     bool m_arrayValid = false;
-    // The port buffers hold this frame's bytes, not yet emitted; a change of
-    // the ports in between clears it, and the frame is then not sent.
+    // The port buffers hold this frame's bytes, not yet emitted; new ports
+    // or port numbers in between clear it, and the frame is then not sent.
     bool m_frameWritten = false;
+    // Moves with every new set of ports or port numbers.
+    quint64 m_portLayout = 0;
     quint64 m_arrayGeneration = 0;
     int m_portCount = 1;
     int m_mode = ModelConstants::kModeVyrexUnicast;

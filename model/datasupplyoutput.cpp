@@ -7,8 +7,6 @@
 #include "light.h"
 #include "mapmodel.h"
 
-#include <QPointer>
-
 #include <cstring>
 
 using namespace ModelConstants;
@@ -83,13 +81,31 @@ void DataSupply::writeLights()
     }
 }
 
-// A receiver may delete the supply while one of its ports' output is
-// emitted: the loops over the ports stop there.
+DataSupply::Sending::Sending(DataSupply *supply)
+    : m_supply(supply)
+    , m_portLayout(supply->m_portLayout)
+    , m_structureGeneration(supply->m_mapModel ? supply->m_mapModel->structureGeneration() : 0)
+{
+}
+
+bool DataSupply::Sending::operator()() const
+{
+    // A deleted supply is not read any further.
+    if (!m_supply)
+        return false;
+    const MapModel *model = m_supply->m_mapModel;
+    return m_supply->m_portLayout == m_portLayout
+        && (!model || model->structureGeneration() == m_structureGeneration);
+}
+
+// A receiver of one port's output may delete the supply, a light or another
+// part of the installation, or set the ports anew: the ports not yet sent
+// then hold what is no longer the installation's frame, and are not sent.
 void DataSupply::emitUsbOrStreamed()
 {
-    const QPointer<DataSupply> alive(this);
+    const Sending sending(this);
     const QString ip = getIpAddress();
-    for (int i = 0; alive && i < m_portCount; ++i) {
+    for (int i = 0; sending() && i < m_portCount; ++i) {
         if (isUsb()) {
             Q_EMIT signalSendBufferByUSBPortIndex(m_serialNumber, i, portData(i, false));
         } else if (m_ports[size_t(i)].type == kPortTypeSacn) {
@@ -102,7 +118,7 @@ void DataSupply::emitUsbOrStreamed()
 
 void DataSupply::emitFrame()
 {
-    const QPointer<DataSupply> alive(this);
+    const Sending sending(this);
     const bool broadcast = m_mode == kModeVyrexBroadcast;
     const QString ip = getIpAddress();
     switch (m_version) {
@@ -117,7 +133,7 @@ void DataSupply::emitFrame()
         break;
     case 2:
     case 3:
-        for (int i = 0; alive && i < m_portCount; ++i) {
+        for (int i = 0; sending() && i < m_portCount; ++i) {
             const Port &port = m_ports[size_t(i)];
             const ushort flags = ushort(port.flags & kFlagsMask);
             if (broadcast && !m_missing)

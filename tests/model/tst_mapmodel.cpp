@@ -445,15 +445,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("nextFrame");
         QTest::addColumn<bool>("targetInFirstFrame");
         QTest::addColumn<bool>("targetInNextFrame");
-        // The rest of a frame written before a deletion is not sent.
-        QTest::newRow("deletes a supply not yet sent") << "delete supply" << 2 << 4 << false << false;
-        QTest::newRow("deletes a light of a supply not yet sent") << "delete light" << 2 << 4 << false << false;
+        // Once a deletion leaves a frame written before it, none of the rest
+        // of it is sent, not even the next port of the supply sending.
+        QTest::newRow("deletes a supply not yet sent") << "delete supply" << 1 << 4 << false << false;
+        QTest::newRow("deletes a light of a supply not yet sent") << "delete light" << 1 << 4 << false << false;
         // New ports hold nothing of the frame: that supply sends nothing
         // until it writes again.
         QTest::newRow("empties the ports of a supply not yet sent") << "no ports" << 4 << 4 << false << false;
         QTest::newRow("renews the ports of a supply not yet sent") << "one port" << 4 << 5 << false << true;
-        // The supply deleted while it sends stops before its next port.
-        QTest::newRow("deletes the supply sending") << "delete sender" << 1 << 4 << true << false;
+        QTest::newRow("renumbers the ports of a supply not yet sent") << "renumber" << 4 << 6 << false << true;
+        // The supply sending stops before its next port; what a deletion
+        // leaves of the frame is dropped as above.
+        QTest::newRow("deletes the supply sending") << "delete supply sender" << 1 << 4 << true << false;
+        QTest::newRow("deletes the light of the supply sending") << "delete light sender" << 1 << 4 << true << false;
+        QTest::newRow("renews the ports of the supply sending") << "two ports sender" << 5 << 6 << true << true;
     }
 
     void aReceiverChangingTheInstallationMidFrame()
@@ -489,17 +494,23 @@ private Q_SLOTS:
                     acted = true;
                     DataSupply *supply = nullptr;
                     for (DataSupply *candidate : model.getDataSupplies()) {
-                        if ((change == "delete sender") == (candidate->getIpAddress() == ip))
+                        if (change.endsWith("sender") == (candidate->getIpAddress() == ip))
                             supply = candidate;
                     }
                     QVERIFY(supply);
                     target = supply->getIpAddress();
-                    if (change == "delete supply" || change == "delete sender")
+                    if (change.startsWith("delete supply")) {
                         model.deleteDataSupply(supply->getUid(), true);
-                    else if (change == "delete light")
+                    } else if (change.startsWith("delete light")) {
                         model.deleteLight(supply->getLightUids().constFirst());
-                    else
-                        supply->setPortCount(change == "no ports" ? 0 : 1);
+                    } else if (change == "renumber") {
+                        // the light's port is now the second in the buffers
+                        supply->setPortNumber(0, 2);
+                        supply->setPortNumber(1, 1);
+                        supply->buildPortIndexTable();
+                    } else {
+                        supply->setPortCount(change == "no ports" ? 0 : change == "one port" ? 1 : 2);
+                    }
                 });
         const auto frame = [&] {
             sent.clear();
