@@ -190,7 +190,7 @@ private:
         quint64 m_portLayout;
         quint64 m_structureGeneration;
     };
-    void emitUsbOrStreamed();
+    void emitUsbOrStreamed(const Sending &sending);
     bool sendFill(quint8 level);
     QByteArray portData(int index, bool whole);
     quint16 oldStart() const;

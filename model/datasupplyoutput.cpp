@@ -101,9 +101,8 @@ bool DataSupply::Sending::operator()() const
 // A receiver of one port's output may delete the supply, a light or another
 // part of the installation, or set the ports anew: the ports not yet sent
 // then hold what is no longer the installation's frame, and are not sent.
-void DataSupply::emitUsbOrStreamed()
+void DataSupply::emitUsbOrStreamed(const Sending &sending)
 {
-    const Sending sending(this);
     const QString ip = getIpAddress();
     for (int i = 0; sending() && i < m_portCount; ++i) {
         if (isUsb()) {
@@ -123,7 +122,7 @@ void DataSupply::emitFrame()
     const QString ip = getIpAddress();
     switch (m_version) {
     case 0:
-        emitUsbOrStreamed();
+        emitUsbOrStreamed(sending);
         break;
     case 1:
         if (broadcast && !m_missing)
