@@ -52,26 +52,6 @@ double correctLevel(double level, int responseCurve)
     return level;
 }
 
-double uncorrectLevel(double corrected, int responseCurve)
-{
-    if (responseCurve != 1 && responseCurve != 2)
-        return corrected;
-    // Below half a step of the corrected output is no light at all.
-    if (!(corrected > 0.5 / kFourthMax))
-        return 0.0;
-    // The correction is monotonic over the 16-bit steps it works in.
-    int low = 0;
-    int high = 65535;
-    while (low < high) {
-        const int mid = (low + high) / 2;
-        if (correctLevel(mid / 65535.0, responseCurve) < corrected)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low / 65535.0;
-}
-
 PrimaryProximity primaryProximity(const double triple[3], int layout, int profileIndex, int variant)
 {
     const ColorProfile *profile = ColorProfileDatabase::instance()->profile(profileIndex, layout, variant);

@@ -24,7 +24,5 @@ void pullTowardPrimary(double triple[3], const PrimaryProximity &source, const P
 void solveChannelLevels(const double triple[3], QList<double> &levels, int layout, int profileIndex, int variant,
                         bool clampToGamut, const PrimaryProximity &sourceProximity);
 
-// The response-curve correction of a channel level (curve 0: none), and its
-// inverse: the smallest level whose correction reaches `corrected`.
+// The response-curve correction of a channel level (curve 0: none).
 double correctLevel(double level, int responseCurve);
-double uncorrectLevel(double corrected, int responseCurve);

@@ -43,6 +43,14 @@ double clampFraction(double v)
     return (v >= 0.0) ? std::min(v, 1.0) : 0.0; // NaN -> 0
 }
 
+// The alpha of a composition: the base's, covered by the layer's share e
+// (the layer's alpha times the opacity). The layer's alpha counts once, in
+// e, whatever the base's representation.
+double composedAlpha(const ZVColor &base, double e)
+{
+    return clampFraction((1.0 - e) * base.alphaF() + e);
+}
+
 } // namespace
 
 void ZVColor::toLevelAndChromaticity(double out[3]) const
@@ -146,12 +154,13 @@ ZVColor ZVColor::toNchannel(int layout, int profile, int variant) const
     QList<double> levels(std::min(channelCountForLayout(layout), int(kMaxLevels)), 0.0);
     solveChannelLevels(triple, levels, layout, profile, variant, m_spec != Yxy, hint);
 
-    // The solver mixes light; the fixture's channels take levels before its
-    // response curve, which reading the colour back applies again.
-    const int curve = ColorProfileCatalog::responseCurve(profile);
+    // The solved mix of light is stored as the channel levels: on a fixture
+    // with a response curve the levels sent are that mix, so the curve acts
+    // as the fixture's dimming correction (reading the colour back applies
+    // it once more; the conversion is no round trip there).
     QList<double> values {alphaF()};
     for (double level : levels)
-        values.append(clampFraction(uncorrectLevel(level, curve)));
+        values.append(clampFraction(level));
     const bool tonalock = m_spec == Yxy ? m_tonalock : variant == ColorProfileDatabase::kTonalockVariant;
     out.setNchannelF(values, layout, profile, tonalock);
     if (m_spec == Yxy)
@@ -378,10 +387,12 @@ ZVColor ZVColor::composeLevels(const ZVColor &layer, const ZVColor &base, double
     }
     double baseLevels[kMaxLevels + 1];
     const int baseCount = base.nchannelLevelsF(baseLevels);
-    // Level lists of different lengths mix over the shorter one.
+    // Both lists hold the alpha first, then the levels. Level lists of
+    // different lengths mix over the shorter one.
     const int n = std::min(layerCount, baseCount);
     double values[kMaxLevels + 1];
-    for (int i = 0; i < n; ++i)
+    values[0] = composedAlpha(base, e);
+    for (int i = 1; i < n; ++i)
         values[i] = clampFraction(e * layerLevels[i] + f * baseLevels[i]);
     ZVColor out;
     out.setNchannelF(values, n, base.m_layoutCode, base.m_profileIndex, base.m_tonalock);
@@ -400,7 +411,7 @@ ZVColor ZVColor::composeRgb(const ZVColor &layer, const ZVColor &base, double e)
     baseRgb.getRgbF(&bc[0], &bc[1], &bc[2]);
     ZVColor out;
     out.setRgbF(clampFraction(e * lc[0] + f * bc[0]), clampFraction(e * lc[1] + f * bc[1]),
-                clampFraction(e * lc[2] + f * bc[2]), clampFraction(f * base.alphaF() + e), base.m_profileIndex);
+                clampFraction(e * lc[2] + f * bc[2]), composedAlpha(base, e), base.m_profileIndex);
     out.m_tonalock = base.m_tonalock;
     return out;
 }
@@ -411,8 +422,7 @@ ZVColor ZVColor::composeYxy(const ZVColor &layer, const ZVColor &base, double e)
     const ZVColor l = layer.yxyForm();
     ZVColor out;
     out.setYxyF(e * l.yxyValue(0) + f * base.yxyValue(0), e * l.yxyValue(1) + f * base.yxyValue(1),
-                e * l.yxyValue(2) + f * base.yxyValue(2), clampFraction(f * base.alphaF() + e),
-                base.m_profileIndex);
+                e * l.yxyValue(2) + f * base.yxyValue(2), composedAlpha(base, e), base.m_profileIndex);
     out.m_layoutCode = 1;
     out.m_tonalock = base.m_tonalock;
     return out;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <thread>
+#include <utility>
 
 Q_DECLARE_METATYPE(ZVColor::Spec)
 
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void whitePointRgbw();
     void roundTripEveryProfile_data();
     void roundTripEveryProfile();
+    void storedLevelsAndBytes_data();
+    void storedLevelsAndBytes();
     void origin();
     void toYxyOfYxy();
     void whiteLayouts_data();
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void fourWhites();
     void compose_data();
     void compose();
+    void composeAlpha_data();
+    void composeAlpha();
     void composeLevels();
     void composeRepeatedGivesTheSameColour();
     void composeKeepsManyCompositionsApart();
@@ -138,13 +143,12 @@ void TestConversions::whitePointRgbw()
         QCOMPARE(n.levelCount(), 4u);
         const QList<double> levels = levelsOf(n);
         const ColorProfile *p = ColorProfileDatabase::instance()->profile(profile, 3, variant);
-        const int curve = ColorProfileCatalog::responseCurve(profile);
+        // The stored levels are the solved mix of light.
         double X = 0, Y = 0, Z = 0;
         for (int k = 0; k < 4; ++k) {
-            const double light = correctLevel(levels[k], curve);
-            X += light * p->primariesX()[k];
-            Y += light * p->primariesY()[k];
-            Z += light * p->primariesZ()[k];
+            X += levels[k] * p->primariesX()[k];
+            Y += levels[k] * p->primariesY()[k];
+            Z += levels[k] * p->primariesZ()[k];
         }
         QVERIFY(qAbs(X / (X + Y + Z) - 0.3127) < 1e-3);
         QVERIFY(qAbs(Y / (X + Y + Z) - 0.3290) < 1e-3);
@@ -160,13 +164,16 @@ void TestConversions::roundTripEveryProfile_data()
 {
     QTest::addColumn<int>("profile");
     for (int profile = 0; profile < 55; ++profile) {
-        if (isColourProfile(profile))
+        if (isColourProfile(profile) && ColorProfileCatalog::responseCurve(profile) == 0)
             QTest::addRow("profile %d", profile) << profile;
     }
 }
 
-// Rgb -> Nchannel -> Rgb for colours inside every fixture's gamut: every
-// component returns within 0.02 (RGB is solved in the default profile).
+// Rgb -> Nchannel -> Rgb for colours inside the gamut of every fixture
+// without a response curve: every component returns within 0.02 (RGB is
+// solved in the default profile). A fixture with a response curve stores the
+// mix of light as its levels and reading them back applies the curve again,
+// so there the conversion is no round trip (storedLevelsAndBytes).
 void TestConversions::roundTripEveryProfile()
 {
     QFETCH(int, profile);
@@ -187,6 +194,62 @@ void TestConversions::roundTripEveryProfile()
                          && qAbs(back.blueF() - c[2]) < 0.02, qPrintable(where));
         }
     }
+}
+
+void TestConversions::storedLevelsAndBytes_data()
+{
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<double>("red");
+    QTest::addColumn<double>("level");
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("word");
+    // Worked by hand. The red level is the peak of the colour's levels after
+    // the response curve of its profile, times the solver's full red:
+    // - curve 0 leaves a level as it is: half red stores 2147483648 / 4294967295,
+    //   which gives byte round(127.50000003) = 128 and word trunc(32767.5) = 32767;
+    // - curve 1 takes x = trunc(0.5 x 65535) = 32767 to the float
+    //   1.674e-18 x^4 - 2.11838e-13 x^3 + 1.4257e-5 x^2 + 0.065828 x - 4.8488e-5
+    //   = 17458.865, over 65516 that is 0.266482; byte round(67.953) = 68,
+    //   word trunc(17463.93) = 17463. Full red gives 65516.77, held at 65516: 1.
+    // Bytes and words go through the linear output curve.
+    for (int profile : {0, 3, 7, 12}) {
+        const bool curved = profile == 7 || profile == 12;
+        QTest::addRow("profile %d, half red", profile)
+            << profile << 0.5 << (curved ? 0.2664824659 : 0.5) << (curved ? 68 : 128) << (curved ? 17463 : 32767);
+        QTest::addRow("profile %d, full red", profile) << profile << 1.0 << 1.0 << 255 << 65535;
+    }
+}
+
+// Red of a fixture's own profile converted to its layout: the levels stored
+// are the solved mix of light, and the bytes sent are those levels.
+void TestConversions::storedLevelsAndBytes()
+{
+    QFETCH(int, profile);
+    QFETCH(double, red);
+    QFETCH(double, level);
+    QFETCH(int, byte);
+    QFETCH(int, word);
+    const int layout = ColorProfileCatalog::profileLayout(profile);
+    const bool curved = ColorProfileCatalog::responseCurve(profile) == 1;
+    QCOMPARE(curved, profile == 7 || profile == 12);
+    const int n = channelCountForLayout(layout);
+    const ZVColor rgb = ZVColor::fromRgbF(red, 0.0, 0.0, 1.0, profile);
+    const ZVColor converted = rgb.toNchannel(layout, profile, ColorProfileDatabase::kPlainVariant);
+    QCOMPARE(converted.spec(), ZVColor::Nchannel);
+    QCOMPARE(converted.levelCount(), quint32(n));
+    const QList<double> levels = levelsOf(converted);
+    QVERIFY2(qAbs(levels[0] - level) < 1e-6, qPrintable(QString::number(levels[0], 'g', 10)));
+    for (int k = 1; k < n; ++k)
+        QVERIFY2(levels[k] < 1e-6, qPrintable(QStringLiteral("channel %1: %2").arg(k).arg(levels[k])));
+
+    QByteArray bytes(n, '\x55');
+    converted.toDmxBytes(reinterpret_cast<quint8 *>(bytes.data()), 1, 0);
+    QCOMPARE(int(quint8(bytes[0])), byte);
+    for (int k = 1; k < n; ++k)
+        QCOMPARE(int(quint8(bytes[k])), 0);
+    QByteArray words(2 * n, '\x55');
+    converted.toDmxBytes(reinterpret_cast<quint8 *>(words.data()), 2, 0);
+    QCOMPARE((int(quint8(words[0])) << 8) | int(quint8(words[1])), word);
 }
 
 void TestConversions::origin()
@@ -321,6 +384,68 @@ void TestConversions::compose()
     // Halfway between.
     const ZVColor half = ZVColor::blend(base, layer, 0.5);
     QCOMPARE(half.spec(), expected);
+}
+
+void TestConversions::composeAlpha_data()
+{
+    QTest::addColumn<ZVColor>("base");
+    QTest::addColumn<ZVColor>("layer");
+    QTest::addColumn<double>("t");
+    QTest::addColumn<double>("alpha");
+    // Cases of (layer alpha, base alpha, t) with the result alpha worked out
+    // as (1 - e) x base alpha + e, e = layer alpha x t.
+    struct Case
+    {
+        const char *name;
+        double layerAlpha;
+        double baseAlpha;
+        double t;
+        double alpha;
+    };
+    const Case cases[] = {{"half layer over clear base", 0.5, 0.0, 1.0, 0.5},
+                          {"half layer over half base at half", 0.5, 0.5, 0.5, 0.625},
+                          {"opaque layer at a quarter", 1.0, 0.2, 0.25, 0.4},
+                          {"over an opaque base", 0.4, 1.0, 0.7, 1.0},
+                          {"nothing laid", 0.8, 0.3, 0.0, 0.3}};
+    for (const Case &c : cases) {
+        const ZVColor rgbLayer = ZVColor::fromRgbF(1.0, 0.2, 0.0, c.layerAlpha, 0);
+        ZVColor yxyBase = ZVColor::fromxyY(0.3, 0.3, 0.2, 0);
+        yxyBase.setAlphaF(c.baseAlpha);
+        const QList<std::pair<QString, ZVColor>> bases {
+            {"nchannel", ZVColor::fromNchannelF({c.baseAlpha, 0.1, 0.2, 0.3, 0.4}, 3, 12, false)},
+            {"rgb", ZVColor::fromRgbF(0.1, 0.2, 0.3, c.baseAlpha, 0)},
+            {"hsv", ZVColor::fromHsvF(0.5, 0.5, 0.5, c.baseAlpha, 0)},
+            {"yxy", yxyBase}};
+        for (const auto &[kind, base] : bases)
+            QTest::addRow("%s base, %s", qPrintable(kind), c.name) << base << rgbLayer << c.t << c.alpha;
+        // The layer's own levels (same profile and flag) take the same rule.
+        QTest::addRow("nchannel over nchannel, %s", c.name)
+            << ZVColor::fromNchannelF({c.baseAlpha, 0.1, 0.2, 0.3, 0.4}, 3, 12, false)
+            << ZVColor::fromNchannelF({c.layerAlpha, 1.0, 0.0, 0.5, 0.0}, 3, 12, false) << c.t << c.alpha;
+    }
+}
+
+// The layer's alpha counts once, as the share it covers, over every kind of
+// base; the levels mix by that share.
+void TestConversions::composeAlpha()
+{
+    QFETCH(ZVColor, base);
+    QFETCH(ZVColor, layer);
+    QFETCH(double, t);
+    QFETCH(double, alpha);
+    const ZVColor mixed = ZVColor::compose(layer, base, 24, t);
+    QVERIFY(mixed.isValid());
+    QVERIFY2(qAbs(mixed.alphaF() - alpha) < 1e-9, qPrintable(QString::number(mixed.alphaF(), 'g', 12)));
+    QVERIFY2(qAbs(ZVColor::blend(base, layer, t).alphaF() - alpha) < 1e-9, "blend");
+    if (base.spec() == ZVColor::Nchannel && layer.spec() == ZVColor::Nchannel) {
+        const double e = layer.alphaF() * t;
+        const QList<double> got = levelsOf(mixed);
+        const QList<double> under = levelsOf(base);
+        const QList<double> over = levelsOf(layer);
+        QCOMPARE(got.size(), 4);
+        for (int k = 0; k < 4; ++k)
+            QVERIFY(qAbs(got[k] - (e * over[k] + (1.0 - e) * under[k])) < 1e-9);
+    }
 }
 
 void TestConversions::composeLevels()
