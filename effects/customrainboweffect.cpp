@@ -181,7 +181,7 @@ void CustomRainbowEffect::render()
         a = rowPhase(a);
         phaseAt(a, &phase);
         const double over = 1.0 - phase.fraction;
-        ZVColor output = fade(phase.from, phase.to, over);
+        ZVColor output = ZVColor::blend(phase.from, phase.to, over);
         if (!output.isValid())
             continue;
         QColor display = swatchColor(

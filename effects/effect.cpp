@@ -133,17 +133,3 @@ quint32 Effect::addMilliseconds(quint32 a, quint32 b)
     const quint64 sum = quint64(a) + b;
     return sum > std::numeric_limits<quint32>::max() ? std::numeric_limits<quint32>::max() : quint32(sum);
 }
-
-ZVColor Effect::fade(const ZVColor &from, const ZVColor &to, double t)
-{
-    if (!from.isValid() || !to.isValid())
-        return ZVColor();
-    ZVColor opaqueFrom = from;
-    ZVColor opaqueTo = to;
-    opaqueFrom.setAlphaF(1.0);
-    opaqueTo.setAlphaF(1.0);
-    ZVColor faded = ZVColor::blend(opaqueFrom, opaqueTo, t);
-    if (faded.isValid())
-        faded.setAlphaF(qBound(0.0, from.alphaF() * (1.0 - t) + to.alphaF() * t, 1.0));
-    return faded;
-}

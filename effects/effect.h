@@ -107,10 +107,6 @@ public:
     // A time in milliseconds as an unsigned 32-bit number: truncated, with
     // negative values and NaN giving 0 and large ones the largest value.
     static quint32 toMilliseconds(double value);
-    // `from` faded into `to` by the fraction t: `to` laid over an opaque
-    // `from` by t, with the alpha running linearly from one to the other.
-    // (Laying a translucent colour over itself would raise its alpha.)
-    static ZVColor fade(const ZVColor &from, const ZVColor &to, double t);
     // a + b, held at the largest value instead of wrapping.
     static quint32 addMilliseconds(quint32 a, quint32 b);
 

@@ -78,7 +78,7 @@ MovingEffect::RowColor MovingEffect::blendAt(double t) const
     else if (m_bgTransparent)
         multiplier = 1.0 - t;
     RowColor color;
-    color.output = fade(m_fgColor, m_bgColor, t);
+    color.output = ZVColor::blend(m_fgColor, m_bgColor, t);
     color.output.setAlphaF(qBound(0.0, color.output.alphaF() * multiplier, 1.0));
     color.display = swatchColor(ZVColor::blend(ZVColor(m_fgDisplay), ZVColor(m_bgDisplay), t));
     color.display.setAlphaF(color.output.alphaF());

@@ -174,27 +174,43 @@ private Q_SLOTS:
         QCOMPARE(rainbow.row(0), overResetOutput(0, 0, 1, 1));
     }
 
+    // A held colour is the colour laid over itself: alpha 0.5 gives
+    // 0.5 x 0.5 + 0.5 = 0.75, and the transparency halves that.
     void alphaAndTransparencyMultiply()
     {
         Rainbow rainbow;
         rainbow.effect.addPaletteEntry(entry(ZVColor::fromRgbF(1, 0, 0, 0.5)));
         rainbow.effect.setTransparency(0.5);
         rainbow.renderAt(100);
-        QCOMPARE(rainbow.row(1), overResetOutput(1, 0, 0, 0.25));
+        QCOMPARE(rainbow.row(1), overResetOutput(1, 0, 0, 0.375));
     }
 
-    void translucentColorsFadeWithoutAlphaBumps()
+    void translucentColorsFade_data()
     {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("expected");
+        // Red at alpha 0.5 then opaque blue, 1 s each with 0.5 s fades. The
+        // next colour is laid over the current one by its alpha times the
+        // fade's progress t: share e, alpha (1 - e) x alpha below + e.
+        QTest::newRow("red held: laid over itself, e 0.5")
+            << qint64(500) << overResetOutput(1, 0, 0, 0.75);
+        QTest::newRow("red to blue half way: e 0.5")
+            << qint64(1250) << overResetOutput(0.5, 0, 0.5, 0.75);
+        QTest::newRow("blue held") << qint64(2000) << overResetOutput(0, 0, 1, 1);
+        QTest::newRow("blue to red half way: e 0.25")
+            << qint64(2750) << overResetOutput(0.25, 0, 0.75, 1);
+    }
+
+    void translucentColorsFade()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, expected);
         Rainbow rainbow;
         rainbow.effect.setGroupOffset(0.0);
         rainbow.effect.addPaletteEntry(entry(ZVColor::fromRgbF(1, 0, 0, 0.5)));
         rainbow.effect.addPaletteEntry(entry(kBlue));
-        // Held: the colour as it is.
-        rainbow.renderAt(500);
-        QCOMPARE(rainbow.row(0), overResetOutput(1, 0, 0, 0.5));
-        // Half way: half and half, alpha half way from 0.5 to 1.
-        rainbow.renderAt(1250);
-        QCOMPARE(rainbow.row(0), overResetOutput(0.5, 0, 0.5, 0.75));
+        rainbow.renderAt(ms);
+        QCOMPARE(rainbow.row(0), expected);
     }
 
     void setPaletteColor()

@@ -206,6 +206,55 @@ private Q_SLOTS:
         QCOMPARE(colorText(streak.site.light(0)->getColor()), expectedRow("fg", 0.25));
     }
 
+    void translucentBlends_data()
+    {
+        QTest::addColumn<bool>("sweep");
+        QTest::addColumn<double>("fgAlpha");
+        QTest::addColumn<double>("bgAlpha");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<double>("share"); // e = background alpha x t
+        QTest::addColumn<double>("alpha"); // (1 - e) x foreground alpha + e
+        // The background laid over the foreground by its alpha times t.
+        QTest::newRow("sweep edge, half background") << true << 1.0 << 0.5 << 2 << 0.25 << 1.0;
+        QTest::newRow("sweep edge, both half") << true << 0.5 << 0.5 << 2 << 0.25 << 0.625;
+        QTest::newRow("streak tail at 1/2, half background") << false << 1.0 << 0.5 << 7 << 0.25 << 1.0;
+        QTest::newRow("streak tail at 2/3, both half") << false << 0.5 << 0.5 << 2 << 1.0 / 3 << 2.0 / 3;
+    }
+
+    void translucentBlends()
+    {
+        QFETCH(bool, sweep);
+        QFETCH(double, fgAlpha);
+        QFETCH(double, bgAlpha);
+        QFETCH(int, row);
+        QFETCH(double, share);
+        QFETCH(double, alpha);
+        const ZVColor fg = ZVColor::fromRgbF(1, 0, 0, fgAlpha);
+        const ZVColor bg = ZVColor::fromRgbF(0, 0, 1, bgAlpha);
+        QString got;
+        if (sweep) {
+            // N = 4, cycle 5 s, e = 2500: row 2 is the edge, blended at 0.5.
+            Moving<SweepEffect> moving(4);
+            moving.effect.setFgColor(fg);
+            moving.effect.setBgColor(bg);
+            moving.effect.setCycleTime(5.0);
+            moving.renderAt(2500);
+            got = colorText(moving.site.light(row)->getColor());
+        } else {
+            // The worked streak: row 7 blends at 0.5, row 2 at 2/3.
+            Moving<StreakEffect> moving(10);
+            moving.effect.setFgColor(fg);
+            moving.effect.setBgColor(bg);
+            moving.effect.setWidth(2);
+            moving.effect.setForwardTail(2);
+            moving.effect.setReverseTail(3);
+            moving.effect.setCycleTime(9.0);
+            moving.renderAt(4000);
+            got = colorText(moving.site.light(row)->getColor());
+        }
+        QCOMPARE(got, overResetOutput(1 - share, 0, share, alpha));
+    }
+
     void sweep_data()
     {
         QTest::addColumn<bool>("direction");
