@@ -544,13 +544,10 @@ void LightControlTask::handleSendPortOut(const QString &ip, uint universe, uchar
 {
     if (!mayPassOnRequest(ip))
         return;
-    // The flags field of a port output is one byte: a wider value is refused, not cut.
-    if (flags > 0xFF) {
-        qCDebug(lcTasks) << "LightControlTask: port output to" << ip << "with flags" << flags << "refused";
-        return;
-    }
+    // A supply keeps 16 bits of port flags; the port output carries their low
+    // byte, as every port output the light-data interface builds does.
     withSender([&](LightOutputSender &sender) {
-        sender.sendPortOut(ip, universe, port, quint8(flags), startCode, dmxData);
+        sender.sendPortOut(ip, universe, port, quint8(flags & kPortOutFlagsMask), startCode, dmxData);
     });
     emitRequestStart();
 }

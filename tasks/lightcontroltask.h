@@ -77,6 +77,8 @@ public:
     static constexpr int kBlackFrameSize = 512;
     // Universe of a whole DMX-out frame to a v1 supply (all ones).
     static constexpr quint32 kAllUniverses = 0xFFFFFFFF;
+    // The part of a supply's port flags that a port output carries.
+    static constexpr quint16 kPortOutFlagsMask = 0x00FF;
     // No page handled yet.
     static constexpr int kNoPage = -1;
     // Page-3 requests report signalStart at most this often while nothing changes.

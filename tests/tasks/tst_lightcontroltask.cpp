@@ -387,12 +387,35 @@ private Q_SLOTS:
     }
 
     // A port output whose flags do not fit the one-byte field is refused, not cut.
-    void wideFlagsAreRefused()
+    void wideFlagsAreSent_data()
     {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("one byte") << 0x1B << 0x1B;
+        QTest::newRow("nine bits") << 0x1FF << 0xFF;
+        QTest::newRow("sixteen bits") << 0xABCD << 0xCD;
+        QTest::newRow("high byte only") << 0x0100 << 0x00;
+    }
+
+    // A supply keeps 16 bits of port flags: a request with flags above one
+    // byte is sent with the byte a port output carries.
+    void wideFlagsAreSent()
+    {
+        QFETCH(int, flags);
+        QFETCH(int, sent);
         QVERIFY(readyOnPageThree({ethernet(kFirst, LightControlTask::Vyrex_v2)}));
         recorder->clear();
-        task->handleSendPortOut(kFirst, 1, 1, 0x1FF, 0, QByteArray(3, '\1'));
-        QCOMPARE(recorder->count(), 0);
+        const QByteArray data(3, '\1');
+        task->handleSendPortOut(kFirst, 7, 2, ushort(flags), 0xFFF0, data);
+        const QList<LightOutputRecorder::Call> calls = recorder->calls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().kind, LightOutputRecorder::PortOut);
+        QCOMPARE(calls.first().address, kFirst);
+        QCOMPARE(calls.first().universe, 7u);
+        QCOMPARE(calls.first().port, 2);
+        QCOMPARE(int(calls.first().flags), sent);
+        QCOMPARE(calls.first().startCode, quint16(0xFFF0));
+        QCOMPARE(calls.first().data, data);
     }
 
     void broadcastAndSyncAreDropped()

@@ -167,6 +167,46 @@ private Q_SLOTS:
         }
     }
 
+    // A supply's request with port flags wider than a byte reaches the
+    // supply, carrying the low byte of the flags and the other fields as
+    // asked.
+    void wideFlagsReachTheSupply()
+    {
+        const QString first = m_addresses.at(0);
+        Q_EMIT m_bus->forwardOutputInterfaceForLightOutput({interfaceAt(first)});
+        Q_EMIT m_bus->forwardActivePageIndex(3);
+        const QByteArray data(4, '\2');
+        const QString dataHex = QString::fromLatin1(data.toHex());
+        const auto requested = [&](const QJsonObject &r) {
+            return r.value("dst").toString() == first && r.value("type_name").toString() == QLatin1String("PortOut")
+                   && portOutData(r) == dataHex;
+        };
+        QVERIFY(QTest::qWaitFor([&] {
+            Q_EMIT m_bus->forwardSendPortOut(first, 0x01020304, 1, 0x01F3, 0xFFF0, data);
+            QTest::qWait(25);
+            const QList<QJsonObject> records = recordsTo(first, QStringLiteral("PortOut"));
+            return std::any_of(records.begin(), records.end(), requested);
+        }, 10000));
+        m_bus->shutdownLightOutput();
+
+        QList<QJsonObject> sent;
+        for (const QJsonObject &record : recordsTo(first, QStringLiteral("PortOut"))) {
+            if (requested(record))
+                sent << record;
+        }
+        QVERIFY(!sent.isEmpty());
+        for (const QJsonObject &record : sent) {
+            const QString body = record.value("hex").toString().mid(kHeaderHexChars);
+            // universe, port, pad, flags, length, start code (little-endian).
+            QCOMPARE(body.mid(0, 8), QStringLiteral("04030201"));
+            QCOMPARE(body.mid(8, 2), QStringLiteral("01"));
+            QCOMPARE(body.mid(10, 2), QStringLiteral("00"));
+            QCOMPARE(body.mid(12, 4), QStringLiteral("f300"));
+            QCOMPARE(body.mid(16, 4), QStringLiteral("0400"));
+            QCOMPARE(body.mid(20, 4), QStringLiteral("f0ff"));
+        }
+    }
+
     // Identify on page 1 with the RDM flag (highlight form): the fixtures get
     // EEPROM highlight frames in turn, one per 250 ms tick.
     void identifyReachesTheFixturesAsHighlightFrames()
