@@ -378,6 +378,38 @@ private Q_SLOTS:
         QCOMPARE(buffer.slice(0, 9), QByteArray::fromHex("336699cccccc0000") + QByteArray(1, char(0x5A)));
     }
 
+    void channelLevelsReachTheFixture_data()
+    {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<double>("red");
+        QTest::addColumn<QByteArray>("bytes");
+        // Four-channel lights; red of the light's own profile is solved to
+        // the red channel at the peak level after the profile's response
+        // curve: curve 0 keeps half red at 0.5 (byte 128), curve 1 makes it
+        // 17458.865 / 65516 = 0.2665 (byte 68). Full red is full on both.
+        QTest::newRow("curve 0, half red") << 3 << 0.5 << QByteArray::fromHex("80000000");
+        QTest::newRow("curve 0, full red") << 3 << 1.0 << QByteArray::fromHex("ff000000");
+        QTest::newRow("curve 1, half red") << 12 << 0.5 << QByteArray::fromHex("44000000");
+        QTest::newRow("curve 1, full red") << 12 << 1.0 << QByteArray::fromHex("ff000000");
+    }
+
+    void channelLevelsReachTheFixture()
+    {
+        QFETCH(int, profile);
+        QFETCH(double, red);
+        QFETCH(QByteArray, bytes);
+        Light light;
+        light.setTonalockProfileId(profile);
+        light.setProperty("Color Control Mode", "CCT Intensity");
+        light.setProperty("led chemistry", "Unassigned"); // the code without the profile look-up
+        QCOMPARE(light.getColorChannelCount(), 4);
+        QCOMPARE(light.getColor().spec(), ZVColor::Nchannel);
+        light.mixColor(ZVColor::fromRgbF(red, 0.0, 0.0, 1.0, profile), 1);
+        PortBuffer buffer;
+        light.writeDmx(buffer.bytes.get(), kBuffer);
+        QCOMPARE(buffer.slice(0, 5), bytes + QByteArray(1, char(0x5A)));
+    }
+
     void unchangedColourReusesTheImage()
     {
         auto a = lightWith({{"LED Chemistry", "RGB"}});
