@@ -123,11 +123,17 @@ void NChannelPickerWidget::setDisplaySpec(int displaySpec)
 
 void NChannelPickerWidget::showColor(const ZVColor &color)
 {
+    m_source = color;
+    showSource();
+}
+
+void NChannelPickerWidget::showSource()
+{
     const int profile = m_selector->profile();
     const int layout = ColorProfileCatalog::profileLayout(profile);
     const bool plain = profile == kAlwaysPlainProfile || !m_tonalock->isChecked();
     const int variant = plain ? ColorProfileDatabase::kPlainVariant : ColorProfileDatabase::kTonalockVariant;
-    m_color = color.convertTo(ZVColor::Nchannel, layout, profile, variant);
+    m_color = m_source.convertTo(ZVColor::Nchannel, layout, profile, variant);
     updateSliders();
     setMinimumWidth(m_selector->sizeHint().width() + m_infoButton->width() + m_sliders->minimumWidth()
                     + m_tonalock->width());
@@ -162,15 +168,18 @@ void NChannelPickerWidget::onDmxChanged(QList<int> dmx)
     m_color = ZVColor::fromNchannelF(fractions, ColorProfileCatalog::profileLayout(profile), profile,
                                      m_tonalock->isChecked());
     m_color.setOrigin(m_displaySpec == kRgbDisplay ? 0 : 1);
+    m_source = m_color;
     emitColor();
 }
 
 void NChannelPickerWidget::onTonalockCheckBoxStateChanged(bool checked)
 {
-    // The colour was solved for the state before the change: convert it from
-    // that variant to the new one.
-    m_color.setTonalockFlag(!checked);
-    showColor(m_color);
+    // The panel's levels were solved for the state before the change; the
+    // colour they were solved from is solved again for the new variant.
+    // Solving the shown levels instead would apply a response curve once
+    // more on every toggle, and toggling back would not give them back.
+    Q_UNUSED(checked)
+    showSource();
     emitColor();
 }
 
@@ -193,7 +202,7 @@ void NChannelPickerWidget::onTonalockProfileChanged(ColorUtils::TonalockProfileI
     if (tonalockProfileID == m_color.profileIndex())
         return;
     setTonalockAllowed(!isPlainOnlyProfile(tonalockProfileID));
-    showColor(m_color);
+    showSource();
     emitColor();
 }
 

@@ -58,6 +58,7 @@ protected:
 private:
     void buildForm();
     void showColor(const ZVColor &color);
+    void showSource();
     void updateSliders();
     void emitColor(const QString &uid = QString());
     void setTonalockAllowed(bool allowed);
@@ -71,6 +72,10 @@ private:
     QToolButton *m_infoButton = nullptr;
     int m_displaySpec = kRgbDisplay;
     ZVColor m_color;
+    // The colour the panel's levels are solved from: the colour last shown
+    // or the levels last set by hand. Toggling Tonalock or choosing another
+    // profile solves it again, so going back shows the same levels.
+    ZVColor m_source;
 };
 
 } // namespace ZVColorPickerLib

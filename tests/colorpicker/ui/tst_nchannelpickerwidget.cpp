@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QUuid>
 
+#include <algorithm>
 #include <stdexcept>
 
 
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void choosingCurrentProfileEmitsNothing();
     void profileFromCodeEmitsNothing();
     void checkingTonalockResolves();
+    void goingBackKeepsTheLevels_data();
+    void goingBackKeepsTheLevels();
     void infoBox();
     void drops_data();
     void drops();
@@ -295,6 +298,46 @@ void TestNChannelPickerWidget::checkingTonalockResolves()
     const auto colour = spy.colours.at(0);
     QVERIFY(colour.tonalockFlag());
     QVERIFY(m_panel->sliders()->values() != plain);
+}
+
+void TestNChannelPickerWidget::goingBackKeepsTheLevels_data()
+{
+    QTest::addColumn<int>("other"); // a profile to visit, or -1 to toggle Tonalock
+    QTest::addColumn<bool>("byHand");
+    // Profiles 5 and 6 have a response curve: a colour solved again from
+    // levels already solved for them comes out dimmer each time.
+    QTest::newRow("Tonalock off and on") << -1 << false;
+    QTest::newRow("Tonalock off and on, levels set by hand") << -1 << true;
+    QTest::newRow("another profile and back") << 6 << false;
+    QTest::newRow("another profile and back, levels set by hand") << 6 << true;
+}
+
+// Toggling Tonalock twice, or choosing another profile and then the first
+// one again, shows the levels the panel showed before, however often.
+void TestNChannelPickerWidget::goingBackKeepsTheLevels()
+{
+    QFETCH(int, other);
+    QFETCH(bool, byHand);
+    m_panel->setColor(ZVColor::fromRgb(200, 120, 40));
+    chooseProfile(5);
+    QVERIFY(m_panel->tonalockCheckBox()->isChecked());
+    if (byHand)
+        QTest::keyClick(m_panel->sliders()->slider(1)->slider(), Qt::Key_PageUp);
+    const QList<int> levels = m_panel->sliders()->values();
+    QVERIFY(std::any_of(levels.begin(), levels.end(), [](int level) { return level > 0 && level < 255; }));
+    for (int round = 0; round < 4; ++round) {
+        if (other < 0) {
+            QTest::mouseClick(m_panel->tonalockCheckBox(), Qt::LeftButton);
+            QVERIFY(!m_panel->tonalockCheckBox()->isChecked());
+            QTest::mouseClick(m_panel->tonalockCheckBox(), Qt::LeftButton);
+        } else {
+            chooseProfile(other);
+            chooseProfile(5);
+        }
+        QVERIFY(m_panel->tonalockCheckBox()->isChecked());
+        QCOMPARE(m_panel->sliders()->values(), levels);
+        QCOMPARE(m_panel->color().profileIndex(), 5);
+    }
 }
 
 void TestNChannelPickerWidget::infoBox()
