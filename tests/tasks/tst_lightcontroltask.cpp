@@ -386,7 +386,7 @@ private Q_SLOTS:
         QCOMPARE(int(started.count()), before + 1);
     }
 
-    // A port output whose flags do not fit the one-byte field is refused, not cut.
+    // Requested flags and the byte the port output carries.
     void wideFlagsAreSent_data()
     {
         QTest::addColumn<int>("flags");
