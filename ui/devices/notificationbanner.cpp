@@ -61,6 +61,8 @@ void NotificationBanner::setupForm()
     message->setMargin(kMessageMargin);
     message->setIndent(0);
     message->setMinimumSize(kMessageMinimumSize);
+    // A long message wraps within the page's width instead of being cut.
+    message->setWordWrap(true);
     m_form->labelMessage = message;
     m_form->rowLayout->addWidget(message);
 
