@@ -50,7 +50,10 @@ inline bool labelShowsWholeText(const QLabel *label)
         || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
         return true;
     const int margin = label->margin();
-    const int indent = label->indent() > 0 ? label->indent() : 0;
+    // As QLabel does: the indent takes room only beside left- or
+    // right-aligned text.
+    const bool besideText = label->alignment() & (Qt::AlignLeft | Qt::AlignRight);
+    const int indent = besideText && label->indent() > 0 ? label->indent() : 0;
     const QRect area = label->contentsRect().adjusted(margin + indent, margin, -margin, -margin);
     const QSize needed = neededSize(label, area.width());
     return needed.width() <= area.width() && needed.height() <= area.height();

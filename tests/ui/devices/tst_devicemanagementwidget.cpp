@@ -507,7 +507,9 @@ void TestDeviceManagementWidget::styledSearchSortAndFilterWidgets()
         QCOMPARE(results->palette().color(QPalette::WindowText), QColor(QStringLiteral("#636367")));
         saveShot(&panel.widget, QStringLiteral("styled-panel"));
 
-        panel.widget.handleFilterAdded(ItemTypeRole);
+        panel.widget.getDeviceModel()->setData(panel.widget.getDeviceModel()->findIndexById(kSecondSupply),
+                                               DeviceState::NotConfigurable, DeviceStateRole);
+        panel.widget.handleFilterAdded(DeviceStateRole);
         auto *combo = panel.widget.filterRows().first()->findChild<QComboBox *>(QStringLiteral("comboBoxFilterValues"));
         QVERIFY(combo && combo->count() > 1);
         combo->setCurrentIndex(1);

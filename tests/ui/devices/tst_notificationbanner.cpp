@@ -141,8 +141,8 @@ private Q_SLOTS:
         QCOMPARE(iconLabel(banner)->isVisible(), shown);
         if (shown && text.startsWith(QStringLiteral("ERROR"))) {
             QVERIFY(!saveShot(&banner, QStringLiteral("banner-invalid-value")).isEmpty());
-            // Laid out, the whole message fits beside the icon.
-            QCOMPARE(messageLabel(banner)->width(), messageLabel(banner)->sizeHint().width());
+            // Laid out, the whole message shows beside the icon.
+            QVERIFY(TextFit::labelShowsWholeText(messageLabel(banner)));
         }
     }
 

@@ -7,6 +7,7 @@
 #include "programlook.h"
 #include "propertynames.h"
 #include "screenshot.h"
+#include "textfit.h"
 #include "vyrexidentifier.h"
 
 #include <QLabel>
@@ -162,6 +163,30 @@ private Q_SLOTS:
         QVERIFY(host.part<QWidget>("DMXWidget")->isVisible());
         QVERIFY(host.part<QWidget>("portFixtureWidget")->isVisible());
         QCOMPARE(host.part<QLabel>("secondaryText")->text(), AddDevicesWindow::kFixtureNote);
+    }
+
+    // In a page as narrow as the settings page at the window's default size,
+    // the note beside the device count wraps and is read whole.
+    void noteIsWholeInANarrowPage_data()
+    {
+        QTest::addColumn<bool>("fixtures");
+        QTest::newRow("supplies") << false;
+        QTest::newRow("fixtures") << true;
+    }
+    void noteIsWholeInANarrowPage()
+    {
+        QFETCH(bool, fixtures);
+        Host host;
+        if (fixtures)
+            host.prepareFixtures();
+        else
+            host.window->prepare({kLab, {}, {}}, nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.page));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        saveShot(&host.page, fixtures ? QStringLiteral("narrow-fixture-mode") : QStringLiteral("narrow-supply-mode"));
+        QVERIFY(TextFit::labelShowsWholeText(host.part<QLabel>("secondaryText")));
+        const QStringList findings = TextFit::findings(&host.page);
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
     }
 
     void radioButtonsChooseTheInput()
