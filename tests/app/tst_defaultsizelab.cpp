@@ -6,16 +6,23 @@
 // without a horizontal scroll bar and with every widget inside its parent.
 // Each state is saved as a screenshot, and every finding is listed at once.
 #include "devicemanagementwidget.h"
+#include "lightsim.h"
+#include "simlight.h"
 #include "networkactivity.h"
 #include "solvane.h"
 
 #include "labpeer.h"
 #include "mainwindowlab.h"
 #include "screenshot.h"
+#include "testpreferences.h"
 #include "textfit.h"
 
 #include <QAbstractButton>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsView>
 #include <QJsonArray>
+#include <QMenu>
+#include <QPen>
 #include <QTest>
 
 namespace {
@@ -25,6 +32,8 @@ constexpr int kFixtureCount = 4;
 constexpr QSize kDefaultSize{1181, 710};
 // A maximised window on a common 1920 x 1080 screen, less a task bar.
 constexpr QSize kLargeSize{1920, 1040};
+// How far a mark's antialiased outline may reach past the view's edge.
+constexpr double kOutlineTolerance = 1.0;
 // The colour picker's sliders and panels have fixed widths that are wider
 // than the effects page at the default size: the page scrolls sideways there.
 const QString kEffectsAreaScrolls = QStringLiteral("horizontal scroll bar shown in QScrollArea#scrollAreaEffects");
@@ -125,6 +134,33 @@ private Q_SLOTS:
             look(QString::fromLatin1(page).mid(6).toLower());
         }
         showPage("actionSettings");
+
+        step(QStringLiteral("light-simulation"));
+        click(supplyIndex());
+        clickMenuEntry(m_window->findChild<QMenu *>(QStringLiteral("menuView")),
+                       m_window->findChild<QAction *>(QStringLiteral("actionShowLightSimulation")));
+        auto *simulation = m_window->findChild<LightSim *>();
+        QVERIFY(simulation && simulation->isVisible());
+        QCoreApplication::processEvents();
+        saveShot(simulation, QStringLiteral("light-simulation"));
+        // Every light's mark, outline included, lies inside the view.
+        const QRectF viewport = simulation->view()->viewport()->rect();
+        for (quint64 uid : simulation->shownLights()) {
+            const QGraphicsEllipseItem *mark = simulation->simLight(uid)->mark();
+            const QPen pen = mark->pen();
+            const double outline = (pen.isCosmetic() ? pen.widthF() : pen.widthF() * simulation->scale()) / 2;
+            const QRectF drawn = simulation->view()
+                                     ->viewportTransform()
+                                     .mapRect(mark->mapRectToScene(mark->rect()))
+                                     .adjusted(-outline, -outline, outline, outline);
+            QVERIFY2(viewport.adjusted(-kOutlineTolerance, -kOutlineTolerance, kOutlineTolerance, kOutlineTolerance)
+                         .contains(drawn),
+                     qPrintable(QStringLiteral("mark of %1 drawn to x %2, view %3 wide")
+                                    .arg(uid, 0, 16)
+                                    .arg(drawn.right())
+                                    .arg(viewport.width())));
+        }
+        simulation->close();
         QVERIFY2(m_findings.isEmpty(), qPrintable(m_findings.join(QLatin1Char('\n'))));
     }
 };
