@@ -108,8 +108,7 @@ QSize ActivityMonitorViewDelegate::sizeHint(const QStyleOptionViewItem &option, 
 void ActivityMonitorViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                         const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const ActivityMonitorModel *>(index.model());
-    ActivityMonitorItem *item = model ? model->itemFromIndex(index) : nullptr;
+    ActivityMonitorItem *item = itemOf(index);
     const int type = item ? item->getItemType() : ActivityMonitorItem::RootItem;
     if (type != ActivityMonitorItem::HeaderItem && type != ActivityMonitorItem::TaskItem
         && type != ActivityMonitorItem::PhaseItem) {

@@ -20,7 +20,6 @@
 #include <QAbstractButton>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsView>
-#include <QJsonArray>
 #include <QMenu>
 #include <QPen>
 #include <QTest>
@@ -53,12 +52,6 @@ public:
 private:
     QStringList m_findings;
 
-    QJsonObject configuration() const
-    {
-        const QJsonObject supply = e2eSupply();
-        return supply.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("supplies"), QJsonArray{supply}}};
-    }
-
     QModelIndex firstFixture() const
     {
         m_window->devicePanel()->expandAll();
@@ -84,7 +77,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { openWindow(configuration()); }
+    void initTestCase() { openWindow(e2eConfiguration()); }
 
     void cleanup() { saveShotOnFailure(); }
 
