@@ -21,7 +21,7 @@ if [ $# -gt 0 ] || [ ! -x "$BUILD_DIR/app/Solvane" ]; then
     exit 0
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-    echo "No display: run Solvane under Xvfb (xvfb-run -a -s '-screen 0 1280x800x24' $BUILD_DIR/app/Solvane) or use VyrexCli (./run.sh <command> ...)." >&2
+    echo "No display: run Solvane under Xvfb with the openbox window manager inside the network lab, with simulated devices in a peer (the command is in docs/desktop.md, \"Trying Solvane against simulated devices\"), or use VyrexCli (./run.sh <command> ...)." >&2
     exit 0
 fi
 exec "$BUILD_DIR/app/Solvane"

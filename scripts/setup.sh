@@ -14,7 +14,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     python3 iproute2 tshark openssl libxml2-utils
     fonts-dejavu-core fonts-open-sans fonts-league-spartan fonts-liberation2
-    xvfb
+    xvfb openbox
     srecord
     valgrind
 )

@@ -136,6 +136,23 @@ bool writeText(const QString &path, const QString &text)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
 }
 
+// The menu arrow beside the network panel's discover button and the address
+// page's "Add to map": a downward triangle filling its 12 x 6 image, so the
+// buttons show it at its own size.
+constexpr int kMenuArrowWidth = 12;
+constexpr int kMenuArrowHeight = 6;
+
+QImage menuArrow()
+{
+    const QString text = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+                                        "viewBox=\"0 0 %1 %2\"><path d=\"M0 0h%1l-%3 %2z\" fill=\"%4\"/></svg>\n")
+                             .arg(kMenuArrowWidth)
+                             .arg(kMenuArrowHeight)
+                             .arg(kMenuArrowWidth / 2)
+                             .arg(kInk);
+    return renderSized(text, kMenuArrowWidth, kMenuArrowHeight);
+}
+
 // A dark neutral square with the product name; the bottom 60 pixels stay
 // free for the version and notice lines the program paints there.
 QImage splash()
@@ -190,7 +207,7 @@ bool writeAll(const QDir &out)
     ok &= render(shapeSvg(kUnsaved, kActive), kIconSize).save(out.filePath(QStringLiteral("device-unsaved.png")));
     ok &= render(shapeSvg(kUnsaved, kInvert), kIconSize)
               .save(out.filePath(QStringLiteral("device-unsaved-invert.png")));
-    ok &= render(shapeSvg(kTriangleDown, kInk), 12).save(out.filePath(QStringLiteral("dnarrow.png")));
+    ok &= menuArrow().save(out.filePath(QStringLiteral("dnarrow.png")));
     for (int number : {0, 1, 2, 5, 6}) {
         const QString suffix = number ? QString::number(number) : QString();
         ok &= buttonFace(QColor(0x1C, 0x1C, 0x1E), number)

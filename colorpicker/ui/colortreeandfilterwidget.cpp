@@ -62,6 +62,13 @@ QString ColorTreeAndFilterWidget::savedFilter()
     return savedFilterText();
 }
 
+int ColorTreeAndFilterWidget::widthForWholeListNames() const
+{
+    const auto *inner = findChild<QVBoxLayout *>(QStringLiteral("verticalLayout"));
+    const QMargins margins = inner ? inner->contentsMargins() : QMargins();
+    return m_treeView->widthForWholeListNames() + margins.left() + margins.right();
+}
+
 void ColorTreeAndFilterWidget::buildForm()
 {
     if (objectName().isEmpty())

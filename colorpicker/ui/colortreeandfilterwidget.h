@@ -25,6 +25,8 @@ public:
     explicit ColorTreeAndFilterWidget(QWidget *parent = nullptr);
 
     ZVColorLibraryTreeView *treeView() const { return m_treeView; }
+    // The panel's width at which its tree draws every list name whole.
+    int widthForWholeListNames() const;
     // The filter text last typed in any panel of the process.
     static QString savedFilter();
 

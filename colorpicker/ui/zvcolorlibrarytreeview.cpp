@@ -18,7 +18,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPersistentModelIndex>
+#include <QScrollBar>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace ZVColorPickerLib {
 
@@ -107,6 +110,15 @@ QWidget *ZVColorLibraryTreeViewDelegate::createEditor(QWidget *parent, const QSt
 }
 
 // ---------------------------------------------------------------- view
+
+int ZVColorLibraryTreeView::widthForWholeListNames() const
+{
+    const QModelIndex root = m_library->rootIndex();
+    int widest = 0;
+    for (int row = 0; row < m_library->rowCount(root); ++row)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(m_library->index(row, 0, root).data().toString()));
+    return widest + kTextNarrower + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+}
 
 ZVColorLibraryTreeView::ZVColorLibraryTreeView(QWidget *parent)
     : QTreeView(parent)

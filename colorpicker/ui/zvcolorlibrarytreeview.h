@@ -52,6 +52,9 @@ public:
     ZVColorLibrary *library() const { return m_library; }
     QModelIndex contextIndex() const { return m_contextIndex; }
     QString filterText() const { return m_filterText; }
+    // The view's width at which the name of every list it holds now is drawn
+    // whole (list names are elided in narrower views).
+    int widthForWholeListNames() const;
     // The settings key of a list's expanded state: "My Reds" -> "My_Reds_expanded".
     static QString expandedKey(const QString &listName);
     // The context menu for a point of the viewport (owned by the caller);

@@ -8,12 +8,31 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTreeView>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr int kTwoLines = 2;
+constexpr int kThreeLines = 3;
+
+QFont boldOf(const QFont &font)
+{
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    return bold;
+}
+
+// The status text's start: after the error icon of a failed row.
+int statusLeft(const ActivityMonitorItem *item, int rowLeft)
+{
+    const QPixmap status = item->getStatusIcon();
+    if (item->getState() == ActivityMonitorItem::Failed && !status.isNull())
+        return rowLeft + status.width() + ActivityMonitorViewDelegate::kFailedTextGap;
+    return rowLeft + ActivityMonitorViewDelegate::kTextIndent;
+}
 
 } // namespace
 
@@ -46,11 +65,50 @@ QString ActivityMonitorViewDelegate::taskCountText(int count)
     return text;
 }
 
+ActivityMonitorItem *ActivityMonitorViewDelegate::itemOf(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const ActivityMonitorModel *>(index.model());
+    return model ? model->itemFromIndex(index) : nullptr;
+}
+
+bool ActivityMonitorViewDelegate::linkNeedsOwnLine(const ActivityMonitorItem *item, const QFont &font, int left,
+                                                   int right)
+{
+    const int state = item->getState();
+    if (state == ActivityMonitorItem::Ended || state == ActivityMonitorItem::Failed)
+        return false;
+    const int linkEnd = statusLeft(item, left) + QFontMetrics(font).horizontalAdvance(item->getStatusText())
+                        + kIconGap + QFontMetrics(boldOf(font)).horizontalAdvance(kCancelText);
+    const QPixmap icon = item->getCommandIcon();
+    const int buttonLeft = right - kRightMargin - icon.width() / 2;
+    return linkEnd + kIconGap > (icon.isNull() ? right : buttonLeft);
+}
+
+QSize ActivityMonitorViewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const ActivityMonitorItem *item = itemOf(index);
+    const auto *view = qobject_cast<const QTreeView *>(m_view);
+    if (!item || !view || item->getItemType() != ActivityMonitorItem::TaskItem)
+        return size;
+    // The row's horizontal extent as the view will lay it out (its visual
+    // rectangle would ask for this very height).
+    int depth = view->rootIsDecorated() ? 1 : 0;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        ++depth;
+    const int left = view->columnViewportPosition(0) + view->indentation() * depth;
+    const int right = view->columnViewportPosition(0) + view->columnWidth(0) - 1;
+    QFont font = option.font;
+    font.setWeight(QFont::Normal);
+    if (linkNeedsOwnLine(item, font, left, right))
+        size.setHeight(size.height() * kThreeLines / kTwoLines);
+    return size;
+}
+
 void ActivityMonitorViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                         const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const ActivityMonitorModel *>(index.model());
-    ActivityMonitorItem *item = model ? model->itemFromIndex(index) : nullptr;
+    ActivityMonitorItem *item = itemOf(index);
     const int type = item ? item->getItemType() : ActivityMonitorItem::RootItem;
     if (type != ActivityMonitorItem::HeaderItem && type != ActivityMonitorItem::TaskItem
         && type != ActivityMonitorItem::PhaseItem) {
@@ -124,35 +182,37 @@ void ActivityMonitorViewDelegate::paintTask(RowPaint &row) const
     QPainter *painter = row.painter;
     ActivityMonitorItem *item = row.item;
     const QRect &r = row.rect;
-    const int h = r.height();
     const int state = item->getState();
+    // Two lines (title; status and link), or three when the link would reach
+    // the command button: then it starts the third line.
+    const bool linkLine = linkNeedsOwnLine(item, row.font, r.left(), r.right());
+    const int line = r.height() / (linkLine ? kThreeLines : kTwoLines);
+    const int statusTop = r.top() + line;
 
     painter->setPen(kTextColor);
-    painter->drawText(QRect(r.left() + kTextIndent, r.top(), r.width() - kTextIndent, h / 2), kTextFlags,
+    painter->drawText(QRect(r.left() + kTextIndent, r.top(), r.width() - kTextIndent, line), kTextFlags,
                       item->getText());
 
-    int g = r.left() + kTextIndent;
+    const int g = statusLeft(item, r.left());
     const QPixmap status = item->getStatusIcon();
-    if (state == ActivityMonitorItem::Failed && !status.isNull()) {
-        painter->drawPixmap(r.left() + kTextIndent, r.top() + 3 * h / 4 - status.height() / 2, status);
-        g = r.left() + status.width() + kFailedTextGap;
-    }
+    if (state == ActivityMonitorItem::Failed && !status.isNull())
+        painter->drawPixmap(r.left() + kTextIndent, statusTop + line / 2 - status.height() / 2, status);
     painter->setPen(kSecondaryTextColor);
     const QString statusText = item->getStatusText();
-    painter->drawText(QRect(g, r.top() + h / 2, r.right() + 1 - g, h - h / 2), kTextFlags, statusText);
+    painter->drawText(QRect(g, statusTop, r.right() + 1 - g, line), kTextFlags, statusText);
 
     item->setCancelArea(0, 0, 0, 0);
     if (state == ActivityMonitorItem::Ended)
         return;
     if (state != ActivityMonitorItem::Failed) {
-        QFont bold = row.font;
-        bold.setWeight(QFont::Bold);
-        const int x = g + QFontMetrics(row.font).horizontalAdvance(statusText) + kIconGap;
+        const QFont bold = boldOf(row.font);
+        const int x = linkLine ? g : g + QFontMetrics(row.font).horizontalAdvance(statusText) + kIconGap;
+        const int linkTop = linkLine ? statusTop + line : statusTop;
         const int linkWidth = QFontMetrics(bold).horizontalAdvance(kCancelText);
         painter->setFont(bold);
         painter->setPen(row.option.state.testFlag(QStyle::State_MouseOver) ? kLinkColor : kTextColor);
-        painter->drawText(QRect(x, r.top() + h / 2, linkWidth, h / 2), kTextFlags, kCancelText);
-        item->setCancelArea(x, r.top() + h / 2, linkWidth, h / 2);
+        painter->drawText(QRect(x, linkTop, linkWidth, line), kTextFlags, kCancelText);
+        item->setCancelArea(x, linkTop, linkWidth, line);
     }
     row.commandIcon = item->getCommandIcon();
 }

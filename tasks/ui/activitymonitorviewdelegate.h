@@ -37,6 +37,9 @@ public:
     ActivityMonitorViewDelegate(QObject *view, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A task row whose status line leaves no room for "Cancel task" before
+    // its command button is one line taller: the link gets a line of its own.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
@@ -55,6 +58,10 @@ private:
     void paintHeader(RowPaint &row) const;
     void paintTask(RowPaint &row) const;
     void paintPhase(RowPaint &row) const;
+    // Whether the link, after the status text, would reach the command
+    // button of a task row spanning `left` to `right`.
+    static bool linkNeedsOwnLine(const ActivityMonitorItem *item, const QFont &font, int left, int right);
+    static ActivityMonitorItem *itemOf(const QModelIndex &index);
 
     QObject *m_view;
     int m_devicePixelRatio;

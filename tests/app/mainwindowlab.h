@@ -125,6 +125,14 @@ protected:
         return supply;
     }
 
+    // The simulator's configuration with that supply alone; empty when the
+    // device file cannot be read.
+    QJsonObject e2eConfiguration() const
+    {
+        const QJsonObject supply = e2eSupply();
+        return supply.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("supplies"), QJsonArray{supply}}};
+    }
+
     // What the simulator received, by kind and destination, and the end of
     // the last light data: shown when an expected frame did not come.
     QString describeRecords() const

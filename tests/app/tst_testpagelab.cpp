@@ -104,14 +104,8 @@ private:
         return times;
     }
 
-    QJsonObject configuration() const
-    {
-        const QJsonObject supply = e2eSupply();
-        return supply.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("supplies"), QJsonArray{supply}}};
-    }
-
 private Q_SLOTS:
-    void initTestCase() { openWindow(configuration()); }
+    void initTestCase() { openWindow(e2eConfiguration()); }
 
     void cleanup() { saveShotOnFailure(); }
 

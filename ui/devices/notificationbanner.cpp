@@ -61,10 +61,13 @@ void NotificationBanner::setupForm()
     message->setMargin(kMessageMargin);
     message->setIndent(0);
     message->setMinimumSize(kMessageMinimumSize);
+    // A long message takes the row's width and wraps within it instead of
+    // being cut; a short one still sits at the left.
+    message->setWordWrap(true);
     m_form->labelMessage = message;
-    m_form->rowLayout->addWidget(message);
+    m_form->rowLayout->addWidget(message, 1);
 
-    m_form->rowLayout->addStretch(1);
+    m_form->rowLayout->addStretch(0);
 }
 
 void NotificationBanner::setText(const QString &text, const QString &detail)

@@ -149,6 +149,36 @@ bool DmxMapChannel::drawsLabel() const
     return true;
 }
 
+std::pair<int, int> DmxMapChannel::labelRun() const
+{
+    const QList<DmxMapChannel *> cells = m_fixture->cells();
+    const auto covered = [this](const DmxMapChannel *cell) {
+        const QList<DmxMapChannel *> others = cell->collidingCells();
+        return std::any_of(others.cbegin(), others.cend(),
+                           [this](const DmxMapChannel *other) { return other->fixture() != m_fixture; });
+    };
+    int bestStart = 0;
+    int bestCount = 0;
+    int start = 0;
+    int count = 0;
+    for (int i = 0; i < cells.size(); ++i) {
+        if (covered(cells.at(i))) {
+            count = 0;
+            continue;
+        }
+        if (count == 0 || cells.at(i)->scenePos().y() != cells.at(i - 1)->scenePos().y()) {
+            start = i;
+            count = 0;
+        }
+        if (++count > bestCount) {
+            bestStart = start;
+            bestCount = count;
+        }
+    }
+    // A fixture covered everywhere keeps its label across all its cells.
+    return bestCount > 0 ? std::pair(bestStart, bestCount) : std::pair(0, int(cells.size()));
+}
+
 void DmxMapChannel::updateLabel()
 {
     const double h = m_cellRect.height() - m_labelRect.height() - 2 * m_scale - 1;
@@ -160,13 +190,17 @@ void DmxMapChannel::updateLabel()
         return;
     }
     const bool selected = m_fixture->isSelected();
-    const int count = m_fixture->channelCount();
+    // The label stands on one row, over cells no other fixture hides: a
+    // fixture that wraps to the next row or lies partly under another keeps
+    // its name whole and readable.
+    const auto [runStart, count] = labelRun();
+    const int runIndex = m_indexInFixture - runStart;
     // The picture depends only on these; it is drawn again when one changes.
     const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
                             .arg(selected)
                             .arg(m_scale)
                             .arg(count)
-                            .arg(m_indexInFixture)
+                            .arg(runIndex)
                             .arg(m_fixture->name(), m_fixture->serialText());
     if (key == m_labelKey && !m_labelPixmap.isNull())
         return;
@@ -179,11 +213,15 @@ void DmxMapChannel::updateLabel()
 
     QPixmap slice(m_bodyRect.size().toSize());
     slice.fill(Qt::transparent);
+    if (runIndex < 0 || runIndex >= count) {
+        m_labelPixmap = slice;
+        return;
+    }
     QPainter painter(&slice);
     painter.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
     painter.setFont(m_font);
-    // The strip spans the whole fixture; this cell keeps its own part.
-    painter.translate(-m_indexInFixture * m_cellRect.width(), 0);
+    // The strip spans the label's run; this cell keeps its own part.
+    painter.translate(-runIndex * m_cellRect.width(), 0);
     const QFontMetricsF metrics(m_font);
     QString name = m_fixture->name();
     while (!name.isEmpty() && metrics.horizontalAdvance(name) > strip.width() - 2)

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class DmxMapChannelTextItem;
 class DmxMapFixture;
@@ -96,6 +97,9 @@ public:
     QRectF labelRect() const { return m_labelRect; }
     // The fixture cells standing on this cell's channel.
     QList<DmxMapChannel *> collidingCells() const;
+    // The cells of the fixture that carry its label, as (first index, count):
+    // the longest run on one row of the map that no other fixture covers.
+    std::pair<int, int> labelRun() const;
 
 Q_SIGNALS:
     void channelDragged(DmxMapChannel *channel, int newChannel);

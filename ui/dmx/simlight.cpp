@@ -64,7 +64,11 @@ SimLight::SimLight(Light *light, QGraphicsScene *scene, double width, double hei
     connect(light, &Light::updatedLightPosition, this, &SimLight::handleUpdatedLightPosition);
     connect(light, &QObject::destroyed, this, [this] { m_light = nullptr; });
     m_mark = new QGraphicsEllipseItem(0, 0, int(width), int(height));
-    m_mark->setPen(QPen(Qt::black));
+    // A one-pixel outline at every zoom: a pen scaled with the view would
+    // grow past the fitted scene and cut the outer marks off.
+    QPen outline(Qt::black);
+    outline.setCosmetic(true);
+    m_mark->setPen(outline);
     m_mark->setBrush(QBrush(Qt::black, Qt::SolidPattern));
     placeMark();
     scene->addItem(m_mark);

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -97,7 +98,14 @@ void EffectsPage::buildForm()
     m_effectsPageStack->addWidget(m_standardEffects);
     m_effectsPageStack->addWidget(m_kalveraEffects);
     m_effectsPageStack->setCurrentIndex(kStandardPage);
-    m_verticalLayout->addWidget(m_effectsPageStack);
+    // The editors are taller than the page at the window's default size (and
+    // on a small screen maximised): they scroll instead of being cut off.
+    auto *scrollArea = new QScrollArea(this);
+    scrollArea->setObjectName(QStringLiteral("scrollAreaEffects"));
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setWidget(m_effectsPageStack);
+    m_verticalLayout->addWidget(scrollArea);
 }
 
 void EffectsPage::connectStandardPage()

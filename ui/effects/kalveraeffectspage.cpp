@@ -152,6 +152,8 @@ QWidget *KalveraEffectsPage::buildPanelSide()
     m_colorTreeAndFilter->setObjectName(QStringLiteral("m_colorTreeAndFilter"));
     m_colorTreeAndFilter->setMinimumSize(0, 0);
     m_panelLayout->addWidget(m_colorTreeAndFilter);
+    // Wide enough for the library's list names, as on the standard page.
+    side->setMinimumWidth(m_colorTreeAndFilter->widthForWholeListNames());
     m_panelSpacer = new QSpacerItem(kPanelSpacerShown.width(), kPanelSpacerShown.height(), QSizePolicy::Minimum,
                                     QSizePolicy::Expanding);
     m_panelLayout->addSpacerItem(m_panelSpacer);

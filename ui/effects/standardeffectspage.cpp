@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize kPageSize {400, 820};
@@ -60,6 +62,20 @@ void StandardEffectsPage::buildForm()
     m_splitter->addWidget(buildLibrarySide());
     m_splitter->setCollapsible(kLibrarySide, true);
     layout->addWidget(m_splitter);
+}
+
+QSize StandardEffectsPage::minimumSizeHint() const
+{
+    QSize size = QWidget::minimumSizeHint();
+    int sides = 0;
+    for (int i = 0; i < m_splitter->count(); ++i) {
+        const QWidget *side = m_splitter->widget(i);
+        sides += std::max(side->minimumWidth(), side->minimumSizeHint().width());
+    }
+    const QMargins margins = layout()->contentsMargins();
+    sides += m_splitter->handleWidth() * (m_splitter->count() - 1) + margins.left() + margins.right();
+    size.setWidth(std::max(size.width(), sides));
+    return size;
 }
 
 QWidget *StandardEffectsPage::buildEditorSide()
@@ -111,6 +127,9 @@ QWidget *StandardEffectsPage::buildLibrarySide()
     m_colorTreeAndFilter->setMinimumSize(0, 0);
     m_colorTreeAndFilter->setVisible(true);
     column->addWidget(m_colorTreeAndFilter);
+    // Wide enough for the library's list names: the splitter may still
+    // collapse the side, but never shows the names cut short.
+    side->setMinimumWidth(m_colorTreeAndFilter->widthForWholeListNames());
     return side;
 }
 

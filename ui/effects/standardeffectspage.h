@@ -37,6 +37,11 @@ public:
     explicit StandardEffectsPage(QWidget *parent = nullptr);
     ~StandardEffectsPage() override;
 
+    // At least as wide as the editor and the library side need: the
+    // splitter's own minimum is smaller, and under it the colour picker would
+    // be squeezed and cut off. The page's scroll area scrolls instead.
+    QSize minimumSizeHint() const override;
+
     // Runs the slot of the editor shown, so the effects page learns its values.
     void emitCurrentEffect();
     // Gives the fixed-colour editor its colour again and repaints the sweep's

@@ -150,9 +150,11 @@ void AddDevicesForm::setup(QWidget *window)
         addRow(window, layout, QStringLiteral("numberOfDevicesWidget"), QStringLiteral("Number of Devices"));
     spinBoxNumberOfDevices =
         addSpinBox(numberOfDevicesWidget, QStringLiteral("spinBoxNumberOfDevices"), kMinDevices, kMaxDevices);
+    // The note takes the rest of the row and wraps where the page is narrow,
+    // so it is read whole without a horizontal scroll bar.
     secondaryText = new QLabel(numberOfDevicesWidget);
     secondaryText->setObjectName(QStringLiteral("secondaryText"));
-    static_cast<QHBoxLayout *>(numberOfDevicesWidget->layout())->addWidget(secondaryText);
-    finishRow(numberOfDevicesWidget);
+    secondaryText->setWordWrap(true);
+    static_cast<QHBoxLayout *>(numberOfDevicesWidget->layout())->addWidget(secondaryText, 1);
     layout->addStretch(1);
 }

@@ -193,6 +193,7 @@ private Q_SLOTS:
     void linkColourUnderTheMouse();
     void commandPressOnFailedRow();
     void cancelLinkPress();
+    void longStatusPutsTheLinkOnItsOwnLine();
     void pressElsewhereIsAClick();
     void rightPressEmitsNothing();
     void headerCommandAndArrowIcons();
@@ -415,6 +416,47 @@ void tst_ActivityMonitorView::cancelLinkPress()
     QCOMPARE(cancel.count(), 1);
     QCOMPARE(cancel.at(0).at(0).value<QModelIndex>(), v.indexOf(tree.task));
     QCOMPARE(command.count(), 0);
+    VERIFY_MODEL_CHECK();
+}
+
+// In the devices panel's width a read's status line is too long for the link
+// beside it: the link moves to a line of its own, clear of the pause button,
+// and both still answer their presses.
+void tst_ActivityMonitorView::longStatusPutsTheLinkOnItsOwnLine()
+{
+    constexpr int kPanelWidth = 376;
+    ActivityView v;
+    ModelCheck check(&v.model);
+    v.view.setFixedSize(kPanelWidth, 260);
+    const Tree tree = addTask(v.model, 1);
+    tree.task->setStatusText(QStringLiteral("Reading from 12 devices. 12 devices remaining."));
+    v.model.itemChanged(tree.task);
+    v.show();
+    const QImage image = v.paint();
+    saveShot(&v.view, QStringLiteral("activity-long-status"));
+    const QRect r = v.rectOf(tree.task);
+    QCOMPARE(r.height(), kRowHeight * 3 / 2);
+    const QRect link = tree.task->cancelArea();
+    const QRect button = commandIconRect(r);
+    QVERIFY(!link.isEmpty());
+    QVERIFY(paintedPixels(image, button) > 0);
+    QVERIFY2(!link.intersects(button), qPrintable(QStringLiteral("link %1..%2, button from %3")
+                                                      .arg(link.left()).arg(link.right()).arg(button.left())));
+    QVERIFY(link.top() >= r.top() + 2 * r.height() / 3 - 1 && link.bottom() <= r.bottom());
+    QVERIFY(paintedPixels(image, link) > 0);
+
+    Presses presses(&v.delegate);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, link.center());
+    QCOMPARE(presses.cancel.count(), 1);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, button.center());
+    QCOMPARE(presses.command.count(), 1);
+
+    // A short status keeps the link beside it on two lines.
+    tree.task->setStatusText(QStringLiteral("Writing to 1 device."));
+    v.model.itemChanged(tree.task);
+    v.paint();
+    QCOMPARE(v.rectOf(tree.task).height(), kRowHeight);
+    QCOMPARE(tree.task->cancelArea().top(), v.rectOf(tree.task).top() + kRowHeight / 2);
     VERIFY_MODEL_CHECK();
 }
 

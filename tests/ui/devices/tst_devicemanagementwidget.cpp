@@ -10,6 +10,7 @@
 #include "devicetreetestdata.h"
 #include "filterwidget.h"
 #include "modelcheck.h"
+#include "programlook.h"
 #include "screenshot.h"
 
 #include <QAction>
@@ -17,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -39,6 +42,33 @@ QStringList shownNames(const QAbstractItemModel &model, const QModelIndex &paren
         names << shownNames(model, index);
     }
     return names;
+}
+
+// Whether the picture holds a pixel of exactly this colour inside the area.
+bool holdsColour(const QImage &picture, const QRect &area, const QColor &colour)
+{
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (picture.pixelColor(x, y).rgb() == colour.rgb())
+                return true;
+        }
+    }
+    return false;
+}
+
+// The leftmost near-white pixel of a row band, or -1.
+int firstWhiteColumn(const QImage &picture, const QRect &band)
+{
+    constexpr int kNearWhite = 235;
+    for (int x = band.left(); x <= band.right(); ++x) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.red() >= kNearWhite && pixel.green() >= kNearWhite && pixel.blue() >= kNearWhite)
+                return x;
+        }
+    }
+    return -1;
 }
 
 // The panel over a map model: one network, two supplies with fixtures on
@@ -132,6 +162,7 @@ private Q_SLOTS:
     void addressableState();
     void networkRowsMatchWholeNames();
     void deviceState();
+    void styledSearchSortAndFilterWidgets();
 };
 
 void TestDeviceManagementWidget::form()
@@ -445,6 +476,62 @@ void TestDeviceManagementWidget::deviceState()
     QCOMPARE(supply.data(DeviceStateRole).toInt(), int(DeviceState::Read));
     QVERIFY(!supply.data(ModifiedRole).toBool());
     panel.widget.handleDeviceStateChanged(0xDEAD, DeviceState::Read);
+}
+
+// The program's style sheet on the real panel: the flat menu buttons with
+// their drop-down image, the result label, the filter row's value list.
+void TestDeviceManagementWidget::styledSearchSortAndFilterWidgets()
+{
+    const QColor menuArrowInk(QStringLiteral("#3A3A3C"));
+    const QColor highlight(QStringLiteral("#2C94F7"));
+    QVERIFY(applyProgramLook());
+    {
+        Panel panel;
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.widget));
+        for (const char *name : {"pushButtonAddFilter", "pushButtonSortMenu"}) {
+            auto *button = panel.widget.findChild<QPushButton *>(QString::fromLatin1(name));
+            QVERIFY2(button, name);
+            QCOMPARE(button->font().pixelSize(), 14);
+            QCOMPARE(button->font().family(), QStringLiteral("Open Sans Semibold"));
+            QCOMPARE(button->palette().color(QPalette::ButtonText), QColor(Qt::black));
+            // The drop-down image, at the button's right end.
+            const QImage face = button->grab().toImage();
+            QVERIFY2(holdsColour(face, QRect(face.width() / 2, 0, face.width() / 2, face.height()), menuArrowInk),
+                     name);
+            QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(button->text()) < button->width(), name);
+        }
+        panel.search(QStringLiteral("Co"));
+        auto *results = panel.widget.findChild<QLabel *>(QStringLiteral("labelResults"));
+        QTRY_VERIFY(!results->text().isEmpty());
+        QCOMPARE(results->font().pixelSize(), 12);
+        QCOMPARE(results->palette().color(QPalette::WindowText), QColor(QStringLiteral("#636367")));
+        saveShot(&panel.widget, QStringLiteral("styled-panel"));
+
+        panel.widget.getDeviceModel()->setData(panel.widget.getDeviceModel()->findIndexById(kSecondSupply),
+                                               DeviceState::NotConfigurable, DeviceStateRole);
+        panel.widget.handleFilterAdded(DeviceStateRole);
+        auto *combo = panel.widget.filterRows().first()->findChild<QComboBox *>(QStringLiteral("comboBoxFilterValues"));
+        QVERIFY(combo && combo->count() > 1);
+        combo->setCurrentIndex(1);
+        combo->showPopup();
+        QAbstractItemView *list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->font().pixelSize(), 14);
+        const QImage framed = list->grab().toImage();
+        QCOMPARE(framed.pixelColor(0, framed.height() / 2), QColor(QStringLiteral("#D8D8D9")));
+        const QImage entries = list->viewport()->grab().toImage();
+        for (int row = 0; row < combo->count(); ++row)
+            QVERIFY(list->visualRect(combo->model()->index(row, 0)).height() >= 36);
+        const QRect current = list->visualRect(combo->model()->index(1, 0));
+        QCOMPARE(entries.pixelColor(current.left() + 4, current.center().y()), highlight);
+        const QRect band(current.left(), current.top() + 8, current.width(), current.height() - 16);
+        const int textStart = firstWhiteColumn(entries, band);
+        QVERIFY(textStart >= current.left() + 12);
+        QVERIFY(textStart < current.left() + 24);
+        saveShot(list->window(), QStringLiteral("styled-filter-values"));
+        combo->hidePopup();
+    }
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(TestDeviceManagementWidget)

@@ -2,12 +2,14 @@
 
 #include "programlook.h"
 #include "screenshot.h"
+#include "textfit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 // The banner a page shows when something keeps it from its work: its look,
 // its message and the one way it reports a click.
@@ -82,6 +84,33 @@ private Q_SLOTS:
         QCOMPARE(message->minimumSize(), QSize(30, 60));
     }
 
+    // A page narrower than the message: the text wraps and is read whole.
+    void longMessageWrapsWithinThePage_data()
+    {
+        QTest::addColumn<int>("pageWidth");
+        QTest::newRow("page at the window's default size") << 700;
+        QTest::newRow("narrow page") << 420;
+    }
+    void longMessageWrapsWithinThePage()
+    {
+        QFETCH(int, pageWidth);
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *banner = new NotificationBanner(&page);
+        layout->addWidget(banner);
+        layout->addStretch(1);
+        banner->setText(QStringLiteral("Scan for properties on this device is incomplete. Please wait until current "
+                                       "scan is complete or try to read from device again"));
+        page.resize(pageWidth, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(!saveShot(&page, QStringLiteral("banner-long-%1").arg(pageWidth)).isEmpty());
+        const QStringList findings = TextFit::findings(&page);
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+        QVERIFY(TextFit::labelShowsWholeText(messageLabel(*banner)));
+    }
+
     // The banner never shows or hides itself: the page does.
     void setTextKeepsTheVisibility_data()
     {
@@ -112,8 +141,8 @@ private Q_SLOTS:
         QCOMPARE(iconLabel(banner)->isVisible(), shown);
         if (shown && text.startsWith(QStringLiteral("ERROR"))) {
             QVERIFY(!saveShot(&banner, QStringLiteral("banner-invalid-value")).isEmpty());
-            // Laid out, the whole message fits beside the icon.
-            QCOMPARE(messageLabel(banner)->width(), messageLabel(banner)->sizeHint().width());
+            // Laid out, the whole message shows beside the icon.
+            QVERIFY(TextFit::labelShowsWholeText(messageLabel(banner)));
         }
     }
 

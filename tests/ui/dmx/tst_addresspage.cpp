@@ -34,6 +34,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
+
 #include <memory>
 
 using namespace DeviceTreeTestData;
@@ -213,6 +215,17 @@ const QString kOverflow = QStringLiteral("Overflow");
 const QString kNextWrapped = QStringLiteral(
     "Overflow: Next available channel was past the end of the universe.  Remaining fixtures wrapped around to the "
     "beginning of the universe.");
+
+// The channels (0-based) of the cells that carry a fixture's label.
+QList<int> labelCells(const DmxMapFixture *fixture)
+{
+    const QList<DmxMapChannel *> cells = fixture->cells();
+    const auto [first, count] = cells.first()->labelRun();
+    QList<int> channels;
+    for (int i = first; i < first + count; ++i)
+        channels << cells.at(i)->channel();
+    return channels;
+}
 
 } // namespace
 
@@ -484,6 +497,27 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(p.page.scene()->gridCell(6)->collidingCells().size() >= 2);
         saveShot(&p.page, QStringLiteral("overlapping-fixtures"));
+        // Each label stands over the cells only its own fixture covers.
+        const QList<DmxMapChannel *> shared = p.page.scene()->gridCell(6)->collidingCells();
+        QCOMPARE(shared.size(), 2);
+        QList<QList<int>> labels{labelCells(shared.at(0)->fixture()), labelCells(shared.at(1)->fixture())};
+        std::sort(labels.begin(), labels.end());
+        QCOMPARE(labels, (QList<QList<int>>{{4, 5}, {8, 9}}));
+    }
+
+    // A fixture that wraps to the next row of the map keeps its label on one row.
+    void wrappingFixtureKeepsItsLabelOnOneRow()
+    {
+        Page p;
+        p.installation.add(kFirstLight, {8, 4});
+        QVERIFY(p.show());
+        p.choosePort();
+        p.key(Qt::Key_C);
+        QCoreApplication::processEvents();
+        saveShot(&p.page, QStringLiteral("wrapping-fixture"));
+        const QList<DmxMapChannel *> cells = p.page.scene()->gridCell(8)->collidingCells();
+        QCOMPARE(cells.size(), 1);
+        QCOMPARE(labelCells(cells.first()->fixture()), QList<int>({8, 9}));
     }
 
     // ---- drops ----

@@ -7,6 +7,7 @@
 #include "programlook.h"
 #include "propertynames.h"
 #include "screenshot.h"
+#include "textfit.h"
 #include "vyrexidentifier.h"
 
 #include <QLabel>
@@ -24,6 +25,8 @@ const QString kOwnAddress = QStringLiteral("172.31.250.1");
 constexpr quint64 kLabSupply = 0x120050;   // at 172.31.250.20
 constexpr quint64 kOtherSupply = 0x120051; // at 192.168.2.0
 constexpr quint64 kFixtureSupply = 0x120060;
+// About the settings page's width at the window's default size.
+constexpr int kNarrowPageWidth = 640;
 
 // The window inside a host as the settings page holds it: the host's Add
 // button follows signalEnableAddButton and forwards its clicks.
@@ -44,7 +47,7 @@ struct Host
         layout->addWidget(add);
         QObject::connect(window, &AddDevicesWindow::signalEnableAddButton, add, &QPushButton::setEnabled);
         QObject::connect(add, &QPushButton::clicked, window, &AddDevicesWindow::handleAddButtonClicked);
-        page.resize(640, 520);
+        page.resize(kNarrowPageWidth, 520);
         page.show();
     }
 
@@ -162,6 +165,33 @@ private Q_SLOTS:
         QVERIFY(host.part<QWidget>("DMXWidget")->isVisible());
         QVERIFY(host.part<QWidget>("portFixtureWidget")->isVisible());
         QCOMPARE(host.part<QLabel>("secondaryText")->text(), AddDevicesWindow::kFixtureNote);
+    }
+
+    // In a page as narrow as the settings page at the window's default size,
+    // the note beside the device count wraps and is read whole.
+    void noteIsWholeInANarrowPage_data()
+    {
+        QTest::addColumn<bool>("fixtures");
+        QTest::newRow("supplies") << false;
+        QTest::newRow("fixtures") << true;
+    }
+    void noteIsWholeInANarrowPage()
+    {
+        QFETCH(bool, fixtures);
+        Host host;
+        if (fixtures)
+            host.prepareFixtures();
+        else
+            host.window->prepare({kLab, {}, {}}, nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.page));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The page keeps the width it was given (a wider minimum would show a
+        // horizontal scroll bar in the settings page's scroll area).
+        QCOMPARE(host.page.width(), kNarrowPageWidth);
+        saveShot(&host.page, fixtures ? QStringLiteral("narrow-fixture-mode") : QStringLiteral("narrow-supply-mode"));
+        QVERIFY(TextFit::labelShowsWholeText(host.part<QLabel>("secondaryText")));
+        const QStringList findings = TextFit::findings(&host.page);
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
     }
 
     void radioButtonsChooseTheInput()

@@ -38,7 +38,7 @@ const NamedImage kWindowImages[] = {
     {"device-port-invert.png", {24, 24}}, {"device-port.png", {24, 24}}, {"device-unsaved-invert.png", {24, 24}},
     {"device-unsaved.png", {24, 24}}, {"device-vantor-gray.png", {24, 24}},
     {"device-vantor-invert.png", {24, 24}}, {"device-vantor.png", {24, 24}}, {"device-vantor.svg", {}},
-    {"dnarrow.png", {}}, {"dropdown.svg", {}}, {"dropdown_disabled.svg", {}}, {"expand-invert.svg", {}},
+    {"dnarrow.png", {12, 6}}, {"dropdown.svg", {}}, {"dropdown_disabled.svg", {}}, {"expand-invert.svg", {}},
     {"expand-right-invert.svg", {}}, {"expand-right.svg", {}}, {"expand.svg", {16, 16}},
     {"nav-address-off.svg", {}}, {"nav-address.svg", {}}, {"nav-effects-off.svg", {}}, {"nav-effects.svg", {}},
     {"nav-settings-off.svg", {}}, {"nav-settings.svg", {}}, {"nav-test-off.svg", {}}, {"nav-test.svg", {}},
