@@ -25,9 +25,9 @@ class VyrexReadInterface;
 // fixtures, keypads) that take their firmware over TFTP, one device after
 // the other. For each device:
 //  1. input sanitization: the Intel HEX image is read with the geometry of
-//     the device's description and checked (valid, one contiguous run of
-//     records, device type, magic word, firmware major version, at most
-//     65535 TFTP blocks);
+//     the device's description and checked (valid, device type, magic word
+//     and firmware major version read from the image laid out by address,
+//     so records may leave gaps; at most 65535 TFTP blocks);
 //  2. write request: a TFTP write request ("firmware", "netascii") goes to
 //     UDP port 69 of the device until it acknowledges with block 0 (6 tries,
 //     2 s apart);
@@ -49,7 +49,7 @@ class VyrexReadInterface;
 // A device that fails any step is recorded and the engine goes on with the
 // next one. The run ends with a summary of the devices not discovered, with
 // errors and updated, and one completion that is true only when every given
-// device was updated and verified. Aborting is not supported: the transfer
+// device was updated and verified (and true when no device was given). Aborting is not supported: the transfer
 // of a device cannot be taken back, so abortFirmwareUpdate does nothing.
 class TFTPFirmwareUpdateInterface : public VyrexFirmwareUpdateInterface
 {

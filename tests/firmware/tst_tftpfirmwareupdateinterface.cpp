@@ -75,12 +75,13 @@ private Q_SLOTS:
     void cleanup();
 
     void updateOfTwoSuppliesWhereOneNeverAcknowledges();
+    void imageWithAGapGoesThroughUnchanged();
     void sanitizationRefusesTheDevice_data();
     void sanitizationRefusesTheDevice();
     void exemptModelSkipsTheVersionCheck();
     void wrongAcknowledgementIsIgnoredUntilTheTimeOut();
     void duplicatedAckAndErrorPacket();
-    void noDeviceGivenCompletesFalse();
+    void noDeviceGivenCompletesTrue();
     void secondStartIsIgnored();
 
 private:
@@ -243,6 +244,54 @@ void tst_TFTPFirmwareUpdateInterface::updateOfTwoSuppliesWhereOneNeverAcknowledg
              QStringList(1 + TFTPFirmwareUpdateInterface::kMaxRetries, QStringLiteral("2")));
 }
 
+// Images in several runs of records are taken: the checks read the image
+// by address, and the device receives the file's text itself.
+void tst_TFTPFirmwareUpdateInterface::imageWithAGapGoesThroughUnchanged()
+{
+    const QString supply = m_peerAddresses.at(0);
+    const QString image = m_dir.filePath(QStringLiteral("two-segments.hex"));
+    const QString received = m_dir.filePath(QStringLiteral("two-segments-received.hex"));
+    const QString pcap = m_dir.filePath(QStringLiteral("two-segments.pcap"));
+    const QByteArray file = twoSegmentHex();
+    QVERIFY(writeFile(image, file));
+    const QJsonObject configuration{{"supplies", QJsonArray{
+        QJsonObject{{"serial", kSupplySerial}, {"address", supply}, {"version_text", kOldVersionText},
+                    {"tftp", QJsonObject{{"new_version_text", kNewVersionText}, {"restart_ms", 200},
+                                         {"idle_ms", 200}, {"save_to", received}, {"pcap", pcap}}}}}}};
+    QVERIFY(startSimulator(configuration));
+
+    auto engine = makeEngine(kRealStateTimeoutMs);
+    const QList<QPair<QString, QString>> devices{{supply, kSupplySerial}};
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(devices, image); });
+
+    const QString id = QStringLiteral("IP:%1 Serial:%2").arg(supply, kSupplySerial);
+    QCOMPARE(result.lines.value(1),
+             "Status: Success, State: Input sanitization State, Details - Input sanitization done for " + id);
+    const QStringList tail{QStringLiteral("Status: Success, State: FINISH SUMMARY"),
+                           "Status: Success, Devices with success updates: " + kSupplySerial + "  ",
+                           QStringLiteral("Status: Finish, State: End, Details - Update Finish")};
+    QCOMPARE(result.lines.mid(result.lines.size() - tail.size()), tail);
+    QCOMPARE(result.completions, QList<bool>{true});
+    using State = VyrexFirmwareUpdateInterface;
+    const QList<QList<QVariant>> states{
+        {QVariant::fromValue(State::FIRMWARE_UPDATE_STARTED), QStringList{kSupplySerial}},
+        {QVariant::fromValue(State::FIRMWARE_UPDATE_FINISHED), QStringList{kSupplySerial}}};
+    QCOMPARE(result.states, states);
+
+    // The supply received the file byte for byte, and tshark reads the
+    // blocks that carried it: 1..n, the last one short.
+    QCOMPARE(readFile(received), file);
+    const qsizetype blocks = (file.size() + TFTPFirmwareUpdateInterface::kBlockSize - 1)
+                             / TFTPFirmwareUpdateInterface::kBlockSize;
+    QVERIFY(file.size() % TFTPFirmwareUpdateInterface::kBlockSize != 0);
+    QStringList expectedBlocks;
+    for (qsizetype k = 1; k <= blocks; ++k)
+        expectedBlocks << QString::number(k);
+    QCOMPARE(pcapFields(pcap, QStringLiteral("tftp.block"), QStringLiteral("tftp.opcode == 3"))
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             expectedBlocks);
+}
+
 void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice_data()
 {
     QTest::addColumn<QString>("serial");
@@ -262,12 +311,13 @@ void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice_data()
         << failed + "Bad hex file for " + id + kNoGeometrySerial;
     QTest::newRow("not Intel HEX") << kSupplySerial << QByteArray("hello\n")
         << failed + "Bad hex file for " + id + kSupplySerial;
-    // Two runs of records: 0x000-0x0FF, then 0x200-0x2FF.
-    QByteArray gapped = IntelHexWriter::write(imageData(0x200).left(0x100), 0, 16);
-    gapped.chop(12); // the end-of-file record
-    gapped += IntelHexWriter::write(imageData(0x200).mid(0x100), 0x200, 16);
-    QTest::newRow("records not contiguous") << kSupplySerial << gapped
-        << failed + "Hex file records are not one contiguous ascending run for " + id + kSupplySerial;
+    // The checks read the image by address: a magic value that lies at the
+    // magic location only in file order does not pass.
+    QByteArray fileOrderMagic = IntelHexWriter::write(imageData(0x200).left(0x100), 0x400, 16);
+    fileOrderMagic.chop(12); // the end-of-file record
+    fileOrderMagic += IntelHexWriter::write(imageData(0x200).mid(0x100), 0x800, 16);
+    QTest::newRow("magic value only in file order") << kSupplySerial << fileOrderMagic
+        << failed + "MagicValue fail for " + id + kSupplySerial;
     // 65535 blocks of 512 bytes hold the most a transfer can carry.
     QByteArray huge(qsizetype(TFTPFirmwareUpdateInterface::kMaxBlocks) * TFTPFirmwareUpdateInterface::kBlockSize + 1,
                     '0');
@@ -437,10 +487,11 @@ void tst_TFTPFirmwareUpdateInterface::duplicatedAckAndErrorPacket()
     QCOMPARE(result.completions, QList<bool>{false});
 }
 
-void tst_TFTPFirmwareUpdateInterface::noDeviceGivenCompletesFalse()
+void tst_TFTPFirmwareUpdateInterface::noDeviceGivenCompletesTrue()
 {
-    // Only the summary's first and last lines; nothing was updated, so the
-    // completion is false. The receiver may delete the engine from it.
+    // Only the summary's first and last lines; with no device given nothing
+    // failed, so the completion is true. The receiver may delete the engine
+    // from it.
     auto engine = makeEngine(kFastStateTimeoutMs);
     TFTPFirmwareUpdateInterface *raw = engine.release();
     QList<bool> completions;
@@ -454,7 +505,7 @@ void tst_TFTPFirmwareUpdateInterface::noDeviceGivenCompletesFalse()
             });
     raw->startFirmwareUpdate(QList<QPair<QString, QString>>(), m_goodHex);
     QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, Lab::kWaitMs);
-    QCOMPARE(completions.at(0), false);
+    QCOMPARE(completions.at(0), true);
     QCOMPARE(lines, QStringList({QStringLiteral("Status: Success, State: FINISH SUMMARY"),
                                  QStringLiteral("Status: Finish, State: End, Details - Update Finish")}));
 }
@@ -467,8 +518,9 @@ void tst_TFTPFirmwareUpdateInterface::secondStartIsIgnored()
         engine->startFirmwareUpdate(kUnusedAddress, QStringList{kSupplySerial}, QString(), m_goodHex);
         engine->abortFirmwareUpdate();
     });
+    // The first start's run (no device) is the one that ran.
     QCOMPARE(result.lines.size(), 2);
-    QCOMPARE(result.completions, QList<bool>{false});
+    QCOMPARE(result.completions, QList<bool>{true});
 }
 
 QTEST_GUILESS_MAIN(tst_TFTPFirmwareUpdateInterface)
