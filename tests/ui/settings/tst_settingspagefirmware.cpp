@@ -190,7 +190,9 @@ private Q_SLOTS:
             QCOMPARE(call.deviceType, DeviceControlTask::NVU);
     }
 
-    void acceptedDialogMarksTheUpdatedDevices()
+    // Accepting the dialog marks every device of the update as one whose
+    // task ended, by its uid: also the one whose update failed.
+    void acceptedDialogMarksEverySelectedSupply()
     {
         TestPreferences preferences;
         m_page->handleSelectedDevicesChanged({}, wholeSupplies({1, 2}), {});
@@ -212,18 +214,41 @@ private Q_SLOTS:
         Q_EMIT bus->signalFirmwareTaskEnded(ids.at(0), true);
         Q_EMIT bus->signalFirmwareTaskEnded(ids.at(1), false);
         QVERIFY(dialog->isComplete());
+        QCOMPARE(marked.count(), 0);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->reject();
-        // Only the supply whose update finished is marked, by its uid.
-        QCOMPARE(marked.count(), 1);
-        QCOMPARE(marked.first().at(0).toULongLong(), quint64(1));
-        QCOMPARE(marked.first().at(1).toInt(), 2);
+        QCOMPARE(markedDevices(marked), (QList<QPair<quint64, int>>{{1, 2}, {2, 2}}));
+        delete dialog;
+    }
+
+    void acceptedDialogMarksEverySelectedLight()
+    {
+        TestPreferences preferences;
+        m_page->handleSelectedDevicesChanged({11, 12}, {}, {});
+        ScriptedPrompter prompter;
+        prompter.answerFile(QStringLiteral("open"), QStringLiteral("/tmp/image.uu"));
+        clickUpdate();
+        auto *dialog = m_page->findChild<FirmwareUpdateDialog *>();
+        QVERIFY(dialog);
+        QSignalSpy marked(m_page, &SettingsPage::signalUpdateDeviceState);
+        NetworkActivity *bus = NetworkActivity::instance();
+        const int id = dialog->taskIds().at(0);
+        const QString updated = m_model->getLight(11)->getSerialNumberText();
+        const QString failed = m_model->getLight(12)->getSerialNumberText();
+        Q_EMIT bus->signalFirmwareTaskState(id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+                                            {updated, failed});
+        Q_EMIT bus->signalFirmwareTaskState(id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, {updated});
+        Q_EMIT bus->signalFirmwareTaskEnded(id, false);
+        QVERIFY(dialog->isComplete());
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->reject();
+        QCOMPARE(markedDevices(marked), (QList<QPair<quint64, int>>{{11, 2}, {12, 2}}));
         delete dialog;
     }
 
     // The devices marked are those the dialog was started for, also when
     // the selection changed while it ran.
-    void selectionChangeWhileUpdatingMarksTheUpdatedDevices()
+    void selectionChangeWhileUpdatingMarksTheStartedDevices()
     {
         TestPreferences preferences;
         m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
@@ -249,6 +274,15 @@ private Q_SLOTS:
     }
 
 private:
+    // The (uid, state) pairs of signalUpdateDeviceState, in order.
+    static QList<QPair<quint64, int>> markedDevices(const QSignalSpy &marked)
+    {
+        QList<QPair<quint64, int>> devices;
+        for (const QList<QVariant> &arguments : marked)
+            devices.append({arguments.at(0).toULongLong(), arguments.at(1).toInt()});
+        return devices;
+    }
+
     void clickUpdate()
     {
         auto *button = m_page->firmwareRow()->findChild<QPushButton *>();
