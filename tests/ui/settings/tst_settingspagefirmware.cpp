@@ -190,59 +190,52 @@ private Q_SLOTS:
             QCOMPARE(call.deviceType, DeviceControlTask::NVU);
     }
 
-    // Accepting the dialog marks every device of the update as one whose
-    // task ended, by its uid: also the one whose update failed.
-    void acceptedDialogMarksEverySelectedSupply()
+    void acceptedDialogMarksEveryDevice_data()
     {
+        QTest::addColumn<QList<quint64>>("lights");
+        QTest::addColumn<QList<quint64>>("supplies");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QList<quint64>>("marks");
+        QTest::newRow("supplies") << QList<quint64>{} << QList<quint64>{1, 2} << QStringLiteral("/tmp/image.bin")
+                                  << QList<quint64>{1, 2};
+        QTest::newRow("lights") << QList<quint64>{11, 12} << QList<quint64>{} << QStringLiteral("/tmp/image.uu")
+                                << QList<quint64>{11, 12};
+    }
+
+    // Accepting the dialog marks every device of the update as one whose
+    // task ended (state 2), by its uid: also those whose update failed.
+    // Here only the first device of the first task is reported finished;
+    // the first task ends with success, any other with failure.
+    void acceptedDialogMarksEveryDevice()
+    {
+        QFETCH(QList<quint64>, lights);
+        QFETCH(QList<quint64>, supplies);
+        QFETCH(QString, image);
+        QFETCH(QList<quint64>, marks);
         TestPreferences preferences;
-        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1, 2}), {});
-        ScriptedPrompter prompter;
-        prompter.answerFile(QStringLiteral("open"), QStringLiteral("/tmp/image.bin"));
-        clickUpdate();
-        auto *dialog = m_page->findChild<FirmwareUpdateDialog *>();
+        FirmwareUpdateDialog *dialog = openFirmwareDialog(lights, supplies, image);
         QVERIFY(dialog);
         QSignalSpy marked(m_page, &SettingsPage::signalUpdateDeviceState);
         NetworkActivity *bus = NetworkActivity::instance();
         const QList<int> ids = dialog->taskIds();
-        const QString first = m_model->getDataSupply(1)->getSerialNumberText();
-        const QString second = m_model->getDataSupply(2)->getSerialNumberText();
-        Q_EMIT bus->signalFirmwareTaskState(ids.at(0), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {first});
-        Q_EMIT bus->signalFirmwareTaskState(ids.at(1), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
-                                            {second});
+        QCOMPARE(ids.size(), m_calls.size());
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const QStringList serials = m_calls.at(i).addresses.values().value(0);
+            QVERIFY(!serials.isEmpty());
+            Q_EMIT bus->signalFirmwareTaskState(ids.at(i), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+                                                serials);
+        }
         Q_EMIT bus->signalFirmwareTaskState(ids.at(0), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED,
-                                            {first});
-        Q_EMIT bus->signalFirmwareTaskEnded(ids.at(0), true);
-        Q_EMIT bus->signalFirmwareTaskEnded(ids.at(1), false);
+                                            {m_calls.at(0).addresses.values().value(0).first()});
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            Q_EMIT bus->signalFirmwareTaskEnded(ids.at(i), i == 0);
         QVERIFY(dialog->isComplete());
         QCOMPARE(marked.count(), 0);
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->reject();
-        QCOMPARE(markedDevices(marked), (QList<QPair<quint64, int>>{{1, 2}, {2, 2}}));
-        delete dialog;
-    }
-
-    void acceptedDialogMarksEverySelectedLight()
-    {
-        TestPreferences preferences;
-        m_page->handleSelectedDevicesChanged({11, 12}, {}, {});
-        ScriptedPrompter prompter;
-        prompter.answerFile(QStringLiteral("open"), QStringLiteral("/tmp/image.uu"));
-        clickUpdate();
-        auto *dialog = m_page->findChild<FirmwareUpdateDialog *>();
-        QVERIFY(dialog);
-        QSignalSpy marked(m_page, &SettingsPage::signalUpdateDeviceState);
-        NetworkActivity *bus = NetworkActivity::instance();
-        const int id = dialog->taskIds().at(0);
-        const QString updated = m_model->getLight(11)->getSerialNumberText();
-        const QString failed = m_model->getLight(12)->getSerialNumberText();
-        Q_EMIT bus->signalFirmwareTaskState(id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
-                                            {updated, failed});
-        Q_EMIT bus->signalFirmwareTaskState(id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, {updated});
-        Q_EMIT bus->signalFirmwareTaskEnded(id, false);
-        QVERIFY(dialog->isComplete());
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        dialog->reject();
-        QCOMPARE(markedDevices(marked), (QList<QPair<quint64, int>>{{11, 2}, {12, 2}}));
+        QList<QPair<quint64, int>> expected;
+        for (quint64 uid : std::as_const(marks))
+            expected.append({uid, 2});
+        QCOMPARE(markedDevices(marked), expected);
         delete dialog;
     }
 
@@ -251,11 +244,7 @@ private Q_SLOTS:
     void selectionChangeWhileUpdatingMarksTheStartedDevices()
     {
         TestPreferences preferences;
-        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
-        ScriptedPrompter prompter;
-        prompter.answerFile(QStringLiteral("open"), QStringLiteral("/tmp/image.bin"));
-        clickUpdate();
-        auto *dialog = m_page->findChild<FirmwareUpdateDialog *>();
+        FirmwareUpdateDialog *dialog = openFirmwareDialog({}, {1}, QStringLiteral("/tmp/image.bin"));
         QVERIFY(dialog);
         QSignalSpy marked(m_page, &SettingsPage::signalUpdateDeviceState);
         NetworkActivity *bus = NetworkActivity::instance();
@@ -266,10 +255,8 @@ private Q_SLOTS:
         Q_EMIT bus->signalFirmwareTaskState(id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, {serial});
         Q_EMIT bus->signalFirmwareTaskEnded(id, true);
         QVERIFY(dialog->isComplete());
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->reject();
-        QCOMPARE(marked.count(), 1);
-        QCOMPARE(marked.first().at(0).toULongLong(), quint64(1));
+        QCOMPARE(markedDevices(marked), (QList<QPair<quint64, int>>{{1, 2}}));
         delete dialog;
     }
 
@@ -281,6 +268,22 @@ private:
         for (const QList<QVariant> &arguments : marked)
             devices.append({arguments.at(0).toULongLong(), arguments.at(1).toInt()});
         return devices;
+    }
+
+    // Selects the lights and whole supplies, answers the file question with
+    // `image` and clicks "Update firmware": the dialog the page opened, kept
+    // when it is closed (the test deletes it).
+    FirmwareUpdateDialog *openFirmwareDialog(const QList<quint64> &lights, const QList<quint64> &supplies,
+                                             const QString &image)
+    {
+        m_page->handleSelectedDevicesChanged(lights, wholeSupplies(supplies), {});
+        ScriptedPrompter prompter;
+        prompter.answerFile(QStringLiteral("open"), image);
+        clickUpdate();
+        auto *dialog = m_page->findChild<FirmwareUpdateDialog *>();
+        if (dialog)
+            dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        return dialog;
     }
 
     void clickUpdate()
