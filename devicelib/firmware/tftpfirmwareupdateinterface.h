@@ -49,8 +49,9 @@ class VyrexReadInterface;
 // A device that fails any step is recorded and the engine goes on with the
 // next one. The run ends with a summary of the devices not discovered, with
 // errors and updated, and one completion that is true only when every given
-// device was updated and verified (and true when no device was given). Aborting is not supported: the transfer
-// of a device cannot be taken back, so abortFirmwareUpdate does nothing.
+// device was updated and verified (true as well when no device was given:
+// nothing failed). Aborting is not supported: the transfer of a device
+// cannot be taken back, so abortFirmwareUpdate does nothing.
 class TFTPFirmwareUpdateInterface : public VyrexFirmwareUpdateInterface
 {
     Q_OBJECT
