@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <iterator>
 
 using namespace Firmware;
 
@@ -299,6 +300,34 @@ void IntelHex::trackContiguity(const Record &record, ParseState &state)
         m_contiguous = false;
     }
     state.nextAddress = address + record.length;
+    if (!m_overlapping)
+        m_overlapping = markWritten(address, address + record.length, state.written);
+}
+
+bool IntelHex::markWritten(quint64 begin, quint64 end, std::map<quint64, quint64> &written)
+{
+    auto next = written.upper_bound(begin);
+    if (next != written.end() && next->first < end)
+        return true;
+    if (next != written.begin()) {
+        const auto previous = std::prev(next);
+        if (previous->second > begin)
+            return true;
+        if (previous->second == begin) {
+            previous->second = end;
+            if (next != written.end() && next->first == end) {
+                previous->second = next->second;
+                written.erase(next);
+            }
+            return false;
+        }
+    }
+    if (next != written.end() && next->first == end) {
+        end = next->second;
+        written.erase(next);
+    }
+    written.emplace(begin, end);
+    return false;
 }
 
 int IntelHex::setChunkSize(unsigned size)

@@ -3,6 +3,7 @@
 #include "abstractuuandhexparser.h"
 
 #include <array>
+#include <map>
 #include <optional>
 
 // Reader of Intel HEX images. It keeps the data bytes twice: in file order
@@ -51,6 +52,11 @@ public:
     bool isContiguous() const { return m_contiguous; }
     // Absolute address of the first data record (0 when there is none).
     quint64 getStartAddress() const { return m_startAddress; }
+    // True when two data records write the same address. The buffer keeps
+    // the later record only while it is still taking records, so an engine
+    // that checks the buffer and sends the file's records refuses such a
+    // file: the device could keep a value other than the one checked.
+    bool hasOverlappingRecords() const { return m_overlapping; }
 
 private:
     struct Record {
@@ -69,6 +75,9 @@ private:
         int lineIndex = 0;
         bool seenData = false;
         quint64 nextAddress = 0;
+        // Addresses written so far: start -> end (exclusive) of each run,
+        // adjacent runs merged.
+        std::map<quint64, quint64> written;
     };
 
     void load();
@@ -84,6 +93,9 @@ private:
     void storeData(const Record &record, ParseState &state);
     void writeToBuffer(const Record &record, const ParseState &state);
     void trackContiguity(const Record &record, ParseState &state);
+    // Adds [begin, end) to the written addresses; true when part of it was
+    // written before.
+    static bool markWritten(quint64 begin, quint64 end, std::map<quint64, quint64> &written);
     quint16 readImageValue(const std::optional<quint64> &offset, qsizetype trailerOffset,
                            const char *what) const;
 
@@ -99,5 +111,6 @@ private:
     std::optional<quint64> versionOffset;
 
     bool m_contiguous = true;
+    bool m_overlapping = false;
     quint64 m_startAddress = 0;
 };

@@ -279,8 +279,9 @@ bool TFTPFirmwareUpdateInterface::sanitizeNextDevice()
 // valid, of a type that takes TFTP, carrying the description's magic value.
 // Records may leave gaps or come in any order: the checks read the image laid
 // out by address, and the transfer sends the file's text as it stands, so
-// the device places every record itself. Fails the device with a status line
-// otherwise.
+// the device places every record itself. Records that write an address twice
+// are refused: the device might keep another value than the one checked.
+// Fails the device with a status line otherwise.
 bool TFTPFirmwareUpdateInterface::sanitizeImage()
 {
     const auto refuse = [this](const QString &details, Mark mark = Mark::Dash,
@@ -305,6 +306,8 @@ bool TFTPFirmwareUpdateInterface::sanitizeImage()
                                               pageSize == 0 ? kDefaultPageSize : pageSize);
     if (!firmwareFile->isValid())
         return refuse(QStringLiteral("Bad hex file for ") + ipSerial());
+    if (firmwareFile->hasOverlappingRecords())
+        return refuse(QStringLiteral("Hex file records write some addresses more than once for ") + ipSerial());
     if (!isTftpDeviceType(currentDevice.deviceType))
         return refuse(QStringLiteral("Bad type of ") + ipSerial(), Mark::DashUnspaced, State::InputSanitization);
     const quint32 magicLocation = deviceDictionary->getMagicLocation(serial, QString());

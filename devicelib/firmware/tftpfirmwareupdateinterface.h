@@ -27,7 +27,8 @@ class VyrexReadInterface;
 //  1. input sanitization: the Intel HEX image is read with the geometry of
 //     the device's description and checked (valid, device type, magic word
 //     and firmware major version read from the image laid out by address,
-//     so records may leave gaps; at most 65535 TFTP blocks);
+//     so records may leave gaps, but no address may be written twice; at
+//     most 65535 TFTP blocks);
 //  2. write request: a TFTP write request ("firmware", "netascii") goes to
 //     UDP port 69 of the device until it acknowledges with block 0 (6 tries,
 //     2 s apart);

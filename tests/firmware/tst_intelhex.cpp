@@ -47,6 +47,9 @@ QByteArray srecCat(const QStringList &arguments, const QString &outputFile)
     return file.readAll();
 }
 
+// Data records as (address, length), in file order.
+using Records = QList<QPair<quint32, int>>;
+
 } // namespace
 
 class TestIntelHex : public QObject
@@ -193,6 +196,43 @@ private Q_SLOTS:
         QCOMPARE(reader.getImage(), data);
         QCOMPARE(reader.getBootLoaderBuffer().mid(0, 0x20000), data.left(0x20000));
         QCOMPARE(reader.getBootLoaderBuffer().mid(0x20000, 16), QByteArray(16, char(0xFF)));
+    }
+
+    void overlappingRecordsAreFound_data()
+    {
+        QTest::addColumn<Records>("records");
+        QTest::addColumn<bool>("overlapping");
+        QTest::newRow("one ascending run") << Records{{0, 16}, {16, 16}, {32, 16}} << false;
+        QTest::newRow("runs with gaps, higher first") << Records{{0x8000, 16}, {0, 16}, {0x10000, 16}} << false;
+        QTest::newRow("adjacent runs, descending") << Records{{32, 16}, {16, 16}, {0, 16}} << false;
+        QTest::newRow("a record between two runs") << Records{{0, 16}, {32, 16}, {16, 16}} << false;
+        QTest::newRow("the same record twice") << Records{{16, 16}, {16, 16}} << true;
+        QTest::newRow("a later record reaching into a run") << Records{{16, 16}, {8, 9}} << true;
+        QTest::newRow("a later record inside a run") << Records{{0, 64}, {20, 4}} << true;
+        QTest::newRow("a record covering a run") << Records{{16, 4}, {0, 32}} << true;
+        QTest::newRow("across the 64 KiB boundary") << Records{{0x10000, 16}, {0xFFF8, 16}} << true;
+    }
+
+    void overlappingRecordsAreFound()
+    {
+        QFETCH(Records, records);
+        QFETCH(bool, overlapping);
+        QByteArray text;
+        for (const auto &[address, length] : std::as_const(records)) {
+            text += IntelHexWriter::write(IntelHexWriter::randomBytes(length, address), address, 16);
+            text.chop(12); // the end-of-file record
+        }
+        text += IntelHexWriter::recordLine(1, 0, nullptr, 0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("records.hex"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+
+        IntelHex reader(path, 1, 0x20000, 16);
+        QVERIFY(reader.isValid());
+        QCOMPARE(reader.hasOverlappingRecords(), overlapping);
     }
 
     void lineLongerThanAnyRecord()

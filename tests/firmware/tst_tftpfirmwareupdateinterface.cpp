@@ -318,6 +318,20 @@ void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice_data()
     fileOrderMagic += IntelHexWriter::write(imageData(0x200).mid(0x100), 0x800, 16);
     QTest::newRow("magic value only in file order") << kSupplySerial << fileOrderMagic
         << failed + "MagicValue fail for " + id + kSupplySerial;
+    // The whole 64 KiB image with the right magic value, then one record that
+    // writes another value over it: the address-ordered image stops taking
+    // records once it is full, so the checks would pass on a magic value the
+    // device never keeps. Addresses written twice are refused.
+    QByteArray overwritten = IntelHexWriter::write(imageData(0x10000), 0, 16);
+    overwritten.chop(12); // the end-of-file record
+    overwritten += IntelHexWriter::write(imageData(0x200, 0x12345678).mid(kMagicOffset, 16), kMagicOffset, 16);
+    const QString twice = "Hex file records write some addresses more than once for " + id + kSupplySerial;
+    QTest::newRow("magic value written over") << kSupplySerial << overwritten << failed + twice;
+    // Two runs whose addresses overlap, both inside the checked image.
+    QByteArray overlapping = IntelHexWriter::write(imageData(0x200), 0, 16);
+    overlapping.chop(12);
+    overlapping += IntelHexWriter::write(imageData(0x200).mid(0x1F8, 8), 0x1F8, 16);
+    QTest::newRow("records overlap") << kSupplySerial << overlapping << failed + twice;
     // 65535 blocks of 512 bytes hold the most a transfer can carry.
     QByteArray huge(qsizetype(TFTPFirmwareUpdateInterface::kMaxBlocks) * TFTPFirmwareUpdateInterface::kBlockSize + 1,
                     '0');
