@@ -4,6 +4,7 @@
 #include "firmwareconstants.h"
 #include "firmwarelog.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QtEndian>
 
@@ -15,6 +16,7 @@ using namespace Firmware;
 namespace {
 
 constexpr char kStartCode = ':';
+constexpr QCryptographicHash::Algorithm kFileDigestAlgorithm = QCryptographicHash::Sha256;
 
 constexpr std::array<qint8, 256> makeNibbleTable()
 {
@@ -125,12 +127,14 @@ bool IntelHex::parse(QFile &file)
     qsizetype used = 0;
     qint64 total = 0;
     ParseState state;
+    QCryptographicHash digest(kFileDigestAlgorithm);
     for (;;) {
         const qint64 got = file.read(window.data() + used, window.size() - used);
         if (got < 0) {
             qCWarning(lcFirmware).noquote() << "Invalid File";
             return false;
         }
+        digest.addData(QByteArrayView(window.constData() + used, qsizetype(got)));
         total += got;
         if (total > kMaxImageFileSize) {
             warnFileTooLarge(total);
@@ -143,8 +147,10 @@ bool IntelHex::parse(QFile &file)
             return false;
         used -= consumed;
         std::memmove(window.data(), window.constData() + consumed, size_t(used));
-        if (atEnd)
+        if (atEnd) {
+            m_fileDigest = digest.result();
             return true;
+        }
         if (used > kHexMaxLineLength) {
             qCWarning(lcFirmware).noquote() << QStringLiteral("Image file line %1 is longer than %2 characters.")
                                         .arg(state.lineIndex)
@@ -328,6 +334,11 @@ bool IntelHex::markWritten(quint64 begin, quint64 end, std::map<quint64, quint64
     }
     written.emplace(begin, end);
     return false;
+}
+
+QByteArray IntelHex::fileDigestOf(QByteArrayView content)
+{
+    return QCryptographicHash::hash(content, kFileDigestAlgorithm);
 }
 
 int IntelHex::setChunkSize(unsigned size)

@@ -57,6 +57,11 @@ public:
     // that checks the buffer and sends the file's records refuses such a
     // file: the device could keep a value other than the one checked.
     bool hasOverlappingRecords() const { return m_overlapping; }
+    // SHA-256 of the file's bytes as they were read (empty when the file
+    // could not be read): an engine that reads the file again to send it
+    // compares, so that it sends only the bytes it checked.
+    QByteArray getFileDigest() const { return m_fileDigest; }
+    static QByteArray fileDigestOf(QByteArrayView content);
 
 private:
     struct Record {
@@ -112,5 +117,6 @@ private:
 
     bool m_contiguous = true;
     bool m_overlapping = false;
+    QByteArray m_fileDigest;
     quint64 m_startAddress = 0;
 };

@@ -398,6 +398,10 @@ bool TFTPFirmwareUpdateInterface::prepareDataPackets()
     const QByteArray content = file.readAll();
     if (content.isEmpty())
         return refuse(QStringLiteral("Intel Hex file is empty ") + device);
+    // Only the bytes the checks read go to the device: a file rebuilt or
+    // replaced since then was never checked.
+    if (!firmwareFile || IntelHex::fileDigestOf(content) != firmwareFile->getFileDigest())
+        return refuse(QStringLiteral("Hex file changed since it was checked for ") + device);
     for (qsizetype offset = 0, block = 1; offset < content.size(); offset += kBlockSize, ++block)
         dataPackets.append(TFTPDataPacket(quint16(block), content.mid(offset, kBlockSize)).toByteArray());
     return true;

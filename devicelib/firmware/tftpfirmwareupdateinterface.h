@@ -32,8 +32,9 @@ class VyrexReadInterface;
 //  2. write request: a TFTP write request ("firmware", "netascii") goes to
 //     UDP port 69 of the device until it acknowledges with block 0 (6 tries,
 //     2 s apart);
-//  3. send data: the HEX text file itself, unchanged, goes in 512-byte data
-//     blocks numbered from 1, lock-step: each block leaves only after the
+//  3. send data: the HEX text file itself, unchanged (and only when its bytes
+//     are those the checks read), goes in 512-byte data blocks numbered from
+//     1, lock-step: each block leaves only after the
 //     acknowledgement of the one before, and is sent again (6 tries) when
 //     none comes in time (any other acknowledgement is ignored); an ERROR
 //     packet from the device ends its transfer with a status line naming

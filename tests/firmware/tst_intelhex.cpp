@@ -233,6 +233,26 @@ private Q_SLOTS:
         IntelHex reader(path, 1, 0x20000, 16);
         QVERIFY(reader.isValid());
         QCOMPARE(reader.hasOverlappingRecords(), overlapping);
+        QCOMPARE(reader.getFileDigest(), IntelHex::fileDigestOf(text));
+    }
+
+    void fileDigestCoversEveryReadBlock()
+    {
+        // A text of more than one read block: the digest is that of the
+        // whole file as it is on disk.
+        const QByteArray text = IntelHexWriter::write(IntelHexWriter::randomBytes(0x60000, 5), 0, 16);
+        QVERIFY(text.size() > 1024 * 1024);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("blocks.hex"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+
+        IntelHex reader(path, 1, 0x60000, 512);
+        QVERIFY(reader.isValid());
+        QCOMPARE(reader.getFileDigest(), IntelHex::fileDigestOf(text));
+        QVERIFY(reader.getFileDigest() != IntelHex::fileDigestOf(text.left(text.size() - 1)));
     }
 
     void lineLongerThanAnyRecord()

@@ -76,6 +76,7 @@ private Q_SLOTS:
 
     void updateOfTwoSuppliesWhereOneNeverAcknowledges();
     void imageWithAGapGoesThroughUnchanged();
+    void imageChangedAfterItsCheckIsNotSent();
     void sanitizationRefusesTheDevice_data();
     void sanitizationRefusesTheDevice();
     void exemptModelSkipsTheVersionCheck();
@@ -290,6 +291,58 @@ void tst_TFTPFirmwareUpdateInterface::imageWithAGapGoesThroughUnchanged()
     QCOMPARE(pcapFields(pcap, QStringLiteral("tftp.block"), QStringLiteral("tftp.opcode == 3"))
                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              expectedBlocks);
+}
+
+// The file is read twice: once for the checks, once for the transfer. When
+// it changed in between (rebuilt or replaced while the write request was on
+// its way), the bytes to send were never checked: nothing of them is sent.
+void tst_TFTPFirmwareUpdateInterface::imageChangedAfterItsCheckIsNotSent()
+{
+    const QString supply = m_peerAddresses.at(0);
+    const QString image = m_dir.filePath(QStringLiteral("changing.hex"));
+    const QString received = m_dir.filePath(QStringLiteral("changing-received.hex"));
+    const QString pcap = m_dir.filePath(QStringLiteral("changing.pcap"));
+    QVERIFY(writeFile(image, IntelHexWriter::write(imageData(0x200), 0, 16)));
+    const QJsonObject configuration{{"supplies", QJsonArray{
+        QJsonObject{{"serial", kSupplySerial}, {"address", supply}, {"version_text", kOldVersionText},
+                    {"tftp", QJsonObject{{"new_version_text", kNewVersionText}, {"restart_ms", 200},
+                                         {"idle_ms", 200}, {"save_to", received}, {"pcap", pcap}}}}}}};
+    QVERIFY(startSimulator(configuration));
+
+    auto engine = makeEngine(kRealStateTimeoutMs);
+    const QString id = QStringLiteral("IP:%1 Serial:%2").arg(supply, kSupplySerial);
+    const QString checked = "Status: Success, State: Input sanitization State, Details - Input sanitization done for "
+                            + id;
+    // Another image, with a wrong magic value, takes the file's place once
+    // the first one has passed the checks.
+    bool replaced = false;
+    connect(engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus, this,
+            [&](const QString &line) {
+                if (line == checked)
+                    replaced = writeFile(image, IntelHexWriter::write(imageData(0x300, 0x12345678), 0, 16));
+            });
+    const QList<QPair<QString, QString>> devices{{supply, kSupplySerial}};
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(devices, image); });
+    QVERIFY(replaced);
+
+    const QStringList expected{
+        "Status: Start, State: Input sanitization, Details - Starting input sanitization for " + id,
+        checked,
+        "Status: Success, State: Write Request, Details: Sending Write Request Packet to " + id,
+        "Status: Success, State: Send Data, Details: Entering state for " + id,
+        QStringLiteral("Status: Failed, State: Send Data, Details - Hex file changed since it was checked for "
+                       "IP:%1  Serial:%2").arg(supply, kSupplySerial),
+        QStringLiteral("Status: Success, State: FINISH SUMMARY"),
+        "Status: Failed, Devices with errors:" + kSupplySerial + "  ",
+        QStringLiteral("Status: Finish, State: End, Details - Update Finish")};
+    QCOMPARE(result.lines, expected);
+    QCOMPARE(result.completions, QList<bool>{false});
+    // The supply got the write request and not one data block.
+    QCOMPARE(pcapFields(pcap, QStringLiteral("tftp.opcode"), QStringLiteral("tftp.opcode == 2"))
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList{QStringLiteral("2")});
+    QCOMPARE(pcapFields(pcap, QStringLiteral("tftp.block"), QStringLiteral("tftp.opcode == 3")), QString());
+    QVERIFY(!QFile::exists(received) || readFile(received).isEmpty());
 }
 
 void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice_data()
