@@ -9,7 +9,6 @@
 #include <QtEndian>
 
 #include <cstring>
-#include <iterator>
 
 using namespace Firmware;
 
@@ -127,6 +126,7 @@ bool IntelHex::parse(QFile &file)
     qsizetype used = 0;
     qint64 total = 0;
     ParseState state;
+    state.written.assign(size_t(imageSize), false);
     QCryptographicHash digest(kFileDigestAlgorithm);
     for (;;) {
         const qint64 got = file.read(window.data() + used, window.size() - used);
@@ -307,33 +307,18 @@ void IntelHex::trackContiguity(const Record &record, ParseState &state)
     }
     state.nextAddress = address + record.length;
     if (!m_overlapping)
-        m_overlapping = markWritten(address, address + record.length, state.written);
+        m_overlapping = markWritten(address, record.length, state.written);
 }
 
-bool IntelHex::markWritten(quint64 begin, quint64 end, std::map<quint64, quint64> &written)
+bool IntelHex::markWritten(quint64 address, quint64 length, std::vector<bool> &written)
 {
-    auto next = written.upper_bound(begin);
-    if (next != written.end() && next->first < end)
-        return true;
-    if (next != written.begin()) {
-        const auto previous = std::prev(next);
-        if (previous->second > begin)
-            return true;
-        if (previous->second == begin) {
-            previous->second = end;
-            if (next != written.end() && next->first == end) {
-                previous->second = next->second;
-                written.erase(next);
-            }
-            return false;
-        }
+    bool again = false;
+    const quint64 end = qMin<quint64>(address + length, written.size());
+    for (quint64 at = address; at < end; ++at) {
+        again = again || written[at];
+        written[at] = true;
     }
-    if (next != written.end() && next->first == end) {
-        end = next->second;
-        written.erase(next);
-    }
-    written.emplace(begin, end);
-    return false;
+    return again;
 }
 
 QByteArray IntelHex::fileDigestOf(QByteArrayView content)

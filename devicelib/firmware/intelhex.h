@@ -3,8 +3,8 @@
 #include "abstractuuandhexparser.h"
 
 #include <array>
-#include <map>
 #include <optional>
+#include <vector>
 
 // Reader of Intel HEX images. It keeps the data bytes twice: in file order
 // (the image data the engines transfer) and laid out by absolute address in
@@ -52,10 +52,12 @@ public:
     bool isContiguous() const { return m_contiguous; }
     // Absolute address of the first data record (0 when there is none).
     quint64 getStartAddress() const { return m_startAddress; }
-    // True when two data records write the same address. The buffer keeps
-    // the later record only while it is still taking records, so an engine
-    // that checks the buffer and sends the file's records refuses such a
-    // file: the device could keep a value other than the one checked.
+    // True when two data records write the same address of the image (word
+    // size x word count bytes; addresses beyond it are not followed). The
+    // buffer keeps the later record only while it is still taking records,
+    // so an engine that checks the buffer and sends the file's records
+    // refuses such a file: the device could keep a value other than the one
+    // checked.
     bool hasOverlappingRecords() const { return m_overlapping; }
     // SHA-256 of the file's bytes as they were read (empty when the file
     // could not be read): an engine that reads the file again to send it
@@ -80,9 +82,8 @@ private:
         int lineIndex = 0;
         bool seenData = false;
         quint64 nextAddress = 0;
-        // Addresses written so far: start -> end (exclusive) of each run,
-        // adjacent runs merged.
-        std::map<quint64, quint64> written;
+        // One flag per address of the image: written by a record so far.
+        std::vector<bool> written;
     };
 
     void load();
@@ -98,9 +99,9 @@ private:
     void storeData(const Record &record, ParseState &state);
     void writeToBuffer(const Record &record, const ParseState &state);
     void trackContiguity(const Record &record, ParseState &state);
-    // Adds [begin, end) to the written addresses; true when part of it was
-    // written before.
-    static bool markWritten(quint64 begin, quint64 end, std::map<quint64, quint64> &written);
+    // Marks the record's addresses inside the image as written; true when
+    // one of them was written before.
+    static bool markWritten(quint64 address, quint64 length, std::vector<bool> &written);
     quint16 readImageValue(const std::optional<quint64> &offset, qsizetype trailerOffset,
                            const char *what) const;
 

@@ -202,21 +202,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<Records>("records");
         QTest::addColumn<bool>("overlapping");
-        QTest::newRow("one ascending run") << Records{{0, 16}, {16, 16}, {32, 16}} << false;
-        QTest::newRow("runs with gaps, higher first") << Records{{0x8000, 16}, {0, 16}, {0x10000, 16}} << false;
-        QTest::newRow("adjacent runs, descending") << Records{{32, 16}, {16, 16}, {0, 16}} << false;
-        QTest::newRow("a record between two runs") << Records{{0, 16}, {32, 16}, {16, 16}} << false;
-        QTest::newRow("the same record twice") << Records{{16, 16}, {16, 16}} << true;
-        QTest::newRow("a later record reaching into a run") << Records{{16, 16}, {8, 9}} << true;
-        QTest::newRow("a later record inside a run") << Records{{0, 64}, {20, 4}} << true;
-        QTest::newRow("a record covering a run") << Records{{16, 4}, {0, 32}} << true;
-        QTest::newRow("across the 64 KiB boundary") << Records{{0x10000, 16}, {0xFFF8, 16}} << true;
+        QTest::addColumn<QStringList>("warnings");
+        const QStringList none;
+        QTest::newRow("one ascending run") << Records{{0, 16}, {16, 16}, {32, 16}} << false << none;
+        QTest::newRow("runs with gaps, higher first") << Records{{0x8000, 16}, {0, 16}, {0x10000, 16}} << false << none;
+        QTest::newRow("adjacent runs, descending") << Records{{32, 16}, {16, 16}, {0, 16}} << false << none;
+        QTest::newRow("a record between two runs") << Records{{0, 16}, {32, 16}, {16, 16}} << false << none;
+        QTest::newRow("the same record twice") << Records{{16, 16}, {16, 16}} << true << none;
+        QTest::newRow("a later record reaching into a run") << Records{{16, 16}, {8, 9}} << true << none;
+        QTest::newRow("a later record inside a run") << Records{{0, 64}, {20, 4}} << true << none;
+        QTest::newRow("a record covering a run") << Records{{16, 4}, {0, 32}} << true << none;
+        QTest::newRow("across the 64 KiB boundary") << Records{{0x10000, 16}, {0xFFF8, 16}} << true << none;
+        // The image is 0x20000 bytes: nothing reads beyond it.
+        const QString pastEnd = QStringLiteral("Trying to write past end of intelHexBootLoaderBuffer");
+        QTest::newRow("twice beyond the image") << Records{{0x30000, 16}, {0x30000, 16}} << false
+                                              << QStringList{pastEnd, pastEnd};
+        QTest::newRow("twice at the image's end") << Records{{0x1FFF8, 16}, {0x1FFFF, 1}} << true
+                                                << QStringList{pastEnd};
     }
 
     void overlappingRecordsAreFound()
     {
         QFETCH(Records, records);
         QFETCH(bool, overlapping);
+        QFETCH(QStringList, warnings);
         QByteArray text;
         for (const auto &[address, length] : std::as_const(records)) {
             text += IntelHexWriter::write(IntelHexWriter::randomBytes(length, address), address, 16);
@@ -230,6 +239,7 @@ private Q_SLOTS:
         file.write(text);
         file.close();
 
+        expectWarnings(warnings);
         IntelHex reader(path, 1, 0x20000, 16);
         QVERIFY(reader.isValid());
         QCOMPARE(reader.hasOverlappingRecords(), overlapping);
