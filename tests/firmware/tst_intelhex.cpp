@@ -47,6 +47,17 @@ QByteArray srecCat(const QStringList &arguments, const QString &outputFile)
     return file.readAll();
 }
 
+// Writes `text` to `name` in `dir`; the file's path, empty when it could
+// not be written.
+QString writeText(const QTemporaryDir &dir, const QString &name, const QByteArray &text)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return {};
+    return path;
+}
+
 // Data records as (address, length), in file order.
 using Records = QList<QPair<quint32, int>>;
 
@@ -233,11 +244,8 @@ private Q_SLOTS:
         }
         text += IntelHexWriter::recordLine(1, 0, nullptr, 0);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("records.hex"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
+        const QString path = writeText(dir, QStringLiteral("records.hex"), text);
+        QVERIFY(!path.isEmpty());
 
         expectWarnings(warnings);
         IntelHex reader(path, 1, 0x20000, 16);
@@ -253,11 +261,8 @@ private Q_SLOTS:
         const QByteArray text = IntelHexWriter::write(IntelHexWriter::randomBytes(0x60000, 5), 0, 16);
         QVERIFY(text.size() > 1024 * 1024);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("blocks.hex"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
+        const QString path = writeText(dir, QStringLiteral("blocks.hex"), text);
+        QVERIFY(!path.isEmpty());
 
         IntelHex reader(path, 1, 0x60000, 512);
         QVERIFY(reader.isValid());

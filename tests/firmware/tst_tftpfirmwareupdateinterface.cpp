@@ -88,6 +88,9 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TFTPFirmwareUpdateInterface> makeEngine(int stateTimeoutMs);
     bool startSimulator(const QJsonObject &configuration);
+    // One supply (kSupplySerial at `address`) that takes the transfer, saves
+    // the file it received to `received` and captures its traffic in `pcap`.
+    bool startSupply(const QString &address, const QString &received, const QString &pcap);
     void stopSimulator();
     QString pcapFields(const QString &pcap, const QString &fields,
                        const QString &filter = QStringLiteral("tftp"));
@@ -146,6 +149,15 @@ bool tst_TFTPFirmwareUpdateInterface::startSimulator(const QJsonObject &configur
         return false;
     m_simulator.setForwardErrors(true);
     return m_simulator.start(QStringLiteral(VYREXSIM_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")), configPath);
+}
+
+bool tst_TFTPFirmwareUpdateInterface::startSupply(const QString &address, const QString &received,
+                                                  const QString &pcap)
+{
+    return startSimulator(QJsonObject{{"supplies", QJsonArray{
+        QJsonObject{{"serial", kSupplySerial}, {"address", address}, {"version_text", kOldVersionText},
+                    {"tftp", QJsonObject{{"new_version_text", kNewVersionText}, {"restart_ms", 200},
+                                         {"idle_ms", 200}, {"save_to", received}, {"pcap", pcap}}}}}}});
 }
 
 void tst_TFTPFirmwareUpdateInterface::stopSimulator()
@@ -255,11 +267,7 @@ void tst_TFTPFirmwareUpdateInterface::imageWithAGapGoesThroughUnchanged()
     const QString pcap = m_dir.filePath(QStringLiteral("two-segments.pcap"));
     const QByteArray file = twoSegmentHex();
     QVERIFY(writeFile(image, file));
-    const QJsonObject configuration{{"supplies", QJsonArray{
-        QJsonObject{{"serial", kSupplySerial}, {"address", supply}, {"version_text", kOldVersionText},
-                    {"tftp", QJsonObject{{"new_version_text", kNewVersionText}, {"restart_ms", 200},
-                                         {"idle_ms", 200}, {"save_to", received}, {"pcap", pcap}}}}}}};
-    QVERIFY(startSimulator(configuration));
+    QVERIFY(startSupply(supply, received, pcap));
 
     auto engine = makeEngine(kRealStateTimeoutMs);
     const QList<QPair<QString, QString>> devices{{supply, kSupplySerial}};
@@ -303,11 +311,7 @@ void tst_TFTPFirmwareUpdateInterface::imageChangedAfterItsCheckIsNotSent()
     const QString received = m_dir.filePath(QStringLiteral("changing-received.hex"));
     const QString pcap = m_dir.filePath(QStringLiteral("changing.pcap"));
     QVERIFY(writeFile(image, IntelHexWriter::write(imageData(0x200), 0, 16)));
-    const QJsonObject configuration{{"supplies", QJsonArray{
-        QJsonObject{{"serial", kSupplySerial}, {"address", supply}, {"version_text", kOldVersionText},
-                    {"tftp", QJsonObject{{"new_version_text", kNewVersionText}, {"restart_ms", 200},
-                                         {"idle_ms", 200}, {"save_to", received}, {"pcap", pcap}}}}}}};
-    QVERIFY(startSimulator(configuration));
+    QVERIFY(startSupply(supply, received, pcap));
 
     auto engine = makeEngine(kRealStateTimeoutMs);
     const QString id = QStringLiteral("IP:%1 Serial:%2").arg(supply, kSupplySerial);
