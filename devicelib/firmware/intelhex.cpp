@@ -4,6 +4,7 @@
 #include "firmwareconstants.h"
 #include "firmwarelog.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QtEndian>
 
@@ -14,6 +15,7 @@ using namespace Firmware;
 namespace {
 
 constexpr char kStartCode = ':';
+constexpr QCryptographicHash::Algorithm kFileDigestAlgorithm = QCryptographicHash::Sha256;
 
 constexpr std::array<qint8, 256> makeNibbleTable()
 {
@@ -124,12 +126,15 @@ bool IntelHex::parse(QFile &file)
     qsizetype used = 0;
     qint64 total = 0;
     ParseState state;
+    state.written.assign(size_t(imageSize), false);
+    QCryptographicHash digest(kFileDigestAlgorithm);
     for (;;) {
         const qint64 got = file.read(window.data() + used, window.size() - used);
         if (got < 0) {
             qCWarning(lcFirmware).noquote() << "Invalid File";
             return false;
         }
+        digest.addData(QByteArrayView(window.constData() + used, qsizetype(got)));
         total += got;
         if (total > kMaxImageFileSize) {
             warnFileTooLarge(total);
@@ -142,8 +147,10 @@ bool IntelHex::parse(QFile &file)
             return false;
         used -= consumed;
         std::memmove(window.data(), window.constData() + consumed, size_t(used));
-        if (atEnd)
+        if (atEnd) {
+            m_fileDigest = digest.result();
             return true;
+        }
         if (used > kHexMaxLineLength) {
             qCWarning(lcFirmware).noquote() << QStringLiteral("Image file line %1 is longer than %2 characters.")
                                         .arg(state.lineIndex)
@@ -299,6 +306,24 @@ void IntelHex::trackContiguity(const Record &record, ParseState &state)
         m_contiguous = false;
     }
     state.nextAddress = address + record.length;
+    if (!m_overlapping)
+        m_overlapping = markWritten(address, record.length, state.written);
+}
+
+bool IntelHex::markWritten(quint64 address, quint64 length, std::vector<bool> &written)
+{
+    bool again = false;
+    const quint64 end = qMin<quint64>(address + length, written.size());
+    for (quint64 at = address; at < end; ++at) {
+        again = again || written[at];
+        written[at] = true;
+    }
+    return again;
+}
+
+QByteArray IntelHex::fileDigestOf(QByteArrayView content)
+{
+    return QCryptographicHash::hash(content, kFileDigestAlgorithm);
 }
 
 int IntelHex::setChunkSize(unsigned size)

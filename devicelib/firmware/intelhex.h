@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 // Reader of Intel HEX images. It keeps the data bytes twice: in file order
 // (the image data the engines transfer) and laid out by absolute address in
@@ -51,6 +52,18 @@ public:
     bool isContiguous() const { return m_contiguous; }
     // Absolute address of the first data record (0 when there is none).
     quint64 getStartAddress() const { return m_startAddress; }
+    // True when two data records write the same address of the image (word
+    // size x word count bytes; addresses beyond it are not followed). The
+    // buffer keeps the later record only while it is still taking records,
+    // so an engine that checks the buffer and sends the file's records
+    // refuses such a file: the device could keep a value other than the one
+    // checked.
+    bool hasOverlappingRecords() const { return m_overlapping; }
+    // SHA-256 of the file's bytes as they were read (empty when the file
+    // could not be read): an engine that reads the file again to send it
+    // compares, so that it sends only the bytes it checked.
+    QByteArray getFileDigest() const { return m_fileDigest; }
+    static QByteArray fileDigestOf(QByteArrayView content);
 
 private:
     struct Record {
@@ -69,6 +82,8 @@ private:
         int lineIndex = 0;
         bool seenData = false;
         quint64 nextAddress = 0;
+        // One flag per address of the image: written by a record so far.
+        std::vector<bool> written;
     };
 
     void load();
@@ -84,6 +99,9 @@ private:
     void storeData(const Record &record, ParseState &state);
     void writeToBuffer(const Record &record, const ParseState &state);
     void trackContiguity(const Record &record, ParseState &state);
+    // Marks the record's addresses inside the image as written; true when
+    // one of them was written before.
+    static bool markWritten(quint64 address, quint64 length, std::vector<bool> &written);
     quint16 readImageValue(const std::optional<quint64> &offset, qsizetype trailerOffset,
                            const char *what) const;
 
@@ -99,5 +117,7 @@ private:
     std::optional<quint64> versionOffset;
 
     bool m_contiguous = true;
+    bool m_overlapping = false;
+    QByteArray m_fileDigest;
     quint64 m_startAddress = 0;
 };

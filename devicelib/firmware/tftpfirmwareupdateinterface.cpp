@@ -276,8 +276,12 @@ bool TFTPFirmwareUpdateInterface::sanitizeNextDevice()
 }
 
 // The image within the block limit, read with the device's geometry:
-// valid, contiguous, of a type that takes TFTP, carrying the description's
-// magic value. Fails the device with a status line otherwise.
+// valid, of a type that takes TFTP, carrying the description's magic value.
+// Records may leave gaps or come in any order: the checks read the image laid
+// out by address, and the transfer sends the file's text as it stands, so
+// the device places every record itself. Records that write an address twice
+// are refused: the device might keep another value than the one checked.
+// Fails the device with a status line otherwise.
 bool TFTPFirmwareUpdateInterface::sanitizeImage()
 {
     const auto refuse = [this](const QString &details, Mark mark = Mark::Dash,
@@ -302,8 +306,8 @@ bool TFTPFirmwareUpdateInterface::sanitizeImage()
                                               pageSize == 0 ? kDefaultPageSize : pageSize);
     if (!firmwareFile->isValid())
         return refuse(QStringLiteral("Bad hex file for ") + ipSerial());
-    if (!firmwareFile->isContiguous())
-        return refuse(QStringLiteral("Hex file records are not one contiguous ascending run for ") + ipSerial());
+    if (firmwareFile->hasOverlappingRecords())
+        return refuse(QStringLiteral("Hex file records write some addresses more than once for ") + ipSerial());
     if (!isTftpDeviceType(currentDevice.deviceType))
         return refuse(QStringLiteral("Bad type of ") + ipSerial(), Mark::DashUnspaced, State::InputSanitization);
     const quint32 magicLocation = deviceDictionary->getMagicLocation(serial, QString());
@@ -394,6 +398,10 @@ bool TFTPFirmwareUpdateInterface::prepareDataPackets()
     const QByteArray content = file.readAll();
     if (content.isEmpty())
         return refuse(QStringLiteral("Intel Hex file is empty ") + device);
+    // Only the bytes the checks read go to the device: a file rebuilt or
+    // replaced since then was never checked.
+    if (!firmwareFile || IntelHex::fileDigestOf(content) != firmwareFile->getFileDigest())
+        return refuse(QStringLiteral("Hex file changed since it was checked for ") + device);
     for (qsizetype offset = 0, block = 1; offset < content.size(); offset += kBlockSize, ++block)
         dataPackets.append(TFTPDataPacket(quint16(block), content.mid(offset, kBlockSize)).toByteArray());
     return true;
@@ -629,9 +637,11 @@ void TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary()
         emitLine(QStringLiteral("Status: Success, Devices with success updates: ") + serialList(updatedDevices));
     emitStatus(QStringLiteral("Finish"), kStates[State::End], QStringLiteral("Update Finish"));
 
+    // The run succeeded when every device given was found running the
+    // image; with no device given nothing failed, so that run succeeded too.
     // Emitted once the state machine has left this handler: a receiver may
     // delete the engine, and with it the machine, from the completion.
-    const int verified = int(updatedDevices.size());
+    const bool success = updatedDevices.size() == targetCount;
     QMetaObject::invokeMethod(
-        this, [this, verified] { completeRun(targetCount, verified); }, Qt::QueuedConnection);
+        this, [this, success] { completeRun(success); }, Qt::QueuedConnection);
 }

@@ -25,14 +25,16 @@ class VyrexReadInterface;
 // fixtures, keypads) that take their firmware over TFTP, one device after
 // the other. For each device:
 //  1. input sanitization: the Intel HEX image is read with the geometry of
-//     the device's description and checked (valid, one contiguous run of
-//     records, device type, magic word, firmware major version, at most
-//     65535 TFTP blocks);
+//     the device's description and checked (valid, device type, magic word
+//     and firmware major version read from the image laid out by address,
+//     so records may leave gaps, but no address may be written twice; at
+//     most 65535 TFTP blocks);
 //  2. write request: a TFTP write request ("firmware", "netascii") goes to
 //     UDP port 69 of the device until it acknowledges with block 0 (6 tries,
 //     2 s apart);
-//  3. send data: the HEX text file itself, unchanged, goes in 512-byte data
-//     blocks numbered from 1, lock-step: each block leaves only after the
+//  3. send data: the HEX text file itself, unchanged (and only when its bytes
+//     are those the checks read), goes in 512-byte data blocks numbered from
+//     1, lock-step: each block leaves only after the
 //     acknowledgement of the one before, and is sent again (6 tries) when
 //     none comes in time (any other acknowledgement is ignored); an ERROR
 //     packet from the device ends its transfer with a status line naming
@@ -49,8 +51,9 @@ class VyrexReadInterface;
 // A device that fails any step is recorded and the engine goes on with the
 // next one. The run ends with a summary of the devices not discovered, with
 // errors and updated, and one completion that is true only when every given
-// device was updated and verified. Aborting is not supported: the transfer
-// of a device cannot be taken back, so abortFirmwareUpdate does nothing.
+// device was updated and verified (true as well when no device was given:
+// nothing failed). Aborting is not supported: the transfer of a device
+// cannot be taken back, so abortFirmwareUpdate does nothing.
 class TFTPFirmwareUpdateInterface : public VyrexFirmwareUpdateInterface
 {
     Q_OBJECT

@@ -171,21 +171,14 @@ void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdate(const QString &addr
     start(address, serialNumbers, productCode, fileName);
 }
 
-// Fixtures are reached through their node, so a list of device addresses
-// cannot be served; the run ends at once as a failure, so that a caller
-// waiting for the completion is never left waiting.
+// Fixtures are reached through their node, not by addresses of their own: a
+// list of device addresses is not an update this engine can run, so this
+// start does nothing and the engine stays ready for one of the others.
 void ZVDMXSecureFirmwareUpdateInterface::startFirmwareUpdate(const QList<QPair<QString, QString>> &devices,
                                                              const QString &fileName)
 {
     Q_UNUSED(devices)
-    if (started)
-        return;
-    started = true;
-    ended = true;
-    emitStatus(QStringLiteral("Failed"), kStates[State::InputSanitation],
-               QStringLiteral("A device list is not taken by this engine, File: %1").arg(fileName));
-    QMetaObject::invokeMethod(
-        this, [this] { completeRun(false); }, Qt::QueuedConnection);
+    Q_UNUSED(fileName)
 }
 
 void ZVDMXSecureFirmwareUpdateInterface::start(const QString &address, const QStringList &serialNumbers,

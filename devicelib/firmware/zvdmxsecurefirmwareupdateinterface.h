@@ -143,7 +143,7 @@ public Q_SLOTS:
     // list is empty).
     void startFirmwareUpdate(const QString &address, const QStringList &serialNumbers,
                              const QString &productCode, const QString &fileName) override;
-    // Not served by this engine: one failure line and a false completion.
+    // Does nothing: fixtures have no addresses of their own to list.
     void startFirmwareUpdate(const QList<QPair<QString, QString>> &devices, const QString &fileName) override;
     // Safe from any thread.
     void abortFirmwareUpdate() override;

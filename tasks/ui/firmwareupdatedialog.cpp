@@ -179,14 +179,10 @@ void FirmwareUpdateDialog::handleFirmwareTaskEnded(int taskID, bool success)
     // was reported as started.
     if (!success && isHidden())
         show();
-    // A task reports success only when every device it updated was
-    // verified; rows it never reported finished follow its result.
+    // Only a finish report confirms a device: whatever the task's result,
+    // its rows that never got one have failed.
     for (ProgressBarAndLabel *row : rowsOfTask(taskID)) {
-        if (row->isDone())
-            continue;
-        if (success)
-            markComplete(row);
-        else
+        if (!row->isDone())
             row->setFailed();
     }
     m_complete = m_endedTasks.size() == m_taskIds.size();

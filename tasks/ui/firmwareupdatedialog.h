@@ -25,7 +25,8 @@ class QVBoxLayout;
 // lines as an activity log. It follows only the tasks it started (one per
 // supply, several may run at once): each row belongs to the task that
 // reported it, finish reports match rows by serial value, and when a task
-// ends its rows that did not finish are marked from that task's own result.
+// ends its rows that got no finish report are marked failed, whatever the
+// task's result.
 // The dialog stays hidden until the first start report and cannot be closed
 // until every task it started has ended; then closing accepts it (and
 // deletes it).

@@ -51,6 +51,19 @@ inline QByteArray blockAlignedHex()
     }
 }
 
+// Intel HEX text of two runs of records with a gap between them, the one at
+// the higher address first: 0x300 bytes at kGapSegmentAddress, then
+// imageData(0x200) at 0, which holds the magic and version words. Read in
+// file order the magic location would fall inside the first run; read by
+// address it holds the magic value.
+constexpr quint32 kGapSegmentAddress = 0x8000;
+inline QByteArray twoSegmentHex()
+{
+    QByteArray text = IntelHexWriter::write(IntelHexWriter::randomBytes(0x300, 11), kGapSegmentAddress, 16);
+    text.chop(12); // its end-of-file record
+    return text + IntelHexWriter::write(imageData(0x200), 0, 16);
+}
+
 // The block number of a DATA or ACK packet.
 inline quint16 blockOf(const QByteArray &datagram)
 {

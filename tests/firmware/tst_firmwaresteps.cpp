@@ -49,6 +49,9 @@ private Q_SLOTS:
     void secureDmxDiscoveryTimesOutOnSchedule();
     void tftpWaitsTheRestartPauseBeforeTheVersionCheck();
 
+    // The device-list start, served only by the TFTP engine.
+    void deviceListStartDoesNothing_data();
+    void deviceListStartDoesNothing();
 };
 
 void tst_FirmwareSteps::initTestCase()
@@ -484,6 +487,69 @@ void tst_FirmwareSteps::tftpWaitsTheRestartPauseBeforeTheVersionCheck()
     QCOMPARE(discoveriesSince(lastBlockAt + kRestartPauseMs), 1);
     QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, kEventWaitMs);
     QVERIFY2(completions.at(0).at(0).toBool(), qPrintable(linesOf(lines).join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+enum class Engine { Wvk, Tremik, SecureDmx };
+
+} // namespace
+
+void tst_FirmwareSteps::deviceListStartDoesNothing_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("Wvk") << int(Engine::Wvk) << QStringLiteral("missing.hex");
+    QTest::newRow("Tremik") << int(Engine::Tremik) << QStringLiteral(FIRMWARE_TEST_DATA "/good-128.bin");
+    QTest::newRow("secure DMX") << int(Engine::SecureDmx) << QStringLiteral(FIRMWARE_TEST_DATA "/good-1000.uu");
+}
+
+// The engines that reach their devices through a node take no list of
+// device addresses: that start emits nothing, sends nothing and leaves the
+// engine ready for one of its own starts.
+void tst_FirmwareSteps::deviceListStartDoesNothing()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, image);
+    std::unique_ptr<VyrexFirmwareUpdateInterface> updater;
+    switch (Engine(engine)) {
+    case Engine::Wvk:
+        updater = std::make_unique<WvkFirmwareUpdateInterface>(m_reader.get(), m_transport.get(),
+                                                               m_methodDictionary.get());
+        break;
+    case Engine::Tremik:
+        answerDiscoveries(kTremikSupply);
+        updater = std::make_unique<TremikFirmwareUpdateInterface>(m_reader.get(), m_transport.get(),
+                                                                  m_tremikDictionary.get());
+        break;
+    case Engine::SecureDmx:
+        m_reader = std::make_unique<VyrexReadInterface>(m_secureDictionary.get(), m_mapper.get(), m_transport.get());
+        m_reader->setTimeScale(kReadTimeScale);
+        answerDiscoveries(kSecureNode);
+        updater = std::make_unique<ZVDMXSecureFirmwareUpdateInterface>(m_reader.get(), m_transport.get(),
+                                                                       m_secureDictionary.get());
+        break;
+    }
+    updater->setClock(m_clock.get());
+    QSignalSpy lines(updater.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
+    QSignalSpy states(updater.get(), &VyrexFirmwareUpdateInterface::signalUpdateFirmwareState);
+    QSignalSpy completions(updater.get(),
+                           qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
+    const qsizetype sentBefore = m_transport->entries().size();
+
+    updater->startFirmwareUpdate(QList<QPair<QString, QString>>{{kNode, lightText(kLightA)}}, image);
+    // Whatever a start would do later has had its time on the clock and in
+    // the event loop.
+    m_clock->advance(120000);
+    QCoreApplication::processEvents();
+    QCOMPARE(linesOf(lines), QStringList());
+    QCOMPARE(states.size(), 0);
+    QCOMPARE(completions.size(), 0);
+    QCOMPARE(m_transport->entries().size(), sentBefore);
+
+    // The engine's own start still runs: it sends its first request.
+    updater->startFirmwareUpdate(kNode, true, image);
+    QTRY_VERIFY_WITH_TIMEOUT(m_transport->entries().size() > sentBefore, kEventWaitMs);
 }
 
 QTEST_GUILESS_MAIN(tst_FirmwareSteps)

@@ -47,6 +47,20 @@ QByteArray srecCat(const QStringList &arguments, const QString &outputFile)
     return file.readAll();
 }
 
+// Writes `text` to `name` in `dir`; the file's path, empty when it could
+// not be written.
+QString writeText(const QTemporaryDir &dir, const QString &name, const QByteArray &text)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return {};
+    return path;
+}
+
+// Data records as (address, length), in file order.
+using Records = QList<QPair<quint32, int>>;
+
 } // namespace
 
 class TestIntelHex : public QObject
@@ -193,6 +207,67 @@ private Q_SLOTS:
         QCOMPARE(reader.getImage(), data);
         QCOMPARE(reader.getBootLoaderBuffer().mid(0, 0x20000), data.left(0x20000));
         QCOMPARE(reader.getBootLoaderBuffer().mid(0x20000, 16), QByteArray(16, char(0xFF)));
+    }
+
+    void overlappingRecordsAreFound_data()
+    {
+        QTest::addColumn<Records>("records");
+        QTest::addColumn<bool>("overlapping");
+        QTest::addColumn<QStringList>("warnings");
+        const QStringList none;
+        QTest::newRow("one ascending run") << Records{{0, 16}, {16, 16}, {32, 16}} << false << none;
+        QTest::newRow("runs with gaps, higher first") << Records{{0x8000, 16}, {0, 16}, {0x10000, 16}} << false << none;
+        QTest::newRow("adjacent runs, descending") << Records{{32, 16}, {16, 16}, {0, 16}} << false << none;
+        QTest::newRow("a record between two runs") << Records{{0, 16}, {32, 16}, {16, 16}} << false << none;
+        QTest::newRow("the same record twice") << Records{{16, 16}, {16, 16}} << true << none;
+        QTest::newRow("a later record reaching into a run") << Records{{16, 16}, {8, 9}} << true << none;
+        QTest::newRow("a later record inside a run") << Records{{0, 64}, {20, 4}} << true << none;
+        QTest::newRow("a record covering a run") << Records{{16, 4}, {0, 32}} << true << none;
+        QTest::newRow("across the 64 KiB boundary") << Records{{0x10000, 16}, {0xFFF8, 16}} << true << none;
+        // The image is 0x20000 bytes: nothing reads beyond it.
+        const QString pastEnd = QStringLiteral("Trying to write past end of intelHexBootLoaderBuffer");
+        QTest::newRow("twice beyond the image") << Records{{0x30000, 16}, {0x30000, 16}} << false
+                                              << QStringList{pastEnd, pastEnd};
+        QTest::newRow("twice at the image's end") << Records{{0x1FFF8, 16}, {0x1FFFF, 1}} << true
+                                                << QStringList{pastEnd};
+    }
+
+    void overlappingRecordsAreFound()
+    {
+        QFETCH(Records, records);
+        QFETCH(bool, overlapping);
+        QFETCH(QStringList, warnings);
+        QByteArray text;
+        for (const auto &[address, length] : std::as_const(records)) {
+            text += IntelHexWriter::write(IntelHexWriter::randomBytes(length, address), address, 16);
+            text.chop(12); // the end-of-file record
+        }
+        text += IntelHexWriter::recordLine(1, 0, nullptr, 0);
+        QTemporaryDir dir;
+        const QString path = writeText(dir, QStringLiteral("records.hex"), text);
+        QVERIFY(!path.isEmpty());
+
+        expectWarnings(warnings);
+        IntelHex reader(path, 1, 0x20000, 16);
+        QVERIFY(reader.isValid());
+        QCOMPARE(reader.hasOverlappingRecords(), overlapping);
+        QCOMPARE(reader.getFileDigest(), IntelHex::fileDigestOf(text));
+    }
+
+    void fileDigestCoversEveryReadBlock()
+    {
+        // A text of more than one read block: the digest is that of the
+        // whole file as it is on disk.
+        const QByteArray text = IntelHexWriter::write(IntelHexWriter::randomBytes(0x60000, 5), 0, 16);
+        QVERIFY(text.size() > 1024 * 1024);
+        QTemporaryDir dir;
+        const QString path = writeText(dir, QStringLiteral("blocks.hex"), text);
+        QVERIFY(!path.isEmpty());
+
+        IntelHex reader(path, 1, 0x60000, 512);
+        QVERIFY(reader.isValid());
+        QCOMPARE(reader.getFileDigest(), IntelHex::fileDigestOf(text));
+        QVERIFY(reader.getFileDigest() != IntelHex::fileDigestOf(text.left(text.size() - 1)));
     }
 
     void lineLongerThanAnyRecord()

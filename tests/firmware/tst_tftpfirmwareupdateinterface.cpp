@@ -75,17 +75,22 @@ private Q_SLOTS:
     void cleanup();
 
     void updateOfTwoSuppliesWhereOneNeverAcknowledges();
+    void imageWithAGapGoesThroughUnchanged();
+    void imageChangedAfterItsCheckIsNotSent();
     void sanitizationRefusesTheDevice_data();
     void sanitizationRefusesTheDevice();
     void exemptModelSkipsTheVersionCheck();
     void wrongAcknowledgementIsIgnoredUntilTheTimeOut();
     void duplicatedAckAndErrorPacket();
-    void noDeviceGivenCompletesFalse();
+    void noDeviceGivenCompletesTrue();
     void secondStartIsIgnored();
 
 private:
     std::unique_ptr<TFTPFirmwareUpdateInterface> makeEngine(int stateTimeoutMs);
     bool startSimulator(const QJsonObject &configuration);
+    // One supply (kSupplySerial at `address`) that takes the transfer, saves
+    // the file it received to `received` and captures its traffic in `pcap`.
+    bool startSupply(const QString &address, const QString &received, const QString &pcap);
     void stopSimulator();
     QString pcapFields(const QString &pcap, const QString &fields,
                        const QString &filter = QStringLiteral("tftp"));
@@ -144,6 +149,15 @@ bool tst_TFTPFirmwareUpdateInterface::startSimulator(const QJsonObject &configur
         return false;
     m_simulator.setForwardErrors(true);
     return m_simulator.start(QStringLiteral(VYREXSIM_SCRIPT), Lab::env(QStringLiteral("PEER1_NS")), configPath);
+}
+
+bool tst_TFTPFirmwareUpdateInterface::startSupply(const QString &address, const QString &received,
+                                                  const QString &pcap)
+{
+    return startSimulator(QJsonObject{{"supplies", QJsonArray{
+        QJsonObject{{"serial", kSupplySerial}, {"address", address}, {"version_text", kOldVersionText},
+                    {"tftp", QJsonObject{{"new_version_text", kNewVersionText}, {"restart_ms", 200},
+                                         {"idle_ms", 200}, {"save_to", received}, {"pcap", pcap}}}}}}});
 }
 
 void tst_TFTPFirmwareUpdateInterface::stopSimulator()
@@ -243,6 +257,98 @@ void tst_TFTPFirmwareUpdateInterface::updateOfTwoSuppliesWhereOneNeverAcknowledg
              QStringList(1 + TFTPFirmwareUpdateInterface::kMaxRetries, QStringLiteral("2")));
 }
 
+// Images in several runs of records are taken: the checks read the image
+// by address, and the device receives the file's text itself.
+void tst_TFTPFirmwareUpdateInterface::imageWithAGapGoesThroughUnchanged()
+{
+    const QString supply = m_peerAddresses.at(0);
+    const QString image = m_dir.filePath(QStringLiteral("two-segments.hex"));
+    const QString received = m_dir.filePath(QStringLiteral("two-segments-received.hex"));
+    const QString pcap = m_dir.filePath(QStringLiteral("two-segments.pcap"));
+    const QByteArray file = twoSegmentHex();
+    QVERIFY(writeFile(image, file));
+    QVERIFY(startSupply(supply, received, pcap));
+
+    auto engine = makeEngine(kRealStateTimeoutMs);
+    const QList<QPair<QString, QString>> devices{{supply, kSupplySerial}};
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(devices, image); });
+
+    const QString id = QStringLiteral("IP:%1 Serial:%2").arg(supply, kSupplySerial);
+    QCOMPARE(result.lines.value(1),
+             "Status: Success, State: Input sanitization State, Details - Input sanitization done for " + id);
+    const QStringList tail{QStringLiteral("Status: Success, State: FINISH SUMMARY"),
+                           "Status: Success, Devices with success updates: " + kSupplySerial + "  ",
+                           QStringLiteral("Status: Finish, State: End, Details - Update Finish")};
+    QCOMPARE(result.lines.mid(result.lines.size() - tail.size()), tail);
+    QCOMPARE(result.completions, QList<bool>{true});
+    using State = VyrexFirmwareUpdateInterface;
+    const QList<QList<QVariant>> states{
+        {QVariant::fromValue(State::FIRMWARE_UPDATE_STARTED), QStringList{kSupplySerial}},
+        {QVariant::fromValue(State::FIRMWARE_UPDATE_FINISHED), QStringList{kSupplySerial}}};
+    QCOMPARE(result.states, states);
+
+    // The supply received the file byte for byte, and tshark reads the
+    // blocks that carried it: 1..n, the last one short.
+    QCOMPARE(readFile(received), file);
+    const qsizetype blocks = (file.size() + TFTPFirmwareUpdateInterface::kBlockSize - 1)
+                             / TFTPFirmwareUpdateInterface::kBlockSize;
+    QVERIFY(file.size() % TFTPFirmwareUpdateInterface::kBlockSize != 0);
+    QStringList expectedBlocks;
+    for (qsizetype k = 1; k <= blocks; ++k)
+        expectedBlocks << QString::number(k);
+    QCOMPARE(pcapFields(pcap, QStringLiteral("tftp.block"), QStringLiteral("tftp.opcode == 3"))
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             expectedBlocks);
+}
+
+// The file is read twice: once for the checks, once for the transfer. When
+// it changed in between (rebuilt or replaced while the write request was on
+// its way), the bytes to send were never checked: nothing of them is sent.
+void tst_TFTPFirmwareUpdateInterface::imageChangedAfterItsCheckIsNotSent()
+{
+    const QString supply = m_peerAddresses.at(0);
+    const QString image = m_dir.filePath(QStringLiteral("changing.hex"));
+    const QString received = m_dir.filePath(QStringLiteral("changing-received.hex"));
+    const QString pcap = m_dir.filePath(QStringLiteral("changing.pcap"));
+    QVERIFY(writeFile(image, IntelHexWriter::write(imageData(0x200), 0, 16)));
+    QVERIFY(startSupply(supply, received, pcap));
+
+    auto engine = makeEngine(kRealStateTimeoutMs);
+    const QString id = QStringLiteral("IP:%1 Serial:%2").arg(supply, kSupplySerial);
+    const QString checked = "Status: Success, State: Input sanitization State, Details - Input sanitization done for "
+                            + id;
+    // Another image, with a wrong magic value, takes the file's place once
+    // the first one has passed the checks.
+    bool replaced = false;
+    connect(engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus, this,
+            [&](const QString &line) {
+                if (line == checked)
+                    replaced = writeFile(image, IntelHexWriter::write(imageData(0x300, 0x12345678), 0, 16));
+            });
+    const QList<QPair<QString, QString>> devices{{supply, kSupplySerial}};
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(devices, image); });
+    QVERIFY(replaced);
+
+    const QStringList expected{
+        "Status: Start, State: Input sanitization, Details - Starting input sanitization for " + id,
+        checked,
+        "Status: Success, State: Write Request, Details: Sending Write Request Packet to " + id,
+        "Status: Success, State: Send Data, Details: Entering state for " + id,
+        QStringLiteral("Status: Failed, State: Send Data, Details - Hex file changed since it was checked for "
+                       "IP:%1  Serial:%2").arg(supply, kSupplySerial),
+        QStringLiteral("Status: Success, State: FINISH SUMMARY"),
+        "Status: Failed, Devices with errors:" + kSupplySerial + "  ",
+        QStringLiteral("Status: Finish, State: End, Details - Update Finish")};
+    QCOMPARE(result.lines, expected);
+    QCOMPARE(result.completions, QList<bool>{false});
+    // The supply got the write request and not one data block.
+    QCOMPARE(pcapFields(pcap, QStringLiteral("tftp.opcode"), QStringLiteral("tftp.opcode == 2"))
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList{QStringLiteral("2")});
+    QCOMPARE(pcapFields(pcap, QStringLiteral("tftp.block"), QStringLiteral("tftp.opcode == 3")), QString());
+    QVERIFY(!QFile::exists(received) || readFile(received).isEmpty());
+}
+
 void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice_data()
 {
     QTest::addColumn<QString>("serial");
@@ -262,12 +368,27 @@ void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice_data()
         << failed + "Bad hex file for " + id + kNoGeometrySerial;
     QTest::newRow("not Intel HEX") << kSupplySerial << QByteArray("hello\n")
         << failed + "Bad hex file for " + id + kSupplySerial;
-    // Two runs of records: 0x000-0x0FF, then 0x200-0x2FF.
-    QByteArray gapped = IntelHexWriter::write(imageData(0x200).left(0x100), 0, 16);
-    gapped.chop(12); // the end-of-file record
-    gapped += IntelHexWriter::write(imageData(0x200).mid(0x100), 0x200, 16);
-    QTest::newRow("records not contiguous") << kSupplySerial << gapped
-        << failed + "Hex file records are not one contiguous ascending run for " + id + kSupplySerial;
+    // The checks read the image by address: a magic value that lies at the
+    // magic location only in file order does not pass.
+    QByteArray fileOrderMagic = IntelHexWriter::write(imageData(0x200).left(0x100), 0x400, 16);
+    fileOrderMagic.chop(12); // the end-of-file record
+    fileOrderMagic += IntelHexWriter::write(imageData(0x200).mid(0x100), 0x800, 16);
+    QTest::newRow("magic value only in file order") << kSupplySerial << fileOrderMagic
+        << failed + "MagicValue fail for " + id + kSupplySerial;
+    // The whole 64 KiB image with the right magic value, then one record that
+    // writes another value over it: the address-ordered image stops taking
+    // records once it is full, so the checks would pass on a magic value the
+    // device never keeps. Addresses written twice are refused.
+    QByteArray overwritten = IntelHexWriter::write(imageData(0x10000), 0, 16);
+    overwritten.chop(12); // the end-of-file record
+    overwritten += IntelHexWriter::write(imageData(0x200, 0x12345678).mid(kMagicOffset, 16), kMagicOffset, 16);
+    const QString twice = "Hex file records write some addresses more than once for " + id + kSupplySerial;
+    QTest::newRow("magic value written over") << kSupplySerial << overwritten << failed + twice;
+    // Two runs whose addresses overlap, both inside the checked image.
+    QByteArray overlapping = IntelHexWriter::write(imageData(0x200), 0, 16);
+    overlapping.chop(12);
+    overlapping += IntelHexWriter::write(imageData(0x200).mid(0x1F8, 8), 0x1F8, 16);
+    QTest::newRow("records overlap") << kSupplySerial << overlapping << failed + twice;
     // 65535 blocks of 512 bytes hold the most a transfer can carry.
     QByteArray huge(qsizetype(TFTPFirmwareUpdateInterface::kMaxBlocks) * TFTPFirmwareUpdateInterface::kBlockSize + 1,
                     '0');
@@ -437,10 +558,11 @@ void tst_TFTPFirmwareUpdateInterface::duplicatedAckAndErrorPacket()
     QCOMPARE(result.completions, QList<bool>{false});
 }
 
-void tst_TFTPFirmwareUpdateInterface::noDeviceGivenCompletesFalse()
+void tst_TFTPFirmwareUpdateInterface::noDeviceGivenCompletesTrue()
 {
-    // Only the summary's first and last lines; nothing was updated, so the
-    // completion is false. The receiver may delete the engine from it.
+    // Only the summary's first and last lines; with no device given nothing
+    // failed, so the completion is true. The receiver may delete the engine
+    // from it.
     auto engine = makeEngine(kFastStateTimeoutMs);
     TFTPFirmwareUpdateInterface *raw = engine.release();
     QList<bool> completions;
@@ -454,7 +576,7 @@ void tst_TFTPFirmwareUpdateInterface::noDeviceGivenCompletesFalse()
             });
     raw->startFirmwareUpdate(QList<QPair<QString, QString>>(), m_goodHex);
     QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, Lab::kWaitMs);
-    QCOMPARE(completions.at(0), false);
+    QCOMPARE(completions.at(0), true);
     QCOMPARE(lines, QStringList({QStringLiteral("Status: Success, State: FINISH SUMMARY"),
                                  QStringLiteral("Status: Finish, State: End, Details - Update Finish")}));
 }
@@ -467,8 +589,9 @@ void tst_TFTPFirmwareUpdateInterface::secondStartIsIgnored()
         engine->startFirmwareUpdate(kUnusedAddress, QStringList{kSupplySerial}, QString(), m_goodHex);
         engine->abortFirmwareUpdate();
     });
+    // The first start's run (no device) is the one that ran.
     QCOMPARE(result.lines.size(), 2);
-    QCOMPARE(result.completions, QList<bool>{false});
+    QCOMPARE(result.completions, QList<bool>{true});
 }
 
 QTEST_GUILESS_MAIN(tst_TFTPFirmwareUpdateInterface)

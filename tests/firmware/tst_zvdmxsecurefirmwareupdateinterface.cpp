@@ -163,7 +163,7 @@ private Q_SLOTS:
     void hexImageWithCapitalSuffixGoesInDevicePages();
     void checkingFailureEndsTheRun_data();
     void checkingFailureEndsTheRun();
-    void deviceListIsNotServed();
+    void deviceListStartDoesNothing();
     void imageIsCheckedBeforeAnythingIsSent_data();
     void imageIsCheckedBeforeAnythingIsSent();
 
@@ -676,18 +676,23 @@ void tst_ZVDMXSecureFirmwareUpdateInterface::checkingFailureEndsTheRun()
     QCOMPARE(commandFrames().size(), 0);
 }
 
-void tst_ZVDMXSecureFirmwareUpdateInterface::deviceListIsNotServed()
+void tst_ZVDMXSecureFirmwareUpdateInterface::deviceListStartDoesNothing()
 {
-    // A second start on the same engine is ignored.
+    // The device-list start says nothing and leaves the engine unused: the
+    // start that follows it is the run (here one whose image is refused).
     auto engine = makeEngine();
     const QList<QPair<QString, QString>> devices{{kUnusedAddress, kFixture}};
     const RunResult result = run(*engine, kRunLimits, [&] {
         engine->startFirmwareUpdate(devices, QStringLiteral("image.uu"));
-        engine->startFirmwareUpdate(kUnusedAddress, QStringList{kFixture}, QString(), QStringLiteral("image.uu"));
+        engine->startFirmwareUpdate(kUnusedAddress, true, QStringLiteral("image.bin"));
     });
-    QCOMPARE(result.lines, QStringList{QStringLiteral("Status: Failed, State: Input Sanitation, Details - A device "
-                                                      "list is not taken by this engine, File: image.uu")});
+    QCOMPARE(result.lines,
+             QStringList({QStringLiteral("Status: Failed, State: Input Sanitation, Details - File format is "
+                                         "unsupported File: image.bin"),
+                          "Status: Finished or Terminated, State: End state, Details - Update finished for NVU: "
+                              + kUnusedAddress}));
     QCOMPARE(result.completions, QList<bool>{false});
+    QCOMPARE(commandFrames().size(), 0);
 }
 
 void tst_ZVDMXSecureFirmwareUpdateInterface::imageIsCheckedBeforeAnythingIsSent_data()

@@ -275,8 +275,7 @@ private:
     bool isFirmwareFileName(const QString &fileName) const;
     void startLightFirmwareUpdate(const QString &fileName);
     void watchFirmwareDialog(FirmwareUpdateDialog *dialog);
-    void markUpdatedDevices(const FirmwareUpdateDialog *dialog, const QList<quint64> &supplyUids,
-                            const QList<quint64> &lightUids);
+    void markTaskEndedDevices(const QList<quint64> &supplyUids, const QList<quint64> &lightUids);
 
     Form *m_form = nullptr;
     PropertyMapper *m_propertyMapper;

@@ -7,7 +7,6 @@
 #include "mapmodel.h"
 #include "prompter.h"
 #include "usersettings.h"
-#include "vyrexidentifier.h"
 
 namespace {
 
@@ -76,46 +75,34 @@ void SettingsPage::startLightFirmwareUpdate(const QString &fileName)
                                                  lights.first()->getProperty(kDeviceInfo), this));
 }
 
-// The devices the dialog was started for are the ones it may mark: the
+// The devices the dialog was started for are the ones it marks: the
 // selection can change while it runs.
 void SettingsPage::watchFirmwareDialog(FirmwareUpdateDialog *dialog)
 {
     const QList<quint64> supplyUids = m_selectedSupplyUids;
     const QList<quint64> lightUids = m_selectedLightUids;
-    connect(dialog, &QDialog::accepted, this, [this, dialog, supplyUids, lightUids] {
-        markUpdatedDevices(dialog, supplyUids, lightUids);
-    });
+    connect(dialog, &QDialog::accepted, this,
+            [this, supplyUids, lightUids] { markTaskEndedDevices(supplyUids, lightUids); });
 }
 
-// Marks the devices the dialog reports as updated; a supply's row is found
-// by its uid, looked up from its serial. Devices whose update did not finish
-// keep their state.
 void SettingsPage::handleFirmwareUpdateFinished()
 {
-    markUpdatedDevices(qobject_cast<FirmwareUpdateDialog *>(sender()), m_selectedSupplyUids, m_selectedLightUids);
+    markTaskEndedDevices(m_selectedSupplyUids, m_selectedLightUids);
 }
 
-void SettingsPage::markUpdatedDevices(const FirmwareUpdateDialog *dialog, const QList<quint64> &supplyUids,
-                                      const QList<quint64> &lightUids)
+// Marks every device of the update as one whose task ended, also those whose
+// update failed: the state tells that the task is over, not how it went (the
+// dialog showed that per device). A supply's row is found by its uid.
+void SettingsPage::markTaskEndedDevices(const QList<quint64> &supplyUids, const QList<quint64> &lightUids)
 {
-    if (!dialog || !m_mapModel)
+    if (!m_mapModel)
         return;
-    const QStringList updated = dialog->updatedSerialNumbers();
-    const auto isUpdated = [&updated](const QString &serial) {
-        for (const QString &done : updated) {
-            if (isSameSerialNumber(done, serial))
-                return true;
-        }
-        return false;
-    };
     for (quint64 uid : supplyUids) {
-        const DataSupply *supply = m_mapModel->getDataSupply(uid);
-        if (supply && isUpdated(supply->getSerialNumberText()))
+        if (const DataSupply *supply = m_mapModel->getDataSupply(uid))
             Q_EMIT signalUpdateDeviceState(supply->getUid(), kTaskEndedState);
     }
     for (quint64 uid : lightUids) {
-        const Light *light = m_mapModel->getLight(uid);
-        if (light && isUpdated(light->getSerialNumberText()))
+        if (const Light *light = m_mapModel->getLight(uid))
             Q_EMIT signalUpdateDeviceState(light->getUid(), kTaskEndedState);
     }
 }

@@ -351,8 +351,9 @@ void tst_FirmwareUpdateDialog::finishReportMatchesSerial()
     delete dialog;
 }
 
-// Each task's end marks only its own rows, from its own result; the dialog
-// is complete only when every task it started has ended.
+// Each task's end marks only its own rows: those that got no finish report
+// fail, also when the task reports success. The dialog is complete only
+// when every task it started has ended.
 void tst_FirmwareUpdateDialog::eachTaskEndMarksItsOwnRows()
 {
     FirmwareUpdateDialog *dialog = newSupplyDialog(2);
@@ -362,9 +363,11 @@ void tst_FirmwareUpdateDialog::eachTaskEndMarksItsOwnRows()
     const QString done = QStringLiteral("00:1A:2B:3C:4D:5E");
     const QString failed = QStringLiteral("00:1A:2B:3C:4D:5F");
     const QString second = QStringLiteral("00:1A:2B:3C:4D:60");
+    const QString unconfirmed = QStringLiteral("00:1A:2B:3C:4D:61");
     Q_EMIT bus->signalFirmwareTaskState(ids.at(0), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
                                         {done, failed});
-    Q_EMIT bus->signalFirmwareTaskState(ids.at(1), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {second});
+    Q_EMIT bus->signalFirmwareTaskState(ids.at(1), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+                                        {second, unconfirmed});
     Q_EMIT bus->signalFirmwareTaskState(ids.at(0), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED,
                                         {QStringLiteral("001A2B3C4D5E")});
     QVERIFY(!dialog->isComplete());
@@ -384,10 +387,16 @@ void tst_FirmwareUpdateDialog::eachTaskEndMarksItsOwnRows()
     QCOMPARE(iconLabel(rows.at(0))->pixmap().size(), QSize(20, 20));
     QCOMPARE(iconLabel(rows.at(1))->pixmap().size(), QSize(20, 20));
 
-    // The second task succeeded: every device it updated was verified.
+    // The second task reports success, but only one of its devices was
+    // reported finished: the other one has failed.
+    Q_EMIT bus->signalFirmwareTaskState(ids.at(1), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, {second});
     Q_EMIT bus->signalFirmwareTaskEnded(ids.at(1), true);
     QVERIFY(dialog->isComplete());
     QCOMPARE(statusLabel(rows.at(2))->text(), QStringLiteral("Update complete ") + second);
+    QCOMPARE(statusLabel(rows.at(3))->text(), QStringLiteral("Update failed! ") + unconfirmed);
+    QCOMPARE(bar(rows.at(3))->value(), 0);
+    QCOMPARE(bar(rows.at(3))->maximum(), 100);
+    QVERIFY(!rows.at(3)->isDone());
     QCOMPARE(dialog->updatedSerialNumbers(), (QStringList{done, second}));
 
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -395,9 +404,13 @@ void tst_FirmwareUpdateDialog::eachTaskEndMarksItsOwnRows()
     const QImage image = dialog->grab().toImage();
     const QPair<int, int> okIcon = greenAndRed(image, dialog, iconLabel(rows.at(0)));
     const QPair<int, int> failIcon = greenAndRed(image, dialog, iconLabel(rows.at(1)));
+    const QPair<int, int> unconfirmedIcon = greenAndRed(image, dialog, iconLabel(rows.at(3)));
     QVERIFY2(okIcon.first > 50 && okIcon.second == 0, qPrintable(QStringLiteral("%1/%2").arg(okIcon.first).arg(okIcon.second)));
     QVERIFY2(failIcon.second > 50 && failIcon.first == 0,
              qPrintable(QStringLiteral("%1/%2").arg(failIcon.first).arg(failIcon.second)));
+    QVERIFY2(unconfirmedIcon.second > 50 && unconfirmedIcon.first == 0,
+             qPrintable(QStringLiteral("%1/%2").arg(unconfirmedIcon.first).arg(unconfirmedIcon.second)));
+    QCOMPARE(iconLabel(rows.at(3))->pixmap().toImage(), iconLabel(rows.at(1))->pixmap().toImage());
     // The updated serials stay readable once the dialog was accepted.
     QSignalSpy accepted(dialog, &QDialog::accepted);
     dialog->reject();

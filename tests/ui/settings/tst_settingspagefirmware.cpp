@@ -190,47 +190,61 @@ private Q_SLOTS:
             QCOMPARE(call.deviceType, DeviceControlTask::NVU);
     }
 
-    void acceptedDialogMarksTheUpdatedDevices()
+    void acceptedDialogMarksEveryDevice_data()
     {
+        QTest::addColumn<QList<quint64>>("lights");
+        QTest::addColumn<QList<quint64>>("supplies");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QList<quint64>>("marks");
+        QTest::newRow("supplies") << QList<quint64>{} << QList<quint64>{1, 2} << QStringLiteral("/tmp/image.bin")
+                                  << QList<quint64>{1, 2};
+        QTest::newRow("lights") << QList<quint64>{11, 12} << QList<quint64>{} << QStringLiteral("/tmp/image.uu")
+                                << QList<quint64>{11, 12};
+    }
+
+    // Accepting the dialog marks every device of the update as one whose
+    // task ended (state 2), by its uid: also those whose update failed.
+    // Here only the first device of the first task is reported finished;
+    // the first task ends with success, any other with failure.
+    void acceptedDialogMarksEveryDevice()
+    {
+        QFETCH(QList<quint64>, lights);
+        QFETCH(QList<quint64>, supplies);
+        QFETCH(QString, image);
+        QFETCH(QList<quint64>, marks);
         TestPreferences preferences;
-        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1, 2}), {});
-        ScriptedPrompter prompter;
-        prompter.answerFile(QStringLiteral("open"), QStringLiteral("/tmp/image.bin"));
-        clickUpdate();
-        auto *dialog = m_page->findChild<FirmwareUpdateDialog *>();
+        FirmwareUpdateDialog *dialog = openFirmwareDialog(lights, supplies, image);
         QVERIFY(dialog);
         QSignalSpy marked(m_page, &SettingsPage::signalUpdateDeviceState);
         NetworkActivity *bus = NetworkActivity::instance();
         const QList<int> ids = dialog->taskIds();
-        const QString first = m_model->getDataSupply(1)->getSerialNumberText();
-        const QString second = m_model->getDataSupply(2)->getSerialNumberText();
-        Q_EMIT bus->signalFirmwareTaskState(ids.at(0), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED, {first});
-        Q_EMIT bus->signalFirmwareTaskState(ids.at(1), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
-                                            {second});
+        QCOMPARE(ids.size(), m_calls.size());
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const QStringList serials = m_calls.at(i).addresses.values().value(0);
+            QVERIFY(!serials.isEmpty());
+            Q_EMIT bus->signalFirmwareTaskState(ids.at(i), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+                                                serials);
+        }
         Q_EMIT bus->signalFirmwareTaskState(ids.at(0), VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED,
-                                            {first});
-        Q_EMIT bus->signalFirmwareTaskEnded(ids.at(0), true);
-        Q_EMIT bus->signalFirmwareTaskEnded(ids.at(1), false);
+                                            {m_calls.at(0).addresses.values().value(0).first()});
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            Q_EMIT bus->signalFirmwareTaskEnded(ids.at(i), i == 0);
         QVERIFY(dialog->isComplete());
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(marked.count(), 0);
         dialog->reject();
-        // Only the supply whose update finished is marked, by its uid.
-        QCOMPARE(marked.count(), 1);
-        QCOMPARE(marked.first().at(0).toULongLong(), quint64(1));
-        QCOMPARE(marked.first().at(1).toInt(), 2);
+        QList<QPair<quint64, int>> expected;
+        for (quint64 uid : std::as_const(marks))
+            expected.append({uid, 2});
+        QCOMPARE(markedDevices(marked), expected);
         delete dialog;
     }
 
     // The devices marked are those the dialog was started for, also when
     // the selection changed while it ran.
-    void selectionChangeWhileUpdatingMarksTheUpdatedDevices()
+    void selectionChangeWhileUpdatingMarksTheStartedDevices()
     {
         TestPreferences preferences;
-        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
-        ScriptedPrompter prompter;
-        prompter.answerFile(QStringLiteral("open"), QStringLiteral("/tmp/image.bin"));
-        clickUpdate();
-        auto *dialog = m_page->findChild<FirmwareUpdateDialog *>();
+        FirmwareUpdateDialog *dialog = openFirmwareDialog({}, {1}, QStringLiteral("/tmp/image.bin"));
         QVERIFY(dialog);
         QSignalSpy marked(m_page, &SettingsPage::signalUpdateDeviceState);
         NetworkActivity *bus = NetworkActivity::instance();
@@ -241,14 +255,37 @@ private Q_SLOTS:
         Q_EMIT bus->signalFirmwareTaskState(id, VyrexFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, {serial});
         Q_EMIT bus->signalFirmwareTaskEnded(id, true);
         QVERIFY(dialog->isComplete());
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->reject();
-        QCOMPARE(marked.count(), 1);
-        QCOMPARE(marked.first().at(0).toULongLong(), quint64(1));
+        QCOMPARE(markedDevices(marked), (QList<QPair<quint64, int>>{{1, 2}}));
         delete dialog;
     }
 
 private:
+    // The (uid, state) pairs of signalUpdateDeviceState, in order.
+    static QList<QPair<quint64, int>> markedDevices(const QSignalSpy &marked)
+    {
+        QList<QPair<quint64, int>> devices;
+        for (const QList<QVariant> &arguments : marked)
+            devices.append({arguments.at(0).toULongLong(), arguments.at(1).toInt()});
+        return devices;
+    }
+
+    // Selects the lights and whole supplies, answers the file question with
+    // `image` and clicks "Update firmware": the dialog the page opened, kept
+    // when it is closed (the test deletes it).
+    FirmwareUpdateDialog *openFirmwareDialog(const QList<quint64> &lights, const QList<quint64> &supplies,
+                                             const QString &image)
+    {
+        m_page->handleSelectedDevicesChanged(lights, wholeSupplies(supplies), {});
+        ScriptedPrompter prompter;
+        prompter.answerFile(QStringLiteral("open"), image);
+        clickUpdate();
+        auto *dialog = m_page->findChild<FirmwareUpdateDialog *>();
+        if (dialog)
+            dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        return dialog;
+    }
+
     void clickUpdate()
     {
         auto *button = m_page->firmwareRow()->findChild<QPushButton *>();
