@@ -40,6 +40,18 @@ void DataSupply::setProperty(const QString &name, const QString &value)
     Q_EMIT updatedDataSupplyProperty(m_uid, name, value);
 }
 
+QList<Light *> DataSupply::placedLights() const
+{
+    QList<Light *> placed;
+    for (Light *light : getLights()) {
+        bool ownAddress = false;
+        light->getProperty(kDmxAddress).toUInt(&ownAddress);
+        if (!ownAddress)
+            placed.append(light);
+    }
+    return placed;
+}
+
 void DataSupply::moveLights(const QString &name, const QString &value)
 {
     const quint16 start = oldStart();
@@ -56,7 +68,7 @@ void DataSupply::moveLights(const QString &name, const QString &value)
 void DataSupply::moveForAddress(const QString &value, quint16 start)
 {
     const quint16 newStart = quint16(value.toUInt() - 1);
-    for (Light *light : getLights()) {
+    for (Light *light : placedLights()) {
         const quint16 offset = quint16(light->getChannel() - start);
         light->setChannel(newStart + offset);
         announceChannel(light);
@@ -67,7 +79,7 @@ void DataSupply::moveForBaseLightNumber(const QString &value)
 {
     const quint32 oldNumber = m_properties.value(kBaseLightNumber).toUInt();
     const quint16 newNumber = quint16(value.toUInt());
-    for (Light *light : getLights()) {
+    for (Light *light : placedLights()) {
         const quint16 offset = quint16(light->getChannel() - oldNumber * kLightChannelStride);
         light->setChannel(newNumber * kLightChannelStride + offset);
         announceChannel(light);
@@ -77,7 +89,7 @@ void DataSupply::moveForBaseLightNumber(const QString &value)
 void DataSupply::moveForResolution(const QString &value, quint16 start)
 {
     const QString current = m_properties.value(kResolution);
-    for (Light *light : getLights()) {
+    for (Light *light : placedLights()) {
         if (current != value) {
             const quint16 offset = quint16(light->getChannel() - start);
             if (value == kSixteenBit)
@@ -93,7 +105,7 @@ void DataSupply::moveForResolution(const QString &value, quint16 start)
 void DataSupply::moveForChannelMode(const QString &value, quint16 start)
 {
     const QString current = m_properties.value(kDidezoZovuMode);
-    for (Light *light : getLights()) {
+    for (Light *light : placedLights()) {
         light->setProperty(kDidezoZovuMode, value);
         if (current == value)
             continue;

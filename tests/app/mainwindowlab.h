@@ -161,14 +161,15 @@ protected:
     bool waitForTasks() { return MainWindowLab::waitForTasks(m_started, m_ended); }
 
     // The program's look and names, the simulator serving `devices` on the
-    // lab's first peer, and the main window shown.
-    void openWindow(const QJsonObject &devices)
+    // lab's first peer, and the main window shown, on fresh preferences that
+    // hold `preferences`.
+    void openWindow(const QJsonObject &devices, const QMap<QString, QVariant> &preferences = {})
     {
         QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
         QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
         QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
         QVERIFY(applyProgramLook());
-        m_preferences = std::make_unique<TestPreferences>();
+        m_preferences = std::make_unique<TestPreferences>(preferences);
         m_simulator = std::make_unique<VyrexSimPeer>();
         QVERIFY(!devices.isEmpty());
         QVERIFY2(m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), devices),

@@ -154,5 +154,10 @@ void AddDevicesForm::setup(QWidget *window)
     secondaryText->setObjectName(QStringLiteral("secondaryText"));
     static_cast<QHBoxLayout *>(numberOfDevicesWidget->layout())->addWidget(secondaryText);
     finishRow(numberOfDevicesWidget);
+    addRefusedText = new QLabel(window);
+    addRefusedText->setObjectName(QStringLiteral("addRefusedText"));
+    addRefusedText->setWordWrap(true);
+    addRefusedText->hide();
+    layout->addWidget(addRefusedText);
     layout->addStretch(1);
 }
