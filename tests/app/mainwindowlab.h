@@ -83,6 +83,21 @@ inline bool isLightData(const QJsonObject &record)
     return type == QLatin1String("DMXOut") || type == QLatin1String("PortOut");
 }
 
+// The value a light-data frame to a supply carries at a channel, -1 for
+// anything but such a frame. A page's frame is whole: its 512 channels end
+// the datagram of either kind.
+inline int frameValue(const QJsonObject &record, int channel)
+{
+    constexpr int kHeaderSize = 12;
+    constexpr int kUniverseSize = 512;
+    if (!isLightData(record))
+        return -1;
+    const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
+    if (datagram.size() < kHeaderSize + kUniverseSize)
+        return -1;
+    return quint8(datagram.at(datagram.size() - kUniverseSize + channel));
+}
+
 // The test object of a window lab test: the main window on the simulated
 // supply of the lab's first peer, and the steps a user takes in it. A check
 // that fails in a step returns from that step; the test slot then tests

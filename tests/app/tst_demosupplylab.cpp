@@ -20,6 +20,7 @@
 #include "mapbuilder.h"
 #include "mapmodel.h"
 #include "networkactivity.h"
+#include "networkinterfacewidget.h"
 #include "notificationbanner.h"
 #include "propertyspinbox.h"
 #include "settingspage.h"
@@ -60,10 +61,10 @@ namespace {
 
 constexpr quint64 kSupplyUid = 0x00120001;
 constexpr int kFixtureCount = 4;
-// Where a serial fixture keeps its DMX address less one.
-const QString kAddressLow = QStringLiteral("64");
-const QString kAddressHigh = QStringLiteral("65");
-constexpr int kByte = 256;
+// The DMX address each fixture of the demo file holds (VyrexCli
+// discover-lights shows the same): the Vantor Linear fixtures keep it less
+// one in EEPROM 64 and 65 (1, 4, 7), the Cove RGBW the address itself (1).
+const QHash<quint64, int> kHeldAddresses = {{0x000D0001, 2}, {0x000D0002, 5}, {0x000D0003, 8}, {0x000E0001, 1}};
 // A run of hand-added supplies whose second serial is the demo supply's.
 const QString kCollidingSerial = QStringLiteral("120000");
 const QString kFreeAddress = QStringLiteral("10.0.0.1");
@@ -72,23 +73,10 @@ const QString kFreeAddress = QStringLiteral("10.0.0.1");
 constexpr int kChannel = 1;
 constexpr int kValue = 200;
 constexpr int kPausedWatchMs = 1500;
-constexpr int kHeaderSize = 12;
-constexpr int kUniverseSize = 512;
 // A read of a device that answers nothing: every property fails after the
 // read interface's resends (about a second each); the wait allows for the
 // supply's and its fixtures' properties.
 constexpr int kSilentReadWaitMs = 240000;
-
-// The value a light-data frame carries at a channel; -1 for anything else.
-int frameValue(const QJsonObject &record, int channel)
-{
-    if (!MainWindowLab::isLightData(record))
-        return -1;
-    const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
-    if (datagram.size() < kHeaderSize + kUniverseSize)
-        return -1;
-    return quint8(datagram.at(datagram.size() - kUniverseSize + channel));
-}
 
 // An exported fixture line: "ip, name, serial, address, port, nodes".
 QHash<quint64, int> exportedAddresses(const QString &fileName)
@@ -151,22 +139,6 @@ private:
         return {{QStringLiteral("supplies"), QJsonArray{supply}}};
     }
 
-    // Serial -> the 1-based DMX address each fixture of the file holds.
-    static QHash<quint64, int> storedAddresses()
-    {
-        QHash<quint64, int> addresses;
-        for (const QJsonValue &port : demoSupply().value(QStringLiteral("ports")).toArray()) {
-            for (const QJsonValue &value : port.toObject().value(QStringLiteral("lights")).toArray()) {
-                const QJsonObject light = value.toObject();
-                const QJsonObject eeprom = light.value(QStringLiteral("eeprom")).toObject();
-                const int stored = eeprom.value(kAddressLow).toInt() + kByte * eeprom.value(kAddressHigh).toInt();
-                addresses.insert(light.value(QStringLiteral("serial")).toString().toULongLong(nullptr, 16),
-                                 stored + 1);
-            }
-        }
-        return addresses;
-    }
-
     SettingsPage *settingsPage() const { return m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage")); }
     TestPage *testPage() const { return m_window->findChild<TestPage *>(QStringLiteral("testPage")); }
     QPushButton *windowButton(const char *name) const
@@ -186,7 +158,7 @@ private:
         QList<double> times;
         for (const QJsonObject &record : m_simulator->records()) {
             if (record.value(QStringLiteral("dst")).toString() == supplyAddress()
-                && frameValue(record, kChannel) == kValue)
+                && MainWindowLab::frameValue(record, kChannel) == kValue)
                 times << MainWindowLab::recordTime(record);
         }
         return times;
@@ -246,7 +218,7 @@ private Q_SLOTS:
                      Lab::kWaitMs * 4),
                  qPrintable(describeRecords()));
         QVERIFY(waitForTasks());
-        const QHash<quint64, int> expected = storedAddresses();
+        const QHash<quint64, int> &expected = kHeldAddresses;
         QCOMPARE(expected.size(), kFixtureCount);
         saveShot(m_window.get(), QStringLiteral("startup-discovery-read"));
 
@@ -254,7 +226,14 @@ private Q_SLOTS:
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             const QModelIndex row = MainWindowLab::rowOf(m_window.get(), it.key());
             QVERIFY(row.isValid());
-            QCOMPARE(row.data(DmxAddressRole).toInt(), it.value());
+            const Light *light = m_window->mapModel()->getLight(it.key());
+            QVERIFY(light);
+            QVERIFY2(row.data(DmxAddressRole).toInt() == it.value(),
+                     qPrintable(QStringLiteral("fixture %1: tree %2, property \"%3\", expected %4")
+                                    .arg(light->getSerialNumberText())
+                                    .arg(row.data(DmxAddressRole).toInt())
+                                    .arg(light->getProperty(QStringLiteral("DMX Address")))
+                                    .arg(it.value())));
             click(row);
             QVERIFY2(QTest::qWaitFor([&] { return settingsDmxText() == QString::number(it.value()); }, Lab::kWaitMs),
                      qPrintable(settingsDmxText()));
