@@ -158,6 +158,19 @@ protected:
         return texts.join(QStringLiteral(", ")) + QStringLiteral("; last frame ") + lastFrame;
     }
 
+    // When light-data frames to the supply carrying `value` at `channel`
+    // were recorded.
+    QList<double> frameTimesWithValue(int channel, int value) const
+    {
+        QList<double> times;
+        for (const QJsonObject &record : m_simulator->records()) {
+            if (record.value(QStringLiteral("dst")).toString() == supplyAddress()
+                && frameValue(record, channel) == value)
+                times << recordTime(record);
+        }
+        return times;
+    }
+
     void step(const QString &name)
     {
         m_step = name;

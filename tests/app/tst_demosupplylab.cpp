@@ -153,16 +153,8 @@ private:
                                        : QString();
     }
 
-    QList<double> valueFrameTimes() const
-    {
-        QList<double> times;
-        for (const QJsonObject &record : m_simulator->records()) {
-            if (record.value(QStringLiteral("dst")).toString() == supplyAddress()
-                && MainWindowLab::frameValue(record, kChannel) == kValue)
-                times << MainWindowLab::recordTime(record);
-        }
-        return times;
-    }
+    // Light-data frames to the supply with the value at the channel.
+    QList<double> valueFrameTimes() const { return frameTimesWithValue(kChannel, kValue); }
 
     int failedActivityRows() const
     {

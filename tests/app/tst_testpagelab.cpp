@@ -77,16 +77,7 @@ private:
     DmxMapView *mapView() const { return testPage()->findChild<DmxMapView *>(QStringLiteral("m_mapView")); }
 
     // Light-data frames to the supply with the value at the channel.
-    QList<double> valueFrameTimes() const
-    {
-        QList<double> times;
-        for (const QJsonObject &record : m_simulator->records()) {
-            if (record.value(QStringLiteral("dst")).toString() == supplyAddress()
-                && MainWindowLab::frameValue(record, kChannel) == kValue)
-                times << MainWindowLab::recordTime(record);
-        }
-        return times;
-    }
+    QList<double> valueFrameTimes() const { return frameTimesWithValue(kChannel, kValue); }
 
     QJsonObject configuration() const
     {
