@@ -40,7 +40,8 @@ struct XmlNode;
 // Mode" moves the lights the supply lays out to the channels the new setting
 // gives. A light that holds a "DMX Address" of its own (a fixture read from
 // the wire or a file) is addressed by itself and stays where it is, whichever
-// of the supply's and the fixture's replies came first.
+// of the supply's and the fixture's replies came first; it still takes the
+// supply's "Resolution" and "DidezoZovu Mode", which shape its bytes.
 // GUI thread only.
 class DataSupply : public QObject
 {

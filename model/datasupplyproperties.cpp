@@ -13,6 +13,15 @@ namespace {
 
 constexpr int kLightChannelStride = 3;
 
+// A light with a numeric "DMX Address" of its own (read from the fixture or a
+// file, or given by the user) is addressed by itself, not by the supply.
+bool holdsOwnAddress(const Light *light)
+{
+    bool own = false;
+    light->getProperty(kDmxAddress).toUInt(&own);
+    return own;
+}
+
 } // namespace
 
 quint16 DataSupply::oldStart() const
@@ -44,9 +53,7 @@ QList<Light *> DataSupply::placedLights() const
 {
     QList<Light *> placed;
     for (Light *light : getLights()) {
-        bool ownAddress = false;
-        light->getProperty(kDmxAddress).toUInt(&ownAddress);
-        if (!ownAddress)
+        if (!holdsOwnAddress(light))
             placed.append(light);
     }
     return placed;
@@ -89,8 +96,10 @@ void DataSupply::moveForBaseLightNumber(const QString &value)
 void DataSupply::moveForResolution(const QString &value, quint16 start)
 {
     const QString current = m_properties.value(kResolution);
-    for (Light *light : placedLights()) {
-        if (current != value) {
+    // Every light takes the resolution (it decides the bytes sent for it);
+    // only those the supply lays out move.
+    for (Light *light : getLights()) {
+        if (current != value && !holdsOwnAddress(light)) {
             const quint16 offset = quint16(light->getChannel() - start);
             if (value == kSixteenBit)
                 light->setChannel(start + offset * 2);
@@ -105,9 +114,10 @@ void DataSupply::moveForResolution(const QString &value, quint16 start)
 void DataSupply::moveForChannelMode(const QString &value, quint16 start)
 {
     const QString current = m_properties.value(kDidezoZovuMode);
-    for (Light *light : placedLights()) {
+    // Every light takes the mode; only those the supply lays out move.
+    for (Light *light : getLights()) {
         light->setProperty(kDidezoZovuMode, value);
-        if (current == value)
+        if (current == value || holdsOwnAddress(light))
             continue;
         const quint16 offset = quint16(light->getChannel() - start);
         if (sameName(current, kThreeInFourOut) && sameName(value, kFourInOut))
