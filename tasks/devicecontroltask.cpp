@@ -515,7 +515,7 @@ void DeviceControlTask::handleReadReply(quint32 sequenceNumber, const QString &i
                                         const QString &propertyValue)
 {
     Q_UNUSED(sequenceNumber);
-    {
+    if (isDeviceAnswer(serialNumber, propertyAddress)) {
         const QMutexLocker locker(&m_answersMutex);
         m_answeredDevices.insert(deviceKey(ipAddress, serialNumber));
     }
@@ -533,6 +533,19 @@ void DeviceControlTask::handleReadFailed(quint32 sequenceNumber, const QString &
     }
     writeLog(kReadFailedLine.arg(QString::number(sequenceNumber), ipAddress, serialNumber, propertyName,
                                  propertyAddress, propertyValue));
+}
+
+bool DeviceControlTask::isDeviceAnswer(const QString &serialNumber, const QString &propertyAddress) const
+{
+    // Get, EEPROM and RDM replies name the property address they answer,
+    // and an Ethernet device's discovery reply answers its name and address
+    // reads. A value the device description holds comes without either: it
+    // says nothing about whether the device is there.
+    if (!propertyAddress.isEmpty() || !m_services.dictionary)
+        return true;
+    const int type = m_services.dictionary->getDeviceType(serialNumberFromString(serialNumber));
+    return type == DeviceDictionary::NVU || type == DeviceDictionary::ETHERNET_FIXTURE
+           || type == DeviceDictionary::ETHERNET || type == DeviceDictionary::KEYPAD;
 }
 
 QString DeviceControlTask::deviceKey(const QString &address, const QString &serialNumber)

@@ -193,6 +193,9 @@ private:
     QList<QPair<QString, QString>> silentDevices() const;
     bool reportSilentDevices();
     static QString deviceKey(const QString &address, const QString &serialNumber);
+    // Whether a read reply came from the device itself (not a value of its
+    // description, which needs no answer).
+    bool isDeviceAnswer(const QString &serialNumber, const QString &propertyAddress) const;
     void endWriteEntry(bool sent);
     void failFirmwareUpdate(const QString &reason);
     // Writes one task line to the application log and as signalLog.

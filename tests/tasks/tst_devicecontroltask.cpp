@@ -323,16 +323,22 @@ private Q_SLOTS:
     void aReadOfASilentDeviceEndsWithError_data()
     {
         QTest::addColumn<bool>("replied");
+        QTest::addColumn<QString>("replyPropertyAddress");
         QTest::addColumn<QString>("failedAddress");
         QTest::addColumn<bool>("silent");
-        QTest::newRow("every request failed") << false << QStringLiteral("198.18.0.5") << true;
-        QTest::newRow("one reply") << true << QStringLiteral("198.18.0.5") << false;
-        QTest::newRow("failure of another device") << false << QStringLiteral("198.18.0.6") << false;
+        const QString device = QStringLiteral("198.18.0.5");
+        QTest::newRow("every request failed") << false << QString() << device << true;
+        QTest::newRow("one reply") << true << QStringLiteral("66") << device << false;
+        QTest::newRow("failure of another device") << false << QString() << QStringLiteral("198.18.0.6") << false;
+        // A value the device description holds is given without asking the
+        // device (no property address): it is no answer of the device.
+        QTest::newRow("only a described value") << true << QString() << device << true;
     }
 
     void aReadOfASilentDeviceEndsWithError()
     {
         QFETCH(bool, replied);
+        QFETCH(QString, replyPropertyAddress);
         QFETCH(QString, failedAddress);
         QFETCH(bool, silent);
         Task task({{QStringLiteral("198.18.0.5"), {QStringLiteral("00001A2B")}}}, QString(), Task::ALL, Task::READ,
@@ -351,7 +357,8 @@ private Q_SLOTS:
             QVERIFY(QMetaObject::invokeMethod(&task, "handleReadReply", Q_ARG(quint32, 3),
                                               Q_ARG(QString, QStringLiteral("198.18.0.5")),
                                               Q_ARG(QString, QStringLiteral("00001a2b")),
-                                              Q_ARG(QString, QStringLiteral("Name")), Q_ARG(QString, QString()),
+                                              Q_ARG(QString, QStringLiteral("Name")),
+                                              Q_ARG(QString, replyPropertyAddress),
                                               Q_ARG(QString, QStringLiteral("Wall"))));
         }
         log.clear();
