@@ -352,6 +352,30 @@ private Q_SLOTS:
         saveShot(m_window.get(), QStringLiteral("silent-supply-read"));
         QVERIFY(m_prompter->unexpected().isEmpty());
     }
+
+    // A fixture behind the stopped supply: values its description gives
+    // without asking it do not hide that it answered nothing.
+    void aFixtureOfTheStoppedSupplyIsTold()
+    {
+        step(QStringLiteral("read-a-silent-fixture"));
+        const quint64 serial = kHeldAddresses.cbegin().key();
+        const Light *light = m_window->mapModel()->getLight(serial);
+        QVERIFY(light);
+        const QString name = QStringLiteral("%1 (%2)").arg(light->getName(), light->getSerialNumberText());
+        m_prompter->answerMessage(QMessageBox::Ok);
+        const qsizetype asked = m_prompter->asked().size();
+        click(MainWindowLab::rowOf(m_window.get(), serial));
+        const qsizetype before = m_started.count();
+        press(Qt::Key_D);
+        QVERIFY(QTest::qWaitFor([&] { return m_started.count() > before; }, Lab::kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return m_ended.count() == m_started.count(); }, kSilentReadWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return m_prompter->asked().size() > asked; }, Lab::kWaitMs));
+        QCOMPARE(m_prompter->asked().constLast().title, QStringLiteral("Property Read Failed"));
+        QVERIFY2(m_prompter->asked().constLast().text.startsWith(QStringLiteral("No reply from %1.").arg(name)),
+                 qPrintable(m_prompter->asked().constLast().text));
+        QCOMPARE(MainWindowLab::rowOf(m_window.get(), serial).data(DeviceStateRole).toInt(), 0);
+        QVERIFY(m_prompter->unexpected().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestDemoSupplyLab)
