@@ -61,6 +61,9 @@ namespace {
 
 constexpr quint64 kSupplyUid = 0x00120001;
 constexpr int kFixtureCount = 4;
+// The fixture on Port 2 (a Vantor Cove RGBW): its description gives its LED
+// chemistry, so a read has a value for it without asking it.
+constexpr quint64 kDescribedFixture = 0x000E0001;
 // The DMX address each fixture of the demo file holds (VyrexCli
 // discover-lights shows the same): the Vantor Linear fixtures keep it less
 // one in EEPROM 64 and 65 (1, 4, 7), the Cove RGBW the address itself (1).
@@ -358,7 +361,7 @@ private Q_SLOTS:
     void aFixtureOfTheStoppedSupplyIsTold()
     {
         step(QStringLiteral("read-a-silent-fixture"));
-        const quint64 serial = kHeldAddresses.cbegin().key();
+        const quint64 serial = kDescribedFixture;
         const Light *light = m_window->mapModel()->getLight(serial);
         QVERIFY(light);
         const QString name = QStringLiteral("%1 (%2)").arg(light->getName(), light->getSerialNumberText());
