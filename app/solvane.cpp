@@ -412,6 +412,7 @@ void Solvane::wireActivity()
             &Solvane::handlePropertiesChangedCompleted);
     connect(m_activity, &NetworkActivity::signalTaskStatus, this, &Solvane::signalTaskStatus);
     connect(m_activity, &NetworkActivity::signalDeviceReadEnd, m_mapBuilder, &MapBuilder::handleDeviceReadEnd);
+    connect(m_activity, &NetworkActivity::signalDeviceReadEnd, this, &Solvane::handleDeviceReadEnd);
     connect(m_activity, &NetworkActivity::signalDeviceWriteEnd, m_mapBuilder, &MapBuilder::handleDeviceWriteEnd);
     connect(this, &Solvane::signalActivePageIndex, m_activity, &NetworkActivity::forwardActivePageIndex,
             Qt::DirectConnection);

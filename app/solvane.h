@@ -140,6 +140,9 @@ public Q_SLOTS:
     void handleScanFailed();
     void handleScanComplete();
     void handleDeviceControlTaskEnded();
+    // A device read ended; one that answered nothing (state 0) is noted and
+    // told at the end of its task.
+    void handleDeviceReadEnd(const QString &serialNumber, int state);
     void handlePropertiesChanged(QHash<QString, QStringList> devices, QHash<QString, QString> properties,
                                  DeviceControlTask::DeviceType type);
     void handleDataSupplyIPAddressesChanged(QHash<QString, QString> newIPs);
@@ -202,6 +205,10 @@ private:
     void emitSelection();
     void refreshDeviceInformation();
     QStringList selectedSupplyAddresses() const;
+    // The "Scan Failed" warning with the reason under its text.
+    void tellScanFailed(const QString &reason);
+    // The devices a read could not reach, named as the tree names them.
+    void tellUnansweredDevices();
     // The supply a light hangs on; null when the model lacks either.
     const DataSupply *supplyOfLight(quint64 uid) const;
     // Discovers on the first selected interface: controllers on "USB
@@ -240,6 +247,8 @@ private:
     QProgressDialog *m_progressDialog = nullptr;
     QPointer<LightSim> m_simulationWindow;
     QStringList m_propertyCategories;
+    // Devices whose read got no reply, by name, until the task end tells them.
+    QStringList m_unansweredDevices;
     quint8 m_frameRate = kFrameRate;
     QString m_currentInterfaceName;
     MapModel *m_mapModel = nullptr;

@@ -20,6 +20,7 @@
 #include "solvaneform.h"
 #include "usbinterface.h"
 #include "usersettings.h"
+#include "vyrexidentifier.h"
 #include "vyrexwriteinterface.h"
 
 #include <QAction>
@@ -49,6 +50,19 @@ const QString kKeypadConfigurationFile = QStringLiteral("Config.js");
 const QString kPauseLightOutput = QStringLiteral("Pause Light Output");
 const QString kResumeLightOutput = QStringLiteral("Resume Light Output");
 
+// Why a read or a fixture discovery had nothing to work on, and what to do.
+QString nothingToReadText()
+{
+    return QObject::tr("Read properties needs a supply, port or fixture. Select one in the device tree, or "
+                       "discover the devices of this network first (Alt+E).");
+}
+
+QString noSupplyToDiscoverText()
+{
+    return QObject::tr("Discover fixtures needs a supply or port. Select the supply or port whose fixtures "
+                       "are to be found in the device tree.");
+}
+
 QString configurationFilter()
 {
     return QObject::tr("Configuration Files (*.js)");
@@ -58,7 +72,12 @@ QString configurationFilter()
 
 void Solvane::handleScanFailed()
 {
-    Prompt::warning(this, tr("Scan Failed"), tr("Scan Failed"));
+    tellScanFailed(QString());
+}
+
+void Solvane::tellScanFailed(const QString &reason)
+{
+    Prompt::warning(this, tr("Scan Failed"), tr("Scan Failed"), reason);
 }
 
 void Solvane::handleScanComplete()
@@ -99,7 +118,7 @@ void Solvane::handleReadDevicesActionTriggered(bool)
     else if (!usb.isEmpty())
         m_mapBuilder->readUsbFixtures(usb, m_propertyCategories, kNoPropertyList);
     else
-        handleScanFailed();
+        tellScanFailed(nothingToReadText());
 }
 
 bool Solvane::startInterfaceDiscovery(bool everything)
@@ -147,7 +166,7 @@ void Solvane::handleScanLightsActionTriggered(bool)
     }
     const QStringList addresses = selectedSupplyAddresses();
     if (addresses.isEmpty()) {
-        handleScanFailed();
+        tellScanFailed(noSupplyToDiscoverText());
         return;
     }
     disablePages();
@@ -201,6 +220,35 @@ void Solvane::handleDeviceControlTaskEnded()
     setPagesEnabled(true);
     refreshDeviceInformation();
     Q_EMIT signalDiscoveryOnSelectedActive(false);
+    tellUnansweredDevices();
+}
+
+void Solvane::handleDeviceReadEnd(const QString &serialNumber, int state)
+{
+    if (state != NetworkActivity::kDeviceNotRead || !m_mapModel)
+        return;
+    const quint64 serial = serialNumberFromString(serialNumber);
+    QString name;
+    if (const DataSupply *supply = m_mapModel->getDataSupply(serial))
+        name = QStringLiteral("%1 (%2)").arg(supply->getName(), supply->getIpAddress());
+    else if (const Light *light = m_mapModel->findLightBySerialNumber(serial))
+        name = QStringLiteral("%1 (%2)").arg(light->getName(), light->getSerialNumberText());
+    else
+        name = serialNumber;
+    if (!m_unansweredDevices.contains(name))
+        m_unansweredDevices.append(name);
+}
+
+void Solvane::tellUnansweredDevices()
+{
+    if (m_unansweredDevices.isEmpty())
+        return;
+    const QString names = m_unansweredDevices.join(QStringLiteral(", "));
+    m_unansweredDevices.clear();
+    Prompt::warning(this, tr("Property Read Failed"),
+                    tr("No reply from %1. Its properties were not read: the values shown are those read before. "
+                       "Check that the device is powered and connected to this network, then read it again.")
+                        .arg(names));
 }
 
 void Solvane::handlePropertiesChanged(QHash<QString, QStringList> devices, QHash<QString, QString> properties,

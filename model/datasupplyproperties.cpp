@@ -13,6 +13,15 @@ namespace {
 
 constexpr int kLightChannelStride = 3;
 
+// A light with a numeric "DMX Address" of its own (read from the fixture or a
+// file, or given by the user) is addressed by itself, not by the supply.
+bool holdsOwnAddress(const Light *light)
+{
+    bool own = false;
+    light->getProperty(kDmxAddress).toUInt(&own);
+    return own;
+}
+
 } // namespace
 
 quint16 DataSupply::oldStart() const
@@ -40,6 +49,16 @@ void DataSupply::setProperty(const QString &name, const QString &value)
     Q_EMIT updatedDataSupplyProperty(m_uid, name, value);
 }
 
+QList<Light *> DataSupply::placedLights() const
+{
+    QList<Light *> placed;
+    for (Light *light : getLights()) {
+        if (!holdsOwnAddress(light))
+            placed.append(light);
+    }
+    return placed;
+}
+
 void DataSupply::moveLights(const QString &name, const QString &value)
 {
     const quint16 start = oldStart();
@@ -56,7 +75,7 @@ void DataSupply::moveLights(const QString &name, const QString &value)
 void DataSupply::moveForAddress(const QString &value, quint16 start)
 {
     const quint16 newStart = quint16(value.toUInt() - 1);
-    for (Light *light : getLights()) {
+    for (Light *light : placedLights()) {
         const quint16 offset = quint16(light->getChannel() - start);
         light->setChannel(newStart + offset);
         announceChannel(light);
@@ -67,7 +86,7 @@ void DataSupply::moveForBaseLightNumber(const QString &value)
 {
     const quint32 oldNumber = m_properties.value(kBaseLightNumber).toUInt();
     const quint16 newNumber = quint16(value.toUInt());
-    for (Light *light : getLights()) {
+    for (Light *light : placedLights()) {
         const quint16 offset = quint16(light->getChannel() - oldNumber * kLightChannelStride);
         light->setChannel(newNumber * kLightChannelStride + offset);
         announceChannel(light);
@@ -77,8 +96,10 @@ void DataSupply::moveForBaseLightNumber(const QString &value)
 void DataSupply::moveForResolution(const QString &value, quint16 start)
 {
     const QString current = m_properties.value(kResolution);
+    // Every light takes the resolution (it decides the bytes sent for it);
+    // only those the supply lays out move.
     for (Light *light : getLights()) {
-        if (current != value) {
+        if (current != value && !holdsOwnAddress(light)) {
             const quint16 offset = quint16(light->getChannel() - start);
             if (value == kSixteenBit)
                 light->setChannel(start + offset * 2);
@@ -93,9 +114,10 @@ void DataSupply::moveForResolution(const QString &value, quint16 start)
 void DataSupply::moveForChannelMode(const QString &value, quint16 start)
 {
     const QString current = m_properties.value(kDidezoZovuMode);
+    // Every light takes the mode; only those the supply lays out move.
     for (Light *light : getLights()) {
         light->setProperty(kDidezoZovuMode, value);
-        if (current == value)
+        if (current == value || holdsOwnAddress(light))
             continue;
         const quint16 offset = quint16(light->getChannel() - start);
         if (sameName(current, kThreeInFourOut) && sameName(value, kFourInOut))

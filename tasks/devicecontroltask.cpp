@@ -515,6 +515,10 @@ void DeviceControlTask::handleReadReply(quint32 sequenceNumber, const QString &i
                                         const QString &propertyValue)
 {
     Q_UNUSED(sequenceNumber);
+    if (isDeviceAnswer(serialNumber, propertyAddress)) {
+        const QMutexLocker locker(&m_answersMutex);
+        m_answeredDevices.insert(deviceKey(ipAddress, serialNumber));
+    }
     Q_EMIT signalReadReply(ipAddress, serialNumber, propertyName.isEmpty() ? propertyAddress : propertyName,
                          propertyValue);
 }
@@ -523,8 +527,60 @@ void DeviceControlTask::handleReadFailed(quint32 sequenceNumber, const QString &
                                          const QString &propertyName, const QString &propertyAddress,
                                          const QString &propertyValue)
 {
+    {
+        const QMutexLocker locker(&m_answersMutex);
+        m_failedDevices.insert(deviceKey(ipAddress, serialNumber));
+    }
     writeLog(kReadFailedLine.arg(QString::number(sequenceNumber), ipAddress, serialNumber, propertyName,
                                  propertyAddress, propertyValue));
+}
+
+bool DeviceControlTask::isDeviceAnswer(const QString &serialNumber, const QString &propertyAddress) const
+{
+    // Get, EEPROM and RDM replies name the property address they answer,
+    // and an Ethernet device's discovery reply answers its name and address
+    // reads. A value the device description holds comes without either: it
+    // says nothing about whether the device is there.
+    if (!propertyAddress.isEmpty() || !m_services.dictionary)
+        return true;
+    const int type = m_services.dictionary->getDeviceType(serialNumberFromString(serialNumber));
+    return type == DeviceDictionary::NVU || type == DeviceDictionary::ETHERNET_FIXTURE
+           || type == DeviceDictionary::ETHERNET || type == DeviceDictionary::KEYPAD;
+}
+
+QString DeviceControlTask::deviceKey(const QString &address, const QString &serialNumber)
+{
+    // Serials compare by value: the reply's text may differ in case or
+    // leading zeros from the one the read was given.
+    return address.toLower() + QLatin1Char('/') + QString::number(serialNumberFromString(serialNumber), 16);
+}
+
+QList<QPair<QString, QString>> DeviceControlTask::silentDevices() const
+{
+    QList<QPair<QString, QString>> silent;
+    if (m_controlType != READ)
+        return silent;
+    const QMutexLocker locker(&m_answersMutex);
+    for (auto it = m_addresses.cbegin(); it != m_addresses.cend(); ++it) {
+        if (it.key() == kUsbDeviceKey)
+            continue;
+        for (const QString &serial : it.value()) {
+            const QString key = deviceKey(it.key(), serial);
+            if (m_failedDevices.contains(key) && !m_answeredDevices.contains(key))
+                silent.append({it.key(), serial});
+        }
+    }
+    return silent;
+}
+
+bool DeviceControlTask::reportSilentDevices()
+{
+    const QList<QPair<QString, QString>> silent = silentDevices();
+    for (const auto &device : silent) {
+        writeLog(kNoReplyLine.arg(device.first, device.second));
+        Q_EMIT signalReadDeviceNoReply(device.second);
+    }
+    return silent.isEmpty();
 }
 
 void DeviceControlTask::handleLog(const QString &status)
@@ -577,6 +633,10 @@ void DeviceControlTask::endJob(bool success)
     if (m_jobEnded)
         return;
     m_jobEnded = true;
+    // A read whose device never answered did not read it, although every
+    // request ended: it ends as an error, so the user sees it.
+    if (success)
+        success = reportSilentDevices();
     logLine(success ? kEndedLine : kErrorEndedLine);
     Q_EMIT signalTaskStatus(m_taskId, success ? kStatusEnded : kStatusEndedError);
     Q_EMIT signalEnd(m_taskId);

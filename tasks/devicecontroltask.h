@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +69,9 @@ public:
     // Log templates of a job's end: %1 task id, %2 job kind, %3 device kind.
     static inline const QString kEndedLine = QStringLiteral("[APP-TASK] %1, %2, %3 Ended");
     static inline const QString kErrorEndedLine = QStringLiteral("[ERROR][APP-TASK] %1, %2, %3 Ended");
+    // A device of a read that answered none of its property requests: %1
+    // its address, %2 its serial number.
+    static inline const QString kNoReplyLine = QStringLiteral("[ERROR] No Reply. IP Address: %1 SN: %2");
 
     // Address-table key of the USB device group.
     static inline const QString kUsbDeviceKey = QStringLiteral("USB_Device");
@@ -120,6 +125,9 @@ Q_SIGNALS:
     void signalEnd(int taskID);
     void signalReadDevicesStart(int taskID);
     void signalReadDeviceEnd(const QString &serialNumber);
+    // A device this read asked for answered none of its requests: its
+    // properties were not read (the read ends as an error).
+    void signalReadDeviceNoReply(const QString &serialNumber);
     void signalWriteDeviceEnd(const QString &serialNumber);
     void signalPauseConfirmation(int taskID);
     void signalDiscoveredNVU(DataSupply *dataSupply);
@@ -180,6 +188,14 @@ private:
     // Ends a USB job that its abort flag stopped; false when it was not aborted.
     bool endAbortedUsbJob();
     void endJob(bool success);
+    // The devices of a read that failed every request they were sent, as
+    // (address, serial) pairs; each is logged and reported.
+    QList<QPair<QString, QString>> silentDevices() const;
+    bool reportSilentDevices();
+    static QString deviceKey(const QString &address, const QString &serialNumber);
+    // Whether a read reply came from the device itself (not a value of its
+    // description, which needs no answer).
+    bool isDeviceAnswer(const QString &serialNumber, const QString &propertyAddress) const;
     void endWriteEntry(bool sent);
     void failFirmwareUpdate(const QString &reason);
     // Writes one task line to the application log and as signalLog.
@@ -212,6 +228,12 @@ private:
     std::atomic<bool> m_abort{false};
     // The thread start() ran in.
     std::atomic<QThread *> m_ownThread{nullptr};
+    // Devices that answered a property request, and devices a request failed
+    // for, by address and serial value. Written in the thread that parses
+    // replies, read at the job's end in the task's thread.
+    mutable QMutex m_answersMutex;
+    QSet<QString> m_answeredDevices;
+    QSet<QString> m_failedDevices;
 };
 
 Q_DECLARE_METATYPE(DeviceControlTask::DeviceControlType)

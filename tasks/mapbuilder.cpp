@@ -368,7 +368,9 @@ void MapBuilder::handleDeviceReadEnd(const QString &serialNumber, int deviceStat
         return;
     const quint64 uid = serialNumberFromString(serialNumber);
     if (DataSupply *supply = m_mapModel->getDataSupply(uid)) {
-        if (DeviceDictionary::isKeypadSerialNumber(uid)) {
+        // A keypad that answered nothing was not read: its read end already
+        // queued the HTTP read-back, and it is not asked again.
+        if (DeviceDictionary::isKeypadSerialNumber(uid) && deviceState != NetworkActivity::kDeviceNotRead) {
             readKeypadBack(supply);
             Q_EMIT signalDeviceStateChanged(supply->getSerialNumber(), kStateReadEnded);
         } else {

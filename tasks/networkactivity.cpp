@@ -286,6 +286,8 @@ void NetworkActivity::connectTask(int taskID, QObject *task, QThread *thread)
                   SIGNAL(signalTaskMetrics(int,int,int,int,int)));
     connectByName(task, SIGNAL(signalEnd(int)), this, SLOT(stopDeviceControlTask(int)));
     connectByName(task, SIGNAL(signalReadDeviceEnd(QString)), this, SLOT(handleSignalReadDeviceEnd(QString)));
+    connectByName(task, SIGNAL(signalReadDeviceNoReply(QString)), this,
+                  SLOT(handleSignalReadDeviceNoReply(QString)));
     connectByName(task, SIGNAL(signalWriteDeviceEnd(QString)), this, SLOT(handleSignalWriteDeviceEnd(QString)));
     connectByName(task, SIGNAL(signalPauseConfirmation(int)), this, SLOT(handleSignalPauseConfirmation(int)));
     connectByName(task, SIGNAL(signalTaskStatus(int,QString)), this, SIGNAL(signalTaskStatus(int,QString)));
@@ -421,7 +423,14 @@ void NetworkActivity::stopLightControlTask(const QStringList &ipAddressList)
 
 void NetworkActivity::handleSignalReadDeviceEnd(const QString &serialNumber)
 {
-    Q_EMIT signalDeviceReadEnd(serialNumber, 2);
+    Q_EMIT signalDeviceReadEnd(serialNumber, kDeviceTaskEnded);
+}
+
+// A device that answered nothing goes back to "not read": what the window
+// shows of it was read before.
+void NetworkActivity::handleSignalReadDeviceNoReply(const QString &serialNumber)
+{
+    Q_EMIT signalDeviceReadEnd(serialNumber, kDeviceNotRead);
 }
 
 void NetworkActivity::handleSignalWriteDeviceEnd(const QString &serialNumber)
@@ -512,6 +521,7 @@ void NetworkActivity::resumeTask(int taskID)
 
 void NetworkActivity::toggleLightOutput(bool onOff)
 {
+    m_lightOutputOn = onOff;
     Q_EMIT signalToggleLightOutput(onOff);
 }
 

@@ -55,6 +55,10 @@ class NetworkActivity : public QObject
 
 public:
     static constexpr int kMaxParallelFirmwareUpdates = 5;
+    // Device states that signalDeviceReadEnd carries: not read (a device
+    // that answered nothing), and its task ended.
+    static constexpr int kDeviceNotRead = 0;
+    static constexpr int kDeviceTaskEnded = 2;
     // How long shutdownLightOutput waits for the light thread to finish.
     static constexpr int kLightShutdownWaitMs = 2000;
     // While quitting waits for an aborted task's thread, a warning this often.
@@ -104,6 +108,9 @@ public:
     void pauseTask(int taskID);
     void resumeTask(int taskID);
     void toggleLightOutput(bool onOff);
+    // Whether light output is on: the last state toggleLightOutput asked for
+    // (on at start). Pages use it to tell the user that nothing is sent.
+    bool isLightOutputOn() const { return m_lightOutputOn; }
     bool isAddressInActiveTask(const QString &address) const;
     // Stops the light task's timers in its thread, quits the thread and waits
     // at most kLightShutdownWaitMs; afterwards nothing is sent from it. The
@@ -138,6 +145,7 @@ public Q_SLOTS:
     void stopDeviceControlTask(int taskID);
     void stopLightControlTask(const QStringList &ipAddressList);
     void handleSignalReadDeviceEnd(const QString &serialNumber);
+    void handleSignalReadDeviceNoReply(const QString &serialNumber);
     void handleSignalWriteDeviceEnd(const QString &serialNumber);
     void handleReadingStarted(int deviceControlTaskId);
     void handleSignalPauseConfirmation(int id);
@@ -236,6 +244,7 @@ private:
 
     DeviceControlTaskFactory m_taskFactory;
     std::shared_ptr<LightOutputSender> m_lightSender;
+    bool m_lightOutputOn = true;
 
     QHash<int, TaskRecord> m_tasks;                 // every task the bus holds
     QHash<int, QObject *> m_wholeNetworkTasks;

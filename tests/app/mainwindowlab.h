@@ -83,6 +83,21 @@ inline bool isLightData(const QJsonObject &record)
     return type == QLatin1String("DMXOut") || type == QLatin1String("PortOut");
 }
 
+// The value a light-data frame to a supply carries at a channel, -1 for
+// anything but such a frame. A page's frame is whole: its 512 channels end
+// the datagram of either kind.
+inline int frameValue(const QJsonObject &record, int channel)
+{
+    constexpr int kHeaderSize = 12;
+    constexpr int kUniverseSize = 512;
+    if (!isLightData(record))
+        return -1;
+    const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
+    if (datagram.size() < kHeaderSize + kUniverseSize)
+        return -1;
+    return quint8(datagram.at(datagram.size() - kUniverseSize + channel));
+}
+
 // The test object of a window lab test: the main window on the simulated
 // supply of the lab's first peer, and the steps a user takes in it. A check
 // that fails in a step returns from that step; the test slot then tests
@@ -151,6 +166,19 @@ protected:
         return texts.join(QStringLiteral(", ")) + QStringLiteral("; last frame ") + lastFrame;
     }
 
+    // When light-data frames to the supply carrying `value` at `channel`
+    // were recorded.
+    QList<double> frameTimesWithValue(int channel, int value) const
+    {
+        QList<double> times;
+        for (const QJsonObject &record : m_simulator->records()) {
+            if (record.value(QStringLiteral("dst")).toString() == supplyAddress()
+                && frameValue(record, channel) == value)
+                times << recordTime(record);
+        }
+        return times;
+    }
+
     void step(const QString &name)
     {
         m_step = name;
@@ -169,14 +197,15 @@ protected:
     bool waitForTasks() { return MainWindowLab::waitForTasks(m_started, m_ended); }
 
     // The program's look and names, the simulator serving `devices` on the
-    // lab's first peer, and the main window shown.
-    void openWindow(const QJsonObject &devices)
+    // lab's first peer, and the main window shown, on fresh preferences that
+    // hold `preferences`.
+    void openWindow(const QJsonObject &devices, const QMap<QString, QVariant> &preferences = {})
     {
         QVERIFY2(Lab::missingLabReason().isEmpty(), qPrintable(Lab::missingLabReason()));
         QCoreApplication::setOrganizationName(SolvaneVersion::kOrganisationName);
         QCoreApplication::setApplicationName(SolvaneVersion::kProductName);
         QVERIFY(applyProgramLook());
-        m_preferences = std::make_unique<TestPreferences>();
+        m_preferences = std::make_unique<TestPreferences>(preferences);
         m_simulator = std::make_unique<VyrexSimPeer>();
         QVERIFY(!devices.isEmpty());
         QVERIFY2(m_simulator->start(Lab::env(QStringLiteral("PEER1_NS")), devices),

@@ -406,6 +406,49 @@ private Q_SLOTS:
         QVERIFY(pagesEnabled());
     }
 
+    // A read or fixture discovery with nothing to work on says why under the
+    // "Scan Failed" text, and what to select instead.
+    void scanFailedSaysWhy_data()
+    {
+        QTest::addColumn<bool>("networkRowSelected");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("reason");
+        const QString read = QStringLiteral("Read properties needs a supply, port or fixture. Select one in the device "
+                                            "tree, or discover the devices of this network first (Alt+E).");
+        const QString fixtures = QStringLiteral("Discover fixtures needs a supply or port. Select the supply or port "
+                                                "whose fixtures are to be found in the device tree.");
+        QTest::newRow("read on a network row") << true << int(Qt::Key_D) << read;
+        QTest::newRow("read on a fixture of no supply") << false << int(Qt::Key_D) << read;
+        QTest::newRow("discover fixtures on a network row") << true << int(Qt::Key_L) << fixtures;
+        QTest::newRow("discover fixtures on a fixture") << false << int(Qt::Key_L) << fixtures;
+    }
+
+    void scanFailedSaysWhy()
+    {
+        QFETCH(bool, networkRowSelected);
+        QFETCH(int, key);
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        DeviceModel *tree = m_window->devicePanel()->getDeviceModel();
+        if (networkRowSelected) {
+            click(networkRow(Lab::env("NET0_IFACE")));
+        } else {
+            // A fixture row whose light the model lacks: nothing to read.
+            tree->addFixture(kSupplyA, kGhostLight, 0, QStringLiteral("Ghost"), QStringLiteral("00:34:00:01"), 9, {}, 0);
+            m_window->devicePanel()->expandAll();
+            click(rowOf(kGhostLight));
+        }
+        recordJobs();
+        pressOnWindow(Qt::Key(key));
+        QVERIFY(m_jobs.isEmpty());
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().title, QStringLiteral("Scan Failed"));
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Scan Failed"));
+        QTEST(prompter.asked().first().informativeText, "reason");
+        QVERIFY(prompter.unexpected().isEmpty());
+        saveShot(m_window.get(), QStringLiteral("scan-failed-") + QString::fromLatin1(QTest::currentDataTag()));
+    }
+
     void ipWriteCarriesMac()
     {
         ScriptedPrompter prompter;

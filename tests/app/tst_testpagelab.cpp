@@ -59,23 +59,7 @@ constexpr int kMinFrames = 70;
 constexpr int kMaxFrames = 90;
 // After the page is left no frame with the value arrives later than this.
 constexpr double kStopSeconds = 0.2;
-// Header of every datagram, and the channels of a universe.
-constexpr int kHeaderSize = 12;
-constexpr int kUniverseSize = 512;
 constexpr int kFirstFakeTaskId = 9000;
-
-// The value a frame record carries at a channel, -1 for anything but a
-// light-data frame. The page's frame is whole: its 512 channels end the
-// datagram of either kind.
-int frameValue(const QJsonObject &record, int channel)
-{
-    if (!MainWindowLab::isLightData(record))
-        return -1;
-    const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
-    if (datagram.size() < kHeaderSize + kUniverseSize)
-        return -1;
-    return quint8(datagram.at(datagram.size() - kUniverseSize + channel));
-}
 
 } // namespace
 
@@ -93,16 +77,7 @@ private:
     DmxMapView *mapView() const { return testPage()->findChild<DmxMapView *>(QStringLiteral("m_mapView")); }
 
     // Light-data frames to the supply with the value at the channel.
-    QList<double> valueFrameTimes() const
-    {
-        QList<double> times;
-        for (const QJsonObject &record : m_simulator->records()) {
-            if (record.value(QStringLiteral("dst")).toString() == supplyAddress()
-                && frameValue(record, kChannel) == kValue)
-                times << MainWindowLab::recordTime(record);
-        }
-        return times;
-    }
+    QList<double> valueFrameTimes() const { return frameTimesWithValue(kChannel, kValue); }
 
 private Q_SLOTS:
     void initTestCase() { openWindow(e2eConfiguration()); }

@@ -449,6 +449,69 @@ private Q_SLOTS:
         QCOMPARE(light->getBytesPerChannel(), 1);
     }
 
+    // A fixture that read its own address keeps it when the supply's setting
+    // arrives later, as it does when both are read in one discovery; the
+    // light the supply lays out beside it moves.
+    void ownAddressStaysWhenTheSupplyChanges_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("placedChannel");
+        QTest::newRow("resolution") << "Resolution" << "8 bit" << "16 bit" << 12;
+        QTest::newRow("address") << "DMX Address" << "1" << "11" << 16;
+        QTest::newRow("base light number") << "Base Light Number" << "0" << "2" << 12;
+        QTest::newRow("channel mode") << "DidezoZovu Mode" << "3-Ch In/4-Ch Out" << "4-Ch In/Out" << 8;
+    }
+
+    void ownAddressStaysWhenTheSupplyChanges()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Installation site(kModeVyrexUnicast);
+        site.supply->setProperty(name, before);
+        Light *fixture = site.light(1, 0);
+        fixture->setProperty("DMX Address", "5");
+        Light *placed = site.light(2, 6);
+        QSignalSpy moved(site.supply, &DataSupply::updatedLightProperty);
+        site.supply->setProperty(name, after);
+        QCOMPARE(fixture->getChannel(), 4);
+        QCOMPARE(fixture->getProperty("DMX Address"), QStringLiteral("5"));
+        QTEST(placed->getChannel(), "placedChannel");
+        for (const QList<QVariant> &signal : moved)
+            QCOMPARE(signal.at(0).toULongLong(), quint64(2));
+    }
+
+    // A fixture at its own address keeps its channel, but still takes the
+    // supply's resolution and channel mode: they decide the bytes the supply
+    // sends for it.
+    void ownAddressTakesTheSupplyLayout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("bytesPerChannel");
+        QTest::newRow("to 16 bit") << "Resolution" << "8 bit" << "16 bit" << 2;
+        QTest::newRow("back to 8 bit") << "Resolution" << "16 bit" << "8 bit" << 1;
+        QTest::newRow("channel mode") << "DidezoZovu Mode" << "3-Ch In/4-Ch Out" << "4-Ch In/Out" << 1;
+    }
+
+    void ownAddressTakesTheSupplyLayout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Installation site(kModeVyrexUnicast);
+        Light *fixture = site.light(1, 0);
+        site.supply->setProperty(name, before);
+        fixture->setProperty("DMX Address", "5");
+        site.supply->setProperty(name, after);
+        QCOMPARE(fixture->getChannel(), 4);
+        QCOMPARE(fixture->getProperty(name), after);
+        QTEST(fixture->getBytesPerChannel(), "bytesPerChannel");
+    }
+
     void channelModeMovesTheLights()
     {
         Installation site(kModeVyrexUnicast);

@@ -63,6 +63,7 @@ Q_SIGNALS:
     void signalEnd(int taskID);
     void signalReadDevicesStart(int taskID);
     void signalReadDeviceEnd(const QString &serialNumber);
+    void signalReadDeviceNoReply(const QString &serialNumber);
     void signalWriteDeviceEnd(const QString &serialNumber);
     void signalPauseConfirmation(int taskID);
     void signalDiscoveredNVU(DataSupply *dataSupply);

@@ -317,6 +317,66 @@ private Q_SLOTS:
         QCOMPARE(end.count(), 1);
     }
 
+    // A read whose device answered none of its requests ends as an error
+    // and names that device; one reply (in another letter case) or a
+    // failure at another address leaves the read a success.
+    void aReadOfASilentDeviceEndsWithError_data()
+    {
+        QTest::addColumn<bool>("replied");
+        QTest::addColumn<QString>("replyPropertyAddress");
+        QTest::addColumn<QString>("failedAddress");
+        QTest::addColumn<bool>("silent");
+        const QString device = QStringLiteral("198.18.0.5");
+        QTest::newRow("every request failed") << false << QString() << device << true;
+        QTest::newRow("one reply") << true << QStringLiteral("66") << device << false;
+        QTest::newRow("failure of another device") << false << QString() << QStringLiteral("198.18.0.6") << false;
+        // A value the device description holds is given without asking the
+        // device (no property address): it is no answer of the device.
+        QTest::newRow("only a described value") << true << QString() << device << true;
+    }
+
+    void aReadOfASilentDeviceEndsWithError()
+    {
+        QFETCH(bool, replied);
+        QFETCH(QString, replyPropertyAddress);
+        QFETCH(QString, failedAddress);
+        QFETCH(bool, silent);
+        Task task({{QStringLiteral("198.18.0.5"), {QStringLiteral("00001A2B")}}}, QString(), Task::ALL, Task::READ,
+                  {}, 0, {}, offlineServices());
+        const QString id = QString::number(task.getTaskId());
+        QSignalSpy log(&task, &Task::signalLog);
+        QSignalSpy status(&task, &Task::signalTaskStatus);
+        QSignalSpy noReply(&task, &Task::signalReadDeviceNoReply);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(QMetaObject::invokeMethod(&task, "handleReadFailed", Q_ARG(quint32, quint32(i + 1)),
+                                              Q_ARG(QString, failedAddress), Q_ARG(QString, QStringLiteral("1a2b")),
+                                              Q_ARG(QString, QStringLiteral("Brightness")),
+                                              Q_ARG(QString, QStringLiteral("0x0042")), Q_ARG(QString, QString())));
+        }
+        if (replied) {
+            QVERIFY(QMetaObject::invokeMethod(&task, "handleReadReply", Q_ARG(quint32, 3),
+                                              Q_ARG(QString, QStringLiteral("198.18.0.5")),
+                                              Q_ARG(QString, QStringLiteral("00001a2b")),
+                                              Q_ARG(QString, QStringLiteral("Name")),
+                                              Q_ARG(QString, replyPropertyAddress),
+                                              Q_ARG(QString, QStringLiteral("Wall"))));
+        }
+        log.clear();
+        QVERIFY(QMetaObject::invokeMethod(&task, "handleScanComplete"));
+        if (silent) {
+            QCOMPARE(logLines(log),
+                     (QStringList{QStringLiteral("[ERROR] No Reply. IP Address: 198.18.0.5 SN: 00001A2B"),
+                                  QStringLiteral("[ERROR][APP-TASK] %1, READ, ALL Ended").arg(id)}));
+            QCOMPARE(statusTexts(status), QStringList{QStringLiteral("Ended ERROR")});
+            QCOMPARE(noReply.count(), 1);
+            QCOMPARE(noReply.first().first().toString(), QStringLiteral("00001A2B"));
+        } else {
+            QCOMPARE(logLines(log), QStringList{QStringLiteral("[APP-TASK] %1, READ, ALL Ended").arg(id)});
+            QCOMPARE(statusTexts(status), QStringList{QStringLiteral("Ended")});
+            QCOMPARE(noReply.count(), 0);
+        }
+    }
+
     void pauseResumeAndCancelByTaskId()
     {
         auto task = makeTask(Task::READ, Task::ALL);

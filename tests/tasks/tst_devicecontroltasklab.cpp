@@ -203,9 +203,14 @@ private Q_SLOTS:
         QVERIFY(!failed.isEmpty());
         for (const QString &line : failed)
             QVERIFY2(line.contains(QStringLiteral("IP Address: %1 ").arg(m_addresses.at(2))), qPrintable(line));
-        // The two answering supplies were read in full.
+        // The two answering supplies were read in full; the silent one makes
+        // the read end as an error, named in its own line.
         QCOMPARE(c.reads.size(), 2 * kSupplyProperties);
         QVERIFY(c.log.last().endsWith(QStringLiteral("Ended")));
+        QCOMPARE(c.log.filter(QStringLiteral("[ERROR] No Reply.")),
+                 QStringList{QStringLiteral("[ERROR] No Reply. IP Address: %1 SN: %2")
+                                 .arg(m_addresses.at(2), supplySerial(2))});
+        QCOMPARE(c.status.last(), QStringLiteral("Ended ERROR"));
     }
 
     void cancelMidScanEndsWithError()

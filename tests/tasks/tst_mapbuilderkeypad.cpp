@@ -223,6 +223,20 @@ private Q_SLOTS:
         QCOMPARE(states.first(), (QList<QVariant>{kKeypadSerial, 2}));
     }
 
+    // A keypad whose read got no reply at all is shown as not read, and is
+    // not asked again over HTTP: its read end already queued the read-back.
+    void silentKeypadIsNotReadBackAgain()
+    {
+        QVERIFY(addKeypad());
+        m_comm->setKeypadAddress(QString());
+        QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
+        m_builder->handleDeviceReadEnd(kKeypadText, NetworkActivity::kDeviceNotRead);
+        QCOMPARE(m_comm->keypadAddress(), QString());
+        QVERIFY(entries().isEmpty());
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.first(), (QList<QVariant>{kKeypadSerial, NetworkActivity::kDeviceNotRead}));
+    }
+
     void keypadWriteTakesTheSettings()
     {
         DataSupply *keypad = addKeypad(keypadProperties("Broadcast", QString()));

@@ -95,7 +95,8 @@ TestPage::TestPage(QWidget *parent)
     m_banner = new NotificationBanner(this);
     m_banner->hide();
     m_form->horizontalLayoutNotificationBanner->addWidget(m_banner);
-    m_banner->setText(tr("Selected item(s) have no output channels."));
+    connect(m_activity, &NetworkActivity::signalToggleLightOutput, this, &TestPage::handleLightOutputToggled);
+    updateBanner();
 }
 
 TestPage::~TestPage()
@@ -480,9 +481,24 @@ QList<QWidget *> TestPage::noticeHiddenWidgets() const
     return widgets;
 }
 
+void TestPage::handleLightOutputToggled(bool)
+{
+    updateBanner();
+}
+
+// The missing output channels come first: they hide the map. Otherwise a
+// pause of light output is told above the map.
+void TestPage::updateBanner()
+{
+    const bool paused = !m_activity->isLightOutputOn();
+    m_banner->setText(paused && !m_noOutput ? kOutputPausedText : kNoOutputText);
+    m_banner->setVisible(m_noOutput || paused);
+}
+
 void TestPage::showNoOutputNotice(bool show)
 {
-    m_banner->setVisible(show);
+    m_noOutput = show;
+    updateBanner();
     for (QWidget *widget : noticeHiddenWidgets())
         widget->setVisible(!show);
     if (show) {

@@ -36,6 +36,9 @@ public:
     using PortSet = QSet<QPair<quint64, int>>;
 
     static inline const QString kNoOutputText = QStringLiteral("Selected item(s) have no output channels.");
+    static inline const QString kOutputPausedText =
+        QStringLiteral("Light output to the devices on the network has been paused: the channels set here are not "
+                       "sent. It can be re-enabled from the Network menu (Resume Light Output).");
     static constexpr int kChannelPositions = 12;
     static constexpr int kBrightnessMax = 100;
     static constexpr int kLevelMax = 255;
@@ -69,6 +72,9 @@ public Q_SLOTS:
     void handleChannelSpinBoxesChanged(int value);
     void handleEnableResetButton(bool enable);
     void handleDmxOutputChanged();
+    // Light output switched on or off: while it is off the banner says so
+    // above the map, which stays usable.
+    void handleLightOutputToggled(bool on);
     void doZoomIn();
     void doZoomOut();
     void doZoom100();
@@ -104,6 +110,7 @@ private:
     QStringList addressesOf(const PortSet &ports) const;
     void announceAddressablePorts();
     void showNoOutputNotice(bool show);
+    void updateBanner();
     // Shows the level boxes of positions 0..index, hides the others.
     void showChannelControls(int index);
     QList<QWidget *> noticeHiddenWidgets() const;
@@ -119,4 +126,5 @@ private:
     bool m_groupingApplied = false;
     bool m_active = false;
     NotificationBanner *m_banner = nullptr;
+    bool m_noOutput = false;
 };

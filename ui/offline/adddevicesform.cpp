@@ -156,5 +156,10 @@ void AddDevicesForm::setup(QWidget *window)
     secondaryText->setObjectName(QStringLiteral("secondaryText"));
     secondaryText->setWordWrap(true);
     static_cast<QHBoxLayout *>(numberOfDevicesWidget->layout())->addWidget(secondaryText, 1);
+    addRefusedText = new QLabel(window);
+    addRefusedText->setObjectName(QStringLiteral("addRefusedText"));
+    addRefusedText->setWordWrap(true);
+    addRefusedText->hide();
+    layout->addWidget(addRefusedText);
     layout->addStretch(1);
 }

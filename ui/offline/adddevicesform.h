@@ -35,6 +35,8 @@ struct AddDevicesForm
     QWidget *numberOfDevicesWidget = nullptr;
     QSpinBox *spinBoxNumberOfDevices = nullptr;
     QLabel *secondaryText = nullptr;
+    // Why Add stays disabled for what was entered; hidden while empty.
+    QLabel *addRefusedText = nullptr;
 
     // Builds every row inside `window`, with the ranges and defaults of a
     // fresh window (type chosen by name, serial field disabled).

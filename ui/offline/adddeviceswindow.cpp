@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -288,28 +289,40 @@ bool AddDevicesWindow::serialsAreFree(quint64 first, int count) const
     // Serial 0 would give uid 0, which the device tree's network rows use.
     if (first == 0 || first > std::numeric_limits<quint64>::max() - quint64(count))
         return false;
+    return firstUnusableSerial(first, count) == 0;
+}
+
+quint64 AddDevicesWindow::firstUnusableSerial(quint64 first, int count) const
+{
+    if (first == 0 || first > std::numeric_limits<quint64>::max() - quint64(count))
+        return 0;
     // Every serial of the batch is of the first one's kind (a batch may not
     // run on into the next model's range), and no uid is taken yet in the
     // table the devices go into.
     const DeviceDictionary::DeviceType type = m_dictionary->getDeviceType(first);
     for (quint64 serial = first; serial < first + quint64(count); ++serial) {
         if (m_dictionary->getDeviceType(serial) != type)
-            return false;
+            return serial;
         // A fixture's uid names its own group too: the selection group's
         // reserved uid and any group's uid are taken for fixtures.
         const bool taken = m_fixtureMode ? m_model->getLight(serial) || m_model->getGroup(serial)
                                                || serial == ModelConstants::kSelectionGroupUid
                                          : m_model->getDataSupply(serial) != nullptr;
         if (taken)
-            return false;
+            return serial;
     }
-    return true;
+    return 0;
 }
 
 bool AddDevicesWindow::ipRangeIsFree(const QString &text, int count) const
 {
     if (!m_form->inputIPAddress->hasAcceptableInput())
         return false;
+    return firstUnusableAddress(text, count).isEmpty();
+}
+
+QString AddDevicesWindow::firstUnusableAddress(const QString &text, int count) const
+{
     QSet<QString> taken;
     for (const DataSupply *supply : m_model->getDataSuppliesOnNetwork(m_network.name))
         taken.insert(supply->getIpAddress());
@@ -319,14 +332,15 @@ bool AddDevicesWindow::ipRangeIsFree(const QString &text, int count) const
     // Every address of the run is checked against the reserved networks
     // (counting on from 223.255.255.254 would give multicast addresses), and
     // the run may not pass the last address.
-    if (first + quint64(count) - 1 > kLastIpv4Address)
-        return false;
-    for (quint64 address = first; address < first + quint64(count); ++address) {
+    const quint64 end = std::min(first + quint64(count), kLastIpv4Address + 1);
+    for (quint64 address = first; address < end; ++address) {
         const QString dotted = QHostAddress(quint32(address)).toString();
         if (taken.contains(dotted) || isInKnownSubnet(dotted))
-            return false;
+            return dotted;
     }
-    return true;
+    if (first + quint64(count) - 1 > kLastIpv4Address)
+        return QHostAddress(quint32(kLastIpv4Address)).toString();
+    return {};
 }
 
 bool AddDevicesWindow::dmxRangeFits() const
@@ -364,8 +378,40 @@ bool AddDevicesWindow::isAddEnabled() const
     return ipRangeIsFree(m_form->inputIPAddress->text(), count);
 }
 
+QString AddDevicesWindow::addRefusal() const
+{
+    if (!m_model)
+        return {};
+    const AddDevicesForm &f = *m_form;
+    const int count = f.spinBoxNumberOfDevices->value();
+    if (const quint64 serial = firstUnusableSerial(m_serialNumber, count)) {
+        const QString text = serialNumberToString(serial);
+        if (m_dictionary->getDeviceType(serial) != m_dictionary->getDeviceType(m_serialNumber))
+            return tr("Serial number %1 belongs to another device type. Lower the Number of Devices.").arg(text);
+        return tr("Serial number %1 is already in the map: a device cannot be added twice. Change the Serial or "
+                  "the Number of Devices.")
+            .arg(text);
+    }
+    if (m_fixtureMode)
+        return targetSupply() && !dmxRangeFits()
+                   ? tr("The fixtures do not fit into the 512 channels of the universe from DMX address %1. "
+                        "Lower the DMX address or the Number of Devices.")
+                         .arg(f.inputDmx->value())
+                   : QString();
+    if (!f.inputIPAddress->hasAcceptableInput())
+        return {};
+    const QString address = firstUnusableAddress(f.inputIPAddress->text(), count);
+    return address.isEmpty() ? QString()
+                             : tr("IP address %1 is reserved or already used on this network. Change the IP "
+                                  "Address or the Number of Devices.")
+                                   .arg(address);
+}
+
 void AddDevicesWindow::updateAddButton()
 {
+    const QString refusal = addRefusal();
+    m_form->addRefusedText->setText(refusal);
+    m_form->addRefusedText->setVisible(!refusal.isEmpty());
     Q_EMIT signalEnableAddButton(isAddEnabled());
 }
 

@@ -64,6 +64,11 @@ public:
     // Whether Add would add the whole batch now (what signalEnableAddButton
     // last said, in either mode).
     bool isAddEnabled() const;
+    // Why the devices as entered cannot be added, in the user's terms: a
+    // serial number the map already holds, an address that is reserved or
+    // used, fixtures past the universe. Empty when they can be added, or
+    // when only an entry is still missing.
+    QString addRefusal() const;
     QStringList supplyNames() const { return m_supplyNames; }
     QStringList fixtureNames() const { return m_fixtureNames; }
 
@@ -86,7 +91,12 @@ private:
     bool hasLedChemistry(const QString &name, quint64 serial) const;
     bool serialIsOfWrongKind(quint64 serial) const;
     bool serialsAreFree(quint64 first, int count) const;
+    // The first serial of the batch that cannot be used (taken, or of
+    // another device type than the first); 0 when none.
+    quint64 firstUnusableSerial(quint64 first, int count) const;
     bool ipRangeIsFree(const QString &text, int count) const;
+    // The first address of the run that is reserved or taken; empty when none.
+    QString firstUnusableAddress(const QString &text, int count) const;
     bool dmxRangeFits() const;
     DataSupply *targetSupply() const;
     void updateAddButton();

@@ -64,12 +64,14 @@ DialogPrompter g_dialogPrompter;
 Prompter *g_installed = nullptr;
 
 PromptAnswer show(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                  const QString &informativeText = QString())
 {
     PromptMessage message;
     message.icon = icon;
     message.title = title;
     message.text = text;
+    message.informativeText = informativeText;
     message.buttons = buttons;
     message.defaultButton = defaultButton;
     return Prompter::current()->message(parent, message);
@@ -97,6 +99,11 @@ QMessageBox::StandardButton Prompt::question(QWidget *parent, const QString &tit
 void Prompt::warning(QWidget *parent, const QString &title, const QString &text)
 {
     show(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void Prompt::warning(QWidget *parent, const QString &title, const QString &text, const QString &informativeText)
+{
+    show(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton, informativeText);
 }
 
 void Prompt::critical(QWidget *parent, const QString &title, const QString &text)

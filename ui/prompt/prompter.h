@@ -68,6 +68,8 @@ namespace Prompt {
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
 void warning(QWidget *parent, const QString &title, const QString &text);
+// A warning whose informative text says why, and what to do.
+void warning(QWidget *parent, const QString &title, const QString &text, const QString &informativeText);
 void critical(QWidget *parent, const QString &title, const QString &text);
 void information(QWidget *parent, const QString &title, const QString &text);
 } // namespace Prompt

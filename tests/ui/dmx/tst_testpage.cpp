@@ -197,6 +197,31 @@ private Q_SLOTS:
         QVERIFY(!p.page.outputPorts().contains({kKeypad, 0}));
     }
 
+    // Paused light output is told above the map, which stays usable; a
+    // selection without output channels still shows its own notice.
+    void pausedOutputIsTold()
+    {
+        Page p;
+        p.page.show();
+        p.select({{kSupplyA, 0}});
+        QVERIFY(!p.page.banner()->isVisible());
+        NetworkActivity::instance()->toggleLightOutput(false);
+        QVERIFY(p.page.banner()->isVisible());
+        QCOMPARE(p.page.banner()->text(),
+                 QStringLiteral("Light output to the devices on the network has been paused: the channels set here "
+                                "are not sent. It can be re-enabled from the Network menu (Resume Light Output)."));
+        QVERIFY(p.view()->isVisible());
+        saveShot(&p.page, QStringLiteral("output-paused"));
+        p.select({{kKeypad, -1}});
+        QCOMPARE(p.page.banner()->text(), QStringLiteral("Selected item(s) have no output channels."));
+        QVERIFY(!p.view()->isVisible());
+        p.select({{kSupplyA, 0}});
+        QCOMPARE(p.page.banner()->text(), TestPage::kOutputPausedText);
+        QVERIFY(p.view()->isVisible());
+        NetworkActivity::instance()->toggleLightOutput(true);
+        QVERIFY(!p.page.banner()->isVisible());
+    }
+
     void keypadOnlyShowsTheNotice()
     {
         Page p;

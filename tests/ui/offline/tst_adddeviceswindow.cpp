@@ -356,6 +356,66 @@ private Q_SLOTS:
         QVERIFY(!host.add->isEnabled());
     }
 
+    // Add disabled for what the user entered says why under the form; the
+    // reason goes once the entry is mended.
+    void refusalSaysWhy_data()
+    {
+        QTest::addColumn<bool>("fixtures");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("dmx");
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("second serial is a supply's")
+            << false << QStringLiteral("12004f") << QStringLiteral("172.31.250.10") << 1 << 2
+            << QStringLiteral("Serial number 00120050 is already in the map: a device cannot be added twice. Change "
+                              "the Serial or the Number of Devices.");
+        QTest::newRow("address range reaches a supply")
+            << false << QStringLiteral("120070") << QStringLiteral("172.31.250.18") << 1 << 3
+            << QStringLiteral("IP address 172.31.250.20 is reserved or already used on this network. Change the IP "
+                              "Address or the Number of Devices.");
+        QTest::newRow("reserved address")
+            << false << QStringLiteral("120070") << QStringLiteral("127.0.0.1") << 1 << 1
+            << QStringLiteral("IP address 127.0.0.1 is reserved or already used on this network. Change the IP "
+                              "Address or the Number of Devices.");
+        QTest::newRow("fixtures past the universe")
+            << true << QStringLiteral("e0100") << QString() << 502 << 3
+            << QStringLiteral("The fixtures do not fit into the 512 channels of the universe from DMX address 502. "
+                              "Lower the DMX address or the Number of Devices.");
+    }
+
+    void refusalSaysWhy()
+    {
+        QFETCH(bool, fixtures);
+        QFETCH(QString, serial);
+        QFETCH(QString, address);
+        QFETCH(int, dmx);
+        QFETCH(int, devices);
+        QFETCH(QString, reason);
+        Host host;
+        auto *refused = host.part<QLabel>("addRefusedText");
+        QVERIFY(refused);
+        if (fixtures) {
+            host.prepareFixtures();
+            host.enterFixtures(serial, dmx, 4, devices);
+        } else {
+            host.useLabNetwork();
+            host.typeSerial(serial);
+            retype(host.ip(), address);
+            retype(host.count(), devices);
+        }
+        QVERIFY(!host.add->isEnabled());
+        QVERIFY(refused->isVisible());
+        QCOMPARE(refused->text(), reason);
+        saveShot(&host.page, QStringLiteral("refused-") + QString::fromLatin1(QTest::currentDataTag()));
+        retype(host.count(), 1);
+        if (QByteArray(QTest::currentDataTag()) == "reserved address")
+            retype(host.ip(), QStringLiteral("172.31.250.10"));
+        QVERIFY(host.add->isEnabled());
+        QVERIFY(!refused->isVisible());
+        QVERIFY(refused->text().isEmpty());
+    }
+
     void addsConsecutiveSupplies()
     {
         Host host;
