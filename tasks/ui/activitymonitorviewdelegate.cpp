@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTreeView>
@@ -55,6 +56,26 @@ ActivityMonitorViewDelegate::ActivityMonitorViewDelegate(QObject *view, QObject 
     , m_devicePixelRatio(static_cast<int>(qApp->devicePixelRatio()))
 {
     registerTaskIconResources();
+    // A task row's height depends on the column's width (the link may need a
+    // line of its own); the view keeps the heights it measured, so a wider
+    // or narrower column has them measured again.
+    if (auto *tree = qobject_cast<QTreeView *>(view))
+        connect(tree->header(), &QHeaderView::sectionResized, this, &ActivityMonitorViewDelegate::remeasureRows);
+}
+
+void ActivityMonitorViewDelegate::remeasureRows()
+{
+    // The view answers this signal by laying out its rows again.
+    Q_EMIT sizeHintChanged(QModelIndex());
+}
+
+QFont ActivityMonitorViewDelegate::rowFont(const QFont &base) const
+{
+    QFont font = base;
+    font.setWeight(QFont::Normal);
+    if (m_devicePixelRatio >= kLargeFontPixelRatio)
+        font.setPointSize(kLargeFontPointSize);
+    return font;
 }
 
 QString ActivityMonitorViewDelegate::taskCountText(int count)
@@ -98,9 +119,8 @@ QSize ActivityMonitorViewDelegate::sizeHint(const QStyleOptionViewItem &option, 
         ++depth;
     const int left = view->columnViewportPosition(0) + view->indentation() * depth;
     const int right = view->columnViewportPosition(0) + view->columnWidth(0) - 1;
-    QFont font = option.font;
-    font.setWeight(QFont::Normal);
-    if (linkNeedsOwnLine(item, font, left, right))
+    // Measured in the font the row is painted in.
+    if (linkNeedsOwnLine(item, rowFont(option.font), left, right))
         size.setHeight(size.height() * kThreeLines / kTwoLines);
     return size;
 }
@@ -117,10 +137,7 @@ void ActivityMonitorViewDelegate::paint(QPainter *painter, const QStyleOptionVie
     }
 
     painter->save();
-    QFont font = painter->font();
-    font.setWeight(QFont::Normal);
-    if (m_devicePixelRatio >= 2)
-        font.setPointSize(kLargeFontPointSize);
+    const QFont font = rowFont(painter->font());
     painter->setFont(font);
     RowPaint row{painter, option, item, option.rect, option.rect.right() - kRightMargin, font, {}};
     painter->fillRect(row.rect, kBackgroundColor);

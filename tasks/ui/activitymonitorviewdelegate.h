@@ -33,7 +33,10 @@ public:
     static constexpr int kPhaseTextIndent = 40;
     static constexpr int kPhaseIconGap = 20;
     static constexpr int kLargeFontPointSize = 12;
+    static constexpr int kLargeFontPixelRatio = 2;
 
+    // A tree view given here has its rows measured again whenever its column
+    // changes width (the view resized), as sizeHint depends on that width.
     ActivityMonitorViewDelegate(QObject *view, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -42,6 +45,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+
+    // The font rows are painted and measured in: `base` in normal weight,
+    // and larger on a high-density screen (device pixel ratio 2 or more).
+    QFont rowFont(const QFont &base) const;
 
     // "1 task", "3 tasks": the header's count text.
     static QString taskCountText(int count);
@@ -62,6 +69,8 @@ private:
     // button of a task row spanning `left` to `right`.
     static bool linkNeedsOwnLine(const ActivityMonitorItem *item, const QFont &font, int left, int right);
     static ActivityMonitorItem *itemOf(const QModelIndex &index);
+    // Has the view lay its rows out again, asking every row's size anew.
+    void remeasureRows();
 
     QObject *m_view;
     int m_devicePixelRatio;

@@ -9,6 +9,7 @@
 #include "screenshot.h"
 #include "taskicons.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSignalSpy>
@@ -69,6 +70,24 @@ QPair<int, int> darkColumns(const QImage &image, const QRect &rect)
     return {first, last};
 }
 
+// The font the delegate paints its rows in: the view's, in normal weight,
+// at 12 points on a screen of device pixel ratio 2 or more.
+QFont rowFontOf(const QFont &viewFont)
+{
+    QFont font = viewFont;
+    font.setWeight(QFont::Normal);
+    if (qApp->devicePixelRatio() >= 2)
+        font.setPointSize(12);
+    return font;
+}
+
+// The same test runs at device pixel ratio 1 and 2; each keeps its pictures.
+QString shotOf(QWidget *widget, const QString &step)
+{
+    const QString prefix = qApp->devicePixelRatio() >= 2 ? QStringLiteral("ratio2-") : QString();
+    return saveShot(widget, prefix + step);
+}
+
 // The panel's activity tree: no indentation, no header, no selection; the
 // row height comes from the style sheet, as in the program.
 struct ActivityView
@@ -98,11 +117,20 @@ struct ActivityView
         QVERIFY(QTest::qWaitForWindowExposed(&view));
     }
 
-    // Paints every row (storing the delegate's areas) and returns the viewport's picture.
+    // Paints every row (storing the delegate's areas) and returns the
+    // viewport's picture, one pixel per unit of the view's coordinates at
+    // any device pixel ratio.
     QImage paint()
     {
         view.expandAll();
-        return view.viewport()->grab().toImage();
+        return picture();
+    }
+    QImage picture()
+    {
+        QImage image(view.viewport()->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        view.viewport()->render(&image);
+        return image;
     }
 
     QModelIndex indexOf(ActivityMonitorItem *item) const { return model.indexFromItem(item); }
@@ -164,8 +192,7 @@ QRect failedTaskIconRect(const QRect &r)
 
 QRect headerIconRect(const QRect &r, const QFont &viewFont, int taskCount)
 {
-    QFont normal = viewFont;
-    normal.setWeight(QFont::Normal);
+    const QFont normal = rowFontOf(viewFont);
     QFont bold = normal;
     bold.setWeight(QFont::Bold);
     const int textWidth = QFontMetrics(bold).horizontalAdvance(ActivityMonitorModel::kTasksText);
@@ -174,6 +201,59 @@ QRect headerIconRect(const QRect &r, const QFont &viewFont, int taskCount)
     const int right = r.right() - ActivityMonitorViewDelegate::kRightMargin;
     const int x = std::max(r.left() + textWidth + 15, right - 25 - countWidth);
     return QRect(x - kIconSize - 5, r.top() + (r.height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
+const QString kShortStatus = QStringLiteral("Writing to 1 device.");
+const QString kLongStatus = QStringLiteral("Reading from 12 devices. 12 devices remaining.");
+
+// A running task row with the given status line, painted in a view of the
+// given width: its rectangle, the link's area and the picture.
+struct PaintedTask
+{
+    QRect row;
+    QRect link;
+    QImage image;
+};
+
+PaintedTask paintTask(ActivityView &v, const Tree &tree, const QString &status)
+{
+    tree.task->setStatusText(status);
+    v.model.itemChanged(tree.task);
+    PaintedTask painted;
+    painted.image = v.paint();
+    painted.row = v.rectOf(tree.task);
+    painted.link = tree.task->cancelArea();
+    return painted;
+}
+
+// Why a painted task row does not hold its texts whole, or empty: each line
+// is as tall as the row font's lines, "Cancel task" has its full width,
+// stays inside the row and clear of the command button.
+QString rowProblem(const PaintedTask &painted, const QFont &viewFont)
+{
+    const QFont font = rowFontOf(viewFont);
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    const int lineHeight = std::max(QFontMetrics(font).height(), QFontMetrics(bold).height());
+    const QRect &r = painted.row;
+    const QRect &link = painted.link;
+    const QRect button = commandIconRect(r);
+    if (link.isEmpty())
+        return QStringLiteral("no link");
+    if (link.height() < lineHeight)
+        return QStringLiteral("link line %1 px high, the font needs %2").arg(link.height()).arg(lineHeight);
+    if (link.width() < QFontMetrics(bold).horizontalAdvance(ActivityMonitorViewDelegate::kCancelText))
+        return QStringLiteral("link %1 px wide").arg(link.width());
+    if (!r.contains(link))
+        return QStringLiteral("link %1,%2 outside the row %3..%4").arg(link.top()).arg(link.bottom()).arg(r.top()).arg(
+            r.bottom());
+    if (link.intersects(button))
+        return QStringLiteral("link to x %1, button from %2").arg(link.right()).arg(button.left());
+    // The title and status lines above the link, each as tall as the link's.
+    const int lines = link.top() >= r.top() + 2 * r.height() / 3 - 1 ? 3 : 2;
+    if (r.height() / lines < lineHeight)
+        return QStringLiteral("%1 lines in %2 px").arg(lines).arg(r.height());
+    return {};
 }
 
 } // namespace
@@ -194,6 +274,10 @@ private Q_SLOTS:
     void commandPressOnFailedRow();
     void cancelLinkPress();
     void longStatusPutsTheLinkOnItsOwnLine();
+    void everyLineHoldsItsText_data();
+    void everyLineHoldsItsText();
+    void rowsAreMeasuredAgainOnResize_data();
+    void rowsAreMeasuredAgainOnResize();
     void pressElsewhereIsAClick();
     void rightPressEmitsNothing();
     void headerCommandAndArrowIcons();
@@ -223,7 +307,7 @@ void tst_ActivityMonitorView::newTaskRowShowsTextAndLinkOnly()
     ActivityMonitorItem *task = v.model.addItem(QStringLiteral("READ ALL\nwaiting"), ActivityMonitorItem::TaskItem);
     v.show();
     const QImage image = v.paint();
-    saveShot(&v.view, QStringLiteral("activity-created"));
+    shotOf(&v.view, QStringLiteral("activity-created"));
     const QRect r = v.rectOf(task);
     QVERIFY(!task->cancelArea().isEmpty());
     QCOMPARE(task->cancelArea().top(), r.top() + r.height() / 2);
@@ -270,7 +354,7 @@ void tst_ActivityMonitorView::statePictures()
         v.model.setState(tree.running, change);
     v.show();
     const QImage image = v.paint();
-    QVERIFY(!saveShot(&v.view, shot).isEmpty());
+    QVERIFY(!shotOf(&v.view, shot).isEmpty());
 
     ActivityMonitorItem *header = v.model.getTasksItem();
     const QRect h = v.rectOf(header);
@@ -360,11 +444,11 @@ void tst_ActivityMonitorView::headerCountWidth()
     ActivityMonitorItem *first = v.model.addItem(QStringLiteral("a"), ActivityMonitorItem::TaskItem);
     v.model.setState(first, ActivityMonitorItem::Ended); // header state 4: no status icon in the way
     const QPair<int, int> one = darkColumns(v.paint(), band);
-    saveShot(&v.view, QStringLiteral("activity-one-task"));
+    shotOf(&v.view, QStringLiteral("activity-one-task"));
     v.model.addItem(QStringLiteral("b"), ActivityMonitorItem::TaskItem);
     v.model.addItem(QStringLiteral("c"), ActivityMonitorItem::TaskItem);
     const QPair<int, int> three = darkColumns(v.paint(), band);
-    saveShot(&v.view, QStringLiteral("activity-three-tasks"));
+    shotOf(&v.view, QStringLiteral("activity-three-tasks"));
     QVERIFY(one.first >= 0 && three.first >= 0);
     // Both end at the same place; "3 tasks" starts further left.
     QVERIFY(qAbs(one.second - three.second) <= 1);
@@ -433,7 +517,7 @@ void tst_ActivityMonitorView::longStatusPutsTheLinkOnItsOwnLine()
     v.model.itemChanged(tree.task);
     v.show();
     const QImage image = v.paint();
-    saveShot(&v.view, QStringLiteral("activity-long-status"));
+    shotOf(&v.view, QStringLiteral("activity-long-status"));
     const QRect r = v.rectOf(tree.task);
     QCOMPARE(r.height(), kRowHeight * 3 / 2);
     const QRect link = tree.task->cancelArea();
@@ -457,6 +541,89 @@ void tst_ActivityMonitorView::longStatusPutsTheLinkOnItsOwnLine()
     v.paint();
     QCOMPARE(v.rectOf(tree.task).height(), kRowHeight);
     QCOMPARE(tree.task->cancelArea().top(), v.rectOf(tree.task).top() + kRowHeight / 2);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::everyLineHoldsItsText_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("status");
+    for (int width : {280, 330, 376, 420, 480, 560, 700}) {
+        for (const QString &status : {kShortStatus, kLongStatus})
+            QTest::addRow("%d px, %d characters", width, int(status.size())) << width << status;
+    }
+}
+
+// Whatever the panel's width and the status line's length (and the screen's
+// pixel ratio, which makes the row font larger), the height the view gives a
+// task row holds the lines the delegate paints in it.
+void tst_ActivityMonitorView::everyLineHoldsItsText()
+{
+    QFETCH(int, width);
+    QFETCH(QString, status);
+    ActivityView v;
+    ModelCheck check(&v.model);
+    v.view.setFixedSize(width, 260);
+    const Tree tree = addTask(v.model, 1);
+    v.show();
+    const PaintedTask painted = paintTask(v, tree, status);
+    const QString problem = rowProblem(painted, v.view.font());
+    if (!problem.isEmpty())
+        shotOf(&v.view, QStringLiteral("activity-cut-%1-%2").arg(width).arg(status.size()));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(paintedPixels(painted.image, painted.link) > 0);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::rowsAreMeasuredAgainOnResize_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("narrower: the link moves to its own line") << 760 << 376;
+    QTest::newRow("wider: the link comes back beside the status") << 376 << 760;
+}
+
+// A resized view (the devices panel made wider or narrower) measures its task
+// rows again: each row is as high as in a view opened at the new width, and
+// its texts and link stay whole and clear of the button.
+void tst_ActivityMonitorView::rowsAreMeasuredAgainOnResize()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    const auto heightAt = [](int width) {
+        ActivityView fresh;
+        fresh.view.setFixedSize(width, 260);
+        const Tree tree = addTask(fresh.model, 1);
+        fresh.show();
+        paintTask(fresh, tree, kLongStatus);
+        return fresh.rectOf(tree.task).height();
+    };
+    const int before = heightAt(from);
+    const int after = heightAt(to);
+    QVERIFY2(before != after, "the widths must give the row different heights");
+
+    ActivityView v;
+    ModelCheck check(&v.model);
+    v.view.setFixedSize(from, 260);
+    const Tree tree = addTask(v.model, 1);
+    v.show();
+    QCOMPARE(paintTask(v, tree, kLongStatus).row.height(), before);
+    shotOf(&v.view, QStringLiteral("activity-resize-from-%1").arg(from));
+
+    // Only the resize: the panel lays the rows out again (expandAll) only
+    // when rows come or go.
+    v.view.setFixedSize(to, 260);
+    QCoreApplication::processEvents();
+    const QImage image = v.picture();
+    shotOf(&v.view, QStringLiteral("activity-resize-to-%1").arg(to));
+    const PaintedTask painted{v.rectOf(tree.task), tree.task->cancelArea(), image};
+    QCOMPARE(painted.row.height(), after);
+    const QString problem = rowProblem(painted, v.view.font());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // The press lands where the link now is.
+    Presses presses(&v.delegate);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, painted.link.center());
+    QCOMPARE(presses.cancel.count(), 1);
     VERIFY_MODEL_CHECK();
 }
 
@@ -520,8 +687,8 @@ void tst_ActivityMonitorView::headerCommandAndArrowIcons()
     QCOMPARE(command.at(0).at(0).value<QModelIndex>(), v.indexOf(header));
 
     v.view.collapseAll();
-    const QImage closed = v.view.viewport()->grab().toImage();
-    saveShot(&v.view, QStringLiteral("activity-collapsed"));
+    const QImage closed = v.picture();
+    shotOf(&v.view, QStringLiteral("activity-collapsed"));
     const QRect icon = commandIconRect(h);
     QVERIFY(paintedPixels(open, icon) > 10);
     QVERIFY(paintedPixels(closed, icon) > 10);
@@ -547,7 +714,7 @@ void tst_ActivityMonitorView::rowRemovedWhileShown()
     QCOMPARE(v.model.getTasksItem()->childCount(), 1);
     QCOMPARE(v.model.findTaskItem(-1), other.task);
     const QImage image = v.paint();
-    saveShot(&v.view, QStringLiteral("activity-after-removal"));
+    shotOf(&v.view, QStringLiteral("activity-after-removal"));
     QCOMPARE(v.view.indexAt(v.rectOf(other.task).center()), v.indexOf(other.task));
     QCOMPARE(pixelAt(image, v.rectOf(other.task).topLeft() + QPoint(2, 2)),
              rgb(ActivityMonitorViewDelegate::kBackgroundColor));
