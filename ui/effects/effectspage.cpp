@@ -104,6 +104,9 @@ void EffectsPage::buildForm()
     scrollArea->setObjectName(QStringLiteral("scrollAreaEffects"));
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setWidgetResizable(true);
+    // The area itself is no stop of the Tab chain: focus goes to the editors
+    // it holds, never to a frame the user cannot see.
+    scrollArea->setFocusPolicy(Qt::NoFocus);
     scrollArea->setWidget(m_effectsPageStack);
     m_verticalLayout->addWidget(scrollArea);
 }

@@ -26,7 +26,9 @@
 #include "editortestsupport.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QHostAddress>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -98,6 +100,8 @@ private Q_SLOTS:
     void deletionWhilePreviewRuns();
     void keypadAloneShowsTheKeypadPage();
     void sweepShot();
+    void tabStopsOnlyOnTheEditors_data();
+    void tabStopsOnlyOnTheEditors();
 
 private:
     DataSupply *addSupply(quint64 uid, const QString &address, int ports, int mode = 2);
@@ -537,6 +541,45 @@ void TestEffectsPage::sweepShot()
     for (const Light *light : m_model->getDataSupply(kA)->getLights())
         QVERIFY(light->isDisplayColorValid());
     saveShot(m_page.get(), QStringLiteral("effects-page-sweep"));
+}
+
+void TestEffectsPage::tabStopsOnlyOnTheEditors_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab);
+}
+
+// The scroll area that holds the effect editors is a frame the user cannot
+// see: Tab and Shift+Tab pass from editor to editor and never stop on it.
+void TestEffectsPage::tabStopsOnlyOnTheEditors()
+{
+    QFETCH(int, key);
+    constexpr int kPresses = 40;
+    enter();
+    select({{kA, -1}});
+    m_page->show();
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    auto *area = m_page->findChild<QScrollArea *>(QStringLiteral("scrollAreaEffects"));
+    QVERIFY(area && area->isVisible());
+    QComboBox *combo = m_page->standardEffectsPage()->effectTypeComboBox();
+    combo->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), combo);
+    QStringList stops;
+    int insideEditors = 0;
+    for (int i = 0; i < kPresses; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (focus == area || focus == area->viewport())
+            stops << QStringLiteral("press %1: %2").arg(i + 1).arg(focus->objectName());
+        insideEditors += area->widget()->isAncestorOf(focus) ? 1 : 0;
+    }
+    if (!stops.isEmpty())
+        saveShot(m_page.get(), QStringLiteral("effects-page-focus-on-scroll-area"));
+    QVERIFY2(stops.isEmpty(), qPrintable(stops.join(QLatin1Char('\n'))));
+    QVERIFY(insideEditors > 0);
 }
 
 QTEST_MAIN(TestEffectsPage)
