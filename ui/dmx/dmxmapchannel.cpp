@@ -31,6 +31,14 @@ constexpr double kTextScaledY = 12.5;
 constexpr double kTextOffsetY = -3.0;
 constexpr QPointF kTextStart{35.0, 15.0};
 
+// The maps' layout generation; it starts at 1, so a kept result marked 0
+// is never current.
+quint64 &layoutCounter()
+{
+    static quint64 generation = 1;
+    return generation;
+}
+
 int clampChannel(int channel)
 {
     return std::clamp(channel, 0, DmxMap::kLastChannel);
@@ -62,7 +70,12 @@ DmxMapChannel::DmxMapChannel(DmxMapFixture *fixture, int channel, int indexInFix
     updateLabel();
 }
 
-DmxMapChannel::~DmxMapChannel() = default;
+DmxMapChannel::~DmxMapChannel()
+{
+    // A cell the scene deletes leaves it without being removed first.
+    if (scene())
+        noteLayoutChanged();
+}
 
 DmxMapScene *DmxMapChannel::dmxScene() const
 {
@@ -151,32 +164,17 @@ bool DmxMapChannel::drawsLabel() const
 
 std::pair<int, int> DmxMapChannel::labelRun() const
 {
-    const QList<DmxMapChannel *> cells = m_fixture->cells();
-    const auto covered = [this](const DmxMapChannel *cell) {
-        const QList<DmxMapChannel *> others = cell->collidingCells();
-        return std::any_of(others.cbegin(), others.cend(),
-                           [this](const DmxMapChannel *other) { return other->fixture() != m_fixture; });
-    };
-    int bestStart = 0;
-    int bestCount = 0;
-    int start = 0;
-    int count = 0;
-    for (int i = 0; i < cells.size(); ++i) {
-        if (covered(cells.at(i))) {
-            count = 0;
-            continue;
-        }
-        if (count == 0 || cells.at(i)->scenePos().y() != cells.at(i - 1)->scenePos().y()) {
-            start = i;
-            count = 0;
-        }
-        if (++count > bestCount) {
-            bestStart = start;
-            bestCount = count;
-        }
-    }
-    // A fixture covered everywhere keeps its label across all its cells.
-    return bestCount > 0 ? std::pair(bestStart, bestCount) : std::pair(0, int(cells.size()));
+    return m_fixture ? m_fixture->labelRun() : std::pair(0, 1);
+}
+
+quint64 DmxMapChannel::layoutGeneration()
+{
+    return layoutCounter();
+}
+
+void DmxMapChannel::noteLayoutChanged()
+{
+    ++layoutCounter();
 }
 
 void DmxMapChannel::updateLabel()
@@ -314,6 +312,8 @@ QVariant DmxMapChannel::itemChange(GraphicsItemChange change, const QVariant &va
     }
     if (change == ItemPositionChange && !m_gridCell && !m_placing && dmxScene())
         return dragTo(value.toPointF());
+    if (change == ItemPositionHasChanged || change == ItemSceneHasChanged)
+        noteLayoutChanged();
     return QGraphicsItem::itemChange(change, value);
 }
 

@@ -98,8 +98,13 @@ public:
     // The fixture cells standing on this cell's channel.
     QList<DmxMapChannel *> collidingCells() const;
     // The cells of the fixture that carry its label, as (first index, count):
-    // the longest run on one row of the map that no other fixture covers.
+    // the longest run on one row of the map that no other fixture covers
+    // (DmxMapFixture::labelRun, kept per fixture).
     std::pair<int, int> labelRun() const;
+    // Counts the changes of the maps' layout: a cell placed, moved, added to
+    // or taken from a scene, or deleted. Whatever depends on where cells
+    // stand (which cells another covers) is worked out again when it moved on.
+    static quint64 layoutGeneration();
 
 Q_SIGNALS:
     void channelDragged(DmxMapChannel *channel, int newChannel);
@@ -120,6 +125,7 @@ protected:
 
 private:
     DmxMapScene *dmxScene() const;
+    static void noteLayoutChanged();
     // Lets the scene place the cell at its channel, when it is in a DmxMapScene.
     void place();
     void applySelection(bool selected);

@@ -62,11 +62,16 @@ void DmxMapFixture::setChannelCount(int count)
         auto *cell = new DmxMapChannel(this, m_startChannel + i, i, false);
         connect(cell, &DmxMapChannel::channelDragged, this, &DmxMapFixture::handleChannelDragged);
         // A cell a scene deletes (the scene going first) leaves the list.
-        connect(cell, &QObject::destroyed, this, [this, cell] { m_cells.removeOne(cell); });
+        connect(cell, &QObject::destroyed, this, [this, cell] {
+            m_cells.removeOne(cell);
+            forgetLabelRun();
+        });
         cell->setFirstInFixture(i == 0);
         cell->setLastInFixture(i == count - 1);
         m_cells.append(cell);
     }
+    // Each new cell drew its label while the list was still filling.
+    forgetLabelRun();
     for (DmxMapChannel *cell : std::as_const(m_cells))
         cell->updateLabel();
 }
@@ -154,6 +159,46 @@ void DmxMapFixture::setSelected(bool selected)
         cell->setSuppressSync(false);
     }
     Q_EMIT fixtureSelectionChanged(m_serialNumber, selected);
+}
+
+std::pair<int, int> DmxMapFixture::labelRun() const
+{
+    const quint64 generation = DmxMapChannel::layoutGeneration();
+    if (m_labelRunGeneration != generation) {
+        m_labelRun = computeLabelRun();
+        m_labelRunGeneration = generation;
+        ++m_labelRunComputations;
+    }
+    return m_labelRun;
+}
+
+std::pair<int, int> DmxMapFixture::computeLabelRun() const
+{
+    const auto covered = [this](const DmxMapChannel *cell) {
+        const QList<DmxMapChannel *> others = cell->collidingCells();
+        return std::any_of(others.cbegin(), others.cend(),
+                           [this](const DmxMapChannel *other) { return other->fixture() != this; });
+    };
+    int bestStart = 0;
+    int bestCount = 0;
+    int start = 0;
+    int count = 0;
+    for (int i = 0; i < m_cells.size(); ++i) {
+        if (covered(m_cells.at(i))) {
+            count = 0;
+            continue;
+        }
+        if (count == 0 || m_cells.at(i)->scenePos().y() != m_cells.at(i - 1)->scenePos().y()) {
+            start = i;
+            count = 0;
+        }
+        if (++count > bestCount) {
+            bestStart = start;
+            bestCount = count;
+        }
+    }
+    // A fixture covered everywhere keeps its label across all its cells.
+    return bestCount > 0 ? std::pair(bestStart, bestCount) : std::pair(0, int(m_cells.size()));
 }
 
 bool DmxMapFixture::lessThan(const DmxMapFixture *other) const

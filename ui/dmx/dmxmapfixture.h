@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <utility>
+
 class DmxMapChannel;
 
 // The run of channel cells one fixture occupies on the DMX map: a light
@@ -52,6 +54,14 @@ public:
     bool raiseWhenSelected() const { return m_raiseWhenSelected; }
     QList<DmxMapChannel *> cells() const { return m_cells; }
     int sortKey() const { return m_sortKey; }
+    // The cells that carry the fixture's label, as (first index, count): the
+    // longest run on one row of the map that no other fixture covers; all
+    // cells when every one is covered. Worked out once per layout of the map
+    // (DmxMapChannel::layoutGeneration) and kept until the map changes, as
+    // every cell asks for it on every repaint.
+    std::pair<int, int> labelRun() const;
+    // How often labelRun was worked out rather than taken from the kept one.
+    int labelRunComputations() const { return m_labelRunComputations; }
 
 Q_SIGNALS:
     void fixtureDataChanged(quint64 outSerialNum);
@@ -66,6 +76,8 @@ private:
     // Gives cell i the channel startChannel + i; moved cells in a map report
     // the move as a drag, as a dragged cell does.
     void renumberCells();
+    std::pair<int, int> computeLabelRun() const;
+    void forgetLabelRun() { m_labelRunGeneration = 0; }
 
     QString m_name;
     quint64 m_uid = 0;
@@ -78,4 +90,8 @@ private:
     bool m_raiseWhenSelected = false;
     QList<DmxMapChannel *> m_cells;
     int m_sortKey = 0;
+    // The label run and the map layout it was worked out for (0: none).
+    mutable std::pair<int, int> m_labelRun{0, 0};
+    mutable quint64 m_labelRunGeneration = 0;
+    mutable int m_labelRunComputations = 0;
 };

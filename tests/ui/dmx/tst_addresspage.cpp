@@ -520,6 +520,48 @@ private Q_SLOTS:
         QCOMPARE(labelCells(cells.first()->fixture()), QList<int>({8, 9}));
     }
 
+    // Every cell asks for its fixture's label run on every repaint: the run
+    // is worked out once per layout of the map, and again after a fixture
+    // moved.
+    void theLabelRunIsWorkedOutOncePerLayout()
+    {
+        Page p;
+        p.installation.add(kFirstLight, {4, 4});
+        p.installation.add(kFirstLight + 1, {6, 4});
+        QVERIFY(p.show());
+        p.choosePort();
+        p.key(Qt::Key_C);
+        QCoreApplication::processEvents();
+        const DmxMapFixture *under = p.page.mapFixture(kFirstLight);
+        const DmxMapFixture *over = p.page.mapFixture(kFirstLight + 1);
+        const DmxMapFixture *group = p.page.scene()->gridCell(0)->fixture();
+        QVERIFY(under && over && group);
+        const QList<const DmxMapFixture *> fixtures{under, over, group};
+        p.view()->viewport()->repaint();
+        QList<int> computed;
+        for (const DmxMapFixture *fixture : fixtures)
+            computed << fixture->labelRunComputations();
+        for (int i = 0; i < 3; ++i)
+            p.view()->viewport()->repaint();
+        QList<int> again;
+        for (const DmxMapFixture *fixture : fixtures)
+            again << fixture->labelRunComputations();
+        QCOMPARE(again, computed);
+        QCOMPARE(labelCells(under), QList<int>({4, 5}));
+        QCOMPARE(labelCells(over), QList<int>({8, 9}));
+
+        // The fixture on top moves away: the one below shows its label across
+        // all its cells again.
+        ScriptedPrompter prompter;
+        p.drop({kFirstLight + 1}, 20);
+        QCOMPARE(p.start(kFirstLight + 1), 20);
+        QCoreApplication::processEvents();
+        p.view()->viewport()->repaint();
+        saveShot(&p.page, QStringLiteral("label-after-move"));
+        QCOMPARE(labelCells(under), QList<int>({4, 5, 6, 7}));
+        QCOMPARE(labelCells(over), QList<int>({20, 21, 22, 23}));
+    }
+
     // ---- drops ----
 
     void dropOfAnotherPortAsksToSwitch()
