@@ -31,14 +31,31 @@ constexpr int kFixtureCount = 4;
 constexpr QSize kDefaultSize{1181, 710};
 // A maximised window on a common 1920 x 1080 screen, less a task bar.
 constexpr QSize kLargeSize{1920, 1040};
-// How far a mark's antialiased outline may reach past the view's edge.
-constexpr double kOutlineTolerance = 1.0;
+// How far a mark's outline may reach past the view's edge: half a pixel,
+// the most the view's fit to whole pixels leaves out (the outer marks reach
+// 298.5 in a view 298 wide).
+constexpr double kOutlineTolerance = 0.5;
+// The effects page's state name.
+const QString kEffectsState = QStringLiteral("effects");
 // The colour picker's sliders and panels have fixed widths that are wider
-// than the effects page at the default size: the page scrolls sideways there.
+// than the effects page at the default size: the page scrolls sideways there
+// (only there, and only at that size).
 const QString kEffectsAreaScrolls = QStringLiteral("horizontal scroll bar shown in QScrollArea#scrollAreaEffects");
 // The fixed colour editor gives its swatch a smaller square than the swatch's
-// own frame: two sizes the design gives, left as they are.
+// own frame: two sizes the design gives, left as they are (effects page only).
 const QString kSwatchFrame = QStringLiteral("QFrame#m_color outside ColorSwatchWidget#m_colorSwatch");
+
+// The findings a state may show at a size, for the reasons above; every
+// other finding fails the test.
+QStringList allowedFindings(const QString &state, const QSize &size)
+{
+    if (state != kEffectsState)
+        return {};
+    QStringList allowed{kSwatchFrame};
+    if (size == kDefaultSize)
+        allowed << kEffectsAreaScrolls;
+    return allowed;
+}
 
 } // namespace
 
@@ -68,8 +85,9 @@ private:
             QCoreApplication::processEvents();
             const QString name = QStringLiteral("%1-%2x%3").arg(state).arg(size.width()).arg(size.height());
             saveShot(m_window.get(), name);
+            const QStringList allowed = allowedFindings(state, size);
             for (const QString &finding : TextFit::findings(m_window.get())) {
-                if (finding != kEffectsAreaScrolls && finding != kSwatchFrame)
+                if (!allowed.contains(finding))
                     m_findings << name + QStringLiteral(": ") + finding;
             }
         }
@@ -124,7 +142,7 @@ private Q_SLOTS:
         for (const char *page : {"actionAddress", "actionTest", "actionEffects"}) {
             step(QString::fromLatin1(page));
             showPage(page);
-            look(QString::fromLatin1(page).mid(6).toLower());
+            look(QString::fromLatin1(page).mid(6).toLower()); // "address", "test", "effects"
         }
         showPage("actionSettings");
 
@@ -136,6 +154,9 @@ private Q_SLOTS:
         QVERIFY(simulation && simulation->isVisible());
         QCoreApplication::processEvents();
         saveShot(simulation, QStringLiteral("light-simulation"));
+        // The window's own texts are whole too.
+        for (const QString &finding : TextFit::findings(simulation))
+            m_findings << QStringLiteral("light-simulation: ") + finding;
         // Every light's mark, outline included, lies inside the view.
         const QRectF viewport = simulation->view()->viewport()->rect();
         for (quint64 uid : simulation->shownLights()) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Checks that a window shows its texts whole at its current size: every
-// visible label holds its text (on its lines, or wrapped within its height
-// when it wraps), no horizontal scroll bar is shown, and every visible widget
+// visible label holds its text, plain or rich (on its lines, or wrapped
+// within its height when it wraps), no horizontal scroll bar is shown, and every visible widget
 // lies inside its parent (a widget scrolled inside a scroll area's viewport
 // excepted). Each finding is one readable line, so a test can print them all.
 #include <QAbstractScrollArea>
@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTextDocument>
+#include <QtMath>
 #include <QWidget>
 
 namespace TextFit {
@@ -44,10 +45,30 @@ inline const QWidget *scrollAreaOf(const QScrollBar *bar)
     return bar;
 }
 
+inline bool isRichText(const QLabel *label)
+{
+    return label->textFormat() == Qt::RichText
+           || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// The size a rich-text label's document needs, laid out as QLabel lays it
+// out (no document margin): wrapped at the given width when the label wraps.
+inline QSize neededRichSize(const QLabel *label, int width)
+{
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    document.setHtml(label->text());
+    if (label->wordWrap())
+        document.setTextWidth(width);
+    else
+        document.setTextWidth(document.idealWidth());
+    return QSize(qCeil(document.idealWidth()), qCeil(document.size().height()));
+}
+
 inline bool labelShowsWholeText(const QLabel *label)
 {
-    if (label->text().isEmpty() || label->textFormat() == Qt::RichText
-        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+    if (label->text().isEmpty())
         return true;
     const int margin = label->margin();
     // As QLabel does: the indent takes room only beside left- or
@@ -55,7 +76,7 @@ inline bool labelShowsWholeText(const QLabel *label)
     const bool besideText = label->alignment() & (Qt::AlignLeft | Qt::AlignRight);
     const int indent = besideText && label->indent() > 0 ? label->indent() : 0;
     const QRect area = label->contentsRect().adjusted(margin + indent, margin, -margin, -margin);
-    const QSize needed = neededSize(label, area.width());
+    const QSize needed = isRichText(label) ? neededRichSize(label, area.width()) : neededSize(label, area.width());
     return needed.width() <= area.width() && needed.height() <= area.height();
 }
 
