@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <algorithm>
@@ -33,6 +35,18 @@ int statusLeft(const ActivityMonitorItem *item, int rowLeft)
     if (item->getState() == ActivityMonitorItem::Failed && !status.isNull())
         return rowLeft + status.width() + ActivityMonitorViewDelegate::kFailedTextGap;
     return rowLeft + ActivityMonitorViewDelegate::kTextIndent;
+}
+
+// The width a task row spanning rowLeft to rowRight gives its status line:
+// up to the gap before the command button, which an ended row does not show.
+int statusRoom(const ActivityMonitorItem *item, int rowLeft, int rowRight)
+{
+    const QPixmap icon =
+        item->getState() == ActivityMonitorItem::Ended ? QPixmap() : item->getCommandIcon();
+    const int end = icon.isNull() ? rowRight + 1
+                                  : rowRight - ActivityMonitorViewDelegate::kRightMargin - icon.width() / 2
+                                        - ActivityMonitorViewDelegate::kIconGap;
+    return std::max(0, end - statusLeft(item, rowLeft));
 }
 
 } // namespace
@@ -215,8 +229,11 @@ void ActivityMonitorViewDelegate::paintTask(RowPaint &row) const
     if (state == ActivityMonitorItem::Failed && !status.isNull())
         painter->drawPixmap(r.left() + kTextIndent, statusTop + line / 2 - status.height() / 2, status);
     painter->setPen(kSecondaryTextColor);
-    const QString statusText = item->getStatusText();
-    painter->drawText(QRect(g, statusTop, r.right() + 1 - g, line), kTextFlags, statusText);
+    // A status line too long for the row ends in "…" before the command
+    // button; the row's tooltip shows it whole.
+    const int room = statusRoom(item, r.left(), r.right());
+    const QString statusText = QFontMetrics(row.font).elidedText(item->getStatusText(), Qt::ElideRight, room);
+    painter->drawText(QRect(g, statusTop, room, line), kTextFlags, statusText);
 
     item->setCancelArea(0, 0, 0, 0);
     if (state == ActivityMonitorItem::Ended)
@@ -247,6 +264,22 @@ void ActivityMonitorViewDelegate::paintPhase(RowPaint &row) const
     painter->setPen(kSecondaryTextColor);
     painter->drawText(QRect(textX, r.top(), r.right() + 1 - textX, r.height()), kTextFlags, row.item->getText());
     row.item->setCancelArea(0, 0, 0, 0);
+}
+
+bool ActivityMonitorViewDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                            const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const ActivityMonitorItem *item = itemOf(index);
+    if (event && view && event->type() == QEvent::ToolTip && item
+        && item->getItemType() == ActivityMonitorItem::TaskItem) {
+        const QString status = item->getStatusText();
+        const int width = QFontMetrics(rowFont(option.font)).horizontalAdvance(status);
+        if (width > statusRoom(item, option.rect.left(), option.rect.right())) {
+            QToolTip::showText(event->globalPos(), status, view->viewport(), option.rect);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 bool ActivityMonitorViewDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,

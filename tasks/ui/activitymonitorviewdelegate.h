@@ -45,6 +45,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // A task row whose status line is painted shortened (it would reach the
+    // command button) shows the whole line as its tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
     // The font rows are painted and measured in: `base` in normal weight,
     // and larger on a high-density screen (device pixel ratio 2 or more).

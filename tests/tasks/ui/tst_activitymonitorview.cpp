@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace {
@@ -278,6 +279,8 @@ private Q_SLOTS:
     void everyLineHoldsItsText();
     void rowsAreMeasuredAgainOnResize_data();
     void rowsAreMeasuredAgainOnResize();
+    void statusLineStopsBeforeTheButton_data();
+    void statusLineStopsBeforeTheButton();
     void pressElsewhereIsAClick();
     void rightPressEmitsNothing();
     void headerCommandAndArrowIcons();
@@ -624,6 +627,73 @@ void tst_ActivityMonitorView::rowsAreMeasuredAgainOnResize()
     Presses presses(&v.delegate);
     QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, painted.link.center());
     QCOMPARE(presses.cancel.count(), 1);
+    VERIFY_MODEL_CHECK();
+}
+
+void tst_ActivityMonitorView::statusLineStopsBeforeTheButton_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("failed");
+    const QString twelve = kLongStatus;
+    const QString many = QStringLiteral("Reading from 1024 devices. 1024 devices remaining.");
+    QTest::newRow("running, 12 devices") << twelve << false;
+    QTest::newRow("running, 1024 devices") << many << false;
+    QTest::newRow("failed, 1024 devices") << many << true;
+}
+
+// In the devices panel's width (and at any pixel ratio) a status line too
+// long for its row ends before the command button, shortened with an
+// ellipsis; the row's tooltip shows it whole.
+void tst_ActivityMonitorView::statusLineStopsBeforeTheButton()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, failed);
+    constexpr int kPanelWidth = 376;
+    ActivityView v;
+    ModelCheck check(&v.model);
+    v.view.setFixedSize(kPanelWidth, 260);
+    const Tree tree = addTask(v.model, 1);
+    if (failed)
+        v.model.setState(tree.running, ActivityMonitorItem::Failed);
+    v.show();
+    const PaintedTask painted = paintTask(v, tree, status);
+    shotOf(&v.view, QStringLiteral("activity-status-%1-%2").arg(failed ? "failed" : "running").arg(status.size()));
+    const QRect &r = painted.row;
+    const QRect button = commandIconRect(r);
+    // The status line: below the title, above a link on a line of its own.
+    const int lines = painted.link.top() >= r.top() + 2 * r.height() / 3 - 1 ? 3 : 2;
+    const int line = r.height() / lines;
+    const int left = failed ? r.left() + kIconSize + ActivityMonitorViewDelegate::kFailedTextGap
+                            : r.left() + ActivityMonitorViewDelegate::kTextIndent;
+    const QRect band(left, r.top() + line, r.right() + 1 - left, line);
+    // Whether the whole text would reach the button (at ratio 2 always;
+    // at ratio 1 the failed row's, whose text starts after the error icon).
+    const QFont font = rowFontOf(v.view.font());
+    const bool shortened =
+        left + QFontMetrics(font).horizontalAdvance(status) + ActivityMonitorViewDelegate::kIconGap > button.left();
+
+    // The button is drawn over the bare row background, and no status pixel
+    // stands right of the gap before it.
+    QVERIFY(sameAsIcon(painted.image, button, failed ? TaskIcons::kCancel : TaskIcons::kPause));
+    int textRight = -1;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            if (button.contains(x, y))
+                continue;
+            if (pixelAt(painted.image, QPoint(x, y)) != rgb(ActivityMonitorViewDelegate::kBackgroundColor))
+                textRight = std::max(textRight, x);
+        }
+    }
+    QVERIFY(textRight > band.left());
+    QVERIFY2(textRight < button.left() - ActivityMonitorViewDelegate::kIconGap + 1,
+             qPrintable(QStringLiteral("status to x %1, button from %2").arg(textRight).arg(button.left())));
+
+    // Hovering the row shows the whole status line when it was shortened.
+    const QPoint at(band.left() + 20, band.center().y());
+    QHelpEvent help(QEvent::ToolTip, at, v.view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(v.view.viewport(), &help);
+    QCOMPARE(QToolTip::text(), shortened ? status : QString());
+    QToolTip::hideText();
     VERIFY_MODEL_CHECK();
 }
 
