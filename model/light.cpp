@@ -203,6 +203,11 @@ bool Light::isDeviceInfoValid() const
 
 bool Light::hasAllProperties(const QStringList &categories) const
 {
+    return hasAllProperties(categories, {});
+}
+
+bool Light::hasAllProperties(const QStringList &categories, const QStringList &readable) const
+{
     QStringList names;
     const auto take = [&](const QStringList &tokens) {
         for (const QString &token : tokens) {
@@ -230,6 +235,8 @@ bool Light::hasAllProperties(const QStringList &categories) const
         names.removeAll(startupChannelName(n));
     names.removeAll(kBootloaderVersion);
     for (const QString &name : std::as_const(names)) {
+        if (!readable.isEmpty() && !readable.contains(name))
+            continue; // no read fetches it: nothing to wait for
         if (!m_properties.contains(name))
             return false;
     }

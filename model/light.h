@@ -106,6 +106,9 @@ public:
     void setProperty(const QString &name, const QString &value);
     void applyProperty(const QString &name);
     bool hasAllProperties(const QStringList &categories) const;
+    // The same, asking only for the names of `readable` (the properties a
+    // read fetches); an empty list asks for every name.
+    bool hasAllProperties(const QStringList &categories, const QStringList &readable) const;
     bool isDeviceInfoValid() const;
 
     // Nodes of multi-node fixtures and copies.

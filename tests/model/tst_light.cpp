@@ -197,6 +197,59 @@ private Q_SLOTS:
         QCOMPARE(light->getName(), QStringLiteral("Vantor Linear RGB"));
     }
 
+    // With the names a read fetches, a light counts as read once it holds
+    // those of the categories asked for; a name no read fetches is not
+    // waited for. Without such names every name of the categories counts.
+    void allPropertiesOfWhatIsRead_data()
+    {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QStringList>("readable");
+        QTest::addColumn<bool>("complete");
+        const QStringList fetched = {"DMX Address", "Dimming Curve", "Resolution", "Color Control Mode",
+                                     "LED Chemistry", "Half / Full Mode", "Firmware Version"};
+        QTest::newRow("all that is fetched") << fetched << fetched << true;
+        QTest::newRow("one fetched name missing") << fetched.mid(1) << fetched << false;
+        QTest::newRow("every name asked, some never fetched") << fetched << QStringList() << false;
+        QTest::newRow("a fetched name of another category missing")
+            << fetched.mid(0, fetched.size() - 1) << fetched << true;
+    }
+
+    void allPropertiesOfWhatIsRead()
+    {
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, readable);
+        Light light;
+        light.setSerialNumber(0x000D0001);
+        for (const QString &name : held)
+            light.setProperty(name, QStringLiteral("1"));
+        QTEST(light.hasAllProperties({"address", "settings"}, readable), "complete");
+    }
+
+    // A product code that no description knows leaves the fixture the name
+    // of its serial number's range; a known one still names the variant.
+    void unknownProductCodeKeepsAKnownName_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<QString>("modelId");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unread bytes 255") << quint64(0x000D0001) << "255" << "255" << "Vantor Linear RGB HO";
+        QTest::newRow("unknown model") << kPlainFixture << "77" << "3" << "Vantor Linear RGB";
+        QTest::newRow("unknown model of a variant range") << kVariantFixture << "77" << "26" << "Vantor Linear RGB";
+        QTest::newRow("no product code") << quint64(0x000D0001) << "0" << "0" << "Vantor Linear RGB HO";
+        QTest::newRow("known variant") << kVariantFixture << "5" << "26" << "Vantor Linear RGBW Pro";
+        QTest::newRow("serial in no range") << quint64(0x7A000001) << "255" << "255" << "Unknown Device";
+    }
+
+    void unknownProductCodeKeepsAKnownName()
+    {
+        QFETCH(quint64, serial);
+        QFETCH(QString, modelId);
+        QFETCH(QString, category);
+        const auto light = lightWith({{"Model ID", modelId}, {"Product Category", category}}, serial);
+        QTEST(light->getName(), "name");
+    }
+
     void tonalockProfileByVariant_data()
     {
         QTest::addColumn<quint64>("serial");
