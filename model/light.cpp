@@ -201,6 +201,12 @@ bool Light::isDeviceInfoValid() const
     return !m_properties.value(kDeviceInfo).contains(kNoFamily, Qt::CaseInsensitive);
 }
 
+bool Light::isWithinUniverse() const
+{
+    return m_channel >= 0 && m_channel < ModelConstants::kDmxBufferBytes
+           && m_channelCount <= ModelConstants::kDmxBufferBytes - m_channel;
+}
+
 bool Light::hasAllProperties(const QStringList &categories) const
 {
     return hasAllProperties(categories, {});

@@ -5,7 +5,10 @@
 // discovered and read, the whole network selected and the Effects page's
 // "Fixed Color" red running. Each supply receives frames whose bytes at its
 // fixtures' DMX addresses are the red (255, 0, 0), and the tree names every
-// fixture by its description. Then "Custom Rainbow" lights them too.
+// fixture by its description. A fixture whose address was never stored
+// (its EEPROM unset) lies outside the universe: the page says it stays dark
+// and the light simulation shows it dark. Then "Custom Rainbow" lights the
+// others too.
 #include "datasupply.h"
 #include "deviceitem.h"
 #include "effectengine.h"
@@ -13,13 +16,19 @@
 #include "fixedcoloreffect.h"
 #include "group.h"
 #include "light.h"
+#include "lightsim.h"
+#include "notificationbanner.h"
+#include "simlight.h"
 #include "mapmodel.h"
 #include "standardeffectspage.h"
 
 #include "labpeer.h"
 #include "mainwindowlab.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QGraphicsEllipseItem>
+#include <QMenu>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +46,7 @@ constexpr int kFull = 255;
 constexpr int kColourChannels = 3;
 constexpr int kEffectsPage = 3;
 constexpr int kRainbowIndex = 1;
+constexpr quint64 kUnaddressedFixture = 0x000D0029;
 
 struct SupplyPlan
 {
@@ -44,13 +54,14 @@ struct SupplyPlan
     int protocolVersion;   // sent in the discovery reply
     int reportedVersion;   // its "Protocol Version" property; -1: as in the demo file
     int fixtures;          // all on Port 1 but the demo supply's Cove on Port 2
+    bool unaddressed;      // one more fixture on Port 1 with no address stored
 };
 
 // The demo supply as it stands, and two more built from it.
 const QList<SupplyPlan> kSupplies = {
-    {0x00120001, 2, -1, 4},
-    {0x00120002, 1, 1, 3},
-    {0x00120003, 3, 0, 3},
+    {0x00120001, 2, -1, 4, false},
+    {0x00120002, 1, 1, 4, true},
+    {0x00120003, 3, 0, 3, false},
 };
 
 QJsonObject demoSupply()
@@ -82,6 +93,18 @@ QJsonObject supplyFrom(const QJsonObject &demo, const SupplyPlan &plan)
         const quint64 serial = light.value(QStringLiteral("serial")).toString().toULongLong(nullptr, 16)
                                + 0x10 * quint64(plan.serial & 0xF);
         light.insert(QStringLiteral("serial"), QString::number(serial, 16).rightJustified(8, QLatin1Char('0')));
+        lights.append(light);
+    }
+    if (plan.unaddressed) {
+        // The Port 1 fixture's settings without its address bytes: they read
+        // as unset EEPROM.
+        QJsonObject light = lights.at(0).toObject();
+        QJsonObject eeprom = light.value(QStringLiteral("eeprom")).toObject();
+        eeprom.remove(QStringLiteral("64"));
+        eeprom.remove(QStringLiteral("65"));
+        light.insert(QStringLiteral("eeprom"), eeprom);
+        light.insert(QStringLiteral("serial"), QString::number(kUnaddressedFixture, 16).rightJustified(8, QLatin1Char('0')));
+        light.insert(QStringLiteral("location"), int(lights.size()));
         lights.append(light);
     }
     port.insert(QStringLiteral("lights"), lights);
@@ -201,9 +224,13 @@ private Q_SLOTS:
             // The version the supply sends with: the reported 0 leaves the
             // discovered 3.
             QCOMPARE(int(supply->getVersion()), plan.protocolVersion);
-            const QList<Light *> portOne = supply->getLightsOnPort(1);
-            QCOMPARE(portOne.size(), kPortOneAddresses.size());
+            QList<Light *> portOne = supply->getLightsOnPort(1);
+            QCOMPARE(portOne.size(), kPortOneAddresses.size() + (plan.unaddressed ? 1 : 0));
             for (Light *light : portOne) {
+                if (light->getSerialNumber() == kUnaddressedFixture) {
+                    QVERIFY(!light->isWithinUniverse());
+                    continue;
+                }
                 const QString what = light->getSerialNumberText();
                 QVERIFY(light->hasAllProperties({QStringLiteral("address"), QStringLiteral("output")}));
                 QVERIFY2(light->getName() == kFixtureName, qPrintable(what + QLatin1Char(' ') + light->getName()));
@@ -238,7 +265,31 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("protocol %1: %2").arg(kSupplies.at(i).protocolVersion)
                                     .arg(describeRecords())));
         }
+        // The fixture without an address is driven with the others but
+        // stays dark: the page says so, and the simulation shows it dark.
+        QVERIFY(page->banner()->isVisible());
+        QCOMPARE(page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(1));
         saveShot(m_window.get(), QStringLiteral("fixed-color"));
+
+        step(QStringLiteral("light-simulation"));
+        clickMenuEntry(m_window->findChild<QMenu *>(QStringLiteral("menuView")),
+                       m_window->findChild<QAction *>(QStringLiteral("actionShowLightSimulation")));
+        auto *simulation = m_window->findChild<LightSim *>();
+        QVERIFY(simulation);
+        QVERIFY(QTest::qWaitForWindowExposed(simulation));
+        const auto markColour = [&](quint64 uid) {
+            const SimLight *mark = simulation->simLight(uid);
+            return mark ? mark->mark()->brush().color().rgb() : QRgb(0);
+        };
+        quint64 lit = 0;
+        for (const Light *light : m_window->mapModel()->getDataSupply(kSupplies.at(1).serial)->getLightsOnPort(1)) {
+            if (light->isWithinUniverse())
+                lit = light->getUid();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return markColour(lit) == QColor(Qt::red).rgb(); }, Lab::kWaitMs));
+        QCOMPARE(markColour(kUnaddressedFixture), QColor(Qt::black).rgb());
+        simulation->close();
+        QTRY_VERIFY(!m_window->findChild<LightSim *>());
 
         step(QStringLiteral("custom-rainbow"));
         page->standardEffectsPage()->effectTypeComboBox()->setCurrentIndex(kRainbowIndex);

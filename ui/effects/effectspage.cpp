@@ -452,6 +452,7 @@ void EffectsPage::rebuildSelection()
         }
     }
     m_hasLights = !resolved.lights.isEmpty();
+    m_lightsOutsideUniverse = 0;
     setBannerText(m_hasLights ? kIncompleteText : kNoOutputText, QString());
     if (!selectionReady(resolved.lights)) {
         // The group keeps its lights until the selection can be driven.
@@ -460,6 +461,12 @@ void EffectsPage::rebuildSelection()
     }
     if (m_hasLights)
         m_ready = true;
+    // Lights that are driven but lie outside the universe stay dark: the
+    // banner says so rather than let the preview suggest a colour.
+    m_lightsOutsideUniverse = int(std::count_if(resolved.lights.cbegin(), resolved.lights.cend(),
+                                                [](const Light *light) { return !light->isWithinUniverse(); }));
+    if (m_lightsOutsideUniverse > 0)
+        setBannerText(kOutsideUniverseText.arg(m_lightsOutsideUniverse), QString());
     setGroupLights(resolved.lights);
 }
 
@@ -496,7 +503,8 @@ void EffectsPage::setGroupLights(const QSet<Light *> &lights)
 
 void EffectsPage::updateBannerAndStack()
 {
-    m_banner->setVisible(!((m_ready && m_hasLights) || m_keypadSelected));
+    const bool driven = m_ready && m_hasLights && m_lightsOutsideUniverse == 0;
+    m_banner->setVisible(!(driven || m_keypadSelected));
     if (m_active && m_keypadSelected) {
         if (m_effectsPageStack->currentIndex() != kKeypadPage)
             m_effectsPageStack->setCurrentIndex(kKeypadPage);

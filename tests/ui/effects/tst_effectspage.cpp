@@ -81,6 +81,8 @@ private Q_SLOTS:
 
     void notReadyForwardsNothingAndPausesLight();
     void readySelectionForwardsFramesAndPortOuts();
+    void lightsOutsideTheUniverseAreTold_data();
+    void lightsOutsideTheUniverseAreTold();
     void discoveryStopsForwarding();
     void usbBuffersOnlyWhileActive();
     void twoSuppliesOnPortOneGiveOnePortOutEach();
@@ -269,6 +271,42 @@ void TestEffectsPage::readySelectionForwardsFramesAndPortOuts()
     QCOMPARE(forwardedPortOuts(), QStringList{kAddressA + QStringLiteral("/2")});
     QCOMPARE(m_portOut->first().at(5).toByteArray(), QByteArray(512, char(7)));
     QCOMPARE(m_usb->count(), 0);
+}
+
+// A read light whose channels lie outside the 512 of its port (an address
+// of 0, or one past 512 as an unset address in the fixture reads) is driven
+// with the others but gets no data: the banner says that it stays dark.
+void TestEffectsPage::lightsOutsideTheUniverseAreTold_data()
+{
+    // An address, or (below 0) the last address that holds all the light's
+    // channels plus 1 + this number.
+    QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("1") << 1 << false;
+    QTest::newRow("the last that holds every channel") << -1 << false;
+    QTest::newRow("one past it") << -2 << true;
+    QTest::newRow("0") << 0 << true;
+    QTest::newRow("65536, an unset address") << 65536 << true;
+}
+
+void TestEffectsPage::lightsOutsideTheUniverseAreTold()
+{
+    QFETCH(int, address);
+    QFETCH(bool, dark);
+    Light *light = m_model->getDataSupply(kA)->getLightsOnPort(2).constFirst();
+    const int lastThatHolds = 512 - light->getChannelCount() + 1;
+    const int given = address < 0 ? lastThatHolds - address - 1 : address;
+    light->setProperty(QStringLiteral("DMX Address"), QString::number(given));
+    QCOMPARE(light->isWithinUniverse(), !dark);
+    enter();
+    select({{kA, 1}});
+    QVERIFY(m_page->isReady());
+    QCOMPARE(m_page->lightsOutsideUniverse(), dark ? 1 : 0);
+    QCOMPARE(m_page->banner()->isVisibleTo(m_page.get()), dark);
+    if (dark)
+        QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(1));
+    emitFrames();
+    QCOMPARE(forwardedPortOuts(), QStringList{kAddressA + QStringLiteral("/2")});
 }
 
 void TestEffectsPage::discoveryStopsForwarding()
