@@ -242,6 +242,14 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("%1 takes %2 channels").arg(what).arg(light->getChannelCount())));
             }
         }
+        // No two fixtures overlap: each takes three channels (the demo
+        // supply's Cove on Port 2 as well).
+        for (const SupplyPlan &plan : kSupplies) {
+            for (Light *light : m_window->mapModel()->getDataSupply(plan.serial)->getLights()) {
+                if (light->isWithinUniverse())
+                    QCOMPARE(light->getChannelCount(), kColourChannels);
+            }
+        }
         saveShot(m_window.get(), QStringLiteral("read"));
     }
 

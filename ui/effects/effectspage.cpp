@@ -139,6 +139,9 @@ void EffectsPage::setBannerText(const QString &text, const QString &detail)
 
 void EffectsPage::onStatusClicked()
 {
+    // A driven selection with dark lights keeps saying why they are dark.
+    if (m_ready && m_lightsOutsideUniverse > 0)
+        return;
     m_banner->setText(kIncompleteText);
 }
 

@@ -303,8 +303,12 @@ void TestEffectsPage::lightsOutsideTheUniverseAreTold()
     QVERIFY(m_page->isReady());
     QCOMPARE(m_page->lightsOutsideUniverse(), dark ? 1 : 0);
     QCOMPARE(m_page->banner()->isVisibleTo(m_page.get()), dark);
-    if (dark)
+    if (dark) {
         QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(1));
+        // A click on the banner leaves the reason.
+        Q_EMIT m_page->banner()->clicked();
+        QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(1));
+    }
     emitFrames();
     QCOMPARE(forwardedPortOuts(), QStringList{kAddressA + QStringLiteral("/2")});
 }
