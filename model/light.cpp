@@ -203,8 +203,12 @@ bool Light::isDeviceInfoValid() const
 
 bool Light::isWithinUniverse() const
 {
+    // The test of writeDmx: the byte image may be longer than the recorded
+    // channel count (after a "Device Info" count), and both must fit.
+    const int imageBytes = (m_halfFull ? 2 : 1) * m_colorChannelCount * m_bytesPerChannel;
     return m_channel >= 0 && m_channel < ModelConstants::kDmxBufferBytes
-           && m_channelCount <= ModelConstants::kDmxBufferBytes - m_channel;
+           && m_channelCount <= ModelConstants::kDmxBufferBytes - m_channel
+           && imageBytes <= ModelConstants::kDmxBufferBytes - m_channel;
 }
 
 bool Light::hasAllProperties(const QStringList &categories) const

@@ -323,6 +323,43 @@ private Q_SLOTS:
         QCOMPARE(buffer.at(420), quint8(0x5A));
     }
 
+    // A light counts as within the universe exactly when its frame bytes
+    // are written: the light simulation and the Effects page's banner then
+    // tell the truth about every light, also one whose byte image is longer
+    // than its recorded channel count.
+    void withinTheUniverseWhenWritten_data()
+    {
+        QTest::addColumn<QString>("resolution");
+        QTest::addColumn<QString>("deviceInfo");
+        QTest::addColumn<int>("channel");
+        QTest::newRow("8 bit at 509") << "8 bit" << "" << 509;
+        QTest::newRow("8 bit at 510") << "8 bit" << "" << 510;
+        QTest::newRow("8 bit at 0") << "8 bit" << "" << 0;
+        QTest::newRow("8 bit without address") << "8 bit" << "" << -1;
+        QTest::newRow("16 bit at 506") << "16 bit" << "" << 506;
+        QTest::newRow("16 bit at 507") << "16 bit" << "" << 507;
+        QTest::newRow("device info, image fits") << "16 bit" << "D.0020-P.0101-F.0100" << 492;
+        QTest::newRow("device info, image runs past 512") << "16 bit" << "D.0020-P.0101-F.0100" << 500;
+    }
+
+    void withinTheUniverseWhenWritten()
+    {
+        QFETCH(QString, resolution);
+        QFETCH(QString, deviceInfo);
+        QFETCH(int, channel);
+        auto light = lightWith({{"LED Chemistry", "RGB"}, {"Resolution", resolution}, {"Half / Full Mode", "Half"}});
+        light->setChannel(channel);
+        if (!deviceInfo.isEmpty())
+            light->setProperty("Device Info", deviceInfo);
+        light->mixColor(ZVColor::fromRgb(255, 255, 255), 1);
+        PortBuffer buffer;
+        light->writeDmx(buffer.bytes.get(), kBuffer);
+        bool written = false;
+        for (int i = 0; i < kBuffer; ++i)
+            written = written || buffer.at(i) != quint8(0x5A);
+        QCOMPARE(light->isWithinUniverse(), written);
+    }
+
     void addressZeroWritesNothing()
     {
         auto light = lightWith({});
