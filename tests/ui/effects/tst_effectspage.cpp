@@ -27,6 +27,7 @@
 
 #include <QComboBox>
 #include <QHostAddress>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void readySelectionForwardsFramesAndPortOuts();
     void lightsOutsideTheUniverseAreTold_data();
     void lightsOutsideTheUniverseAreTold();
+    void addressesReadWhileDrivenAreSentAndCounted();
     void discoveryStopsForwarding();
     void usbBuffersOnlyWhileActive();
     void twoSuppliesOnPortOneGiveOnePortOutEach();
@@ -276,6 +278,38 @@ void TestEffectsPage::readySelectionForwardsFramesAndPortOuts()
 // A read light whose channels lie outside the 512 of its port (an address
 // of 0, or one past 512 as an unset address in the fixture reads) is driven
 // with the others but gets no data: the banner says that it stays dark.
+// With the page open, reads move the selected lights (each reply refreshes
+// the page as the map builder's change signal does): the port's frame grows
+// to the light's new channels, and the banner counts the dark lights that
+// are left after one is deleted.
+void TestEffectsPage::addressesReadWhileDrivenAreSentAndCounted()
+{
+    DataSupply *supply = m_model->getDataSupply(kA);
+    Light *first = supply->getLightsOnPort(2).constFirst();
+    Light *second = addLight(kA, 1, true);
+    enter();
+    select({{kA, 1}});
+    QVERIFY(m_page->isReady());
+    const auto largestSendSize = [supply] {
+        int size = 0;
+        for (int i = 0; i < supply->getPortCount(); ++i)
+            size = qMax(size, supply->getPortSendSize(i));
+        return size;
+    };
+    first->setProperty(QStringLiteral("DMX Address"), QStringLiteral("400"));
+    m_page->refreshCurrentPage();
+    QVERIFY(largestSendSize() >= first->getLastChannel() + 1);
+    for (Light *light : {first, second})
+        light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("0"));
+    m_page->refreshCurrentPage();
+    QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(2));
+    m_model->deleteLight(second->getUid());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_page->lightsOutsideUniverse(), 1);
+    QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(1));
+    QVERIFY(m_page->banner()->isVisibleTo(m_page.get()));
+}
+
 void TestEffectsPage::lightsOutsideTheUniverseAreTold_data()
 {
     // An address, or (below 0) the last address that holds all the light's
