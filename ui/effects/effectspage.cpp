@@ -676,6 +676,13 @@ void EffectsPage::refreshCurrentPage()
     if (m_active)
         rebuildSelection();
     updateBannerAndStack();
+    // Ports found since the selection was applied (a selected supply's ports
+    // reply, a supply discovered on a selected network) are driven and
+    // forwarded like the others, and ports gone are handed back.
+    if (m_active && m_model && resolveSelection().ports != m_selectedPorts) {
+        applySelectionChange();
+        return;
+    }
     // The last properties were read: the selection is driven from now on.
     if (m_active && !couldDrive && m_ready && !m_discoveryActive)
         driveOrPause(addressesOf(m_selectedPorts));

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void lightsOutsideTheUniverseAreTold_data();
     void lightsOutsideTheUniverseAreTold();
     void addressesReadWhileDrivenAreSentAndCounted();
+    void supplyPortsFoundWhileDrivenAreSent();
     void discoveryStopsForwarding();
     void usbBuffersOnlyWhileActive();
     void twoSuppliesOnPortOneGiveOnePortOutEach();
@@ -308,6 +309,27 @@ void TestEffectsPage::addressesReadWhileDrivenAreSentAndCounted()
     QCOMPARE(m_page->lightsOutsideUniverse(), 1);
     QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(1));
     QVERIFY(m_page->banner()->isVisibleTo(m_page.get()));
+}
+
+// A whole supply selected before its ports were all known (its ports reply
+// and fixtures arrive with the page open): once a reply refreshes the page,
+// the port found since is driven and its frames are forwarded.
+void TestEffectsPage::supplyPortsFoundWhileDrivenAreSent()
+{
+    enter();
+    select({{kA, -1}});
+    QVERIFY(m_page->isReady());
+    DataSupply *supply = m_model->getDataSupply(kA);
+    supply->setPortCount(4);
+    supply->setPortNumber(3, 4);
+    supply->buildPortIndexTable();
+    addLight(kA, 3, true);
+    m_page->refreshCurrentPage();
+    QVERIFY(m_page->isReady());
+    QVERIFY(m_page->selectedPorts().contains({kA, 3}));
+    m_portOut->clear();
+    emitFrames();
+    QVERIFY(forwardedPortOuts().contains(kAddressA + QStringLiteral("/4")));
 }
 
 void TestEffectsPage::lightsOutsideTheUniverseAreTold_data()
