@@ -53,7 +53,10 @@ void DataSupply::takeProtocolVersion(const QString &value)
 {
     // The version selects the form of every frame, and a version the supply
     // does not send with would silence it: a reported 0, a text that is no
-    // version or one above the known versions leaves the version as it is.
+    // version or one above the known versions leaves the version as it is. A
+    // USB supply keeps version 0, which sends its buffers over USB.
+    if (isUsb())
+        return;
     bool ok = false;
     const uint version = m_propertyMapper->toDeviceValue(kProtocolVersion, value).toUInt(&ok);
     if (ok && version >= ModelConstants::kLowestVyrexVersion && version <= ModelConstants::kHighestVyrexVersion)

@@ -586,6 +586,19 @@ private Q_SLOTS:
         QVERIFY(sent.lines.first().startsWith(expected == 1 ? QStringLiteral("dmx ") : QStringLiteral("portout ")));
     }
 
+    void usbSupplyKeepsItsVersion()
+    {
+        // Version 0 sends a USB supply's buffers over USB; a version read from
+        // the device must not turn that output into network frames.
+        DataSupply supply(kModeUsb);
+        supply.setVersion(0);
+        for (const QString &reported : {QStringLiteral("2"), QStringLiteral("Vyrex v3"), QStringLiteral("1")}) {
+            supply.setProperty("Protocol Version", reported);
+            QCOMPARE(supply.getVersion(), quint16(0));
+            QCOMPARE(supply.getProperty("Protocol Version"), reported);
+        }
+    }
+
     void softwareVersion_data()
     {
         QTest::addColumn<int>("mode");

@@ -64,8 +64,8 @@ public:
     static inline const QString kReadAllText = QStringLiteral("Read all properties");
     static inline const QString kNoOutputText = QStringLiteral("Selected item(s) have no output channels.");
     static inline const QString kOutsideUniverseText = QStringLiteral(
-        "%1 of the selected fixtures have a DMX address outside 1 to 512 and stay dark. Give them a DMX address "
-        "on the Settings or Address page.");
+        "%1 of the selected fixtures have channels outside 1 to 512 and stay dark. Give them a DMX address "
+        "on the Settings or Address page that fits their channels.");
     static inline const QString kSelectionGroupName = QStringLiteral("SLV Selection Group");
     static constexpr quint64 kSelectionGroupUid = 21317;
     static constexpr int kSelectionGroupType = 1;
