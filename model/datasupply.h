@@ -198,6 +198,7 @@ private:
     bool sendFill(quint8 level);
     QByteArray portData(int index, bool whole);
     quint16 oldStart() const;
+    void takeProtocolVersion(const QString &value);
     void moveLights(const QString &name, const QString &value);
     void moveForAddress(const QString &value, quint16 start);
     void moveForBaseLightNumber(const QString &value);

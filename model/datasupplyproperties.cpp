@@ -42,11 +42,25 @@ void DataSupply::setProperty(const QString &name, const QString &value)
         return;
     moveLights(name, value);
     if (sameName(name, kProtocolVersion))
-        m_version = quint16(m_propertyMapper->toDeviceValue(kProtocolVersion, value).toUInt());
+        takeProtocolVersion(value);
     m_properties.insert(name, value);
     if (sameName(name, kSftVersion))
         Q_EMIT updatedDataSupply(m_uid);
     Q_EMIT updatedDataSupplyProperty(m_uid, name, value);
+}
+
+void DataSupply::takeProtocolVersion(const QString &value)
+{
+    // The version selects the form of every frame, and a version the supply
+    // does not send with would silence it: a reported 0, a text that is no
+    // version or one above the known versions leaves the version as it is. A
+    // USB supply keeps version 0, which sends its buffers over USB.
+    if (isUsb())
+        return;
+    bool ok = false;
+    const uint version = m_propertyMapper->toDeviceValue(kProtocolVersion, value).toUInt(&ok);
+    if (ok && version >= ModelConstants::kLowestVyrexVersion && version <= ModelConstants::kHighestVyrexVersion)
+        m_version = quint16(version);
 }
 
 QList<Light *> DataSupply::placedLights() const

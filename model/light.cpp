@@ -201,7 +201,22 @@ bool Light::isDeviceInfoValid() const
     return !m_properties.value(kDeviceInfo).contains(kNoFamily, Qt::CaseInsensitive);
 }
 
+bool Light::isWithinUniverse() const
+{
+    // The test of writeDmx: the byte image may be longer than the recorded
+    // channel count (after a "Device Info" count), and both must fit.
+    const int imageBytes = (m_halfFull ? 2 : 1) * m_colorChannelCount * m_bytesPerChannel;
+    return m_channel >= 0 && m_channel < ModelConstants::kDmxBufferBytes
+           && m_channelCount <= ModelConstants::kDmxBufferBytes - m_channel
+           && imageBytes <= ModelConstants::kDmxBufferBytes - m_channel;
+}
+
 bool Light::hasAllProperties(const QStringList &categories) const
+{
+    return hasAllProperties(categories, {});
+}
+
+bool Light::hasAllProperties(const QStringList &categories, const QStringList &readable) const
 {
     QStringList names;
     const auto take = [&](const QStringList &tokens) {
@@ -230,6 +245,8 @@ bool Light::hasAllProperties(const QStringList &categories) const
         names.removeAll(startupChannelName(n));
     names.removeAll(kBootloaderVersion);
     for (const QString &name : std::as_const(names)) {
+        if (!readable.isEmpty() && !readable.contains(name))
+            continue; // no read fetches it: nothing to wait for
         if (!m_properties.contains(name))
             return false;
     }

@@ -106,7 +106,14 @@ public:
     void setProperty(const QString &name, const QString &value);
     void applyProperty(const QString &name);
     bool hasAllProperties(const QStringList &categories) const;
+    // The same, asking only for the names of `readable` (the properties a
+    // read fetches); an empty list asks for every name.
+    bool hasAllProperties(const QStringList &categories, const QStringList &readable) const;
     bool isDeviceInfoValid() const;
+    // Whether every channel of the light lies in a port's 512 channels: a
+    // light outside them (a DMX address of 0, or one past 512 left by an
+    // unset address in the fixture) is never written and stays dark.
+    bool isWithinUniverse() const;
 
     // Nodes of multi-node fixtures and copies.
     QHash<QString, QString> getAdditionalData() const { return m_additionalData; }

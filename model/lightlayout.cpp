@@ -81,6 +81,11 @@ constexpr int kDirectControlMode = 0;
 constexpr int kBitsPerByte = 8;
 constexpr int kMaxPackedBytes = 8;
 
+bool isUnknownDeviceName(const QString &name)
+{
+    return name.compare(DeviceDictionary::kUnknownDevice, Qt::CaseInsensitive) == 0;
+}
+
 // Properties whose change recomputes the layout.
 bool changesLayout(const QString &name)
 {
@@ -156,7 +161,12 @@ void Light::applyProductCode()
                           .arg(category, 4, 16, QLatin1Char('0'));
         m_properties.insert(kDeviceInfo, productCode);
     }
-    const QString name = m_deviceDictionary->getDeviceNameForVariant(m_serialNumber, productCode);
+    // A product code no description knows (or none) names nothing: the
+    // light then keeps the name of its serial number's range, so a fixture
+    // the descriptions know is never called an unknown device.
+    QString name = m_deviceDictionary->getDeviceNameForVariant(m_serialNumber, productCode);
+    if (isUnknownDeviceName(name))
+        name = m_deviceDictionary->getDeviceName(m_serialNumber);
     if (!name.isEmpty()) {
         m_name = name;
         emitUpdated();

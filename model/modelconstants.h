@@ -51,6 +51,12 @@ constexpr quint32 kFillPortOutUniverse = 0;
 constexpr quint8 kFillOff = 0;
 constexpr quint8 kFillOn = 255;
 
+// The protocol versions a Vyrex supply sends light data with. A device that
+// reports another value (0, or none the program knows) keeps the version its
+// discovery or its map file gave, which is one it sends with.
+constexpr quint16 kLowestVyrexVersion = 1;
+constexpr quint16 kHighestVyrexVersion = 3;
+
 // Supply modes (map file "t").
 constexpr int kModeVyrexUnicast = 2;
 constexpr int kModeVyrexBroadcast = 3;

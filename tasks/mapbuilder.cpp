@@ -5,6 +5,7 @@
 #include "devicedictionary.h"
 #include "light.h"
 #include "mapmodel.h"
+#include "modelconstants.h"
 #include "networkactivity.h"
 #include "propertymapper.h"
 #include "propertynames.h"
@@ -168,9 +169,18 @@ void MapBuilder::handleDiscoveredNVU(DataSupply *c)
         return;
     }
     // Rediscovered: the known supply takes the version string; every live
-    // task re-emits a supply it saw, so the copy is released here.
-    if (DataSupply *known = m_mapModel->getDataSupply(c->getUid()))
+    // task re-emits a supply it saw, so the copy is released here. A known
+    // supply whose protocol version sends nothing (0 or one above the known
+    // versions, as a map file may hold) takes the version the device
+    // reports, so it does not stay silent.
+    if (DataSupply *known = m_mapModel->getDataSupply(c->getUid())) {
         known->setVersionString(c->getVersionString());
+        const auto sendsWith = [](quint16 version) {
+            return version >= ModelConstants::kLowestVyrexVersion && version <= ModelConstants::kHighestVyrexVersion;
+        };
+        if (!known->isUsb() && !sendsWith(known->getVersion()) && sendsWith(c->getVersion()))
+            known->setVersion(c->getVersion());
+    }
     delete c;
     Q_EMIT signalMapModelChange(QString());
 }

@@ -83,19 +83,48 @@ inline bool isLightData(const QJsonObject &record)
     return type == QLatin1String("DMXOut") || type == QLatin1String("PortOut");
 }
 
-// The value a light-data frame to a supply carries at a channel, -1 for
-// anything but such a frame. A page's frame is whole: its 512 channels end
-// the datagram of either kind.
-inline int frameValue(const QJsonObject &record, int channel)
+// The channel data a frame to a supply carries: a DMX frame's follows its
+// port, flags, timer, universe and the DMX start code, to the end of the
+// datagram; a port output's follows its universe, port, flags, length and
+// start code and is as long as its length says. Empty for anything but such
+// a frame.
+inline QByteArray frameData(const QJsonObject &record)
 {
     constexpr int kHeaderSize = 12;
-    constexpr int kUniverseSize = 512;
-    if (!isLightData(record))
+    constexpr int kDmxOutFields = 8 + 1;
+    constexpr int kPortOutFields = 12;
+    constexpr int kPortOutLengthOffset = kHeaderSize + 8;
+    const QString type = record.value(QStringLiteral("type_name")).toString();
+    const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
+    if (type == QLatin1String("DMXOut"))
+        return datagram.size() > kHeaderSize + kDmxOutFields ? datagram.mid(kHeaderSize + kDmxOutFields) : QByteArray();
+    if (type != QLatin1String("PortOut") || datagram.size() < kHeaderSize + kPortOutFields)
+        return {};
+    const int length = quint8(datagram.at(kPortOutLengthOffset)) | quint8(datagram.at(kPortOutLengthOffset + 1)) << 8;
+    return datagram.mid(kHeaderSize + kPortOutFields, length);
+}
+
+// The value a light-data frame to a supply carries at a channel (0-based),
+// -1 for anything but such a frame or a channel past its data.
+inline int frameValue(const QJsonObject &record, int channel)
+{
+    const QByteArray data = frameData(record);
+    return channel >= 0 && channel < data.size() ? quint8(data.at(channel)) : -1;
+}
+
+// The 1-based port a light-data frame is for: a DMX frame drives the
+// supply's first port, a port output names its port after the universe;
+// -1 for anything else.
+inline int framePort(const QJsonObject &record)
+{
+    constexpr int kPortOffset = 12 + 4;
+    const QString type = record.value(QStringLiteral("type_name")).toString();
+    if (type == QLatin1String("DMXOut"))
+        return 1;
+    if (type != QLatin1String("PortOut"))
         return -1;
     const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
-    if (datagram.size() < kHeaderSize + kUniverseSize)
-        return -1;
-    return quint8(datagram.at(datagram.size() - kUniverseSize + channel));
+    return datagram.size() > kPortOffset ? quint8(datagram.at(kPortOffset)) : -1;
 }
 
 // The test object of a window lab test: the main window on the simulated

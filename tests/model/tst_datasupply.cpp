@@ -548,6 +548,57 @@ private Q_SLOTS:
         QCOMPARE(supply.getSoftwareVersion(), QStringLiteral("SFT-7"));
     }
 
+    // What a device reports as its "Protocol Version" replaces the version
+    // the supply was discovered with only when it is one it sends with; a
+    // supply discovered at version 2 that reports 0 keeps sending port outputs.
+    void protocolVersionFromDevice_data()
+    {
+        QTest::addColumn<int>("discovered");
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("version 1 by name") << 2 << "Vyrex v1" << 1;
+        QTest::newRow("version 3 by name") << 2 << "Vyrex v3" << 3;
+        QTest::newRow("version 2 as a number") << 1 << "2" << 2;
+        QTest::newRow("0 keeps 2") << 2 << "0" << 2;
+        QTest::newRow("0 keeps 3") << 3 << "0" << 3;
+        QTest::newRow("0 keeps 1") << 1 << "0" << 1;
+        QTest::newRow("above the versions keeps 2") << 2 << "4" << 2;
+        QTest::newRow("255 keeps 3") << 3 << "255" << 3;
+        QTest::newRow("no number keeps 2") << 2 << "unknown" << 2;
+        QTest::newRow("empty keeps 2") << 2 << "" << 2;
+    }
+
+    void protocolVersionFromDevice()
+    {
+        QFETCH(int, discovered);
+        QFETCH(QString, reported);
+        QFETCH(int, expected);
+        Installation site(kModeVyrexUnicast);
+        site.supply->setVersion(quint16(discovered));
+        site.light(1, 0);
+        site.supply->setProperty("Protocol Version", reported);
+        QCOMPARE(site.supply->getVersion(), quint16(expected));
+        // The reported text is kept as the device's setting.
+        QCOMPARE(site.supply->getProperty("Protocol Version"), reported);
+        SendRecorder sent(site.supply);
+        QVERIFY(site.supply->updateLights());
+        QCOMPARE(sent.lines.size(), 1);
+        QVERIFY(sent.lines.first().startsWith(expected == 1 ? QStringLiteral("dmx ") : QStringLiteral("portout ")));
+    }
+
+    void usbSupplyKeepsItsVersion()
+    {
+        // Version 0 sends a USB supply's buffers over USB; a version read from
+        // the device must not turn that output into network frames.
+        DataSupply supply(kModeUsb);
+        supply.setVersion(0);
+        for (const QString &reported : {QStringLiteral("2"), QStringLiteral("Vyrex v3"), QStringLiteral("1")}) {
+            supply.setProperty("Protocol Version", reported);
+            QCOMPARE(supply.getVersion(), quint16(0));
+            QCOMPARE(supply.getProperty("Protocol Version"), reported);
+        }
+    }
+
     void softwareVersion_data()
     {
         QTest::addColumn<int>("mode");

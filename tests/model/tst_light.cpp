@@ -197,6 +197,59 @@ private Q_SLOTS:
         QCOMPARE(light->getName(), QStringLiteral("Vantor Linear RGB"));
     }
 
+    // With the names a read fetches, a light counts as read once it holds
+    // those of the categories asked for; a name no read fetches is not
+    // waited for. Without such names every name of the categories counts.
+    void allPropertiesOfWhatIsRead_data()
+    {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QStringList>("readable");
+        QTest::addColumn<bool>("complete");
+        const QStringList fetched = {"DMX Address", "Dimming Curve", "Resolution", "Color Control Mode",
+                                     "LED Chemistry", "Half / Full Mode", "Firmware Version"};
+        QTest::newRow("all that is fetched") << fetched << fetched << true;
+        QTest::newRow("one fetched name missing") << fetched.mid(1) << fetched << false;
+        QTest::newRow("every name asked, some never fetched") << fetched << QStringList() << false;
+        QTest::newRow("a fetched name of another category missing")
+            << fetched.mid(0, fetched.size() - 1) << fetched << true;
+    }
+
+    void allPropertiesOfWhatIsRead()
+    {
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, readable);
+        Light light;
+        light.setSerialNumber(0x000D0001);
+        for (const QString &name : held)
+            light.setProperty(name, QStringLiteral("1"));
+        QTEST(light.hasAllProperties({"address", "settings"}, readable), "complete");
+    }
+
+    // A product code that no description knows leaves the fixture the name
+    // of its serial number's range; a known one still names the variant.
+    void unknownProductCodeKeepsAKnownName_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<QString>("modelId");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unread bytes 255") << quint64(0x000D0001) << "255" << "255" << "Vantor Linear RGB HO";
+        QTest::newRow("unknown model") << kPlainFixture << "77" << "3" << "Vantor Linear RGB";
+        QTest::newRow("unknown model of a variant range") << kVariantFixture << "77" << "26" << "Vantor Linear RGB";
+        QTest::newRow("no product code") << quint64(0x000D0001) << "0" << "0" << "Vantor Linear RGB HO";
+        QTest::newRow("known variant") << kVariantFixture << "5" << "26" << "Vantor Linear RGBW Pro";
+        QTest::newRow("serial in no range") << quint64(0x7A000001) << "255" << "255" << "Unknown Device";
+    }
+
+    void unknownProductCodeKeepsAKnownName()
+    {
+        QFETCH(quint64, serial);
+        QFETCH(QString, modelId);
+        QFETCH(QString, category);
+        const auto light = lightWith({{"Model ID", modelId}, {"Product Category", category}}, serial);
+        QTEST(light->getName(), "name");
+    }
+
     void tonalockProfileByVariant_data()
     {
         QTest::addColumn<quint64>("serial");
@@ -268,6 +321,43 @@ private Q_SLOTS:
         QCOMPARE(buffer.at(399), quint8(0x5A));
         QCOMPARE(buffer.at(400), quint8(0xFF));
         QCOMPARE(buffer.at(420), quint8(0x5A));
+    }
+
+    // A light counts as within the universe exactly when its frame bytes
+    // are written: the light simulation and the Effects page's banner then
+    // tell the truth about every light, also one whose byte image is longer
+    // than its recorded channel count.
+    void withinTheUniverseWhenWritten_data()
+    {
+        QTest::addColumn<QString>("resolution");
+        QTest::addColumn<QString>("deviceInfo");
+        QTest::addColumn<int>("channel");
+        QTest::newRow("8 bit at 509") << "8 bit" << "" << 509;
+        QTest::newRow("8 bit at 510") << "8 bit" << "" << 510;
+        QTest::newRow("8 bit at 0") << "8 bit" << "" << 0;
+        QTest::newRow("8 bit without address") << "8 bit" << "" << -1;
+        QTest::newRow("16 bit at 506") << "16 bit" << "" << 506;
+        QTest::newRow("16 bit at 507") << "16 bit" << "" << 507;
+        QTest::newRow("device info, image fits") << "16 bit" << "D.0020-P.0101-F.0100" << 492;
+        QTest::newRow("device info, image runs past 512") << "16 bit" << "D.0020-P.0101-F.0100" << 500;
+    }
+
+    void withinTheUniverseWhenWritten()
+    {
+        QFETCH(QString, resolution);
+        QFETCH(QString, deviceInfo);
+        QFETCH(int, channel);
+        auto light = lightWith({{"LED Chemistry", "RGB"}, {"Resolution", resolution}, {"Half / Full Mode", "Half"}});
+        light->setChannel(channel);
+        if (!deviceInfo.isEmpty())
+            light->setProperty("Device Info", deviceInfo);
+        light->mixColor(ZVColor::fromRgb(255, 255, 255), 1);
+        PortBuffer buffer;
+        light->writeDmx(buffer.bytes.get(), kBuffer);
+        bool written = false;
+        for (int i = 0; i < kBuffer; ++i)
+            written = written || buffer.at(i) != quint8(0x5A);
+        QCOMPARE(light->isWithinUniverse(), written);
     }
 
     void addressZeroWritesNothing()

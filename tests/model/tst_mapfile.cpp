@@ -231,6 +231,49 @@ private Q_SLOTS:
         QCOMPARE(model.getGroup(0x500)->getChildren(), QList<quint64>({0x000D2001})); // groups stay
     }
 
+    // A supply that kept its protocol version while its device reported
+    // another value reopens with the same version and the same reported
+    // value.
+    void keptProtocolVersionReopensTheSame_data()
+    {
+        QTest::addColumn<int>("discovered");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("2, reported 0") << 2 << "0";
+        QTest::newRow("3, reported 0") << 3 << "0";
+        QTest::newRow("1, reported no number") << 1 << "2abc";
+        QTest::newRow("3, reported 65538 (2 in 16 bits)") << 3 << "65538";
+        QTest::newRow("2, reported negative") << 2 << "-1";
+        QTest::newRow("2, reported above 32 bits") << 2 << "4294967299";
+        QTest::newRow("3 then 0") << 3 << "Vyrex v3";
+    }
+
+    void keptProtocolVersionReopensTheSame()
+    {
+        QFETCH(int, discovered);
+        QFETCH(QString, reported);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kept.map");
+        QString shown;
+        {
+            MapModel model;
+            fill(model);
+            DataSupply *supply = model.getDataSupply(0x00100001);
+            supply->setVersion(quint16(discovered));
+            supply->setProperty("Protocol Version", reported);
+            if (reported.startsWith("Vyrex"))
+                supply->setProperty("Protocol Version", "0");
+            QCOMPARE(int(supply->getVersion()), discovered);
+            shown = supply->getProperty("Protocol Version");
+            QVERIFY(model.saveMap(path, model.getDataSupplies().keys(), model.getLights().keys()));
+        }
+        MapModel model;
+        QVERIFY(model.openMap(path, {}));
+        const DataSupply *supply = model.getDataSupply(0x00100001);
+        QVERIFY(supply);
+        QCOMPARE(int(supply->getVersion()), discovered);
+        QCOMPARE(supply->getProperty("Protocol Version"), shown);
+    }
+
     void refusedFiles_data()
     {
         QTest::addColumn<QByteArray>("text");

@@ -175,6 +175,36 @@ private Q_SLOTS:
         QCOMPARE(toggles.count(), 0);
     }
 
+    // A known supply whose version sends nothing (0 from a map file, or one
+    // above the known versions) takes the version its rediscovery reports;
+    // a version it sends with stays as it is.
+    void rediscoveredSupplyTakesAVersionItSendsWith_data()
+    {
+        QTest::addColumn<int>("known");
+        QTest::addColumn<int>("discovered");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("map 0, device 2") << 0 << 2 << 2;
+        QTest::newRow("map 0, device 3") << 0 << 3 << 3;
+        QTest::newRow("map 7, device 1") << 7 << 1 << 1;
+        QTest::newRow("map 0, device 0") << 0 << 0 << 0;
+        QTest::newRow("map 0, device 9") << 0 << 9 << 0;
+        QTest::newRow("map 2, device 3") << 2 << 3 << 2;
+    }
+
+    void rediscoveredSupplyTakesAVersionItSendsWith()
+    {
+        QFETCH(int, known);
+        QFETCH(int, discovered);
+        QFETCH(int, expected);
+        DataSupply *first = supply(0x00100001, kSupplyAddress);
+        first->setVersion(quint16(known));
+        m_builder->handleDiscoveredNVU(first);
+        DataSupply *again = supply(0x00100001, kSupplyAddress);
+        again->setVersion(quint16(discovered));
+        m_builder->handleDiscoveredNVU(again);
+        QCOMPARE(int(m_model->getDataSupply(0x00100001)->getVersion()), expected);
+    }
+
     void nothingWithoutModel()
     {
         m_builder->setMapModel(nullptr);

@@ -106,6 +106,10 @@ QColor SimLight::simulatedColor(const QColor &display, const ZVColor &output, co
 
 QColor SimLight::simulatedColor(const Light &light)
 {
+    // A light whose channels lie outside the universe gets no data: it is
+    // shown dark, as the fixture stays.
+    if (!light.isWithinUniverse())
+        return QColor(Qt::black);
     const Calibration calibration{light.getColorChannelCount(), light.getTonalockIoMode(),
                                   light.getTonalockProfileId(), light.getLedChemistry()};
     return simulatedColor(light.getDisplayColor(), light.getColor(), calibration);

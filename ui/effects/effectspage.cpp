@@ -142,6 +142,9 @@ void EffectsPage::setBannerText(const QString &text, const QString &detail)
 
 void EffectsPage::onStatusClicked()
 {
+    // A driven selection with dark lights keeps saying why they are dark.
+    if (m_ready && m_lightsOutsideUniverse > 0)
+        return;
     m_banner->setText(kIncompleteText);
 }
 
@@ -455,6 +458,7 @@ void EffectsPage::rebuildSelection()
         }
     }
     m_hasLights = !resolved.lights.isEmpty();
+    m_lightsOutsideUniverse = 0;
     setBannerText(m_hasLights ? kIncompleteText : kNoOutputText, QString());
     if (!selectionReady(resolved.lights)) {
         // The group keeps its lights until the selection can be driven.
@@ -463,6 +467,12 @@ void EffectsPage::rebuildSelection()
     }
     if (m_hasLights)
         m_ready = true;
+    // Lights that are driven but lie outside the universe stay dark: the
+    // banner says so rather than let the preview suggest a colour.
+    m_lightsOutsideUniverse = int(std::count_if(resolved.lights.cbegin(), resolved.lights.cend(),
+                                                [](const Light *light) { return !light->isWithinUniverse(); }));
+    if (m_lightsOutsideUniverse > 0)
+        setBannerText(kOutsideUniverseText.arg(m_lightsOutsideUniverse), QString());
     setGroupLights(resolved.lights);
 }
 
@@ -499,7 +509,8 @@ void EffectsPage::setGroupLights(const QSet<Light *> &lights)
 
 void EffectsPage::updateBannerAndStack()
 {
-    m_banner->setVisible(!((m_ready && m_hasLights) || m_keypadSelected));
+    const bool driven = m_ready && m_hasLights && m_lightsOutsideUniverse == 0;
+    m_banner->setVisible(!(driven || m_keypadSelected));
     if (m_active && m_keypadSelected) {
         if (m_effectsPageStack->currentIndex() != kKeypadPage)
             m_effectsPageStack->setCurrentIndex(kKeypadPage);
@@ -668,6 +679,13 @@ void EffectsPage::refreshCurrentPage()
     if (m_active)
         rebuildSelection();
     updateBannerAndStack();
+    // Ports found since the selection was applied (a selected supply's ports
+    // reply, a supply discovered on a selected network) are driven and
+    // forwarded like the others, and ports gone are handed back.
+    if (m_active && m_model && resolveSelection().ports != m_selectedPorts) {
+        applySelectionChange();
+        return;
+    }
     // The last properties were read: the selection is driven from now on.
     if (m_active && !couldDrive && m_ready && !m_discoveryActive)
         driveOrPause(addressesOf(m_selectedPorts));

@@ -63,6 +63,9 @@ public:
         "read from device again");
     static inline const QString kReadAllText = QStringLiteral("Read all properties");
     static inline const QString kNoOutputText = QStringLiteral("Selected item(s) have no output channels.");
+    static inline const QString kOutsideUniverseText = QStringLiteral(
+        "%1 of the selected fixtures have channels outside 1 to 512 and stay dark. Give them a DMX address "
+        "on the Settings or Address page that fits their channels.");
     static inline const QString kSelectionGroupName = QStringLiteral("SLV Selection Group");
     static constexpr quint64 kSelectionGroupUid = 21317;
     static constexpr int kSelectionGroupType = 1;
@@ -88,6 +91,7 @@ public:
     bool isActive() const { return m_active; }
     bool isReady() const { return m_ready; }
     bool hasLights() const { return m_hasLights; }
+    int lightsOutsideUniverse() const { return m_lightsOutsideUniverse; }
     bool isKeypadSelected() const { return m_keypadSelected; }
     bool isDiscoveryActive() const { return m_discoveryActive; }
     quint8 frameRate() const { return m_frameRate; }
@@ -198,6 +202,8 @@ private:
     QStringList m_selectedNetworks;
     bool m_ready = false;
     bool m_hasLights = false;
+    // Selected lights whose channels lie outside the universe (they stay dark).
+    int m_lightsOutsideUniverse = 0;
     bool m_discoveryActive = false;
     bool m_keypadSelected = false;
 

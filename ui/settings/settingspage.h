@@ -281,6 +281,9 @@ private:
     PropertyMapper *m_propertyMapper;
     QPointer<MapModel> m_mapModel;
     QStringList m_propertyCategories;
+    // The properties the page's read of a device fetches (its registered
+    // list): the banner waits for these alone.
+    QStringList m_readPropertyNames;
     int m_pageMode = NoMode;
     bool m_active = false;
     NotificationBanner *m_banner = nullptr;

@@ -215,6 +215,7 @@ void SettingsPage::registerPropertyList()
               QStringLiteral("Model ID"), QStringLiteral("Product Category"), QStringLiteral("Physical Pixel Count"),
               QStringLiteral("Fixture Node Count"), kStartupColors};
     m_network.registerProperties(kPropertyListId, names);
+    m_readPropertyNames = names;
 }
 
 void SettingsPage::wireStandard(PropertyWidget *row)

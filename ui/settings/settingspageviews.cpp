@@ -362,7 +362,7 @@ void SettingsPage::collectCommonFixtureProperties()
         mergeSkippingEmpty(m_mergedName, light->getName());
         mergeSkippingEmpty(m_mergedFamily, light->getName());
         const DataSupply *supply = supplyOf(light);
-        if (light->hasAllProperties(m_propertyCategories) || (supply && supply->isUsb())) {
+        if (light->hasAllProperties(m_propertyCategories, m_readPropertyNames) || (supply && supply->isUsb())) {
             m_banner->hide();
         } else {
             m_banner->setText(kIncompleteScanText);

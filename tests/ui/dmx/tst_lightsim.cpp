@@ -494,6 +494,29 @@ private Q_SLOTS:
 
     // A light deleted while the window is open loses its mark before it is
     // freed; the frames that follow touch only what is left (ASan checks).
+    // A light outside the universe gets no data from any frame: it is drawn
+    // dark, whatever the effect mixed into it; one inside shows the colour.
+    void lightOutsideTheUniverseIsDrawnDark_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QColor>("drawn");
+        QTest::newRow("inside") << "2" << QColor(255, 0, 0);
+        QTest::newRow("no address") << "0" << QColor(Qt::black);
+        QTest::newRow("past 512") << "65536" << QColor(Qt::black);
+    }
+
+    void lightOutsideTheUniverseIsDrawnDark()
+    {
+        QFETCH(QString, address);
+        Light light;
+        light.setSerialNumber(0x000D0001);
+        light.setProperty(QStringLiteral("DMX Address"), address);
+        light.updateChannelLayout();
+        light.mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+        light.mixDisplayColor(QColor(255, 0, 0), 1);
+        QTEST(SimLight::simulatedColor(light), "drawn");
+    }
+
     void deletedLightDropsItsMark()
     {
         std::unique_ptr<LightSim> sim(openWindow());

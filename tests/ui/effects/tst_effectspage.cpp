@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QHostAddress>
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -83,6 +84,10 @@ private Q_SLOTS:
 
     void notReadyForwardsNothingAndPausesLight();
     void readySelectionForwardsFramesAndPortOuts();
+    void lightsOutsideTheUniverseAreTold_data();
+    void lightsOutsideTheUniverseAreTold();
+    void addressesReadWhileDrivenAreSentAndCounted();
+    void supplyPortsFoundWhileDrivenAreSent();
     void discoveryStopsForwarding();
     void usbBuffersOnlyWhileActive();
     void twoSuppliesOnPortOneGiveOnePortOutEach();
@@ -273,6 +278,99 @@ void TestEffectsPage::readySelectionForwardsFramesAndPortOuts()
     QCOMPARE(forwardedPortOuts(), QStringList{kAddressA + QStringLiteral("/2")});
     QCOMPARE(m_portOut->first().at(5).toByteArray(), QByteArray(512, char(7)));
     QCOMPARE(m_usb->count(), 0);
+}
+
+// A read light whose channels lie outside the 512 of its port (an address
+// of 0, or one past 512 as an unset address in the fixture reads) is driven
+// with the others but gets no data: the banner says that it stays dark.
+// With the page open, reads move the selected lights (each reply refreshes
+// the page as the map builder's change signal does): the port's frame grows
+// to the light's new channels, and the banner counts the dark lights that
+// are left after one is deleted.
+void TestEffectsPage::addressesReadWhileDrivenAreSentAndCounted()
+{
+    DataSupply *supply = m_model->getDataSupply(kA);
+    Light *first = supply->getLightsOnPort(2).constFirst();
+    Light *second = addLight(kA, 1, true);
+    enter();
+    select({{kA, 1}});
+    QVERIFY(m_page->isReady());
+    const auto largestSendSize = [supply] {
+        int size = 0;
+        for (int i = 0; i < supply->getPortCount(); ++i)
+            size = qMax(size, supply->getPortSendSize(i));
+        return size;
+    };
+    first->setProperty(QStringLiteral("DMX Address"), QStringLiteral("400"));
+    m_page->refreshCurrentPage();
+    QVERIFY(largestSendSize() >= first->getLastChannel() + 1);
+    for (Light *light : {first, second})
+        light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("0"));
+    m_page->refreshCurrentPage();
+    QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(2));
+    m_model->deleteLight(second->getUid());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_page->lightsOutsideUniverse(), 1);
+    QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(1));
+    QVERIFY(m_page->banner()->isVisibleTo(m_page.get()));
+}
+
+// A whole supply selected before its ports were all known (its ports reply
+// and fixtures arrive with the page open): once a reply refreshes the page,
+// the port found since is driven and its frames are forwarded.
+void TestEffectsPage::supplyPortsFoundWhileDrivenAreSent()
+{
+    enter();
+    select({{kA, -1}});
+    QVERIFY(m_page->isReady());
+    DataSupply *supply = m_model->getDataSupply(kA);
+    supply->setPortCount(4);
+    supply->setPortNumber(3, 4);
+    supply->buildPortIndexTable();
+    addLight(kA, 3, true);
+    m_page->refreshCurrentPage();
+    QVERIFY(m_page->isReady());
+    QVERIFY(m_page->selectedPorts().contains({kA, 3}));
+    m_portOut->clear();
+    emitFrames();
+    QVERIFY(forwardedPortOuts().contains(kAddressA + QStringLiteral("/4")));
+}
+
+void TestEffectsPage::lightsOutsideTheUniverseAreTold_data()
+{
+    // An address, or (below 0) the last address that holds all the light's
+    // channels plus 1 + this number.
+    QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("1") << 1 << false;
+    QTest::newRow("the last that holds every channel") << -1 << false;
+    QTest::newRow("one past it") << -2 << true;
+    QTest::newRow("0") << 0 << true;
+    QTest::newRow("65536, an unset address") << 65536 << true;
+}
+
+void TestEffectsPage::lightsOutsideTheUniverseAreTold()
+{
+    QFETCH(int, address);
+    QFETCH(bool, dark);
+    Light *light = m_model->getDataSupply(kA)->getLightsOnPort(2).constFirst();
+    const int lastThatHolds = 512 - light->getChannelCount() + 1;
+    const int given = address < 0 ? lastThatHolds - address - 1 : address;
+    light->setProperty(QStringLiteral("DMX Address"), QString::number(given));
+    QCOMPARE(light->isWithinUniverse(), !dark);
+    enter();
+    select({{kA, 1}});
+    QVERIFY(m_page->isReady());
+    QCOMPARE(m_page->lightsOutsideUniverse(), dark ? 1 : 0);
+    QCOMPARE(m_page->banner()->isVisibleTo(m_page.get()), dark);
+    if (dark) {
+        QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(1));
+        // A click on the banner leaves the reason.
+        Q_EMIT m_page->banner()->clicked();
+        QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(1));
+    }
+    emitFrames();
+    QCOMPARE(forwardedPortOuts(), QStringList{kAddressA + QStringLiteral("/2")});
 }
 
 void TestEffectsPage::discoveryStopsForwarding()

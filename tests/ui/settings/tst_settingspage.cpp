@@ -1,6 +1,8 @@
 #include "settingspage.h"
 
 #include "adddeviceswindow.h"
+#include "devicedictionary.h"
+#include "propertymapper.h"
 #include "networkinterfacewidget.h"
 #include "notificationbanner.h"
 #include "programlook.h"
@@ -250,6 +252,40 @@ private Q_SLOTS:
         QCOMPARE(m_page->banner()->text(),
                  QStringLiteral("Scan for properties on this device is incomplete. Please wait until current scan "
                                 "is complete or try to read from device again"));
+    }
+
+    // A fixture read with the page's registered list holds every property
+    // that read fetches, and nothing more: the banner that asks to wait for
+    // the scan is hidden then, and shown while one fetched value is missing.
+    void readFixtureHidesTheBanner_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<bool>("banner");
+        QTest::newRow("linear high output") << quint64(0x000D0001) << QString() << false;
+        QTest::newRow("cove") << quint64(0x000E0001) << QString() << false;
+        QTest::newRow("linear") << quint64(0x000D2001) << QString() << false;
+        QTest::newRow("dimming curve not read yet") << quint64(0x000D0001) << "Dimming Curve" << true;
+        QTest::newRow("address not read yet") << quint64(0x000D0001) << "DMX Address" << true;
+    }
+
+    void readFixtureHidesTheBanner()
+    {
+        QFETCH(quint64, serial);
+        QFETCH(QString, missing);
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        Properties read;
+        DeviceDictionary *dictionary = DeviceDictionary::instance();
+        for (const QString &token : dictionary->getTokenNames(serial) + dictionary->getStaticValueNames(serial)) {
+            const QString name = PropertyMapper::instance()->getStringName(token);
+            if (network().registered.contains(name) && name != missing)
+                read.append({name, name == QLatin1String("DMX Address") ? QStringLiteral("1") : QStringLiteral("0")});
+        }
+        QVERIFY(read.size() > 10);
+        addLight(*m_model, 11, 1, read, 1, QStringLiteral("Fixture"), serial);
+        m_page->handleSelectedDevicesChanged({11}, {}, {});
+        QCOMPARE(m_page->pageMode(), int(SettingsPage::FixtureMode));
+        QTEST(m_page->banner()->isVisible(), "banner");
     }
 
     void lightsOnCaPortsGiveTheEmptyPage()
