@@ -193,11 +193,6 @@ void NetworkInterfaceWidget::on_discoverPushButton_clicked()
 
 // ------------------------------------------------------------------ map files
 
-QString NetworkInterfaceWidget::mapFileName(const QString &chosen)
-{
-    return chosen.endsWith(kMapSuffix, Qt::CaseSensitive) ? chosen : chosen + kMapSuffix;
-}
-
 void NetworkInterfaceWidget::rememberFolderOf(const QString &fileName)
 {
     QDir::setCurrent(QFileInfo(fileName).absolutePath());
@@ -264,7 +259,9 @@ void NetworkInterfaceWidget::on_saveMap_clicked()
     if (chosen.isEmpty() || !modelKeptWhileAsking())
         return;
     rememberFolderOf(chosen);
-    const QString fileName = mapFileName(chosen);
+    const QString fileName = Prompt::savedFileName(this, chosen, kMapSuffix);
+    if (fileName.isEmpty())
+        return;
     QList<quint64> supplyUids;
     QList<quint64> lightUids;
     for (const DataSupply *supply : m_model->getDataSuppliesOnNetwork(m_network.name)) {

@@ -291,6 +291,60 @@ private Q_SLOTS:
         QCOMPARE(asked.filter, QStringLiteral("Map Files (*.map)"));
     }
 
+    // The dialog asked about replacing the name it returned, not the one
+    // with ".map" appended: an existing file of that name is replaced only
+    // when the user says so here.
+    void appendedSuffixAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("existing, kept") << QStringLiteral("plan") << true << int(QMessageBox::No) << false;
+        QTest::newRow("existing, replaced") << QStringLiteral("plan") << true << int(QMessageBox::Yes) << true;
+        QTest::newRow("existing, box closed") << QStringLiteral("plan") << true << int(QMessageBox::Escape) << false;
+        QTest::newRow("new name") << QStringLiteral("plan") << false << 0 << true;
+        QTest::newRow("dialog asked itself") << QStringLiteral("plan.map") << true << 0 << true;
+    }
+
+    void appendedSuffixAsksBeforeReplacing()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, exists);
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        Panel panel;
+        panel.fill();
+        panel.widget.setNetworkInformation(kLabEntry);
+        const QString target = panel.path(QStringLiteral("plan.map"));
+        const QByteArray old("the user's earlier map");
+        if (exists) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        const bool asks = answer != 0;
+        panel.prompter.answerFile(QStringLiteral("save"), panel.path(chosen));
+        if (asks)
+            panel.prompter.answerMessage(QMessageBox::StandardButton(answer));
+        QTest::mouseClick(panel.part<QPushButton>("saveMap"), Qt::LeftButton);
+        QCOMPARE(panel.prompter.asked().size(), asks ? 2 : 1);
+        if (asks) {
+            const ScriptedPrompter::Asked asked = panel.prompter.asked().at(1);
+            QCOMPARE(asked.kind, QStringLiteral("message"));
+            QCOMPARE(asked.title, QStringLiteral("Replace File"));
+            QCOMPARE(asked.text, QStringLiteral("plan.map already exists.\nDo you want to replace it?"));
+            QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(asked.defaultButton, QMessageBox::No);
+        }
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray contents = file.readAll();
+        QCOMPARE(contents == old, !replaced);
+        QVERIFY(!QFile::exists(panel.path(QStringLiteral("plan"))));
+        QVERIFY(panel.prompter.unexpected().isEmpty());
+    }
+
     void saveWritesOnlyTheShownNetwork()
     {
         Panel panel;
