@@ -124,7 +124,7 @@ void AddDevicesForm::setup(QWidget *window)
     ipAddressWidget = addRow(window, layout, QStringLiteral("ipAddressWidget"), QStringLiteral("IP Address"));
     inputIPAddress = addEditor<QLineEdit>(ipAddressWidget, QStringLiteral("inputIPAddress"));
     inputIPAddress->setPlaceholderText(QStringLiteral("0.0.0.0"));
-    inputIPAddress->setValidator(new QRegularExpressionValidator(ipExpression(), inputIPAddress));
+    ipValidator = new QRegularExpressionValidator(ipExpression(), inputIPAddress);
     finishRow(ipAddressWidget);
 
     portWidget = addRow(window, layout, QStringLiteral("portWidget"), QStringLiteral("Number of Ports"));

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -314,9 +315,17 @@ quint64 AddDevicesWindow::firstUnusableSerial(quint64 first, int count) const
     return 0;
 }
 
+// Whether the typed address is whole, may still become one, or never can.
+QValidator::State AddDevicesWindow::ipAddressState() const
+{
+    QString text = m_form->inputIPAddress->text();
+    int position = int(text.size());
+    return m_form->ipValidator->validate(text, position);
+}
+
 bool AddDevicesWindow::ipRangeIsFree(const QString &text, int count) const
 {
-    if (!m_form->inputIPAddress->hasAcceptableInput())
+    if (ipAddressState() != QValidator::Acceptable)
         return false;
     return firstUnusableAddress(text, count).isEmpty();
 }
@@ -398,7 +407,10 @@ QString AddDevicesWindow::addRefusal() const
                         "Lower the DMX address or the Number of Devices.")
                          .arg(f.inputDmx->value())
                    : QString();
-    if (!f.inputIPAddress->hasAcceptableInput())
+    if (ipAddressState() == QValidator::Invalid)
+        return tr("IP address %1 is not an address: type four numbers of 0 to 255, separated by dots.")
+            .arg(f.inputIPAddress->text());
+    if (ipAddressState() != QValidator::Acceptable)
         return {};
     const QString address = firstUnusableAddress(f.inputIPAddress->text(), count);
     return address.isEmpty() ? QString()

@@ -305,6 +305,34 @@ private Q_SLOTS:
             saveShot(&host.page, QStringLiteral("supply-mode-refused-address"));
     }
 
+    // An address no typing can complete stays as typed, Add stays off and
+    // the window says why; the field never drops the keystroke to make a
+    // different address of it.
+    void addressPastAnOctetIsRefusedNotCut()
+    {
+        Host host;
+        host.useLabNetwork();
+        QVERIFY(pick(host.types(), QStringLiteral("Orvane Max 3")));
+        retype(host.ip(), QStringLiteral("172.31.250.30"));
+        QVERIFY(host.add->isEnabled());
+        QTest::keyClicks(host.ip(), QStringLiteral("0"));
+        QCOMPARE(host.ip()->text(), QStringLiteral("172.31.250.300"));
+        QVERIFY(!host.add->isEnabled());
+        QCOMPARE(host.lastEnable(), false);
+        auto *refused = host.page.findChild<QLabel *>(QStringLiteral("addRefusedText"));
+        QVERIFY(refused && refused->isVisible());
+        QCOMPARE(refused->text(), QStringLiteral("IP address 172.31.250.300 is not an address: type four numbers of "
+                                                 "0 to 255, separated by dots."));
+        saveShot(&host.page, QStringLiteral("supply-mode-address-past-255"));
+        const qsizetype supplies = host.model.getDataSupplies().size();
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        QCOMPARE(host.model.getDataSupplies().size(), supplies);
+        // A partly typed address is not refused yet, nor added.
+        retype(host.ip(), QStringLiteral("172.31.250."));
+        QVERIFY(!refused->isVisible());
+        QVERIFY(!host.add->isEnabled());
+    }
+
     void leadingZerosReadAsDecimal()
     {
         Host host;
