@@ -333,6 +333,29 @@ private Q_SLOTS:
         QVERIFY(!host.add->isEnabled());
     }
 
+    // A DMX address typed past 512 stays as typed and is refused with the
+    // reason; the arrows still stop at 512.
+    void dmxPast512IsRefusedNotCut()
+    {
+        Host host;
+        host.prepareFixtures();
+        host.enterFixtures(QStringLiteral("e0300"), 1, 3, 1);
+        QVERIFY(host.add->isEnabled());
+        retype(host.dmx(), 600);
+        QCOMPARE(host.dmx()->text(), QStringLiteral("600"));
+        QVERIFY(!host.add->isEnabled());
+        auto *refused = host.page.findChild<QLabel *>(QStringLiteral("addRefusedText"));
+        QVERIFY(refused && refused->isVisible());
+        QCOMPARE(refused->text(), QStringLiteral("The fixtures do not fit into the 512 channels of the universe from "
+                                                 "DMX address 600. Lower the DMX address or the Number of Devices."));
+        saveShot(&host.page, QStringLiteral("fixture-mode-dmx-past-512"));
+        retype(host.dmx(), 511);
+        QTest::keyClick(host.dmx(), Qt::Key_Up);
+        QTest::keyClick(host.dmx(), Qt::Key_Up);
+        QTest::keyClick(host.dmx(), Qt::Key_PageUp);
+        QCOMPARE(host.dmx()->value(), 512);
+    }
+
     void leadingZerosReadAsDecimal()
     {
         Host host;
