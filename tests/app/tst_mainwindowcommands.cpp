@@ -996,6 +996,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->selectedDataSupplyPorts(), (QList<std::pair<quint64, int>>{{kSupplyA, -1}}));
         QVERIFY(scan->isVisible());
         QCOMPARE(scan->text(), QStringLiteral("Read properties"));
+        QVERIFY(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonAddFixtures"))->isVisible());
         QCOMPARE(page->pageMode(), int(SettingsPage::ControllerMode));
         saveShot(m_window.get(), QStringLiteral("supply-after-load-map"));
     }
