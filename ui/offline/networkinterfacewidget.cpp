@@ -259,8 +259,9 @@ void NetworkInterfaceWidget::on_saveMap_clicked()
     if (chosen.isEmpty() || !modelKeptWhileAsking())
         return;
     rememberFolderOf(chosen);
+    // The "Replace File" question runs its own event loop as well.
     const QString fileName = Prompt::savedFileName(this, chosen, kMapSuffix);
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !modelKeptWhileAsking())
         return;
     QList<quint64> supplyUids;
     QList<quint64> lightUids;

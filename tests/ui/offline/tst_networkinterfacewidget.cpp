@@ -141,6 +141,22 @@ private:
     std::unique_ptr<MapModel> &m_model;
 };
 
+// Answers the "Replace File" question after the map model went away while
+// it was open.
+class ModelGoneWhileReplacing : public ScriptedPrompter
+{
+public:
+    explicit ModelGoneWhileReplacing(std::unique_ptr<MapModel> &model) : m_model(model) {}
+    PromptAnswer message(QWidget *parent, const PromptMessage &message) override
+    {
+        m_model.reset();
+        return ScriptedPrompter::message(parent, message);
+    }
+
+private:
+    std::unique_ptr<MapModel> &m_model;
+};
+
 } // namespace
 
 class TestNetworkInterfaceWidget : public QObject
@@ -532,6 +548,35 @@ private Q_SLOTS:
         QCOMPARE(cleared.size(), 0);
         QCOMPARE(renamed.size(), 0);
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("new.map"))));
+        QCOMPARE(prompter.pending(), 0);
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    // The model goes away while the "Replace File" question is open: the
+    // earlier file stays as it was and nothing is saved.
+    void modelGoneWhileAskingToReplaceSavesNothing()
+    {
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("plan.map"));
+        const QByteArray old("the user's earlier map");
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        auto model = std::make_unique<MapModel>();
+        ModelGoneWhileReplacing prompter(model);
+        prompter.answerFile(QStringLiteral("save"), folder.filePath(QStringLiteral("plan")));
+        prompter.answerMessage(QMessageBox::Yes);
+        NetworkInterfaceWidget widget;
+        widget.setMapModel(model.get());
+        widget.setNetworkInformation(kOfflineEntry);
+        widget.show();
+        QTest::mouseClick(widget.findChild<QPushButton *>(QStringLiteral("saveMap")), Qt::LeftButton);
+        QVERIFY(!model);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
         QCOMPARE(prompter.pending(), 0);
         QVERIFY(prompter.unexpected().isEmpty());
     }
