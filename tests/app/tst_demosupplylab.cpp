@@ -52,6 +52,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +95,8 @@ constexpr quint64 kMovedFixture = 0x000D0002;
 constexpr int kNewDmx = 20;
 constexpr int kDmxLowByte = 64;
 constexpr int kDmxHighByte = 65;
+// The device protocol's message header, before every body.
+constexpr int kHeaderBytes = 12;
 // A read of a device that answers nothing: every property fails after the
 // read interface's resends (about a second each); the wait allows for the
 // supply's and its fixtures' properties.
@@ -195,6 +198,25 @@ private:
                 writes.insert(address, byte(10));
         }
         return writes;
+    }
+
+    // The EEPROM addresses of a fixture the supply was asked to read
+    // (EERead: serial, address, little-endian).
+    QSet<int> eepromReads(quint64 serial) const
+    {
+        QSet<int> addresses;
+        for (const QJsonObject &record : m_simulator->records()) {
+            if (record.value(QStringLiteral("type_name")).toString() != QLatin1String("EERead"))
+                continue;
+            const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
+            if (datagram.size() < kHeaderBytes + 6)
+                continue;
+            const auto byte = [&](int offset) { return quint8(datagram.at(kHeaderBytes + offset)); };
+            const quint64 target = quint64(byte(3)) << 24 | quint64(byte(2)) << 16 | quint64(byte(1)) << 8 | byte(0);
+            if (target == serial)
+                addresses.insert(byte(5) << 8 | byte(4));
+        }
+        return addresses;
     }
 
     // Light-data frames to the supply with the value at the channel.
@@ -445,6 +467,30 @@ private Q_SLOTS:
                  qPrintable(describeRecords()));
         QVERIFY(waitForTasks());
         saveShot(m_window.get(), QStringLiteral("fixture-address-in-range"));
+
+        // A read (Alt+D) of the fixture asks its EEPROM again and shows
+        // what it now holds, in the tree and on the settings page; a read of
+        // its supply (which asks the supply alone) leaves that shown.
+        const QList<std::pair<QString, quint64>> reads = {{QStringLiteral("fixture"), kMovedFixture},
+                                                           {QStringLiteral("supply"), kSupplyUid}};
+        for (const auto &[what, uid] : reads) {
+            step(QStringLiteral("fixture-address-read-back-%1").arg(what));
+            settleAndClear();
+            const qsizetype before = m_started.count();
+            click(uid == kSupplyUid ? supplyIndex() : MainWindowLab::rowOf(m_window.get(), uid));
+            press(Qt::Key_D);
+            QVERIFY(QTest::qWaitFor([&] { return m_started.count() > before; }, Lab::kWaitMs));
+            QVERIFY(waitForTasks());
+            QVERIFY2(eepromReads(kMovedFixture).contains(kDmxLowByte) == (uid == kMovedFixture),
+                     qPrintable(describeRecords()));
+            const QModelIndex row = MainWindowLab::rowOf(m_window.get(), kMovedFixture);
+            QVERIFY2(row.data(DmxAddressRole).toInt() == kNewDmx,
+                     qPrintable(QStringLiteral("after the %1 read: tree %2").arg(what).arg(row.data(DmxAddressRole).toInt())));
+            click(row);
+            QVERIFY2(QTest::qWaitFor([&] { return settingsDmxText() == QString::number(kNewDmx); }, Lab::kWaitMs),
+                     qPrintable(QStringLiteral("after the %1 read: settings page %2").arg(what, settingsDmxText())));
+        }
+        saveShot(m_window.get(), QStringLiteral("fixture-address-read-back"));
     }
 
     // The supply stops answering; a read of it (Alt+D) ends with the
