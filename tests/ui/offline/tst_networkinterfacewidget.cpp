@@ -361,6 +361,29 @@ private Q_SLOTS:
         QVERIFY(panel.prompter.unexpected().isEmpty());
     }
 
+    // A folder holds the name with ".map" appended: saying Replace leaves
+    // the folder as it was and tells that nothing was saved.
+    void aFolderOfTheAppendedNameIsKept()
+    {
+        Panel panel;
+        panel.fill();
+        panel.widget.setNetworkInformation(kLabEntry);
+        QVERIFY(QDir(panel.path(QString())).mkdir(QStringLiteral("plan.map")));
+        QFile inside(panel.path(QStringLiteral("plan.map/kept.txt")));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.write("kept");
+        inside.close();
+        panel.prompter.answerFile(QStringLiteral("save"), panel.path(QStringLiteral("plan")));
+        panel.prompter.answerMessage(QMessageBox::Yes);
+        panel.prompter.answerMessage(QMessageBox::Ok);
+        QTest::mouseClick(panel.part<QPushButton>("saveMap"), Qt::LeftButton);
+        QVERIFY(QFileInfo(panel.path(QStringLiteral("plan.map"))).isDir());
+        QVERIFY(QFile::exists(panel.path(QStringLiteral("plan.map/kept.txt"))));
+        QCOMPARE(panel.prompter.asked().constLast().title, QStringLiteral("Save Failed"));
+        QCOMPARE(panel.prompter.pending(), 0);
+        QVERIFY(panel.prompter.unexpected().isEmpty());
+    }
+
     void saveWritesOnlyTheShownNetwork()
     {
         Panel panel;
