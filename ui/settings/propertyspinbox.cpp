@@ -1,5 +1,7 @@
 #include "propertyspinbox.h"
 
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -18,6 +20,34 @@ public:
     using QSpinBox::QSpinBox;
 
     void setStepMaximum(int maximum) { m_stepMaximum = maximum; }
+    QLineEdit *editor() const { return lineEdit(); }
+
+    // A minus sign before digits is kept as typed: a plain spin box drops
+    // it, so typing -20 into a field of 1 to 512 would leave the valid 20.
+    // The text stays unfinished (no value), and the row refuses it.
+    QValidator::State validate(QString &input, int &position) const override
+    {
+        const QValidator::State state = QSpinBox::validate(input, position);
+        if (state != QValidator::Invalid)
+            return state;
+        return isNegativeText(cleanTextOf(input)) ? QValidator::Intermediate : QValidator::Invalid;
+    }
+
+    QString cleanTextOf(const QString &input) const
+    {
+        QString text = input;
+        if (!suffix().isEmpty() && text.endsWith(suffix()))
+            text.chop(suffix().size());
+        if (!prefix().isEmpty() && text.startsWith(prefix()))
+            text.remove(0, prefix().size());
+        return text.trimmed();
+    }
+
+    static bool isNegativeText(const QString &text)
+    {
+        static const QRegularExpression negative(QStringLiteral("^-\\d*$"));
+        return negative.match(text).hasMatch();
+    }
 
     void stepBy(int steps) override
     {
@@ -57,6 +87,17 @@ PropertySpinBox::PropertySpinBox(QWidget *parent) : PropertyWidget(parent), m_sp
     buildRow(m_spinBox, m_spinBox, true);
     filterWheel(m_spinBox);
     connect(m_spinBox, &QSpinBox::valueChanged, this, &PropertySpinBox::onValueChanged);
+    // A negative number typed has no value in the field: it is reported as
+    // typed and refused here, so that Apply refuses it too.
+    auto *typed = static_cast<TypedSpinBox *>(m_spinBox);
+    connect(typed->editor(), &QLineEdit::textEdited, this, [this, typed](const QString &text) {
+        const QString clean = typed->cleanTextOf(text);
+        if (!TypedSpinBox::isNegativeText(clean) || clean.size() < 2)
+            return;
+        setModified(true);
+        Q_EMIT valueModified(m_propertyName, clean);
+        Q_EMIT valueRefused(m_propertyName, clean);
+    });
 }
 
 PropertySpinBox::~PropertySpinBox() = default;

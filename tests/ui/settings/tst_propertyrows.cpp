@@ -258,6 +258,8 @@ private Q_SLOTS:
                                       << false;
         QTest::newRow("percent past 100") << QStringLiteral("percent") << QStringLiteral("150")
                                           << QStringLiteral("150 %") << true;
+        QTest::newRow("dmx below 1") << QStringLiteral("spin") << QStringLiteral("-20") << QStringLiteral("-20")
+                                     << true;
     }
 
     void typedTextIsNeverCut()

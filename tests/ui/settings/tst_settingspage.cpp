@@ -266,6 +266,10 @@ private Q_SLOTS:
                                      << QStringLiteral("5");
         QTest::newRow("universe") << false << QStringLiteral("70000") << QStringLiteral("Vyrex Universe")
                                   << QStringLiteral("0");
+        QTest::newRow("dmx address below 1") << true << QStringLiteral("-20") << QStringLiteral("DMX Address")
+                                             << QStringLiteral("5");
+        QTest::newRow("universe below 0") << false << QStringLiteral("-20") << QStringLiteral("Vyrex Universe")
+                                          << QStringLiteral("0");
     }
 
     void outOfRangeTextIsRefusedNotCut()
