@@ -108,6 +108,8 @@ void AddDevicesWindow::connectForm()
             &AddDevicesWindow::handleNumberOfDevicesChanged);
     // The DMX run must stay inside the universe whatever changes it.
     connect(f.inputDmx, &QSpinBox::valueChanged, this, &AddDevicesWindow::updateAddButton);
+    // An unfinished text (a negative number) changes no value.
+    connect(f.inputDmx->findChild<QLineEdit *>(), &QLineEdit::textEdited, this, &AddDevicesWindow::updateAddButton);
     connect(f.numberOfChannelsSpinBox, &QSpinBox::valueChanged, this, &AddDevicesWindow::updateAddButton);
 }
 
@@ -383,7 +385,7 @@ bool AddDevicesWindow::isAddEnabled() const
     if (!serialsAreFree(m_serialNumber, count))
         return false;
     if (m_fixtureMode)
-        return targetSupply() && dmxRangeFits();
+        return targetSupply() && m_form->inputDmx->hasAcceptableInput() && dmxRangeFits();
     return ipRangeIsFree(m_form->inputIPAddress->text(), count);
 }
 
@@ -401,6 +403,11 @@ QString AddDevicesWindow::addRefusal() const
                   "the Number of Devices.")
             .arg(text);
     }
+    if (m_fixtureMode && !f.inputDmx->hasAcceptableInput() && f.inputDmx->text().contains(QLatin1Char('-')))
+        return tr("DMX address %1 is not an address: type a number of %2 to %3.")
+            .arg(f.inputDmx->text().trimmed())
+            .arg(f.inputDmx->minimum())
+            .arg(ModelConstants::kDmxBufferBytes);
     if (m_fixtureMode)
         return targetSupply() && !dmxRangeFits()
                    ? tr("The fixtures do not fit into the 512 channels of the universe from DMX address %1. "

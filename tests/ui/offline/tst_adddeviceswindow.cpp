@@ -356,6 +356,29 @@ private Q_SLOTS:
         QCOMPARE(host.dmx()->value(), 512);
     }
 
+    // A negative DMX address stays as typed (a plain spin box drops the
+    // minus sign and leaves 20): Add stays off and the window says why.
+    void negativeDmxIsRefusedNotCut()
+    {
+        Host host;
+        host.prepareFixtures();
+        host.enterFixtures(QStringLiteral("e0300"), 1, 3, 1);
+        QVERIFY(host.add->isEnabled());
+        retype(host.dmx(), -20);
+        QCOMPARE(host.dmx()->text(), QStringLiteral("-20"));
+        QVERIFY(!host.add->isEnabled());
+        QCOMPARE(host.lastEnable(), false);
+        auto *refused = host.page.findChild<QLabel *>(QStringLiteral("addRefusedText"));
+        QVERIFY(refused && refused->isVisible());
+        QCOMPARE(refused->text(), QStringLiteral("DMX address -20 is not an address: type a number of 1 to 512."));
+        const qsizetype lights = host.model.getLights().size();
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        QCOMPARE(host.model.getLights().size(), lights);
+        retype(host.dmx(), 20);
+        QVERIFY(host.add->isEnabled());
+        QVERIFY(!refused->isVisible());
+    }
+
     void leadingZerosReadAsDecimal()
     {
         Host host;
