@@ -10,6 +10,7 @@
 #include "deviceinformation.h"
 #include "devicemanagementwidget.h"
 #include "devicemodel.h"
+#include "devicesortfilterproxymodel.h"
 #include "effectspage.h"
 #include "logfile.h"
 #include "lightcontroltask.h"
@@ -362,6 +363,7 @@ void Solvane::wireDevicePanel()
 {
     connect(m_devicePanel->getTreeView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Solvane::onSelectionChanged);
+    connect(m_devicePanel->getProxyModel(), &QAbstractItemModel::modelReset, this, &Solvane::handleDeviceModelReset);
     connect(m_devicePanel->getReadPropertiesAction(), &QAction::triggered, this,
             &Solvane::handleReadDevicesActionTriggered);
     connect(m_devicePanel->getDiscoverFixturesAction(), &QAction::triggered, this,
@@ -714,8 +716,11 @@ void Solvane::handleExitButtonClicked(bool)
 QString Solvane::askCsvSaveName(const QString &caption, const QString &name)
 {
     const QString proposed = QDir(UserSettings().getDefaultFolder()).filePath(name);
-    return Prompter::current()->saveFileName(this, caption, proposed,
-                                             tr("CSV Files (*.csv);;All Files (*.*)"));
+    const QString chosen = Prompter::current()->saveFileName(this, caption, proposed,
+                                                             tr("CSV Files (*.csv);;All Files (*.*)"));
+    // A name typed without ".csv" gets it, as Save Map gives ".map": the
+    // import takes only ".csv" files.
+    return Prompt::savedFileName(this, chosen, kCsvSuffix);
 }
 
 void Solvane::connectCsvProgress()
@@ -833,9 +838,11 @@ void Solvane::handleShowLightSimulation()
     }
     auto *simulation = new LightSim(m_mapModel, this, tr("Light Simulation"), 0);
     m_simulationWindow = simulation;
-    simulation->setWindowFlags((simulation->windowFlags() | Qt::Dialog | Qt::WindowTitleHint
-                                | Qt::WindowStaysOnTopHint)
-                               & ~Qt::WindowContextHelpButtonHint);
+    // A tool window of the main window: it stays above the main window but
+    // never above the program's own modal boxes, which would then be hidden
+    // behind it while they block the main window.
+    simulation->setWindowFlags((simulation->windowFlags() | Qt::Dialog | Qt::WindowTitleHint)
+                               & ~(Qt::WindowContextHelpButtonHint | Qt::WindowStaysOnTopHint));
     connect(ui->effectsPage, &EffectsPage::signalPropertiesCompiled, simulation, &LightSim::updateLights);
     connect(this, &Solvane::selectedDevicesChanged, simulation, &LightSim::handleSelectedDevicesChanged);
     connect(simulation, &QDialog::finished, this, &Solvane::handleCloseLightSimulation);

@@ -50,6 +50,7 @@ public:
     static inline const QString kUsbDevicesEntry = QStringLiteral("USB Devices");
     static inline const QString kOfflineMappingEntry = QStringLiteral("Offline mapping");
     static inline const QString kExportFileName = QStringLiteral("SLV2_Export.csv");
+    static inline const QString kCsvSuffix = QStringLiteral(".csv");
     static inline const QString kLightingProfileFileName = QStringLiteral("SLV2_LightingProfile.csv");
 
     explicit Solvane(QWidget *parent = nullptr);
@@ -128,6 +129,7 @@ public Q_SLOTS:
 
     // Selection handling.
     void onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void handleDeviceModelReset();
     void handleDmxMapSceneSelectionChanged(quint64 dataSupplyID, uchar portNumber, QSet<quint64> lids);
     void handleAddressablePortChanged(quint64 previousCID, quint64 cid, QList<quint8> port);
     void handleSetAddressableState(quint64 cid, QList<quint8> port);

@@ -206,6 +206,41 @@ void Solvane::onSelectionChanged(const QItemSelection &selected, const QItemSele
     updateButtonBar(false);
 }
 
+// A reset of the tree's model (a map loaded into a network, a network
+// cleared) drops the tree's selection without a selectionChanged: the copy
+// is dropped with it, so the next row chosen is the whole selection and
+// the button bar and pages follow it.
+void Solvane::handleDeviceModelReset()
+{
+    QHash<QString, QList<quint64>> deselectedFixtures;
+    for (quint64 uid : std::as_const(m_selectedLights)) {
+        if (const DataSupply *supply = supplyOfLight(uid))
+            deselectedFixtures[supply->getIpAddress()].append(uid);
+    }
+    const bool changed = !m_selectedLights.isEmpty() || !m_selectedDataSupplyPorts.isEmpty()
+                         || !m_selectedNetworkInterfaces.isEmpty();
+    m_selectedLights.clear();
+    m_selectedDataSupplyPorts.clear();
+    m_selectedNetworkInterfaces.clear();
+    // Whatever the new model already holds selected counts again.
+    const QItemSelection kept = m_devicePanel->getTreeView()->selectionModel()->selection();
+    if (!kept.isEmpty()) {
+        onSelectionChanged(kept, {});
+        return;
+    }
+    if (!changed)
+        return;
+    setPagesEnabled(true);
+    Q_EMIT signalDiscoveryOnSelectedActive(false);
+    Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
+    Q_EMIT currentDataSupplysChanged(0, kNoPort);
+    Q_EMIT selectedLightsChanged(m_selectedLights);
+    Q_EMIT m_activity->forwardOutputInterfaceForLightOutput(collectOutputInterfaces());
+    Q_EMIT m_activity->forwardSelectedFixturesForLightOutput(m_selectedLights);
+    Q_EMIT m_activity->forwardDeselectedFixturesForLightOutput(deselectedFixtures);
+    updateButtonBar(false);
+}
+
 bool Solvane::isSelectionInActiveTask() const
 {
     for (const QString &address : selectedSupplyAddresses()) {

@@ -22,6 +22,7 @@
 #include "networkactivity.h"
 #include "networkinterfacewidget.h"
 #include "notificationbanner.h"
+#include "propertylineedit.h"
 #include "propertyspinbox.h"
 #include "settingspage.h"
 #include "solvane.h"
@@ -51,6 +52,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +78,25 @@ const QString kFreeAddress = QStringLiteral("10.0.0.1");
 constexpr int kChannel = 1;
 constexpr int kValue = 200;
 constexpr int kPausedWatchMs = 1500;
+// Values typed out of range on the settings page, the banner that refuses
+// them, the datagrams that would carry a write (a supply's own settings, or
+// a fixture's address programmed through DMX frames; no page sends light
+// data while the settings page is current), how long the record is watched
+// for them, and the fixture then moved to an address in range.
+const QString kRefusedAddress = QStringLiteral("198.18.0.300");
+const QString kRefusedDmx = QStringLiteral("600");
+const QString kRefusedText = QStringLiteral("ERROR: Invalid property value entered.  %1 cannot be set to %2.");
+const QStringList kWriteKinds = {QStringLiteral("Set"), QStringLiteral("SetIp"), QStringLiteral("SetUniverse"),
+                                 QStringLiteral("SetIdString"), QStringLiteral("RdmSet"), QStringLiteral("DMXOut"),
+                                 QStringLiteral("PortOut"),     QStringLiteral("PortOutSync")};
+constexpr int kRefusedWatchMs = 3000;
+constexpr int kQuietMs = 1000;
+constexpr quint64 kMovedFixture = 0x000D0002;
+constexpr int kNewDmx = 20;
+constexpr int kDmxLowByte = 64;
+constexpr int kDmxHighByte = 65;
+// The device protocol's message header, before every body.
+constexpr int kHeaderBytes = 12;
 // A read of a device that answers nothing: every property fails after the
 // read interface's resends (about a second each); the wait allows for the
 // supply's and its fixtures' properties.
@@ -154,6 +175,48 @@ private:
         PropertySpinBox *row = settingsPage()->dmxAddressRow();
         return row && row->isVisible() ? row->findChild<QSpinBox *>(QStringLiteral("spinBoxProperty"))->text()
                                        : QString();
+    }
+
+    // The EEPROM bytes the supply was told to write into a fixture (command
+    // frames of DMX data to the command universe, start code 0x8B: parameter
+    // code, checksum, address, count, serial, value, big-endian), by address.
+    QHash<int, int> eepromWrites(quint64 serial) const
+    {
+        static const QByteArray kCommand = QByteArray::fromHex("ffffffff8b");
+        QHash<int, int> writes;
+        for (const QJsonObject &record : m_simulator->records()) {
+            if (record.value(QStringLiteral("type_name")).toString() != QLatin1String("DMXOut"))
+                continue;
+            const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
+            const qsizetype at = datagram.indexOf(kCommand);
+            if (at < 0 || datagram.size() < at + kCommand.size() + 11)
+                continue;
+            const auto byte = [&](int offset) { return quint8(datagram.at(at + kCommand.size() + offset)); };
+            const int address = byte(2) << 8 | byte(3);
+            const quint64 target = quint64(byte(6)) << 24 | quint64(byte(7)) << 16 | quint64(byte(8)) << 8 | byte(9);
+            if (target == serial)
+                writes.insert(address, byte(10));
+        }
+        return writes;
+    }
+
+    // The EEPROM addresses of a fixture the supply was asked to read
+    // (EERead: serial, address, little-endian).
+    QSet<int> eepromReads(quint64 serial) const
+    {
+        QSet<int> addresses;
+        for (const QJsonObject &record : m_simulator->records()) {
+            if (record.value(QStringLiteral("type_name")).toString() != QLatin1String("EERead"))
+                continue;
+            const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
+            if (datagram.size() < kHeaderBytes + 6)
+                continue;
+            const auto byte = [&](int offset) { return quint8(datagram.at(kHeaderBytes + offset)); };
+            const quint64 target = quint64(byte(3)) << 24 | quint64(byte(2)) << 16 | quint64(byte(1)) << 8 | byte(0);
+            if (target == serial)
+                addresses.insert(byte(5) << 8 | byte(4));
+        }
+        return addresses;
     }
 
     // Light-data frames to the supply with the value at the channel.
@@ -318,6 +381,116 @@ private Q_SLOTS:
         saveShot(m_window.get(), QStringLiteral("test-page-output-resumed"));
         showPage("actionSettings");
         QCOMPARE(currentPage(), 0);
+    }
+
+    // Values typed out of range on the settings page: the text stays as
+    // typed, the banner names it, and Apply sends nothing to the supply. A
+    // value in range then reaches the fixture's EEPROM as the bytes it keeps.
+    void outOfRangeValuesNeverReachTheSupply()
+    {
+        const auto writes = [this] {
+            return m_simulator->countRecords([this](const QJsonObject &record) {
+                return record.value(QStringLiteral("dst")).toString() == supplyAddress()
+                       && kWriteKinds.contains(record.value(QStringLiteral("type_name")).toString());
+            });
+        };
+        // Datagrams still on their way from earlier steps (the test page's
+        // last frames, the selection's) settle before the record is cleared.
+        const auto settleAndClear = [this] {
+            QVERIFY(QTest::qWaitFor(
+                [this] {
+                    const qsizetype before = m_simulator->records().size();
+                    QTest::qWait(kQuietMs);
+                    return m_simulator->records().size() == before;
+                },
+                Lab::kWaitMs));
+            m_simulator->clearRecords();
+        };
+        QPushButton *apply = windowButton("pushButtonApply");
+        NotificationBanner *banner = settingsPage()->banner();
+
+        step(QStringLiteral("supply-address-refused"));
+        click(supplyIndex());
+        QLineEdit *address = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (PropertyLineEdit *row : settingsPage()->findChildren<PropertyLineEdit *>()) {
+                    if (row->propertyName() == QLatin1String("IP Address") && row->isVisible())
+                        address = row->findChild<QLineEdit *>(QStringLiteral("lineEditProperty"));
+                }
+                return address && address->text() == supplyAddress();
+            },
+            Lab::kWaitMs));
+        settleAndClear();
+        QTest::mouseClick(address, Qt::LeftButton);
+        QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(address, kRefusedAddress);
+        QCOMPARE(address->text(), kRefusedAddress);
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), kRefusedText.arg(QStringLiteral("IP Address"), kRefusedAddress));
+        QVERIFY(apply->isVisible());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QCOMPARE(banner->text(), kRefusedText.arg(QStringLiteral("IP Address"), kRefusedAddress));
+        QCOMPARE(address->text(), supplyAddress());
+        saveShot(m_window.get(), QStringLiteral("refused-supply-address"));
+        QTest::qWait(kRefusedWatchMs);
+        QVERIFY2(writes() == 0, qPrintable(describeRecords()));
+
+        step(QStringLiteral("fixture-address-refused"));
+        click(MainWindowLab::rowOf(m_window.get(), kMovedFixture));
+        QVERIFY(QTest::qWaitFor([&] { return settingsDmxText() == QString::number(kHeldAddresses.value(kMovedFixture)); },
+                                Lab::kWaitMs));
+        auto *dmx = settingsPage()->dmxAddressRow()->findChild<QSpinBox *>(QStringLiteral("spinBoxProperty"));
+        settleAndClear();
+        QTest::mouseClick(dmx, Qt::LeftButton);
+        QTest::keyClick(dmx, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dmx, kRefusedDmx);
+        QCOMPARE(dmx->text(), kRefusedDmx);
+        QCOMPARE(banner->text(), kRefusedText.arg(QStringLiteral("DMX Address"), kRefusedDmx));
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QCOMPARE(banner->text(), kRefusedText.arg(QStringLiteral("DMX Address"), kRefusedDmx));
+        QCOMPARE(settingsDmxText(), QString::number(kHeldAddresses.value(kMovedFixture)));
+        saveShot(m_window.get(), QStringLiteral("refused-fixture-address"));
+        // Watched for as long as an apply waits between its writes.
+        QTest::qWait(kRefusedWatchMs);
+        QVERIFY2(writes() == 0, qPrintable(describeRecords()));
+
+        step(QStringLiteral("fixture-address-in-range"));
+        QTest::mouseClick(dmx, Qt::LeftButton);
+        QTest::keyClick(dmx, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dmx, QString::number(kNewDmx));
+        QTest::mouseClick(apply, Qt::LeftButton);
+        // The fixture keeps its address less one in EEPROM 64 (low byte) and
+        // 65 (high byte).
+        const QHash<int, int> expected = {{kDmxLowByte, kNewDmx - 1}, {kDmxHighByte, 0}};
+        QVERIFY2(QTest::qWaitFor([&] { return eepromWrites(kMovedFixture) == expected; }, Lab::kWaitMs * 2),
+                 qPrintable(describeRecords()));
+        QVERIFY(waitForTasks());
+        saveShot(m_window.get(), QStringLiteral("fixture-address-in-range"));
+
+        // A read (Alt+D) of the fixture asks its EEPROM again and shows
+        // what it now holds, in the tree and on the settings page; a read of
+        // its supply (which asks the supply alone) leaves that shown.
+        const QList<std::pair<QString, quint64>> reads = {{QStringLiteral("fixture"), kMovedFixture},
+                                                           {QStringLiteral("supply"), kSupplyUid}};
+        for (const auto &[what, uid] : reads) {
+            step(QStringLiteral("fixture-address-read-back-%1").arg(what));
+            settleAndClear();
+            const qsizetype before = m_started.count();
+            click(uid == kSupplyUid ? supplyIndex() : MainWindowLab::rowOf(m_window.get(), uid));
+            press(Qt::Key_D);
+            QVERIFY(QTest::qWaitFor([&] { return m_started.count() > before; }, Lab::kWaitMs));
+            QVERIFY(waitForTasks());
+            QVERIFY2(eepromReads(kMovedFixture).contains(kDmxLowByte) == (uid == kMovedFixture),
+                     qPrintable(describeRecords()));
+            const QModelIndex row = MainWindowLab::rowOf(m_window.get(), kMovedFixture);
+            QVERIFY2(row.data(DmxAddressRole).toInt() == kNewDmx,
+                     qPrintable(QStringLiteral("after the %1 read: tree %2").arg(what).arg(row.data(DmxAddressRole).toInt())));
+            click(row);
+            QVERIFY2(QTest::qWaitFor([&] { return settingsDmxText() == QString::number(kNewDmx); }, Lab::kWaitMs),
+                     qPrintable(QStringLiteral("after the %1 read: settings page %2").arg(what, settingsDmxText())));
+        }
+        saveShot(m_window.get(), QStringLiteral("fixture-address-read-back"));
     }
 
     // The supply stops answering; a read of it (Alt+D) ends with the

@@ -18,6 +18,7 @@
 #include "mapmodel.h"
 #include "modelconstants.h"
 #include "networkactivity.h"
+#include "networkinterfacewidget.h"
 #include "networkmanager.h"
 #include "prompter.h"
 #include "propertylineedit.h"
@@ -906,6 +907,100 @@ private Q_SLOTS:
         QVERIFY(page->hasModifiedProperties());
     }
 
+    // Choosing rows by keys keeps the keyboard focus in the tree whichever
+    // page shows, so Shift+Down extends the selection: the first supply
+    // chosen (the test page then groups its channels) and a row without
+    // output channels (the test page then shows its notice) move nothing.
+    void keysInTheTreeKeepTheFocus_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("settings") << QStringLiteral("actionSettings");
+        QTest::newRow("address") << QStringLiteral("actionAddress");
+        QTest::newRow("test") << QStringLiteral("actionTest");
+        QTest::newRow("effects") << QStringLiteral("actionEffects");
+    }
+
+    void keysInTheTreeKeepTheFocus()
+    {
+        QFETCH(QString, page);
+        // A row without output channels first, so that the page has not
+        // grouped its channels yet.
+        click(networkRow(Solvane::kOfflineMappingEntry));
+        WindowDriver::showPage(m_window.get(), page.toLatin1().constData());
+        pressOnWindow(Qt::Key_P);
+        QVERIFY(tree()->hasFocus());
+        // The key goes where the focus is; what it left the focus on, or
+        // nothing when that is the tree.
+        const auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            if (tree()->hasFocus())
+                return QString();
+            QWidget *focus = QApplication::focusWidget();
+            return QStringLiteral("the focus went to %1 after key %2 on row %3")
+                .arg(focus ? focus->objectName() + QLatin1Char(' ') + QLatin1String(focus->metaObject()->className())
+                           : QStringLiteral("nothing"))
+                .arg(int(key), 0, 16)
+                .arg(tree()->currentIndex().data().toString());
+        };
+        for (const auto &[key, modifiers] : QList<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+                 {Qt::Key_Home, {}}, {Qt::Key_Left, Qt::AltModifier}, {Qt::Key_Right, {}}, {Qt::Key_Down, {}}}) {
+            const QString moved = press(key, modifiers);
+            QVERIFY2(moved.isEmpty(), qPrintable(moved));
+        }
+        const QModelIndex chosen = tree()->currentIndex();
+        QCOMPARE(chosen, rowOf(kSupplyA));
+        QCOMPARE(m_window->selectedDataSupplyPorts(), (QList<std::pair<quint64, int>>{{kSupplyA, -1}}));
+        QString moved = press(Qt::Key_Down, Qt::ShiftModifier);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
+        QCOMPARE(tree()->selectionModel()->selectedRows().size(), 2);
+        saveShot(m_window.get(), QStringLiteral("keys-in-tree-%1").arg(page));
+        // Down to the empty "Offline mapping" row.
+        for (int step = 0; step < 40 && tree()->currentIndex() != networkRow(Solvane::kOfflineMappingEntry); ++step) {
+            moved = press(Qt::Key_Down);
+            QVERIFY2(moved.isEmpty(), qPrintable(moved));
+        }
+        QCOMPARE(tree()->currentIndex(), networkRow(Solvane::kOfflineMappingEntry));
+        moved = press(Qt::Key_Up, Qt::ShiftModifier);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
+        QCOMPARE(tree()->selectionModel()->selectedRows().size(), 2);
+    }
+
+    // A map loaded into "Offline mapping" resets the tree's model, which
+    // drops the selection without a selectionChanged: the next supply chosen
+    // is the whole selection, so its commands show at once.
+    void supplyChosenAfterLoadMapShowsItsCommands()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("hall.map"));
+        QVERIFY(m_window->mapModel()->saveMap(file, {kSupplyA}, {kLightA1, kLightA2}));
+        MapModel &map = *m_window->mapModel();
+        map.deleteDataSupply(kSupplyA, true);
+        auto *page = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
+        auto *scan = m_window->findChild<QPushButton *>(QStringLiteral("scanSelectedButton"));
+        click(networkRow(Solvane::kOfflineMappingEntry));
+        auto *loadMap = page->networkPanel()->findChild<QPushButton *>(QStringLiteral("loadMap"));
+        QVERIFY(QTest::qWaitFor([loadMap] { return loadMap->isVisible(); }, Lab::kWaitMs));
+        QVERIFY(!scan->isVisible());
+        ScriptedPrompter prompter;
+        prompter.answerFile(QStringLiteral("open"), file);
+        QTest::mouseClick(loadMap, Qt::LeftButton);
+        QVERIFY(prompter.unexpected().isEmpty());
+        QVERIFY(m_window->selectedNetworks().isEmpty());
+        m_window->devicePanel()->expandAll();
+        const QModelIndex supply = rowOf(kSupplyA);
+        QVERIFY(supply.isValid());
+        QCOMPARE(supply.parent().data().toString(), Solvane::kOfflineMappingEntry);
+        click(supply);
+        QVERIFY(m_window->selectedNetworks().isEmpty());
+        QCOMPARE(m_window->selectedDataSupplyPorts(), (QList<std::pair<quint64, int>>{{kSupplyA, -1}}));
+        QVERIFY(scan->isVisible());
+        QCOMPARE(scan->text(), QStringLiteral("Read properties"));
+        QVERIFY(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonAddFixtures"))->isVisible());
+        QCOMPARE(page->pageMode(), int(SettingsPage::ControllerMode));
+        saveShot(m_window.get(), QStringLiteral("supply-after-load-map"));
+    }
+
     // View -> Show Light Simulation opens the window with the lights selected
     // in the tree; it follows the selection, recolours on every fifth
     // compiled frame of the effects page and drops a light the model deletes.
@@ -926,7 +1021,12 @@ private Q_SLOTS:
         QVERIFY(simulation);
         QVERIFY(QTest::qWaitForWindowExposed(simulation));
         QCOMPARE(simulation->windowTitle(), QStringLiteral("Light Simulation"));
-        QVERIFY(simulation->windowFlags() & Qt::WindowStaysOnTopHint);
+        // A dialog window of the main window that never stays above the
+        // program's own modal boxes.
+        QVERIFY(!(simulation->windowFlags() & Qt::WindowStaysOnTopHint));
+        QCOMPARE(simulation->windowType(), Qt::Dialog);
+        QCOMPARE(simulation->parentWidget(), m_window.get());
+        QVERIFY(!simulation->isModal());
         QCOMPARE(toSet(simulation->shownLights()), QSet<quint64>({kLightA1, kLightA2}));
         QCOMPARE(simulation->simLight(kLightA2)->mark()->pos(), QPointF(130, 70));
 

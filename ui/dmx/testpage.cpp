@@ -329,10 +329,15 @@ void TestPage::handleChannelSpinBoxesChanged(int value)
 
 void TestPage::handleChannelsComboBoxCurrentIndexChanged(int index)
 {
+    applyChannelWidth(index);
+    focusMapView(true);
+}
+
+void TestPage::applyChannelWidth(int index)
+{
     showChannelControls(index);
     Q_EMIT signalChannelWidthChanged(index + 1);
     Q_EMIT signalBrightnessChanged(m_form->dmxValueSlider->value() / 100.0);
-    focusMapView(true);
 }
 
 void TestPage::handleEnableResetButton(bool enable)
@@ -348,7 +353,9 @@ void TestPage::initializeChannelGrouping()
 {
     if (m_groupingApplied || m_outputPorts.isEmpty())
         return;
-    handleChannelsComboBoxCurrentIndexChanged(m_form->channelsComboBox->currentIndex());
+    // Runs on a selection in the device tree: the keyboard focus stays
+    // where the user is.
+    applyChannelWidth(m_form->channelsComboBox->currentIndex());
     m_groupingApplied = true;
 }
 
@@ -464,9 +471,10 @@ void TestPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
         initializeChannelGrouping();
         return;
     }
+    // The keyboard focus stays where the user is (the device tree, while
+    // choosing rows by keys).
     setAllSelected(false);
     sendFrame();
-    focusMapView(true);
     showNoOutputNotice(true);
 }
 

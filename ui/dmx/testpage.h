@@ -113,6 +113,9 @@ private:
     void updateBanner();
     // Shows the level boxes of positions 0..index, hides the others.
     void showChannelControls(int index);
+    // The channel grouping of the combo box entry `index`, without moving
+    // the keyboard focus.
+    void applyChannelWidth(int index);
     QList<QWidget *> noticeHiddenWidgets() const;
 
     std::unique_ptr<Form> m_form;

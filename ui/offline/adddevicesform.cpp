@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kLabelWidth = 150;
@@ -22,6 +24,10 @@ constexpr int kMinPorts = 1;
 constexpr int kMaxPorts = 16;
 constexpr int kMinDmx = 1;
 constexpr int kMaxDmx = 512;
+// What the DMX field takes when typed: more digits than any address, so a
+// typed 600 stays 600 (and the window refuses it) instead of the field
+// dropping the last keystroke and leaving 60.
+constexpr int kTypedDmxMaximum = 99999;
 constexpr int kMinChannels = 3;
 constexpr int kMaxChannels = 5;
 constexpr int kMinDevices = 1;
@@ -63,6 +69,44 @@ Editor *addEditor(QWidget *row, const QString &objectName)
     static_cast<QHBoxLayout *>(row->layout())->addWidget(editor);
     return editor;
 }
+
+// A spin box whose arrows and Page keys stop at `stepMaximum` while typing
+// may go up to its own maximum.
+class TypedSpinBox : public QSpinBox
+{
+public:
+    TypedSpinBox(QWidget *parent, int stepMaximum) : QSpinBox(parent), m_stepMaximum(stepMaximum) {}
+
+    // A minus sign before digits is kept as typed (a plain spin box drops
+    // it and leaves -20 as 20): the text stays unfinished and the window
+    // refuses it.
+    QValidator::State validate(QString &input, int &position) const override
+    {
+        const QValidator::State state = QSpinBox::validate(input, position);
+        if (state != QValidator::Invalid)
+            return state;
+        static const QRegularExpression negative(QStringLiteral("^\\s*-\\d*\\s*$"));
+        return negative.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+    }
+
+    void stepBy(int steps) override
+    {
+        setValue(int(std::clamp<qint64>(qint64(value()) + steps, minimum(), m_stepMaximum)));
+        selectAll();
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled enabled = QSpinBox::stepEnabled();
+        if (value() >= m_stepMaximum)
+            enabled &= ~StepUpEnabled;
+        return enabled;
+    }
+
+private:
+    int m_stepMaximum;
+};
 
 QSpinBox *addSpinBox(QWidget *row, const QString &objectName, int minimum, int maximum)
 {
@@ -124,7 +168,7 @@ void AddDevicesForm::setup(QWidget *window)
     ipAddressWidget = addRow(window, layout, QStringLiteral("ipAddressWidget"), QStringLiteral("IP Address"));
     inputIPAddress = addEditor<QLineEdit>(ipAddressWidget, QStringLiteral("inputIPAddress"));
     inputIPAddress->setPlaceholderText(QStringLiteral("0.0.0.0"));
-    inputIPAddress->setValidator(new QRegularExpressionValidator(ipExpression(), inputIPAddress));
+    ipValidator = new QRegularExpressionValidator(ipExpression(), inputIPAddress);
     finishRow(ipAddressWidget);
 
     portWidget = addRow(window, layout, QStringLiteral("portWidget"), QStringLiteral("Number of Ports"));
@@ -136,7 +180,11 @@ void AddDevicesForm::setup(QWidget *window)
     finishRow(portFixtureWidget);
 
     DMXWidget = addRow(window, layout, QStringLiteral("DMXWidget"), QStringLiteral("DMX"));
-    inputDmx = addSpinBox(DMXWidget, QStringLiteral("inputDmx"), kMinDmx, kMaxDmx);
+    inputDmx = new TypedSpinBox(DMXWidget, kMaxDmx);
+    inputDmx->setObjectName(QStringLiteral("inputDmx"));
+    inputDmx->setFixedWidth(kEditorWidth);
+    inputDmx->setRange(kMinDmx, kTypedDmxMaximum);
+    static_cast<QHBoxLayout *>(DMXWidget->layout())->addWidget(inputDmx);
     finishRow(DMXWidget);
 
     channelNumberWidget =

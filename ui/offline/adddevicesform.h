@@ -6,6 +6,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QRegularExpressionValidator;
 class QSpinBox;
 class QVBoxLayout;
 class QWidget;
@@ -24,6 +25,10 @@ struct AddDevicesForm
     QLineEdit *inputName = nullptr;
     QWidget *ipAddressWidget = nullptr;
     QLineEdit *inputIPAddress = nullptr;
+    // The address pattern, not installed on the field: a keystroke that no
+    // address can follow is kept and the window says why it refuses it,
+    // instead of the field dropping it ("198.18.0.300" left as ".30").
+    QRegularExpressionValidator *ipValidator = nullptr;
     QWidget *portWidget = nullptr;
     QSpinBox *spinBoxPorts = nullptr;
     QWidget *portFixtureWidget = nullptr;

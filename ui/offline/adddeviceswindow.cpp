@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -107,6 +108,8 @@ void AddDevicesWindow::connectForm()
             &AddDevicesWindow::handleNumberOfDevicesChanged);
     // The DMX run must stay inside the universe whatever changes it.
     connect(f.inputDmx, &QSpinBox::valueChanged, this, &AddDevicesWindow::updateAddButton);
+    // An unfinished text (a negative number) changes no value.
+    connect(f.inputDmx->findChild<QLineEdit *>(), &QLineEdit::textEdited, this, &AddDevicesWindow::updateAddButton);
     connect(f.numberOfChannelsSpinBox, &QSpinBox::valueChanged, this, &AddDevicesWindow::updateAddButton);
 }
 
@@ -314,9 +317,17 @@ quint64 AddDevicesWindow::firstUnusableSerial(quint64 first, int count) const
     return 0;
 }
 
+// Whether the typed address is whole, may still become one, or never can.
+QValidator::State AddDevicesWindow::ipAddressState() const
+{
+    QString text = m_form->inputIPAddress->text();
+    int position = int(text.size());
+    return m_form->ipValidator->validate(text, position);
+}
+
 bool AddDevicesWindow::ipRangeIsFree(const QString &text, int count) const
 {
-    if (!m_form->inputIPAddress->hasAcceptableInput())
+    if (ipAddressState() != QValidator::Acceptable)
         return false;
     return firstUnusableAddress(text, count).isEmpty();
 }
@@ -374,7 +385,7 @@ bool AddDevicesWindow::isAddEnabled() const
     if (!serialsAreFree(m_serialNumber, count))
         return false;
     if (m_fixtureMode)
-        return targetSupply() && dmxRangeFits();
+        return targetSupply() && m_form->inputDmx->hasAcceptableInput() && dmxRangeFits();
     return ipRangeIsFree(m_form->inputIPAddress->text(), count);
 }
 
@@ -392,13 +403,21 @@ QString AddDevicesWindow::addRefusal() const
                   "the Number of Devices.")
             .arg(text);
     }
+    if (m_fixtureMode && !f.inputDmx->hasAcceptableInput() && f.inputDmx->text().contains(QLatin1Char('-')))
+        return tr("DMX address %1 is not an address: type a number of %2 to %3.")
+            .arg(f.inputDmx->text().trimmed())
+            .arg(f.inputDmx->minimum())
+            .arg(ModelConstants::kDmxBufferBytes);
     if (m_fixtureMode)
         return targetSupply() && !dmxRangeFits()
                    ? tr("The fixtures do not fit into the 512 channels of the universe from DMX address %1. "
                         "Lower the DMX address or the Number of Devices.")
                          .arg(f.inputDmx->value())
                    : QString();
-    if (!f.inputIPAddress->hasAcceptableInput())
+    if (ipAddressState() == QValidator::Invalid)
+        return tr("IP address %1 is not an address: type four numbers of 0 to 255, separated by dots.")
+            .arg(f.inputIPAddress->text());
+    if (ipAddressState() != QValidator::Acceptable)
         return {};
     const QString address = firstUnusableAddress(f.inputIPAddress->text(), count);
     return address.isEmpty() ? QString()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QValidator>
 #include <QWidget>
 
 #include <memory>
@@ -94,6 +95,7 @@ private:
     // The first serial of the batch that cannot be used (taken, or of
     // another device type than the first); 0 when none.
     quint64 firstUnusableSerial(quint64 first, int count) const;
+    QValidator::State ipAddressState() const;
     bool ipRangeIsFree(const QString &text, int count) const;
     // The first address of the run that is reserved or taken; empty when none.
     QString firstUnusableAddress(const QString &text, int count) const;

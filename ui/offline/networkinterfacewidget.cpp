@@ -193,11 +193,6 @@ void NetworkInterfaceWidget::on_discoverPushButton_clicked()
 
 // ------------------------------------------------------------------ map files
 
-QString NetworkInterfaceWidget::mapFileName(const QString &chosen)
-{
-    return chosen.endsWith(kMapSuffix, Qt::CaseSensitive) ? chosen : chosen + kMapSuffix;
-}
-
 void NetworkInterfaceWidget::rememberFolderOf(const QString &fileName)
 {
     QDir::setCurrent(QFileInfo(fileName).absolutePath());
@@ -264,7 +259,10 @@ void NetworkInterfaceWidget::on_saveMap_clicked()
     if (chosen.isEmpty() || !modelKeptWhileAsking())
         return;
     rememberFolderOf(chosen);
-    const QString fileName = mapFileName(chosen);
+    // The "Replace File" question runs its own event loop as well.
+    const QString fileName = Prompt::savedFileName(this, chosen, kMapSuffix);
+    if (fileName.isEmpty() || !modelKeptWhileAsking())
+        return;
     QList<quint64> supplyUids;
     QList<quint64> lightUids;
     for (const DataSupply *supply : m_model->getDataSuppliesOnNetwork(m_network.name)) {

@@ -63,9 +63,6 @@ public:
     void setNetworkInformation(NetworkInfo network);
     NetworkInfo networkInformation() const { return m_network; }
 
-    // The name a chosen save name is written under: ".map" is appended
-    // unless the name already ends in exactly ".map".
-    static QString mapFileName(const QString &chosen);
     static bool isOfflineNetwork(const QString &name);
 
 public Q_SLOTS:

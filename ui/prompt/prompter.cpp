@@ -1,6 +1,8 @@
 #include "prompter.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace {
@@ -114,4 +116,17 @@ void Prompt::critical(QWidget *parent, const QString &title, const QString &text
 void Prompt::information(QWidget *parent, const QString &title, const QString &text)
 {
     show(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+QString Prompt::savedFileName(QWidget *parent, const QString &chosen, const QString &suffix)
+{
+    if (chosen.isEmpty() || chosen.endsWith(suffix, Qt::CaseSensitive))
+        return chosen;
+    const QString fileName = chosen + suffix;
+    if (!QFileInfo::exists(fileName))
+        return fileName;
+    const QMessageBox::StandardButton answer =
+        question(parent, kReplaceTitle, kReplaceText.arg(QDir::toNativeSeparators(QFileInfo(fileName).fileName())),
+                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes ? fileName : QString();
 }

@@ -70,6 +70,15 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
 void warning(QWidget *parent, const QString &title, const QString &text);
 // A warning whose informative text says why, and what to do.
 void warning(QWidget *parent, const QString &title, const QString &text, const QString &informativeText);
+
+inline const QString kReplaceTitle = QStringLiteral("Replace File");
+inline const QString kReplaceText = QStringLiteral("%1 already exists.\nDo you want to replace it?");
+// The name chosen in a save dialog, with `suffix` appended when it lacks it
+// (compared case-sensitively). The dialog asked before replacing the name
+// it returned, not the appended one: when the appended name is an existing
+// file, the user is asked here whether to replace it. Empty when the chosen
+// name was empty or the user keeps the existing file.
+QString savedFileName(QWidget *parent, const QString &chosen, const QString &suffix);
 void critical(QWidget *parent, const QString &title, const QString &text);
 void information(QWidget *parent, const QString &title, const QString &text);
 } // namespace Prompt

@@ -23,15 +23,21 @@ PropertyCheckBox::PropertyCheckBox(QWidget *parent) : PropertyWidget(parent), m_
 
 PropertyCheckBox::~PropertyCheckBox() = default;
 
+// Shows a state without reporting it; only the unknown state needs the
+// box's third state.
+void PropertyCheckBox::showState(Qt::CheckState state)
+{
+    const QSignalBlocker blocker(m_checkBox);
+    m_checkBox->setTristate(state == Qt::PartiallyChecked);
+    m_checkBox->setCheckState(state);
+}
+
 void PropertyCheckBox::setValue(const QString &value)
 {
     bool ok = false;
     const int number = value.toInt(&ok);
-    if (ok) {
-        const QSignalBlocker blocker(m_checkBox);
-        m_checkBox->setChecked(number > 0);
-        m_storedState = number > 0;
-    }
+    m_storedState = !ok ? Qt::PartiallyChecked : number > 0 ? Qt::Checked : Qt::Unchecked;
+    showState(m_storedState);
     setModified(false);
 }
 
@@ -40,24 +46,27 @@ void PropertyCheckBox::setEditorToolTip(const QString &text)
     m_checkBox->setToolTip(text);
 }
 
-void PropertyCheckBox::onCheckStateChanged(Qt::CheckState)
+void PropertyCheckBox::onCheckStateChanged(Qt::CheckState state)
 {
+    // A click on the partly checked box chose a value: the box goes back
+    // to two states.
+    if (state != Qt::PartiallyChecked && m_checkBox->isTristate()) {
+        const QSignalBlocker blocker(m_checkBox);
+        m_checkBox->setTristate(false);
+    }
     setModified(true);
     Q_EMIT valueModified(m_propertyName, m_checkBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void PropertyCheckBox::onApply()
 {
-    m_storedState = m_checkBox->isChecked();
+    m_storedState = m_checkBox->checkState();
     setModified(false);
 }
 
 void PropertyCheckBox::onReset()
 {
-    {
-        const QSignalBlocker blocker(m_checkBox);
-        m_checkBox->setChecked(m_storedState);
-    }
+    showState(m_storedState);
     setModified(false);
 }
 

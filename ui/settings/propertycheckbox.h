@@ -4,7 +4,10 @@
 
 class QCheckBox;
 
-// An on/off property, reported as "1" or "0".
+// An on/off property, reported as "1" or "0". A value that is no number
+// ("--": unknown, or differing between devices) shows the box partly
+// checked, never the state of the device shown before; the user's first
+// click turns it on, and from then on it toggles between on and off.
 class PropertyCheckBox : public PropertyWidget
 {
     Q_OBJECT
@@ -22,7 +25,9 @@ public:
     bool isModified() const override { return undoVisible(); }
     void setEditorToolTip(const QString &text) override;
 
-    bool storedState() const { return m_storedState; }
+    bool storedState() const { return m_storedState == Qt::Checked; }
+    // Whether the stored value is unknown (the box shows partly checked).
+    bool storedUnknown() const { return m_storedState == Qt::PartiallyChecked; }
 
 public Q_SLOTS:
     void onReset() override;
@@ -34,5 +39,7 @@ protected:
 
 private:
     QCheckBox *m_checkBox;
-    bool m_storedState = false;
+    void showState(Qt::CheckState state);
+
+    Qt::CheckState m_storedState = Qt::Unchecked;
 };

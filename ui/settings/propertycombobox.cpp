@@ -53,7 +53,11 @@ void PropertyComboBox::addPlaceholderItem(const QString &text)
 
 void PropertyComboBox::setValue(const QString &value)
 {
-    const int index = m_comboBox->findText(value, Qt::MatchFixedString);
+    int index = m_comboBox->findText(value, Qt::MatchFixedString);
+    // A value the list lacks shows the placeholder entry where there is
+    // one, rather than the entry of the device shown before.
+    if (index < 0)
+        index = m_comboBox->findText(kNoValueText, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (index < 0)
         return;
     {

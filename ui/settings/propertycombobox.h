@@ -5,13 +5,16 @@
 class QComboBox;
 
 // A property chosen from a list of texts. A placeholder entry ("--") stands
-// first for a missing or differing value and cannot be chosen by the user.
+// first for a missing or differing value and cannot be chosen by the user;
+// a value the list does not hold shows it too.
 class PropertyComboBox : public PropertyWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY(PropertyComboBox)
 
 public:
+    static inline const QString kNoValueText = QStringLiteral("--");
+
     explicit PropertyComboBox(QWidget *parent = nullptr);
     ~PropertyComboBox() override;
 

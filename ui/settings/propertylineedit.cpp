@@ -21,7 +21,15 @@ void PropertyLineEdit::setValidatorExpression(const QRegularExpression &expressi
 {
     delete m_validator;
     m_validator = new QRegularExpressionValidator(expression, this);
-    m_lineEdit->setValidator(m_validator);
+}
+
+bool PropertyLineEdit::isRefused(const QString &text) const
+{
+    if (!m_validator)
+        return false;
+    QString copy = text;
+    int position = int(copy.size());
+    return m_validator->validate(copy, position) == QValidator::Invalid;
 }
 
 void PropertyLineEdit::setValue(const QString &value)
@@ -47,7 +55,10 @@ void PropertyLineEdit::setReadOnly(bool readOnly)
 void PropertyLineEdit::onTextChanged()
 {
     setModified(true);
-    Q_EMIT valueModified(m_propertyName, m_lineEdit->text());
+    const QString text = m_lineEdit->text();
+    Q_EMIT valueModified(m_propertyName, text);
+    if (isRefused(text))
+        Q_EMIT valueRefused(m_propertyName, text);
 }
 
 void PropertyLineEdit::onApply()

@@ -8,7 +8,10 @@ class QLineEdit;
 class QRegularExpressionValidator;
 
 // A free or validated text property (at most 256 characters). Only the
-// user's typing is reported, never text set by the program.
+// user's typing is reported, never text set by the program. The pattern
+// does not stop keystrokes (that would cut "198.18.0.300" into the valid
+// "198.18.0.30"): every text is reported as typed, and a text the pattern
+// can never match is also reported as refused.
 class PropertyLineEdit : public PropertyWidget
 {
     Q_OBJECT
@@ -29,6 +32,8 @@ public:
     void setValidatorExpression(const QRegularExpression &expression);
 
     QString storedText() const { return m_storedText; }
+    // Whether the pattern can never match the text, however it goes on.
+    bool isRefused(const QString &text) const;
 
 public Q_SLOTS:
     void onReset() override;

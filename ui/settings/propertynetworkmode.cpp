@@ -23,7 +23,9 @@ PropertyNetworkMode::PropertyNetworkMode(QWidget *parent)
     m_unicast->setMinimumWidth(kAddressWidth);
     m_address->setObjectName(QStringLiteral("lineEditProperty"));
     m_address->setFixedSize(kAddressWidth, kEditorHeight);
-    m_address->setValidator(new QRegularExpressionValidator(ipv4Expression(), this));
+    // The pattern does not stop keystrokes, so a mistyped address is never
+    // cut into another valid one: onTextChanged reports it as refused.
+    m_addressValidator = new QRegularExpressionValidator(ipv4Expression(), this);
 
     // Line 1: label, broadcast button, undo; line 2: unicast and address.
     auto *lines = new QVBoxLayout(this);
@@ -87,7 +89,11 @@ void PropertyNetworkMode::handleBroadcastToggled()
 void PropertyNetworkMode::onTextChanged()
 {
     setModified(true);
-    Q_EMIT valueModified(kAddressProperty, m_address->text());
+    QString text = m_address->text();
+    Q_EMIT valueModified(kAddressProperty, text);
+    int position = int(text.size());
+    if (m_addressValidator->validate(text, position) == QValidator::Invalid)
+        Q_EMIT valueRefused(kAddressProperty, m_address->text());
 }
 
 void PropertyNetworkMode::onApply()

@@ -4,6 +4,7 @@
 
 class QLineEdit;
 class QRadioButton;
+class QRegularExpressionValidator;
 
 // The keypad's DMX output: broadcast, or unicast to an address that the
 // keypad settings hold. Switching to unicast also reports the address
@@ -40,6 +41,7 @@ private:
     QRadioButton *m_broadcast;
     QRadioButton *m_unicast;
     QLineEdit *m_address;
+    QRegularExpressionValidator *m_addressValidator = nullptr;
     QString m_storedAddress;
     bool m_storedBroadcast = true;
 };

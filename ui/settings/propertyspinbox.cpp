@@ -1,9 +1,81 @@
 #include "propertyspinbox.h"
 
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-PropertySpinBox::PropertySpinBox(QWidget *parent) : PropertyWidget(parent), m_spinBox(new QSpinBox(this))
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// A spin box whose field takes any number of digits: a plain spin box
+// drops the keystroke that would pass its maximum, so typing 600 into a
+// field of 1 to 512 leaves 60. The arrows and Page keys still stop at the
+// row's own maximum.
+class TypedSpinBox : public QSpinBox
+{
+public:
+    using QSpinBox::QSpinBox;
+
+    void setStepMaximum(int maximum) { m_stepMaximum = maximum; }
+    QLineEdit *editor() const { return lineEdit(); }
+
+    // A minus sign before digits is kept as typed: a plain spin box drops
+    // it, so typing -20 into a field of 1 to 512 would leave the valid 20.
+    // The text stays unfinished (no value), and the row refuses it.
+    QValidator::State validate(QString &input, int &position) const override
+    {
+        const QValidator::State state = QSpinBox::validate(input, position);
+        if (state != QValidator::Invalid)
+            return state;
+        return isNegativeText(cleanTextOf(input)) ? QValidator::Intermediate : QValidator::Invalid;
+    }
+
+    QString cleanTextOf(const QString &input) const
+    {
+        QString text = input;
+        if (!suffix().isEmpty() && text.endsWith(suffix()))
+            text.chop(suffix().size());
+        if (!prefix().isEmpty() && text.startsWith(prefix()))
+            text.remove(0, prefix().size());
+        return text.trimmed();
+    }
+
+    static bool isNegativeText(const QString &text)
+    {
+        static const QRegularExpression negative(QStringLiteral("^-\\d*$"));
+        return negative.match(text).hasMatch();
+    }
+
+    void stepBy(int steps) override
+    {
+        const qint64 target = qint64(value()) + steps;
+        setValue(int(std::clamp<qint64>(target, minimum(), m_stepMaximum)));
+        selectAll();
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled enabled = QSpinBox::stepEnabled();
+        if (value() >= m_stepMaximum)
+            enabled &= ~StepUpEnabled;
+        return enabled;
+    }
+
+private:
+    int m_stepMaximum = 0;
+};
+
+// The field's own upper end: what a user can type, far above every range a
+// property gives.
+constexpr int kTypedMaximum = std::numeric_limits<int>::max();
+
+} // namespace
+
+PropertySpinBox::PropertySpinBox(QWidget *parent) : PropertyWidget(parent), m_spinBox(new TypedSpinBox(this))
 {
     m_spinBox->setObjectName(QStringLiteral("spinBoxProperty"));
     m_spinBox->setMinimumSize(kEditorWidth, kEditorHeight);
@@ -15,6 +87,17 @@ PropertySpinBox::PropertySpinBox(QWidget *parent) : PropertyWidget(parent), m_sp
     buildRow(m_spinBox, m_spinBox, true);
     filterWheel(m_spinBox);
     connect(m_spinBox, &QSpinBox::valueChanged, this, &PropertySpinBox::onValueChanged);
+    // A negative number typed has no value in the field: it is reported as
+    // typed and refused here, so that Apply refuses it too.
+    auto *typed = static_cast<TypedSpinBox *>(m_spinBox);
+    connect(typed->editor(), &QLineEdit::textEdited, this, [this, typed](const QString &text) {
+        const QString clean = typed->cleanTextOf(text);
+        if (!TypedSpinBox::isNegativeText(clean) || clean.size() < 2)
+            return;
+        setModified(true);
+        Q_EMIT valueModified(m_propertyName, clean);
+        Q_EMIT valueRefused(m_propertyName, clean);
+    });
 }
 
 PropertySpinBox::~PropertySpinBox() = default;
@@ -38,9 +121,17 @@ int PropertySpinBox::shownMinimum() const
     return m_percent ? 0 : m_minimum;
 }
 
+int PropertySpinBox::shownMaximum() const
+{
+    return m_percent ? 100 : m_maximum;
+}
+
+// Clamped to the row's range, as a plain spin box would: the program's
+// values are never refused.
 int PropertySpinBox::shownFor(int deviceValue) const
 {
-    return m_percent ? toPercent(deviceValue) : deviceValue;
+    const int shown = m_percent ? toPercent(deviceValue) : deviceValue;
+    return std::clamp(shown, m_spinBox->minimum(), std::max(m_spinBox->minimum(), shownMaximum()));
 }
 
 bool PropertySpinBox::showsSpecial() const
@@ -62,13 +153,10 @@ void PropertySpinBox::setRange(int minimum, int maximum, bool percent)
     m_maximum = maximum;
     m_percent = percent;
     const QSignalBlocker blocker(m_spinBox);
-    if (percent) {
-        m_spinBox->setRange(0, 100);
-        m_spinBox->setSuffix(kPercentSuffix);
-    } else {
-        m_spinBox->setRange(minimum, maximum);
-        m_spinBox->setSuffix(QString());
-    }
+    const int lowest = percent ? 0 : minimum;
+    m_spinBox->setRange(m_spinBox->specialValueText().isEmpty() ? lowest : lowest - 1, kTypedMaximum);
+    static_cast<TypedSpinBox *>(m_spinBox)->setStepMaximum(shownMaximum());
+    m_spinBox->setSuffix(percent ? kPercentSuffix : QString());
 }
 
 void PropertySpinBox::setValue(int value)
@@ -129,7 +217,10 @@ void PropertySpinBox::setReadOnly(bool readOnly)
 void PropertySpinBox::onValueChanged()
 {
     setModified(true);
-    Q_EMIT valueModified(m_propertyName, m_spinBox->text());
+    const QString text = m_spinBox->text();
+    Q_EMIT valueModified(m_propertyName, text);
+    if (m_spinBox->value() > shownMaximum())
+        Q_EMIT valueRefused(m_propertyName, text);
 }
 
 void PropertySpinBox::onApply()

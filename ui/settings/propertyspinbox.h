@@ -7,7 +7,8 @@ class QSpinBox;
 // An integer property, shown as a number or, in percent mode, as a share of
 // the maximum ("50 %" for 128 of 255). A missing or differing value is the
 // spin box's special entry one below the minimum, shown as "--"; it goes away
-// once a real value has been applied.
+// once a real value has been applied. A number typed above the maximum is
+// kept as typed and reported as refused, never cut to its first digits.
 class PropertySpinBox : public PropertyWidget
 {
     Q_OBJECT
@@ -47,6 +48,7 @@ private:
     int toPercent(int deviceValue) const;
     int toDevice(int percent) const;
     int shownMinimum() const;
+    int shownMaximum() const;
     int shownFor(int deviceValue) const;
     int storedFromShown() const;
     bool showsSpecial() const;

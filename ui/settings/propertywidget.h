@@ -58,6 +58,11 @@ public Q_SLOTS:
 Q_SIGNALS:
     void valueModified(QString propertyName, QString value);
     void valueReset(QString propertyName);
+    // The user typed a value the row cannot take (out of its range, or
+    // text its pattern can never match). The text stays as typed: the page
+    // tells the user and refuses it at apply, instead of the editor
+    // silently cutting it into another value.
+    void valueRefused(QString propertyName, QString value);
 
 protected:
     // Lays out label, editor, and (when undoable) the undo button, which

@@ -319,10 +319,12 @@ bool SettingsPage::checkPropertyValues()
         bool ok = false;
         const uint number = universe.toUInt(&ok);
         if (!ok || number > kMaxUniverse) {
+            // A copy: clearing the table frees the text the loop refers to.
+            const QString value = universe;
             m_modifiedUniverses.clear();
             if (PropertyWidget *row = m_controllerRows.value(kUniverseKey))
                 row->onReset();
-            handleInvalidPropertyValue(kUniverseRowName, universe);
+            handleInvalidPropertyValue(kUniverseRowName, value);
             emitAllResetIfClean();
             return false;
         }

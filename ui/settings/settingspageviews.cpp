@@ -259,12 +259,16 @@ void SettingsPage::fillControllerRows(bool keepPendingEdits)
     PropertyWidget *serial = m_controllerHeaderRows.value(kSerialKey);
     serial->setValue(single ? supplies.first()->getSerialNumberText() : kMultiple);
     serial->setPlaceholder(!single);
+    // Shown again each time: a USB supply shown before hid them, and the
+    // page mode does not change between two supplies.
     PropertyWidget *name = m_controllerHeaderRows.value(kNameKey);
     name->setValue(m_shownSupplyName);
     name->setEnabled(single);
+    name->show();
     PropertyWidget *ip = m_controllerHeaderRows.value(kIpKey);
     ip->setValue(single ? supplies.first()->getIpAddress() : kNoValue);
     ip->setEnabled(single);
+    ip->show();
     for (const QString &rowName : controllerPropertyNames()) {
         PropertyWidget *row = m_controllerRows.value(rowName);
         if (!row)

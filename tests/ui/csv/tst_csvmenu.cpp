@@ -97,6 +97,58 @@ private Q_SLOTS:
         QVERIFY(prompter.unexpected().isEmpty());
     }
 
+    // A name typed without ".csv" is written with it, as Save Map appends
+    // ".map"; an existing file of the appended name is replaced only when
+    // the user says so (the dialog asked about the name it returned).
+    void exportAppendsTheSuffix_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("all devices, new name") << "actionExportCSV" << "out" << false << 0 << true;
+        QTest::newRow("fixtures, new name") << "actionExportFixtures" << "out" << false << 0 << true;
+        QTest::newRow("selected, new name") << "actionExportSelectedToCSV" << "out" << false << 0 << true;
+        QTest::newRow("existing, kept") << "actionExportCSV" << "out" << true << int(QMessageBox::No) << false;
+        QTest::newRow("existing, replaced") << "actionExportCSV" << "out" << true << int(QMessageBox::Yes) << true;
+        QTest::newRow("suffix typed") << "actionExportCSV" << "out.csv" << true << 0 << true;
+    }
+    void exportAppendsTheSuffix()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, chosen);
+        QFETCH(bool, exists);
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        TestPreferences preferences;
+        auto window = makeWindow();
+        const QString target = preferences.path(QStringLiteral("out.csv"));
+        const QByteArray old("the user's earlier export");
+        if (exists) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        ScriptedPrompter prompter;
+        prompter.answerFile(QStringLiteral("save"), preferences.path(chosen));
+        if (answer)
+            prompter.answerMessage(QMessageBox::StandardButton(answer));
+        trigger(*window, action.toLatin1().constData());
+        QCOMPARE(prompter.asked().size(), answer ? 2 : 1);
+        if (answer) {
+            QCOMPARE(prompter.asked().at(1).title, QStringLiteral("Replace File"));
+            QCOMPARE(prompter.asked().at(1).text,
+                     QStringLiteral("out.csv already exists.\nDo you want to replace it?"));
+        }
+        QVERIFY(!QFile::exists(preferences.path(QStringLiteral("out"))));
+        const QByteArray contents = CsvTest::fileContents(target);
+        QCOMPARE(contents == old, !written);
+        if (written)
+            QVERIFY2(contents.startsWith("NVU_IP") || contents.startsWith("# nvuIp"), contents.constData());
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
     void failedExportLeavesNoProgressDialog_data()
     {
         QTest::addColumn<QString>("action");

@@ -305,6 +305,80 @@ private Q_SLOTS:
             saveShot(&host.page, QStringLiteral("supply-mode-refused-address"));
     }
 
+    // An address no typing can complete stays as typed, Add stays off and
+    // the window says why; the field never drops the keystroke to make a
+    // different address of it.
+    void addressPastAnOctetIsRefusedNotCut()
+    {
+        Host host;
+        host.useLabNetwork();
+        QVERIFY(pick(host.types(), QStringLiteral("Orvane Max 3")));
+        retype(host.ip(), QStringLiteral("172.31.250.30"));
+        QVERIFY(host.add->isEnabled());
+        QTest::keyClicks(host.ip(), QStringLiteral("0"));
+        QCOMPARE(host.ip()->text(), QStringLiteral("172.31.250.300"));
+        QVERIFY(!host.add->isEnabled());
+        QCOMPARE(host.lastEnable(), false);
+        auto *refused = host.page.findChild<QLabel *>(QStringLiteral("addRefusedText"));
+        QVERIFY(refused && refused->isVisible());
+        QCOMPARE(refused->text(), QStringLiteral("IP address 172.31.250.300 is not an address: type four numbers of "
+                                                 "0 to 255, separated by dots."));
+        saveShot(&host.page, QStringLiteral("supply-mode-address-past-255"));
+        const qsizetype supplies = host.model.getDataSupplies().size();
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        QCOMPARE(host.model.getDataSupplies().size(), supplies);
+        // A partly typed address is not refused yet, nor added.
+        retype(host.ip(), QStringLiteral("172.31.250."));
+        QVERIFY(!refused->isVisible());
+        QVERIFY(!host.add->isEnabled());
+    }
+
+    // A DMX address typed past 512 stays as typed and is refused with the
+    // reason; the arrows still stop at 512.
+    void dmxPast512IsRefusedNotCut()
+    {
+        Host host;
+        host.prepareFixtures();
+        host.enterFixtures(QStringLiteral("e0300"), 1, 3, 1);
+        QVERIFY(host.add->isEnabled());
+        retype(host.dmx(), 600);
+        QCOMPARE(host.dmx()->text(), QStringLiteral("600"));
+        QVERIFY(!host.add->isEnabled());
+        auto *refused = host.page.findChild<QLabel *>(QStringLiteral("addRefusedText"));
+        QVERIFY(refused && refused->isVisible());
+        QCOMPARE(refused->text(), QStringLiteral("The fixtures do not fit into the 512 channels of the universe from "
+                                                 "DMX address 600. Lower the DMX address or the Number of Devices."));
+        saveShot(&host.page, QStringLiteral("fixture-mode-dmx-past-512"));
+        retype(host.dmx(), 511);
+        QTest::keyClick(host.dmx(), Qt::Key_Up);
+        QTest::keyClick(host.dmx(), Qt::Key_Up);
+        QTest::keyClick(host.dmx(), Qt::Key_PageUp);
+        QCOMPARE(host.dmx()->value(), 512);
+    }
+
+    // A negative DMX address stays as typed (a plain spin box drops the
+    // minus sign and leaves 20): Add stays off and the window says why.
+    void negativeDmxIsRefusedNotCut()
+    {
+        Host host;
+        host.prepareFixtures();
+        host.enterFixtures(QStringLiteral("e0300"), 1, 3, 1);
+        QVERIFY(host.add->isEnabled());
+        retype(host.dmx(), -20);
+        QCOMPARE(host.dmx()->text(), QStringLiteral("-20"));
+        QVERIFY(!host.add->isEnabled());
+        QCOMPARE(host.lastEnable(), false);
+        auto *refused = host.page.findChild<QLabel *>(QStringLiteral("addRefusedText"));
+        QVERIFY(refused && refused->isVisible());
+        QCOMPARE(refused->text(), QStringLiteral("DMX address -20 is not an address: type a number of 1 to 512."));
+        const qsizetype lights = host.model.getLights().size();
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        QCOMPARE(host.model.getLights().size(), lights);
+        retype(host.dmx(), 20);
+        QVERIFY(host.add->isEnabled());
+        QVERIFY(!refused->isVisible());
+    }
+
     void leadingZerosReadAsDecimal()
     {
         Host host;

@@ -141,6 +141,22 @@ private:
     std::unique_ptr<MapModel> &m_model;
 };
 
+// Answers the "Replace File" question after the map model went away while
+// it was open.
+class ModelGoneWhileReplacing : public ScriptedPrompter
+{
+public:
+    explicit ModelGoneWhileReplacing(std::unique_ptr<MapModel> &model) : m_model(model) {}
+    PromptAnswer message(QWidget *parent, const PromptMessage &message) override
+    {
+        m_model.reset();
+        return ScriptedPrompter::message(parent, message);
+    }
+
+private:
+    std::unique_ptr<MapModel> &m_model;
+};
+
 } // namespace
 
 class TestNetworkInterfaceWidget : public QObject
@@ -289,6 +305,83 @@ private Q_SLOTS:
         QCOMPARE(asked.title, QStringLiteral("Select a Map File"));
         QCOMPARE(asked.text, QDir(panel.preferences.homePath()).filePath(QStringLiteral("SLV2_map.map")));
         QCOMPARE(asked.filter, QStringLiteral("Map Files (*.map)"));
+    }
+
+    // The dialog asked about replacing the name it returned, not the one
+    // with ".map" appended: an existing file of that name is replaced only
+    // when the user says so here.
+    void appendedSuffixAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("existing, kept") << QStringLiteral("plan") << true << int(QMessageBox::No) << false;
+        QTest::newRow("existing, replaced") << QStringLiteral("plan") << true << int(QMessageBox::Yes) << true;
+        QTest::newRow("existing, box closed") << QStringLiteral("plan") << true << int(QMessageBox::Escape) << false;
+        QTest::newRow("new name") << QStringLiteral("plan") << false << 0 << true;
+        QTest::newRow("dialog asked itself") << QStringLiteral("plan.map") << true << 0 << true;
+    }
+
+    void appendedSuffixAsksBeforeReplacing()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, exists);
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        Panel panel;
+        panel.fill();
+        panel.widget.setNetworkInformation(kLabEntry);
+        const QString target = panel.path(QStringLiteral("plan.map"));
+        const QByteArray old("the user's earlier map");
+        if (exists) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        const bool asks = answer != 0;
+        panel.prompter.answerFile(QStringLiteral("save"), panel.path(chosen));
+        if (asks)
+            panel.prompter.answerMessage(QMessageBox::StandardButton(answer));
+        QTest::mouseClick(panel.part<QPushButton>("saveMap"), Qt::LeftButton);
+        QCOMPARE(panel.prompter.asked().size(), asks ? 2 : 1);
+        if (asks) {
+            const ScriptedPrompter::Asked asked = panel.prompter.asked().at(1);
+            QCOMPARE(asked.kind, QStringLiteral("message"));
+            QCOMPARE(asked.title, QStringLiteral("Replace File"));
+            QCOMPARE(asked.text, QStringLiteral("plan.map already exists.\nDo you want to replace it?"));
+            QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(asked.defaultButton, QMessageBox::No);
+        }
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray contents = file.readAll();
+        QCOMPARE(contents == old, !replaced);
+        QVERIFY(!QFile::exists(panel.path(QStringLiteral("plan"))));
+        QVERIFY(panel.prompter.unexpected().isEmpty());
+    }
+
+    // A folder holds the name with ".map" appended: saying Replace leaves
+    // the folder as it was and tells that nothing was saved.
+    void aFolderOfTheAppendedNameIsKept()
+    {
+        Panel panel;
+        panel.fill();
+        panel.widget.setNetworkInformation(kLabEntry);
+        QVERIFY(QDir(panel.path(QString())).mkdir(QStringLiteral("plan.map")));
+        QFile inside(panel.path(QStringLiteral("plan.map/kept.txt")));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.write("kept");
+        inside.close();
+        panel.prompter.answerFile(QStringLiteral("save"), panel.path(QStringLiteral("plan")));
+        panel.prompter.answerMessage(QMessageBox::Yes);
+        panel.prompter.answerMessage(QMessageBox::Ok);
+        QTest::mouseClick(panel.part<QPushButton>("saveMap"), Qt::LeftButton);
+        QVERIFY(QFileInfo(panel.path(QStringLiteral("plan.map"))).isDir());
+        QVERIFY(QFile::exists(panel.path(QStringLiteral("plan.map/kept.txt"))));
+        QCOMPARE(panel.prompter.asked().constLast().title, QStringLiteral("Save Failed"));
+        QCOMPARE(panel.prompter.pending(), 0);
+        QVERIFY(panel.prompter.unexpected().isEmpty());
     }
 
     void saveWritesOnlyTheShownNetwork()
@@ -478,6 +571,35 @@ private Q_SLOTS:
         QCOMPARE(cleared.size(), 0);
         QCOMPARE(renamed.size(), 0);
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("new.map"))));
+        QCOMPARE(prompter.pending(), 0);
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    // The model goes away while the "Replace File" question is open: the
+    // earlier file stays as it was and nothing is saved.
+    void modelGoneWhileAskingToReplaceSavesNothing()
+    {
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("plan.map"));
+        const QByteArray old("the user's earlier map");
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        auto model = std::make_unique<MapModel>();
+        ModelGoneWhileReplacing prompter(model);
+        prompter.answerFile(QStringLiteral("save"), folder.filePath(QStringLiteral("plan")));
+        prompter.answerMessage(QMessageBox::Yes);
+        NetworkInterfaceWidget widget;
+        widget.setMapModel(model.get());
+        widget.setNetworkInformation(kOfflineEntry);
+        widget.show();
+        QTest::mouseClick(widget.findChild<QPushButton *>(QStringLiteral("saveMap")), Qt::LeftButton);
+        QVERIFY(!model);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
         QCOMPARE(prompter.pending(), 0);
         QVERIFY(prompter.unexpected().isEmpty());
     }

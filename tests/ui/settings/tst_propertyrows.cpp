@@ -3,6 +3,7 @@
 #include "propertylineedit.h"
 #include "propertyspinbox.h"
 #include "propertytext.h"
+#include "ipv4expression.h"
 
 #include "programlook.h"
 #include "screenshot.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <memory>
 
 // The standard property rows, edited as a user does: keys and clicks on
 // their editors; the program's own values never count as edits.
@@ -222,11 +225,103 @@ private Q_SLOTS:
         QTest::keyClicks(edit, QStringLiteral("A"));
         QCOMPARE(modified.count(), 1);
         QCOMPARE(modified.first().at(1).toString(), QStringLiteral("LobbyA"));
+        // The pattern stops no keystroke: past 32 characters the text stays
+        // as typed and each further keystroke is reported as refused.
+        QSignalSpy refused(&row, &PropertyWidget::valueRefused);
         QTest::keyClicks(edit, QString(40, QLatin1Char('x')));
-        QCOMPARE(edit->text().size(), 32);
+        QCOMPARE(edit->text(), QStringLiteral("LobbyA") + QString(40, QLatin1Char('x')));
+        QCOMPARE(modified.count(), 41);
+        QCOMPARE(refused.count(), 46 - 32);
+        QCOMPARE(refused.first().at(0).toString(), QStringLiteral("Name"));
+        QCOMPARE(refused.first().at(1).toString(), QStringLiteral("LobbyA") + QString(27, QLatin1Char('x')));
         row.onReset();
         QCOMPARE(edit->text(), QStringLiteral("Lobby"));
-        QCOMPARE(modified.count(), 27);
+        QCOMPARE(modified.count(), 41);
+    }
+
+    // What the user types is what the row reports, never a shorter value
+    // that happens to fit: a text out of range is reported as typed and as
+    // refused; a text still in range is not refused.
+    void typedTextIsNeverCut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("address past 255") << QStringLiteral("ip") << QStringLiteral("198.18.0.300")
+                                          << QStringLiteral("198.18.0.300") << true;
+        QTest::newRow("address in range") << QStringLiteral("ip") << QStringLiteral("198.18.0.30")
+                                          << QStringLiteral("198.18.0.30") << false;
+        QTest::newRow("dmx past 512") << QStringLiteral("spin") << QStringLiteral("600") << QStringLiteral("600")
+                                      << true;
+        QTest::newRow("dmx in range") << QStringLiteral("spin") << QStringLiteral("512") << QStringLiteral("512")
+                                      << false;
+        QTest::newRow("percent past 100") << QStringLiteral("percent") << QStringLiteral("150")
+                                          << QStringLiteral("150 %") << true;
+        QTest::newRow("dmx below 1") << QStringLiteral("spin") << QStringLiteral("-20") << QStringLiteral("-20")
+                                     << true;
+    }
+
+    void typedTextIsNeverCut()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, refused);
+        std::unique_ptr<PropertyWidget> row;
+        QWidget *editor = nullptr;
+        if (kind == QLatin1String("ip")) {
+            auto *edit = new PropertyLineEdit;
+            edit->setPropertyName(QStringLiteral("IP Address"));
+            edit->setValidatorExpression(ipv4Expression());
+            edit->setValue(QStringLiteral("10.0.0.20"));
+            row.reset(edit);
+            editor = editorOf<QLineEdit>(*edit, "lineEditProperty");
+        } else {
+            auto *spin = new PropertySpinBox;
+            spin->setPropertyName(QStringLiteral("DMX Address"));
+            spin->setRange(1, 512, kind == QLatin1String("percent"));
+            spin->setValue(5);
+            row.reset(spin);
+            editor = editorOf<QSpinBox>(*spin, "spinBoxProperty");
+        }
+        row->show();
+        QSignalSpy modified(row.get(), &PropertyWidget::valueModified);
+        QSignalSpy refusals(row.get(), &PropertyWidget::valueRefused);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, typed);
+        const QString text = qobject_cast<QSpinBox *>(editor) ? static_cast<QSpinBox *>(editor)->text()
+                                                              : static_cast<QLineEdit *>(editor)->text();
+        QCOMPARE(text, shown);
+        QVERIFY(!modified.isEmpty());
+        QCOMPARE(modified.last().at(1).toString(), shown);
+        QCOMPARE(refusals.isEmpty(), !refused);
+        if (refused) {
+            QCOMPARE(refusals.last().at(0).toString(), row->propertyName());
+            QCOMPARE(refusals.last().at(1).toString(), shown);
+        }
+    }
+
+    // The arrows still stop at the row's maximum; the program's values are
+    // clamped as before.
+    void arrowsStopAtTheMaximum()
+    {
+        PropertySpinBox row;
+        row.setPropertyName(QStringLiteral("DMX Address"));
+        row.setRange(1, 512, false);
+        row.setValue(511);
+        row.show();
+        auto *spin = editorOf<QSpinBox>(row, "spinBoxProperty");
+        QSignalSpy refusals(&row, &PropertyWidget::valueRefused);
+        pressKey(spin, Qt::Key_Up, 3);
+        QCOMPARE(spin->text(), QStringLiteral("512"));
+        pressKey(spin, Qt::Key_PageUp);
+        QCOMPARE(spin->text(), QStringLiteral("512"));
+        QCOMPARE(refusals.count(), 0);
+        row.setValue(900);
+        QCOMPARE(spin->text(), QStringLiteral("512"));
+        QCOMPARE(row.storedValue(), 512);
     }
 
     void checkBoxReadsNumbers_data()
@@ -248,8 +343,57 @@ private Q_SLOTS:
         row.setValue(text);
         QCOMPARE(editorOf<QCheckBox>(row, "checkBoxProperty")->isChecked(), checked);
         QCOMPARE(row.storedState(), checked);
-        row.setValue(QStringLiteral("on"));
-        QCOMPARE(editorOf<QCheckBox>(row, "checkBoxProperty")->isChecked(), checked);
+    }
+
+    // A value that is no number is unknown: the box shows partly checked
+    // instead of the state it showed before. The first click chooses "on",
+    // and the box never goes back to the third state by clicks; a reset
+    // shows the unknown value again.
+    void checkBoxShowsUnknownValuesPartlyChecked()
+    {
+        PropertyCheckBox row;
+        row.setPropertyName(QStringLiteral("DMX Input"));
+        row.setValue(QStringLiteral("1"));
+        auto *box = editorOf<QCheckBox>(row, "checkBoxProperty");
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
+        row.setValue(QStringLiteral("--"));
+        QCOMPARE(box->checkState(), Qt::PartiallyChecked);
+        QVERIFY(row.storedUnknown());
+        QVERIFY(!row.isModified());
+        QCOMPARE(modified.count(), 0);
+        row.show();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+        QCOMPARE(box->checkState(), Qt::Checked);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+        QCOMPARE(box->checkState(), Qt::Unchecked);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+        QCOMPARE(box->checkState(), Qt::Checked);
+        QCOMPARE(modified.count(), 3);
+        QCOMPARE(modified.at(0).at(1).toString(), QStringLiteral("1"));
+        QCOMPARE(modified.at(1).at(1).toString(), QStringLiteral("0"));
+        row.onReset();
+        QCOMPARE(box->checkState(), Qt::PartiallyChecked);
+        QVERIFY(!row.isModified());
+        row.setValue(QStringLiteral("0"));
+        QCOMPARE(box->checkState(), Qt::Unchecked);
+        QVERIFY(!box->isTristate());
+    }
+
+    // A value the list lacks shows the placeholder, not the entry shown
+    // before.
+    void comboValueOutsideTheListShowsThePlaceholder()
+    {
+        PropertyComboBox row;
+        row.setItems({QStringLiteral("Off"), QStringLiteral("DMX In")});
+        row.addPlaceholderItem(QStringLiteral("--"));
+        row.setValue(QStringLiteral("DMX In"));
+        auto *combo = editorOf<QComboBox>(row, "comboBoxProperty");
+        QCOMPARE(combo->currentText(), QStringLiteral("DMX In"));
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
+        row.setValue(QStringLiteral("Bogus"));
+        QCOMPARE(combo->currentText(), QStringLiteral("--"));
+        QCOMPARE(row.storedIndex(), 0);
+        QCOMPARE(modified.count(), 0);
     }
 
     void checkBoxClickReportsOneOrZero()

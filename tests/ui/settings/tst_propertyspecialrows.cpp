@@ -135,6 +135,31 @@ private Q_SLOTS:
         QVERIFY(row.findChildren<QRadioButton *>().at(1)->isChecked());
     }
 
+    // The unicast address is never cut to fit: a text no address can grow
+    // into stays as typed and is reported as refused.
+    void networkModeAddressIsNeverCut()
+    {
+        SystemConfiguration::instance()->setDMXUnicastIpAddress(QStringLiteral("10.1.2.3"), false);
+        PropertyNetworkMode row;
+        row.setPropertyName(QStringLiteral("Network Mode"));
+        row.setValue(QStringLiteral("Unicast"));
+        row.show();
+        auto *address = row.findChild<QLineEdit *>(QStringLiteral("lineEditProperty"));
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
+        QSignalSpy refused(&row, &PropertyWidget::valueRefused);
+        address->selectAll();
+        QTest::keyClicks(address, QStringLiteral("198.18.0.30"));
+        QCOMPARE(refused.count(), 0);
+        QTest::keyClicks(address, QStringLiteral("0"));
+        QCOMPARE(address->text(), QStringLiteral("198.18.0.300"));
+        QCOMPARE(modified.last().at(1).toString(), QStringLiteral("198.18.0.300"));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.first().at(0).toString(), PropertyNetworkMode::kAddressProperty);
+        QCOMPARE(refused.first().at(1).toString(), QStringLiteral("198.18.0.300"));
+        row.onReset();
+        QCOMPARE(address->text(), QStringLiteral("10.1.2.3"));
+    }
+
     void lastButtonCannotBeCleared_data()
     {
         QTest::addColumn<int>("mode");

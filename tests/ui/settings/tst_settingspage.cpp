@@ -14,6 +14,7 @@
 #include "scriptedprompter.h"
 #include "settingspagetestdata.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,6 +212,117 @@ private Q_SLOTS:
             if (row->propertyName() == QStringLiteral("Name") || row->propertyName() == QStringLiteral("IP Address"))
                 QVERIFY(!row->isVisible());
         }
+    }
+
+    // Rows are shown again for a network supply after a USB supply hid them:
+    // the page mode does not change between two supplies.
+    void networkSupplyAfterUsbSupplyShowsNetworkRows()
+    {
+        addSupply(*m_model, 1, QStringLiteral("USB"), QStringLiteral("0.0.0.0"), {}, ModelConstants::kModeUsb);
+        addSupply(*m_model, 2, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(!nameEdit()->isVisible());
+        QVERIFY(!ipEdit()->isVisible());
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        QVERIFY(nameEdit()->isVisible());
+        QVERIFY(ipEdit()->isVisible());
+        QCOMPARE(nameEdit()->text(), QStringLiteral("Lobby"));
+        QCOMPARE(ipEdit()->text(), QStringLiteral("10.0.0.20"));
+        QVERIFY(m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE"))->isVisible());
+        QVERIFY(!saveShot(m_page, QStringLiteral("network-supply-after-usb")).isEmpty());
+    }
+
+    // A supply whose map holds no value for a property ("--", or a name the
+    // list lacks) shows that, never the value of the supply shown before.
+    void unknownValuesShowNoStaleValue()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"),
+                  {{QStringLiteral("DMX Input"), QStringLiteral("1")},
+                   {QStringLiteral("DMX Mode"), QStringLiteral("DMX In")}});
+        addSupply(*m_model, 2, QStringLiteral("Added"), QStringLiteral("10.0.0.21"),
+                  {{QStringLiteral("DMX Input"), QStringLiteral("--")},
+                   {QStringLiteral("DMX Mode"), QStringLiteral("Bogus")}});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        auto *input = m_page->controllerRow(QStringLiteral("DMX Input"))->findChild<QCheckBox *>();
+        QCOMPARE(input->checkState(), Qt::Checked);
+        QCOMPARE(comboText(m_page->controllerRow(QStringLiteral("DMX Mode"))), QStringLiteral("DMX In"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        QCOMPARE(input->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(comboText(m_page->controllerRow(QStringLiteral("DMX Mode"))), QStringLiteral("--"));
+        QVERIFY(!m_page->hasModifiedProperties());
+        QVERIFY(!saveShot(m_page, QStringLiteral("unknown-values")).isEmpty());
+    }
+
+    // A value typed out of its row's range stays as typed, the banner names
+    // it at once, and apply refuses it: nothing is written, and the row goes
+    // back to the stored value. No keystroke is dropped to make it fit.
+    void outOfRangeTextIsRefusedNotCut_data()
+    {
+        QTest::addColumn<bool>("fixture");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("rowName");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("ip address") << false << QStringLiteral("198.18.0.300") << QStringLiteral("IP Address")
+                                    << QStringLiteral("10.0.0.20");
+        QTest::newRow("dmx address") << true << QStringLiteral("600") << QStringLiteral("DMX Address")
+                                     << QStringLiteral("5");
+        QTest::newRow("universe") << false << QStringLiteral("70000") << QStringLiteral("Vyrex Universe")
+                                  << QStringLiteral("0");
+        QTest::newRow("dmx address below 1") << true << QStringLiteral("-20") << QStringLiteral("DMX Address")
+                                             << QStringLiteral("5");
+        QTest::newRow("universe below 0") << false << QStringLiteral("-20") << QStringLiteral("Vyrex Universe")
+                                          << QStringLiteral("0");
+    }
+
+    void outOfRangeTextIsRefusedNotCut()
+    {
+        QFETCH(bool, fixture);
+        QFETCH(QString, typed);
+        QFETCH(QString, rowName);
+        QFETCH(QString, stored);
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addLight(*m_model, 11, 1, {{QStringLiteral("DMX Address"), QStringLiteral("5")}});
+        if (fixture)
+            m_page->handleSelectedDevicesChanged({11}, {}, {});
+        else
+            m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        QWidget *editor = nullptr;
+        if (fixture)
+            editor = m_page->dmxAddressRow()->findChild<QSpinBox *>(QStringLiteral("spinBoxProperty"));
+        else if (rowName == QLatin1String("IP Address"))
+            editor = ipEdit();
+        else
+            editor = m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE"))->findChild<QSpinBox *>();
+        QVERIFY(editor);
+        const auto editorText = [editor] {
+            if (auto *spin = qobject_cast<QSpinBox *>(editor))
+                return spin->text();
+            return static_cast<QLineEdit *>(editor)->text();
+        };
+        QCOMPARE(editorText(), stored);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, typed);
+        QCOMPARE(editorText(), typed);
+        const QString refusal =
+            QStringLiteral("ERROR: Invalid property value entered.  %1 cannot be set to %2.").arg(rowName, typed);
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(m_page->banner()->text(), refusal);
+        QVERIFY(!saveShot(m_page, QStringLiteral("refused-%1").arg(QString::fromLatin1(QTest::currentDataTag())
+                                                                         .replace(QLatin1Char(' '), QLatin1Char('-'))))
+                     .isEmpty());
+        QSignalSpy written(m_page, &SettingsPage::signalPropertiesChanged);
+        QSignalSpy addresses(m_page, &SettingsPage::signalDataSupplyIPAddressesChanged);
+        QSignalSpy universes(m_page, &SettingsPage::signalDataSupplyUniversesChanged);
+        m_page->hideNotificationBanner();
+        QVERIFY(!m_page->applyProperties());
+        QCOMPARE(written.count() + addresses.count() + universes.count(), 0);
+        QCOMPARE(m_page->banner()->text(), refusal);
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(editorText(), stored);
+        QCOMPARE(m_model->getLight(11)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
+        QCOMPARE(m_model->getDataSupply(1)->getIpAddress(), QStringLiteral("10.0.0.20"));
     }
 
     void threeFixturesMerge()
