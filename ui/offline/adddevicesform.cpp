@@ -1,5 +1,7 @@
 #include "adddevicesform.h"
 
+#include "typedspinbox.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
@@ -70,43 +72,6 @@ Editor *addEditor(QWidget *row, const QString &objectName)
     return editor;
 }
 
-// A spin box whose arrows and Page keys stop at `stepMaximum` while typing
-// may go up to its own maximum.
-class TypedSpinBox : public QSpinBox
-{
-public:
-    TypedSpinBox(QWidget *parent, int stepMaximum) : QSpinBox(parent), m_stepMaximum(stepMaximum) {}
-
-    // A minus sign before digits is kept as typed (a plain spin box drops
-    // it and leaves -20 as 20): the text stays unfinished and the window
-    // refuses it.
-    QValidator::State validate(QString &input, int &position) const override
-    {
-        const QValidator::State state = QSpinBox::validate(input, position);
-        if (state != QValidator::Invalid)
-            return state;
-        static const QRegularExpression negative(QStringLiteral("^\\s*-\\d*\\s*$"));
-        return negative.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
-    }
-
-    void stepBy(int steps) override
-    {
-        setValue(int(std::clamp<qint64>(qint64(value()) + steps, minimum(), m_stepMaximum)));
-        selectAll();
-    }
-
-protected:
-    StepEnabled stepEnabled() const override
-    {
-        StepEnabled enabled = QSpinBox::stepEnabled();
-        if (value() >= m_stepMaximum)
-            enabled &= ~StepUpEnabled;
-        return enabled;
-    }
-
-private:
-    int m_stepMaximum;
-};
 
 QSpinBox *addSpinBox(QWidget *row, const QString &objectName, int minimum, int maximum)
 {

@@ -1,7 +1,8 @@
 #include "propertyspinbox.h"
 
+#include "typedspinbox.h"
+
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -9,65 +10,6 @@
 #include <limits>
 
 namespace {
-
-// A spin box whose field takes any number of digits: a plain spin box
-// drops the keystroke that would pass its maximum, so typing 600 into a
-// field of 1 to 512 leaves 60. The arrows and Page keys still stop at the
-// row's own maximum.
-class TypedSpinBox : public QSpinBox
-{
-public:
-    using QSpinBox::QSpinBox;
-
-    void setStepMaximum(int maximum) { m_stepMaximum = maximum; }
-    QLineEdit *editor() const { return lineEdit(); }
-
-    // A minus sign before digits is kept as typed: a plain spin box drops
-    // it, so typing -20 into a field of 1 to 512 would leave the valid 20.
-    // The text stays unfinished (no value), and the row refuses it.
-    QValidator::State validate(QString &input, int &position) const override
-    {
-        const QValidator::State state = QSpinBox::validate(input, position);
-        if (state != QValidator::Invalid)
-            return state;
-        return isNegativeText(cleanTextOf(input)) ? QValidator::Intermediate : QValidator::Invalid;
-    }
-
-    QString cleanTextOf(const QString &input) const
-    {
-        QString text = input;
-        if (!suffix().isEmpty() && text.endsWith(suffix()))
-            text.chop(suffix().size());
-        if (!prefix().isEmpty() && text.startsWith(prefix()))
-            text.remove(0, prefix().size());
-        return text.trimmed();
-    }
-
-    static bool isNegativeText(const QString &text)
-    {
-        static const QRegularExpression negative(QStringLiteral("^-\\d*$"));
-        return negative.match(text).hasMatch();
-    }
-
-    void stepBy(int steps) override
-    {
-        const qint64 target = qint64(value()) + steps;
-        setValue(int(std::clamp<qint64>(target, minimum(), m_stepMaximum)));
-        selectAll();
-    }
-
-protected:
-    StepEnabled stepEnabled() const override
-    {
-        StepEnabled enabled = QSpinBox::stepEnabled();
-        if (value() >= m_stepMaximum)
-            enabled &= ~StepUpEnabled;
-        return enabled;
-    }
-
-private:
-    int m_stepMaximum = 0;
-};
 
 // The field's own upper end: what a user can type, far above every range a
 // property gives.
