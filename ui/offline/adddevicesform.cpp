@@ -26,10 +26,11 @@ constexpr int kMinPorts = 1;
 constexpr int kMaxPorts = 16;
 constexpr int kMinDmx = 1;
 constexpr int kMaxDmx = 512;
-// What the DMX field takes when typed: more digits than any address, so a
-// typed 600 stays 600 (and the window refuses it) instead of the field
-// dropping the last keystroke and leaving 60.
-constexpr int kTypedDmxMaximum = 99999;
+// What the number fields take when typed: more digits than any of their
+// values, so a typed 600 stays 600 (and the window refuses it) instead of
+// the field dropping the last keystroke and leaving 60. The arrows stop at
+// each field's own maximum.
+constexpr int kTypedMaximum = 99999;
 constexpr int kMinChannels = 3;
 constexpr int kMaxChannels = 5;
 constexpr int kMinDevices = 1;
@@ -73,10 +74,15 @@ Editor *addEditor(QWidget *row, const QString &objectName)
 }
 
 
-QSpinBox *addSpinBox(QWidget *row, const QString &objectName, int minimum, int maximum)
+// A number field that keeps what is typed; the window refuses a text
+// outside minimum to maximum and says why.
+TypedSpinBox *addSpinBox(QWidget *row, const QString &objectName, int minimum, int maximum)
 {
-    auto *spinBox = addEditor<QSpinBox>(row, objectName);
-    spinBox->setRange(minimum, maximum);
+    auto *spinBox = new TypedSpinBox(row, maximum);
+    spinBox->setObjectName(objectName);
+    spinBox->setFixedWidth(kEditorWidth);
+    spinBox->setRange(minimum, kTypedMaximum);
+    static_cast<QHBoxLayout *>(row->layout())->addWidget(spinBox);
     return spinBox;
 }
 
@@ -145,11 +151,7 @@ void AddDevicesForm::setup(QWidget *window)
     finishRow(portFixtureWidget);
 
     DMXWidget = addRow(window, layout, QStringLiteral("DMXWidget"), QStringLiteral("DMX"));
-    inputDmx = new TypedSpinBox(DMXWidget, kMaxDmx);
-    inputDmx->setObjectName(QStringLiteral("inputDmx"));
-    inputDmx->setFixedWidth(kEditorWidth);
-    inputDmx->setRange(kMinDmx, kTypedDmxMaximum);
-    static_cast<QHBoxLayout *>(DMXWidget->layout())->addWidget(inputDmx);
+    inputDmx = addSpinBox(DMXWidget, QStringLiteral("inputDmx"), kMinDmx, kMaxDmx);
     finishRow(DMXWidget);
 
     channelNumberWidget =

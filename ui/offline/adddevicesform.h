@@ -8,6 +8,7 @@ class QLineEdit;
 class QRadioButton;
 class QRegularExpressionValidator;
 class QSpinBox;
+class TypedSpinBox;
 class QVBoxLayout;
 class QWidget;
 
@@ -30,15 +31,17 @@ struct AddDevicesForm
     // instead of the field dropping it ("198.18.0.300" left as ".30").
     QRegularExpressionValidator *ipValidator = nullptr;
     QWidget *portWidget = nullptr;
-    QSpinBox *spinBoxPorts = nullptr;
+    // The number fields keep what is typed, also a minus sign or a number
+    // past their maximum; the window refuses such a text and says why.
+    TypedSpinBox *spinBoxPorts = nullptr;
     QWidget *portFixtureWidget = nullptr;
-    QSpinBox *fixtureSpinBoxPorts = nullptr;
+    TypedSpinBox *fixtureSpinBoxPorts = nullptr;
     QWidget *DMXWidget = nullptr;
-    QSpinBox *inputDmx = nullptr;
+    TypedSpinBox *inputDmx = nullptr;
     QWidget *channelNumberWidget = nullptr;
-    QSpinBox *numberOfChannelsSpinBox = nullptr;
+    TypedSpinBox *numberOfChannelsSpinBox = nullptr;
     QWidget *numberOfDevicesWidget = nullptr;
-    QSpinBox *spinBoxNumberOfDevices = nullptr;
+    TypedSpinBox *spinBoxNumberOfDevices = nullptr;
     QLabel *secondaryText = nullptr;
     // Why Add stays disabled for what was entered; hidden while empty.
     QLabel *addRefusedText = nullptr;

@@ -9,6 +9,7 @@
 #include "mapmodel.h"
 #include "modelconstants.h"
 #include "propertynames.h"
+#include "typedspinbox.h"
 #include "uiofflinelog.h"
 #include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
@@ -48,6 +49,18 @@ constexpr int kAllProperties = 0;
 // New fixtures go in a row below the map's lights, this far apart.
 constexpr double kNewLightSpacing = 12.0;
 constexpr quint64 kLastIpv4Address = 0xFFFFFFFFu;
+
+// A number field of the form with what the window says of a typed text it
+// cannot take. `largest` is the largest number the field takes; the DMX
+// field takes any number and leaves a run past the universe to its own
+// reason.
+struct NumberField
+{
+    const TypedSpinBox *field;
+    const char *refusal; // %1 the typed text, %2 and %3 the range
+    int shownMaximum;
+    int largest;
+};
 
 // LED chemistry code of a fixture without one in the dictionary, by its
 // number of channels (3, 4, 5).
@@ -106,11 +119,14 @@ void AddDevicesWindow::connectForm()
     connect(f.typeComboBox, &QComboBox::currentTextChanged, this, &AddDevicesWindow::handleDeviceTypeChanged);
     connect(f.spinBoxNumberOfDevices, &QSpinBox::valueChanged, this,
             &AddDevicesWindow::handleNumberOfDevicesChanged);
-    // The DMX run must stay inside the universe whatever changes it.
-    connect(f.inputDmx, &QSpinBox::valueChanged, this, &AddDevicesWindow::updateAddButton);
-    // An unfinished text (a negative number) changes no value.
-    connect(f.inputDmx->findChild<QLineEdit *>(), &QLineEdit::textEdited, this, &AddDevicesWindow::updateAddButton);
-    connect(f.numberOfChannelsSpinBox, &QSpinBox::valueChanged, this, &AddDevicesWindow::updateAddButton);
+    // The DMX run must stay inside the universe whatever changes it, and
+    // every number field is checked as typed. An unfinished text (a
+    // negative number) changes no value, so the typing itself is followed.
+    for (TypedSpinBox *field : {f.inputDmx, f.numberOfChannelsSpinBox, f.spinBoxPorts, f.fixtureSpinBoxPorts}) {
+        connect(field, &QSpinBox::valueChanged, this, &AddDevicesWindow::updateAddButton);
+        connect(field->editor(), &QLineEdit::textEdited, this, &AddDevicesWindow::updateAddButton);
+    }
+    connect(f.spinBoxNumberOfDevices->editor(), &QLineEdit::textEdited, this, &AddDevicesWindow::updateAddButton);
 }
 
 void AddDevicesWindow::setMapModel(MapModel *model)
@@ -368,6 +384,57 @@ bool AddDevicesWindow::dmxRangeFits() const
     return last <= ModelConstants::kDmxBufferBytes; // one universe
 }
 
+namespace {
+
+QList<NumberField> numberFieldsOf(const AddDevicesForm &f, bool fixtureMode)
+{
+    QList<NumberField> fields;
+    if (fixtureMode) {
+        fields.append({f.fixtureSpinBoxPorts, QT_TR_NOOP("Port %1 is not a port: type a number of %2 to %3."),
+                       f.fixtureSpinBoxPorts->stepMaximum(), f.fixtureSpinBoxPorts->stepMaximum()});
+        fields.append({f.inputDmx, QT_TR_NOOP("DMX address %1 is not an address: type a number of %2 to %3."),
+                       ModelConstants::kDmxBufferBytes, f.inputDmx->maximum()});
+        // Hidden where the fixture's type gives its channels.
+        if (!f.channelNumberWidget->isHidden())
+            fields.append({f.numberOfChannelsSpinBox,
+                           QT_TR_NOOP("Number of Channels %1 is not a number of channels: type a number of %2 "
+                                      "to %3."),
+                           f.numberOfChannelsSpinBox->stepMaximum(), f.numberOfChannelsSpinBox->stepMaximum()});
+    } else {
+        fields.append({f.spinBoxPorts,
+                       QT_TR_NOOP("Number of Ports %1 is not a number of ports: type a number of %2 to %3."),
+                       f.spinBoxPorts->stepMaximum(), f.spinBoxPorts->stepMaximum()});
+    }
+    fields.append({f.spinBoxNumberOfDevices,
+                   QT_TR_NOOP("Number of Devices %1 is not a number of devices: type a number of %2 to %3."),
+                   f.spinBoxNumberOfDevices->stepMaximum(), f.spinBoxNumberOfDevices->stepMaximum()});
+    return fields;
+}
+
+bool takesItsText(const NumberField &number)
+{
+    return number.field->hasAcceptableInput() && number.field->value() <= number.largest;
+}
+
+} // namespace
+
+bool AddDevicesWindow::typedNumbersAreUsable() const
+{
+    const QList<NumberField> fields = numberFieldsOf(*m_form, m_fixtureMode);
+    return std::all_of(fields.cbegin(), fields.cend(), takesItsText);
+}
+
+QString AddDevicesWindow::typedNumberRefusal() const
+{
+    for (const NumberField &number : numberFieldsOf(*m_form, m_fixtureMode)) {
+        const QString text = number.field->cleanTextOf(number.field->text());
+        // An empty field is still to be filled in, not refused.
+        if (!text.isEmpty() && !takesItsText(number))
+            return tr(number.refusal).arg(text).arg(number.field->minimum()).arg(number.shownMaximum);
+    }
+    return {};
+}
+
 DataSupply *AddDevicesWindow::targetSupply() const
 {
     if (!m_model || !m_supply)
@@ -379,13 +446,13 @@ DataSupply *AddDevicesWindow::targetSupply() const
 
 bool AddDevicesWindow::isAddEnabled() const
 {
-    if (!m_model)
+    if (!m_model || !typedNumbersAreUsable())
         return false;
     const int count = m_form->spinBoxNumberOfDevices->value();
     if (!serialsAreFree(m_serialNumber, count))
         return false;
     if (m_fixtureMode)
-        return targetSupply() && m_form->inputDmx->hasAcceptableInput() && dmxRangeFits();
+        return targetSupply() && dmxRangeFits();
     return ipRangeIsFree(m_form->inputIPAddress->text(), count);
 }
 
@@ -394,6 +461,12 @@ QString AddDevicesWindow::addRefusal() const
     if (!m_model)
         return {};
     const AddDevicesForm &f = *m_form;
+    // A typed number the window cannot take first: the checks below use
+    // the fields' numbers.
+    if (const QString refusal = typedNumberRefusal(); !refusal.isEmpty())
+        return refusal;
+    if (!typedNumbersAreUsable())
+        return {};
     const int count = f.spinBoxNumberOfDevices->value();
     if (const quint64 serial = firstUnusableSerial(m_serialNumber, count)) {
         const QString text = serialNumberToString(serial);
@@ -403,11 +476,6 @@ QString AddDevicesWindow::addRefusal() const
                   "the Number of Devices.")
             .arg(text);
     }
-    if (m_fixtureMode && !f.inputDmx->hasAcceptableInput() && f.inputDmx->text().contains(QLatin1Char('-')))
-        return tr("DMX address %1 is not an address: type a number of %2 to %3.")
-            .arg(f.inputDmx->text().trimmed())
-            .arg(f.inputDmx->minimum())
-            .arg(ModelConstants::kDmxBufferBytes);
     if (m_fixtureMode)
         return targetSupply() && !dmxRangeFits()
                    ? tr("The fixtures do not fit into the 512 channels of the universe from DMX address %1. "

@@ -100,6 +100,12 @@ private:
     // The first address of the run that is reserved or taken; empty when none.
     QString firstUnusableAddress(const QString &text, int count) const;
     bool dmxRangeFits() const;
+    // Why a number field shown in this mode cannot take its typed text
+    // (a minus sign, a number outside the field's range); empty when every
+    // field holds a number it takes, or only an empty field is left.
+    QString typedNumberRefusal() const;
+    // Whether every number field shown in this mode holds a number it takes.
+    bool typedNumbersAreUsable() const;
     DataSupply *targetSupply() const;
     void updateAddButton();
     void addDataSupply(const QString &name, quint64 serial, quint32 ip, int ports);

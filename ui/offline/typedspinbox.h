@@ -16,6 +16,7 @@ public:
     explicit TypedSpinBox(QWidget *parent = nullptr, int stepMaximum = 0);
 
     void setStepMaximum(int maximum) { m_stepMaximum = maximum; }
+    int stepMaximum() const { return m_stepMaximum; }
     QLineEdit *editor() const { return lineEdit(); }
 
     // The typed text without prefix, suffix and surrounding blanks.

@@ -379,6 +379,88 @@ private Q_SLOTS:
         QVERIFY(!refused->isVisible());
     }
 
+    // Every number field keeps what was typed, a minus sign or a number past
+    // its maximum (a plain spin box leaves 2 of "-2" and 20 of "200"): Add
+    // stays off, nothing is added and the window says why until the number
+    // is mended.
+    void typedNumbersOutsideTheirRangeAreRefused_data()
+    {
+        QTest::addColumn<bool>("fixtures");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<int>("mended");
+        QTest::addColumn<QString>("reason");
+        const QString devices = QStringLiteral("Number of Devices %1 is not a number of devices: type a number of 1 "
+                                               "to 200.");
+        QTest::newRow("supplies, negative count") << false << QStringLiteral("spinBoxNumberOfDevices") << -2 << 2
+                                                  << devices.arg(-2);
+        QTest::newRow("supplies, count past 200") << false << QStringLiteral("spinBoxNumberOfDevices") << 300 << 2
+                                                  << devices.arg(300);
+        QTest::newRow("supplies, zero count") << false << QStringLiteral("spinBoxNumberOfDevices") << 0 << 1
+                                              << devices.arg(0);
+        QTest::newRow("supplies, negative ports")
+            << false << QStringLiteral("spinBoxPorts") << -2 << 2
+            << QStringLiteral("Number of Ports -2 is not a number of ports: type a number of 1 to 16.");
+        QTest::newRow("supplies, ports past 16")
+            << false << QStringLiteral("spinBoxPorts") << 20 << 16
+            << QStringLiteral("Number of Ports 20 is not a number of ports: type a number of 1 to 16.");
+        QTest::newRow("fixtures, negative count") << true << QStringLiteral("spinBoxNumberOfDevices") << -2 << 2
+                                                  << devices.arg(-2);
+        QTest::newRow("fixtures, count past 200") << true << QStringLiteral("spinBoxNumberOfDevices") << 201 << 3
+                                                  << devices.arg(201);
+        QTest::newRow("fixtures, negative port") << true << QStringLiteral("fixtureSpinBoxPorts") << -1 << 1
+                                                 << QStringLiteral("Port -1 is not a port: type a number of 1 to 16.");
+        QTest::newRow("fixtures, port past 16") << true << QStringLiteral("fixtureSpinBoxPorts") << 17 << 16
+                                                << QStringLiteral("Port 17 is not a port: type a number of 1 to 16.");
+        QTest::newRow("fixtures, negative channels")
+            << true << QStringLiteral("numberOfChannelsSpinBox") << -4 << 4
+            << QStringLiteral("Number of Channels -4 is not a number of channels: type a number of 3 to 5.");
+        QTest::newRow("fixtures, channels past 5")
+            << true << QStringLiteral("numberOfChannelsSpinBox") << 9 << 5
+            << QStringLiteral("Number of Channels 9 is not a number of channels: type a number of 3 to 5.");
+        QTest::newRow("fixtures, DMX address 0")
+            << true << QStringLiteral("inputDmx") << 0 << 1
+            << QStringLiteral("DMX address 0 is not an address: type a number of 1 to 512.");
+    }
+
+    void typedNumbersOutsideTheirRangeAreRefused()
+    {
+        QFETCH(bool, fixtures);
+        QFETCH(QString, field);
+        QFETCH(int, typed);
+        QFETCH(int, mended);
+        QFETCH(QString, reason);
+        Host host;
+        if (fixtures) {
+            host.prepareFixtures();
+            host.enterFixtures(QStringLiteral("e0300"), 1, 3, 1);
+        } else {
+            host.useLabNetwork();
+            QVERIFY(pick(host.types(), QStringLiteral("Orvane Max 3")));
+            retype(host.ip(), QStringLiteral("172.31.250.30"));
+        }
+        QVERIFY(host.add->isEnabled());
+        auto *spinBox = host.window->findChild<QSpinBox *>(field);
+        QVERIFY(spinBox && spinBox->isVisible());
+        retype(spinBox, typed);
+        QCOMPARE(spinBox->text(), QString::number(typed));
+        QVERIFY(!host.add->isEnabled());
+        QCOMPARE(host.lastEnable(), false);
+        auto *refused = host.part<QLabel>("addRefusedText");
+        QVERIFY(refused && refused->isVisible());
+        QCOMPARE(refused->text(), reason);
+        const qsizetype supplies = host.model.getDataSupplies().size();
+        const qsizetype lights = host.model.getLights().size();
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        QCOMPARE(host.model.getDataSupplies().size(), supplies);
+        QCOMPARE(host.model.getLights().size(), lights);
+        retype(spinBox, mended);
+        QVERIFY(host.add->isEnabled());
+        QVERIFY(!refused->isVisible());
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        QVERIFY(host.model.getDataSupplies().size() + host.model.getLights().size() > supplies + lights);
+    }
+
     void leadingZerosReadAsDecimal()
     {
         Host host;
