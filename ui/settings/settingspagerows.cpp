@@ -419,10 +419,12 @@ void SettingsPage::buildKeypadInformationRows()
             wireStandard(row);
         } else if (name == names.at(1) || name == names.at(2)) {
             row = createLineEditRow(name, kNoValue);
-        } else if (name == names.at(3)) {
-            row = createComboBoxRow(name, timeZoneNames());
-        } else if (name == names.at(6)) {
-            row = createComboBoxRow(name, activeShowNames());
+        } else if (name == names.at(3) || name == names.at(6)) {
+            row = createComboBoxRow(name, name == names.at(3) ? timeZoneNames() : activeShowNames());
+            // A value the list lacks shows "--", never the entry of the
+            // keypad shown before; the placeholder itself cannot be chosen.
+            const QSignalBlocker blocker(row);
+            row->addPlaceholderItem(kNoValue);
         } else {
             row = new PropertyText(this);
             row->setPropertyName(name);

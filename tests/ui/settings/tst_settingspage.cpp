@@ -199,6 +199,52 @@ private Q_SLOTS:
             QVERIFY2(!m_page->controllerRow(name)->isVisible(), qPrintable(name));
     }
 
+    // The keypad's own lists hold no "--" of the map: a value they lack
+    // shows "--" (not known), never the entry of the keypad shown before,
+    // and "--" cannot be chosen, so it is never written.
+    void keypadListValueOutsideTheListShowsThePlaceholder_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("known");
+        QTest::addColumn<QString>("unknown");
+        QTest::newRow("time zone") << QStringLiteral("Time Zone") << QStringLiteral("GMT +2")
+                                   << QStringLiteral("GMT +99");
+        QTest::newRow("active show") << QStringLiteral("Active Show") << QStringLiteral("Rainbow Wash")
+                                     << QStringLiteral("No Such Show");
+    }
+
+    void keypadListValueOutsideTheListShowsThePlaceholder()
+    {
+        QFETCH(QString, property);
+        QFETCH(QString, known);
+        QFETCH(QString, unknown);
+        addSupply(*m_model, 1, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"), {{property, known}},
+                  ModelConstants::kModeVyrexUnicast, 0xFDB60001);
+        addSupply(*m_model, 2, QStringLiteral("Keypad 2"), QStringLiteral("10.0.0.31"), {{property, unknown}},
+                  ModelConstants::kModeVyrexUnicast, 0xFDB60002);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        PropertyWidget *row = m_page->controllerRow(property);
+        QVERIFY(row && row->isVisible());
+        QCOMPARE(comboText(row), known);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        QVERIFY(row->isVisible());
+        QCOMPARE(comboText(row), QStringLiteral("--"));
+        QVERIFY(!row->isModified());
+        auto *combo = row->findChild<QComboBox *>(QStringLiteral("comboBoxProperty"));
+        const int placeholder = combo->findText(QStringLiteral("--"));
+        QVERIFY(placeholder >= 0);
+        QVERIFY(!(combo->model()->flags(combo->model()->index(placeholder, 0)) & Qt::ItemIsEnabled));
+        // The arrow keys step over it: Up from the first real entry stays.
+        QSignalSpy modified(row, &PropertyWidget::valueModified);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Up);
+        QTest::keyClick(combo, Qt::Key_Up);
+        QVERIFY(combo->currentText() != QStringLiteral("--"));
+        for (const QList<QVariant> &change : std::as_const(modified))
+            QVERIFY(change.at(1).toString() != QStringLiteral("--"));
+    }
+
     void usbSupplyHidesNetworkRows()
     {
         DataSupply *supply = addSupply(*m_model, 1, QStringLiteral("USB"), QStringLiteral("0.0.0.0"), {},
