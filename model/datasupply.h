@@ -96,6 +96,9 @@ public:
     QString getSerialNumberText() const;
     quint16 getVersion() const { return m_version; }
     void setVersion(quint16 version) { m_version = version; }
+    // Whether the supply's frames carry the port the light is written to:
+    // a network supply of version 0 sends only its sACN and Art-Net ports.
+    bool sendsLightDataOf(const Light *light) const;
     int getUniverse() const { return m_universe; }
     void setUniverse(int universe) { m_universe = universe; }
     QString getVersionString() const { return m_versionString; }

@@ -63,6 +63,18 @@ void DataSupply::emitWrittenFrame()
     emitFrame();
 }
 
+bool DataSupply::sendsLightDataOf(const Light *light) const
+{
+    // As emitFrame sends: version 0 is USB or streamed per port.
+    if (isUsb() || m_version != 0)
+        return true;
+    const int index = bufferIndexOf(light);
+    if (index < 0)
+        return false;
+    const quint8 type = m_ports[size_t(index)].type;
+    return type == kPortTypeSacn || type == kPortTypeArtNet;
+}
+
 void DataSupply::writeLights()
 {
     for (Port &port : m_ports)

@@ -211,6 +211,16 @@ bool Light::isWithinUniverse() const
            && imageBytes <= ModelConstants::kDmxBufferBytes - m_channel;
 }
 
+Light::DarkReason Light::darkReason() const
+{
+    if (!isWithinUniverse())
+        return DarkReason::OutsideUniverse;
+    const DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(m_dataSupplyUid) : nullptr;
+    if (supply && !supply->sendsLightDataOf(this))
+        return DarkReason::SupplySendsNothing;
+    return DarkReason::None;
+}
+
 bool Light::hasAllProperties(const QStringList &categories) const
 {
     return hasAllProperties(categories, {});

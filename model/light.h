@@ -114,6 +114,13 @@ public:
     // light outside them (a DMX address of 0, or one past 512 left by an
     // unset address in the fixture) is never written and stays dark.
     bool isWithinUniverse() const;
+    // Why the frames carry no bytes for the light, which then stays dark:
+    // channels outside the universe, or a supply whose frames leave the
+    // light's port out (a network supply of protocol version 0, found in a
+    // map file but never on the network, sends only its sACN and Art-Net
+    // ports). The one check of a light that gets no data.
+    enum class DarkReason { None, OutsideUniverse, SupplySendsNothing };
+    DarkReason darkReason() const;
 
     // Nodes of multi-node fixtures and copies.
     QHash<QString, QString> getAdditionalData() const { return m_additionalData; }

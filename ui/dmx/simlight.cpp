@@ -106,9 +106,9 @@ QColor SimLight::simulatedColor(const QColor &display, const ZVColor &output, co
 
 QColor SimLight::simulatedColor(const Light &light)
 {
-    // A light whose channels lie outside the universe gets no data: it is
-    // shown dark, as the fixture stays.
-    if (!light.isWithinUniverse())
+    // A light that gets no data (channels outside the universe, a supply
+    // whose frames leave it out) is shown dark, as the fixture stays.
+    if (light.darkReason() != Light::DarkReason::None)
         return QColor(Qt::black);
     const Calibration calibration{light.getColorChannelCount(), light.getTonalockIoMode(),
                                   light.getTonalockProfileId(), light.getLedChemistry()};

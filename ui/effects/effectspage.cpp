@@ -143,7 +143,7 @@ void EffectsPage::setBannerText(const QString &text, const QString &detail)
 void EffectsPage::onStatusClicked()
 {
     // A driven selection with dark lights keeps saying why they are dark.
-    if (m_ready && m_lightsOutsideUniverse > 0)
+    if (m_ready && m_lightsOutsideUniverse + m_lightsOnSilentSupplies > 0)
         return;
     m_banner->setText(kIncompleteText);
 }
@@ -459,6 +459,7 @@ void EffectsPage::rebuildSelection()
     }
     m_hasLights = !resolved.lights.isEmpty();
     m_lightsOutsideUniverse = 0;
+    m_lightsOnSilentSupplies = 0;
     setBannerText(m_hasLights ? kIncompleteText : kNoOutputText, QString());
     if (!selectionReady(resolved.lights)) {
         // The group keeps its lights until the selection can be driven.
@@ -467,12 +468,21 @@ void EffectsPage::rebuildSelection()
     }
     if (m_hasLights)
         m_ready = true;
-    // Lights that are driven but lie outside the universe stay dark: the
-    // banner says so rather than let the preview suggest a colour.
-    m_lightsOutsideUniverse = int(std::count_if(resolved.lights.cbegin(), resolved.lights.cend(),
-                                                [](const Light *light) { return !light->isWithinUniverse(); }));
+    // Lights that are driven but get no data (outside the universe, on a
+    // supply that sends nothing for them) stay dark: the banner says so
+    // rather than let the preview suggest a colour.
+    for (const Light *light : std::as_const(resolved.lights)) {
+        const Light::DarkReason reason = light->darkReason();
+        m_lightsOutsideUniverse += reason == Light::DarkReason::OutsideUniverse ? 1 : 0;
+        m_lightsOnSilentSupplies += reason == Light::DarkReason::SupplySendsNothing ? 1 : 0;
+    }
+    QStringList dark;
     if (m_lightsOutsideUniverse > 0)
-        setBannerText(kOutsideUniverseText.arg(m_lightsOutsideUniverse), QString());
+        dark.append(kOutsideUniverseText.arg(m_lightsOutsideUniverse));
+    if (m_lightsOnSilentSupplies > 0)
+        dark.append(kSupplySendsNothingText.arg(m_lightsOnSilentSupplies));
+    if (!dark.isEmpty())
+        setBannerText(dark.join(QLatin1Char(' ')), QString());
     setGroupLights(resolved.lights);
 }
 
@@ -509,7 +519,7 @@ void EffectsPage::setGroupLights(const QSet<Light *> &lights)
 
 void EffectsPage::updateBannerAndStack()
 {
-    const bool driven = m_ready && m_hasLights && m_lightsOutsideUniverse == 0;
+    const bool driven = m_ready && m_hasLights && m_lightsOutsideUniverse + m_lightsOnSilentSupplies == 0;
     m_banner->setVisible(!(driven || m_keypadSelected));
     if (m_active && m_keypadSelected) {
         if (m_effectsPageStack->currentIndex() != kKeypadPage)

@@ -66,6 +66,9 @@ public:
     static inline const QString kOutsideUniverseText = QStringLiteral(
         "%1 of the selected fixtures have channels outside 1 to 512 and stay dark. Give them a DMX address "
         "on the Settings or Address page that fits their channels.");
+    static inline const QString kSupplySendsNothingText = QStringLiteral(
+        "%1 of the selected fixtures are on a supply whose protocol version is not known and stay dark. "
+        "Discover the supply or read its properties.");
     static inline const QString kSelectionGroupName = QStringLiteral("SLV Selection Group");
     static constexpr quint64 kSelectionGroupUid = 21317;
     static constexpr int kSelectionGroupType = 1;
@@ -92,6 +95,7 @@ public:
     bool isReady() const { return m_ready; }
     bool hasLights() const { return m_hasLights; }
     int lightsOutsideUniverse() const { return m_lightsOutsideUniverse; }
+    int lightsOnSilentSupplies() const { return m_lightsOnSilentSupplies; }
     bool isKeypadSelected() const { return m_keypadSelected; }
     bool isDiscoveryActive() const { return m_discoveryActive; }
     quint8 frameRate() const { return m_frameRate; }
@@ -204,6 +208,7 @@ private:
     bool m_hasLights = false;
     // Selected lights whose channels lie outside the universe (they stay dark).
     int m_lightsOutsideUniverse = 0;
+    int m_lightsOnSilentSupplies = 0;
     bool m_discoveryActive = false;
     bool m_keypadSelected = false;
 

@@ -517,6 +517,55 @@ private Q_SLOTS:
         QTEST(SimLight::simulatedColor(light), "drawn");
     }
 
+    // A light on a supply whose frames leave its port out (a network supply
+    // of protocol version 0 sends only its sACN and Art-Net ports) gets no
+    // data: it is drawn dark too. USB and the known versions send it.
+    void lightOnASupplyThatSendsNothingIsDrawnDark_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("portType");
+        QTest::addColumn<QColor>("drawn");
+        const int unicast = ModelConstants::kModeVyrexUnicast;
+        const int plain = ModelConstants::kPortTypeDefault;
+        QTest::newRow("network, version 0") << unicast << 0 << plain << QColor(Qt::black);
+        QTest::newRow("network, version 0, sACN port")
+            << unicast << 0 << int(ModelConstants::kPortTypeSacn) << QColor(255, 0, 0);
+        QTest::newRow("network, version 0, Art-Net port")
+            << unicast << 0 << int(ModelConstants::kPortTypeArtNet) << QColor(255, 0, 0);
+        QTest::newRow("network, version 1") << unicast << 1 << plain << QColor(255, 0, 0);
+        QTest::newRow("network, version 2") << unicast << 2 << plain << QColor(255, 0, 0);
+        QTest::newRow("network, version 3") << unicast << 3 << plain << QColor(255, 0, 0);
+        QTest::newRow("USB, version 0") << ModelConstants::kModeUsb << 0 << plain << QColor(255, 0, 0);
+    }
+
+    void lightOnASupplyThatSendsNothingIsDrawnDark()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, version);
+        QFETCH(int, portType);
+        MapModel model;
+        auto *supply = new DataSupply(mode);
+        supply->setUid(kSupply);
+        supply->setSerialNumber(kSupply);
+        supply->setPortCount(1);
+        supply->setVersion(quint16(version));
+        supply->setPortType(0, quint8(portType));
+        QVERIFY(model.addDataSupply(supply));
+        auto *light = new Light();
+        light->setUid(kFirst);
+        light->setSerialNumber(0x000D0001);
+        light->setDataSupplyUid(kSupply);
+        light->setPortNumber(0);
+        light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("2"));
+        light->updateChannelLayout();
+        QVERIFY(model.addLight(light));
+        supply->addLight(kFirst);
+        light->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+        light->mixDisplayColor(QColor(255, 0, 0), 1);
+        QTEST(SimLight::simulatedColor(*light), "drawn");
+    }
+
     void deletedLightDropsItsMark()
     {
         std::unique_ptr<LightSim> sim(openWindow());

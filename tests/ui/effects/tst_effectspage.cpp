@@ -86,6 +86,8 @@ private Q_SLOTS:
     void readySelectionForwardsFramesAndPortOuts();
     void lightsOutsideTheUniverseAreTold_data();
     void lightsOutsideTheUniverseAreTold();
+    void lightsOnASupplyThatSendsNothingAreTold_data();
+    void lightsOnASupplyThatSendsNothingAreTold();
     void addressesReadWhileDrivenAreSentAndCounted();
     void supplyPortsFoundWhileDrivenAreSent();
     void discoveryStopsForwarding();
@@ -371,6 +373,53 @@ void TestEffectsPage::lightsOutsideTheUniverseAreTold()
     }
     emitFrames();
     QCOMPARE(forwardedPortOuts(), QStringList{kAddressA + QStringLiteral("/2")});
+}
+
+void TestEffectsPage::lightsOnASupplyThatSendsNothingAreTold_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("portType");
+    QTest::addColumn<bool>("dark");
+    const int plain = ModelConstants::kPortTypeDefault;
+    QTest::newRow("version 0") << 0 << plain << true;
+    QTest::newRow("version 0, sACN port") << 0 << int(ModelConstants::kPortTypeSacn) << false;
+    QTest::newRow("version 0, Art-Net port") << 0 << int(ModelConstants::kPortTypeArtNet) << false;
+    QTest::newRow("version 1") << 1 << plain << false;
+    QTest::newRow("version 2") << 2 << plain << false;
+}
+
+// A network supply of protocol version 0 (one of a map file, never found on
+// the network) sends nothing for a light on a plain port: the banner says so
+// and how to mend it, as for lights outside the universe.
+void TestEffectsPage::lightsOnASupplyThatSendsNothingAreTold()
+{
+    QFETCH(int, version);
+    QFETCH(int, portType);
+    QFETCH(bool, dark);
+    DataSupply *supply = m_model->getDataSupply(kA);
+    supply->setVersion(quint16(version));
+    supply->setPortType(1, quint8(portType));
+    Light *light = supply->getLightsOnPort(2).constFirst();
+    QVERIFY(light->darkReason() == (dark ? Light::DarkReason::SupplySendsNothing : Light::DarkReason::None));
+    enter();
+    select({{kA, 1}});
+    QVERIFY(m_page->isReady());
+    QCOMPARE(m_page->lightsOnSilentSupplies(), dark ? 1 : 0);
+    QCOMPARE(m_page->lightsOutsideUniverse(), 0);
+    QCOMPARE(m_page->banner()->isVisibleTo(m_page.get()), dark);
+    if (dark) {
+        QCOMPARE(m_page->banner()->text(), EffectsPage::kSupplySendsNothingText.arg(1));
+        // A click on the banner leaves the reason.
+        Q_EMIT m_page->banner()->clicked();
+        QCOMPARE(m_page->banner()->text(), EffectsPage::kSupplySendsNothingText.arg(1));
+    }
+    // A light also outside the universe is told for that, once.
+    light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("0"));
+    select({});
+    select({{kA, 1}});
+    QCOMPARE(m_page->lightsOutsideUniverse(), 1);
+    QCOMPARE(m_page->lightsOnSilentSupplies(), 0);
+    QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(1));
 }
 
 void TestEffectsPage::discoveryStopsForwarding()
