@@ -96,8 +96,11 @@ public:
     QString getSerialNumberText() const;
     quint16 getVersion() const { return m_version; }
     void setVersion(quint16 version) { m_version = version; }
-    // Whether the supply's frames carry the port the light is written to:
-    // a network supply of version 0 sends only its sACN and Art-Net ports.
+    // Whether the supply's frames carry the light's bytes, as the frame
+    // sends: a light off the port table is not written, a network supply
+    // of version 0 sends only its sACN and Art-Net ports, version 1 only its
+    // first port, a supply saved as missing nothing but unicast of versions
+    // 2 and 3, and an unknown version nothing.
     bool sendsLightDataOf(const Light *light) const;
     int getUniverse() const { return m_universe; }
     void setUniverse(int universe) { m_universe = universe; }

@@ -65,14 +65,29 @@ void DataSupply::emitWrittenFrame()
 
 bool DataSupply::sendsLightDataOf(const Light *light) const
 {
-    // As emitFrame sends: version 0 is USB or streamed per port.
-    if (isUsb() || m_version != 0)
-        return true;
+    // As writeLights and emitFrame send: a light off the port table is never
+    // written; version 0 sends USB or the streamed ports, version 1 only the
+    // first port, and a supply missing when the map was saved is sent to
+    // only by unicast of versions 2 and 3. Other versions send nothing.
     const int index = bufferIndexOf(light);
     if (index < 0)
         return false;
-    const quint8 type = m_ports[size_t(index)].type;
-    return type == kPortTypeSacn || type == kPortTypeArtNet;
+    const bool broadcast = m_mode == kModeVyrexBroadcast;
+    switch (m_version) {
+    case 0: {
+        if (isUsb())
+            return true;
+        const quint8 type = m_ports[size_t(index)].type;
+        return type == kPortTypeSacn || type == kPortTypeArtNet;
+    }
+    case 1:
+        return index == 0 && !m_missing;
+    case 2:
+    case 3:
+        return !(broadcast && m_missing);
+    default:
+        return false;
+    }
 }
 
 void DataSupply::writeLights()

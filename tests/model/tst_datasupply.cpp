@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <utility>
 
 // The data supply: port tables, the frame's send requests by protocol
@@ -179,6 +180,55 @@ private Q_SLOTS:
         light->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
         QVERIFY(supply->updateLights());
         QTEST(recorder.lines, "expected");
+    }
+
+    // Whether a light is said to get data is what the frame gives it: its
+    // colour reaches a sent buffer exactly when sendsLightDataOf says so,
+    // for every version, mode, port and port type.
+    void sendsLightDataOfAgreesWithTheFrame_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("missing");
+        QTest::addColumn<int>("lightPort"); // 0-based; 0 is index 0, 2 index 1, 5 no port
+        QTest::addColumn<int>("portType"); // of the light's port
+        const QList<int> modes{kModeUsb, kModeVyrexUnicast, kModeVyrexBroadcast};
+        const QList<int> types{kPortTypeDefault, kPortTypeAlternate, kPortTypeSacn, kPortTypeArtNet};
+        for (int version = 0; version <= 5; ++version)
+            for (const int mode : modes)
+                for (const bool missing : {false, true})
+                    for (const int port : {0, 2, 5})
+                        for (const int type : types)
+                            QTest::addRow("v%d mode %d missing %d port %d type %d", version, mode, int(missing),
+                                          port, type)
+                                << version << mode << missing << port << type;
+    }
+
+    void sendsLightDataOfAgreesWithTheFrame()
+    {
+        QFETCH(int, version);
+        QFETCH(int, mode);
+        QFETCH(bool, missing);
+        QFETCH(int, lightPort);
+        QFETCH(int, portType);
+        Installation site(mode);
+        DataSupply *supply = site.supply;
+        supply->setPortCount(2);
+        supply->setPortNumber(1, 3);
+        supply->setPortType(0, quint8(portType));
+        supply->setPortType(1, quint8(portType));
+        supply->buildPortIndexTable();
+        supply->setVersion(quint16(version));
+        supply->setMissing(missing);
+        Light *light = site.light(1, 0, quint8(lightPort));
+        supply->computePortSizes();
+        SendRecorder recorder(supply);
+        light->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+        const bool said = supply->sendsLightDataOf(light);
+        supply->updateLights();
+        const bool sent = std::any_of(recorder.data.cbegin(), recorder.data.cend(),
+                                      [](const QByteArray &bytes) { return bytes.startsWith(char(255)); });
+        QCOMPARE(said, sent);
     }
 
     void frameWritesTheLightsAndResetsThem()
