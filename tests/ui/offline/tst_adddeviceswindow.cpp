@@ -10,6 +10,7 @@
 #include "textfit.h"
 #include "vyrexidentifier.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -459,6 +460,56 @@ private Q_SLOTS:
         QVERIFY(!refused->isVisible());
         QTest::mouseClick(host.add, Qt::LeftButton);
         QVERIFY(host.model.getDataSupplies().size() + host.model.getLights().size() > supplies + lights);
+    }
+
+    // Enter in a refused field, or leaving it, adds nothing; what the field
+    // shows afterwards and what the window says of it agree: a text the
+    // field turns back to a number it takes enables Add again, one it keeps
+    // stays refused.
+    void enterOrLeavingARefusedFieldAddsNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<int>("key"); // 0: leave the field
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), 0}) {
+            QTest::addRow("count -2, key %x", key) << QStringLiteral("spinBoxNumberOfDevices") << -2 << key;
+            QTest::addRow("count 300, key %x", key) << QStringLiteral("spinBoxNumberOfDevices") << 300 << key;
+            QTest::addRow("port -1, key %x", key) << QStringLiteral("fixtureSpinBoxPorts") << -1 << key;
+            QTest::addRow("port 17, key %x", key) << QStringLiteral("fixtureSpinBoxPorts") << 17 << key;
+            QTest::addRow("DMX -5, key %x", key) << QStringLiteral("inputDmx") << -5 << key;
+        }
+    }
+
+    void enterOrLeavingARefusedFieldAddsNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, typed);
+        QFETCH(int, key);
+        Host host;
+        host.prepareFixtures();
+        host.enterFixtures(QStringLiteral("e0300"), 1, 3, 1);
+        QVERIFY(host.add->isEnabled());
+        auto *spinBox = host.window->findChild<QSpinBox *>(field);
+        QVERIFY(spinBox && spinBox->isVisible());
+        retype(spinBox, typed);
+        QVERIFY(!host.add->isEnabled());
+        const qsizetype lights = host.model.getLights().size();
+        if (key != 0)
+            QTest::keyClick(spinBox, Qt::Key(key));
+        else
+            host.serial()->setFocus();
+        QApplication::processEvents();
+        auto *refused = host.part<QLabel>("addRefusedText");
+        if (spinBox->text() == QString::number(typed)) {
+            QVERIFY(!host.add->isEnabled());
+            QVERIFY(refused->isVisible());
+            host.window->handleAddButtonClicked();
+            QCOMPARE(host.model.getLights().size(), lights);
+        } else {
+            // The field took a number back: the window says nothing against it.
+            QVERIFY2(host.add->isEnabled(), qPrintable(spinBox->text()));
+            QVERIFY2(!refused->isVisible(), qPrintable(refused->text()));
+        }
     }
 
     void leadingZerosReadAsDecimal()

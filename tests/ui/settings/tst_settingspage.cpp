@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
+#include <QApplication>
 
 using namespace SettingsPageTestData;
 
@@ -240,6 +242,47 @@ private Q_SLOTS:
         QTest::keyClick(combo, Qt::Key_Down);
         QTest::keyClick(combo, Qt::Key_Up);
         QTest::keyClick(combo, Qt::Key_Up);
+        QVERIFY(combo->currentText() != QStringLiteral("--"));
+        for (const QList<QVariant> &change : std::as_const(modified))
+            QVERIFY(change.at(1).toString() != QStringLiteral("--"));
+    }
+
+    // No input reaches the "--" of a keypad list: typing it, the wheel and
+    // the jump keys all step over it, so it is never offered for writing.
+    void keypadPlaceholderIsReachedByNoInput_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("unknown");
+        QTest::newRow("time zone") << QStringLiteral("Time Zone") << QStringLiteral("GMT +99");
+        QTest::newRow("active show") << QStringLiteral("Active Show") << QStringLiteral("No Such Show");
+    }
+
+    void keypadPlaceholderIsReachedByNoInput()
+    {
+        QFETCH(QString, property);
+        QFETCH(QString, unknown);
+        addSupply(*m_model, 2, QStringLiteral("Keypad 2"), QStringLiteral("10.0.0.31"), {{property, unknown}},
+                  ModelConstants::kModeVyrexUnicast, 0xFDB60002);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        PropertyWidget *row = m_page->controllerRow(property);
+        QVERIFY(row && row->isVisible());
+        auto *combo = row->findChild<QComboBox *>(QStringLiteral("comboBoxProperty"));
+        QCOMPARE(combo->currentText(), QStringLiteral("--"));
+        QSignalSpy modified(row, &PropertyWidget::valueModified);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClicks(combo, QStringLiteral("--"));
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        QTest::keyClick(combo, Qt::Key_Minus);
+        QTest::keyClick(combo, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(combo, Qt::Key_Home);
+        QTest::keyClick(combo, Qt::Key_PageUp);
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent up(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &up);
+        }
+        QVERIFY(!modified.isEmpty());
         QVERIFY(combo->currentText() != QStringLiteral("--"));
         for (const QList<QVariant> &change : std::as_const(modified))
             QVERIFY(change.at(1).toString() != QStringLiteral("--"));
