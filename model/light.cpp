@@ -215,8 +215,12 @@ Light::DarkReason Light::darkReason() const
 {
     if (!isWithinUniverse())
         return DarkReason::OutsideUniverse;
-    const DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(m_dataSupplyUid) : nullptr;
-    if (supply && !supply->sendsLightDataOf(this))
+    // A light of a map whose supply is gone is written by no frame; one
+    // outside any map has nobody to ask and counts as sent.
+    if (!m_mapModel)
+        return DarkReason::None;
+    const DataSupply *supply = m_mapModel->getDataSupply(m_dataSupplyUid);
+    if (!supply || !supply->sendsLightDataOf(this))
         return DarkReason::SupplySendsNothing;
     return DarkReason::None;
 }

@@ -484,7 +484,9 @@ private Q_SLOTS:
         // colour is drawn as its swatch.
         auto *bare = new Light();
         bare->setUid(0x00310009);
+        bare->setDataSupplyUid(kSupply);
         QVERIFY(m_model->addLight(bare));
+        m_model->getDataSupply(kSupply)->addLight(bare->getUid());
         bare->updateChannelLayout();
         bare->mixColor(output, 1);
         QVERIFY(!bare->isDisplayColorValid());
@@ -564,6 +566,33 @@ private Q_SLOTS:
         light->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
         light->mixDisplayColor(QColor(255, 0, 0), 1);
         QTEST(SimLight::simulatedColor(*light), "drawn");
+    }
+
+    // A light of the map whose supply is gone (deleted without its lights)
+    // is written by no frame: it is drawn dark, with its reason.
+    void lightWhoseSupplyIsGoneIsDrawnDark()
+    {
+        MapModel model;
+        auto *supply = new DataSupply(ModelConstants::kModeVyrexUnicast);
+        supply->setUid(kSupply);
+        supply->setSerialNumber(kSupply);
+        supply->setVersion(2);
+        QVERIFY(model.addDataSupply(supply));
+        auto *light = new Light();
+        light->setUid(kFirst);
+        light->setSerialNumber(0x000D0001);
+        light->setDataSupplyUid(kSupply);
+        light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("2"));
+        light->updateChannelLayout();
+        QVERIFY(model.addLight(light));
+        supply->addLight(kFirst);
+        light->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+        light->mixDisplayColor(QColor(255, 0, 0), 1);
+        QCOMPARE(SimLight::simulatedColor(*light), QColor(255, 0, 0));
+        model.deleteDataSupply(kSupply, false);
+        QCOMPARE(model.getLight(kFirst), light);
+        QCOMPARE(light->darkReason(), Light::DarkReason::SupplySendsNothing);
+        QCOMPARE(SimLight::simulatedColor(*light), QColor(Qt::black));
     }
 
     void deletedLightDropsItsMark()

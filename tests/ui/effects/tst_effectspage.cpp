@@ -198,6 +198,8 @@ DataSupply *TestEffectsPage::addSupply(quint64 uid, const QString &address, int 
     if (mode != 8)
         supply->setIpAddress(QHostAddress(address));
     supply->setPortCount(ports);
+    // Port-outs for every port, as the frames the tests emit.
+    supply->setVersion(2);
     m_model->addDataSupply(supply);
     return supply;
 }
@@ -384,7 +386,8 @@ void TestEffectsPage::lightsOnASupplyThatSendsNothingAreTold_data()
     QTest::newRow("version 0") << 0 << plain << true;
     QTest::newRow("version 0, sACN port") << 0 << int(ModelConstants::kPortTypeSacn) << false;
     QTest::newRow("version 0, Art-Net port") << 0 << int(ModelConstants::kPortTypeArtNet) << false;
-    QTest::newRow("version 1") << 1 << plain << false;
+    // Version 1 sends its first port only; the light is on the second.
+    QTest::newRow("version 1, second port") << 1 << plain << true;
     QTest::newRow("version 2") << 2 << plain << false;
 }
 
