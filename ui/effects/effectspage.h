@@ -67,8 +67,8 @@ public:
         "%1 of the selected fixtures have channels outside 1 to 512 and stay dark. Give them a DMX address "
         "on the Settings or Address page that fits their channels.");
     static inline const QString kSupplySendsNothingText = QStringLiteral(
-        "%1 of the selected fixtures are on a supply whose protocol version is not known and stay dark. "
-        "Discover the supply or read its properties.");
+        "%1 of the selected fixtures are on a supply or port that sends them no light data and stay dark. "
+        "Discover the supply or read its properties, and check the fixtures' ports.");
     static inline const QString kSelectionGroupName = QStringLiteral("SLV Selection Group");
     static constexpr quint64 kSelectionGroupUid = 21317;
     static constexpr int kSelectionGroupType = 1;
