@@ -335,7 +335,7 @@ bool TFTPFirmwareUpdateInterface::sanitizeVersion()
 {
     const quint64 serial = currentDevice.serialNumberValue;
     currentDevice.fileVersion = firmwareFile->getWord(deviceDictionary->getVersionLocation(serial, QString()));
-    if (currentDevice.deviceName.compare(kVersionCheckExemptModel, Qt::CaseInsensitive) == 0)
+    if (currentDevice.deviceName == kVersionCheckExemptModel)
         return true;
 
     const quint32 fileMajor = (currentDevice.fileVersion >> 16) & 0xFF;

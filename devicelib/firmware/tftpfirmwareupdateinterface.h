@@ -73,7 +73,8 @@ public:
     // Chunk size of the image reader when a description gives no page size.
     static constexpr unsigned kDefaultPageSize = 16;
     // The model whose images carry their own version numbering: it skips the
-    // firmware major-version check (compared without regard to case).
+    // firmware major-version check (the device name must match it exactly,
+    // letter case included).
     static inline const QString kVersionCheckExemptModel = QStringLiteral("Kalvera Keypad 6");
 
     // The states the status lines name (defined with their table of names

@@ -47,6 +47,7 @@ const QString kSupplySerial = QStringLiteral("00500001");        // NVU, major 3
 const QString kSilentSerial = QStringLiteral("00500002");        // NVU, major 3
 const QString kBridgeSerial = QStringLiteral("00510001");        // ETHERNET, major 4
 const QString kExemptSerial = QStringLiteral("00520001");        // exempt model, major 9
+const QString kExemptCaseSerial = QStringLiteral("00550001");    // exempt name in capitals, major 9
 const QString kFixtureSerial = QStringLiteral("00530001");       // FIXTURE
 const QString kNoGeometrySerial = QStringLiteral("00540001");    // no word size or count
 const QString kUnusedAddress = QStringLiteral("198.18.0.250");
@@ -436,6 +437,9 @@ void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice_data()
     versionOverwritten.chop(12);
     versionOverwritten += IntelHexWriter::write(otherVersion.left(1), kVersionOffset, 16);
     QTest::newRow("version written over") << kSupplySerial << versionOverwritten << failed + unseen;
+    // Only the model's name as the description gives it is exempt.
+    QTest::newRow("exempt model's name in other letter case") << kExemptCaseSerial << good
+        << failed + "firmware Major Version fail for " + id + kExemptCaseSerial;
     // 65535 blocks of 512 bytes hold the most a transfer can carry.
     QByteArray huge(qsizetype(TFTPFirmwareUpdateInterface::kMaxBlocks) * TFTPFirmwareUpdateInterface::kBlockSize + 1,
                     '0');
