@@ -83,6 +83,7 @@ void IntelHex::load()
 {
     imageData.clear();
     intelHexBootLoaderBuffer.clear();
+    m_placedImage.clear();
     fileType = QStringLiteral("hex");
     QFile file(fileName);
     if (!openImageFile(file) || !checkGeometry())
@@ -126,7 +127,6 @@ bool IntelHex::parse(QFile &file)
     qsizetype used = 0;
     qint64 total = 0;
     ParseState state;
-    state.written.assign(size_t(imageSize), false);
     QCryptographicHash digest(kFileDigestAlgorithm);
     for (;;) {
         const qint64 got = file.read(window.data() + used, window.size() - used);
@@ -273,6 +273,8 @@ void IntelHex::storeData(const Record &record, ParseState &state)
 {
     if (state.bufferWritable)
         writeToBuffer(record, state);
+    else
+        placeBeyondWindow(record, state);
     trackContiguity(record, state);
     // The data offset is compared once per record: a record that starts
     // inside the image is taken whole.
@@ -283,15 +285,35 @@ void IntelHex::storeData(const Record &record, ParseState &state)
     state.dataOffset += record.length;
 }
 
-void IntelHex::writeToBuffer(const Record &record, const ParseState &state)
+quint64 IntelHex::placeRecord(const Record &record, const ParseState &state, QByteArray &image) const
 {
     const quint64 base = (state.upperAddress << 16) + record.address;
-    const quint64 room = base < imageSize ? imageSize - base : 0;
+    const quint64 size = quint64(image.size());
+    const quint64 room = base < size ? size - base : 0;
     const quint64 count = qMin<quint64>(room, record.length);
     if (count > 0)
-        std::memcpy(intelHexBootLoaderBuffer.data() + base, record.data.data(), size_t(count));
-    if (count < record.length)
+        std::memcpy(image.data() + base, record.data.data(), size_t(count));
+    return count;
+}
+
+void IntelHex::writeToBuffer(const Record &record, const ParseState &state)
+{
+    if (placeRecord(record, state, intelHexBootLoaderBuffer) < record.length)
         qCWarning(lcFirmware).noquote() << "Trying to write past end of intelHexBootLoaderBuffer";
+}
+
+// A record the buffer no longer takes still reaches a device that places the
+// file's records itself. The buffer takes nothing more once its window has
+// passed, so the placed image starts as a copy of it the first time such a
+// record lands inside the image.
+void IntelHex::placeBeyondWindow(const Record &record, const ParseState &state)
+{
+    const quint64 base = (state.upperAddress << 16) + record.address;
+    if (record.length == 0 || base >= imageSize)
+        return;
+    if (m_placedImage.isEmpty())
+        m_placedImage = intelHexBootLoaderBuffer;
+    placeRecord(record, state, m_placedImage);
 }
 
 void IntelHex::trackContiguity(const Record &record, ParseState &state)
@@ -306,19 +328,6 @@ void IntelHex::trackContiguity(const Record &record, ParseState &state)
         m_contiguous = false;
     }
     state.nextAddress = address + record.length;
-    if (!m_overlapping)
-        m_overlapping = markWritten(address, record.length, state.written);
-}
-
-bool IntelHex::markWritten(quint64 address, quint64 length, std::vector<bool> &written)
-{
-    bool again = false;
-    const quint64 end = qMin<quint64>(address + length, written.size());
-    for (quint64 at = address; at < end; ++at) {
-        again = again || written[at];
-        written[at] = true;
-    }
-    return again;
 }
 
 QByteArray IntelHex::fileDigestOf(QByteArrayView content)
@@ -374,10 +383,20 @@ quint16 IntelHex::readImageValue(const std::optional<quint64> &offset, qsizetype
     return qFromLittleEndian<quint16>(imageData.constData() + wanted);
 }
 
-quint32 IntelHex::getWord(quint32 index) const
+quint32 IntelHex::wordAt(const QByteArray &image, quint32 index, unsigned wordSize)
 {
     const quint64 at = quint64(index) * wordSize;
-    if (at + 4 > quint64(intelHexBootLoaderBuffer.size()))
+    if (at + 4 > quint64(image.size()))
         return 0;
-    return qFromLittleEndian<quint32>(intelHexBootLoaderBuffer.constData() + at);
+    return qFromLittleEndian<quint32>(image.constData() + at);
+}
+
+quint32 IntelHex::getWord(quint32 index) const
+{
+    return wordAt(intelHexBootLoaderBuffer, index, wordSize);
+}
+
+quint32 IntelHex::getWordAsPlaced(quint32 index) const
+{
+    return wordAt(m_placedImage.isEmpty() ? intelHexBootLoaderBuffer : m_placedImage, index, wordSize);
 }

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <optional>
-#include <vector>
 
 // Reader of Intel HEX images. It keeps the data bytes twice: in file order
 // (the image data the engines transfer) and laid out by absolute address in
@@ -52,13 +51,14 @@ public:
     bool isContiguous() const { return m_contiguous; }
     // Absolute address of the first data record (0 when there is none).
     quint64 getStartAddress() const { return m_startAddress; }
-    // True when two data records write the same address of the image (word
-    // size x word count bytes; addresses beyond it are not followed). The
-    // buffer keeps the later record only while it is still taking records,
-    // so an engine that checks the buffer and sends the file's records
-    // refuses such a file: the device could keep a value other than the one
-    // checked.
-    bool hasOverlappingRecords() const { return m_overlapping; }
+    // Like getWord, but as a device that places every data record of the
+    // file in file order ends up: a later record overwrites an earlier one.
+    // Inside its window the boot-loader buffer already holds the later
+    // value; once the data seen has passed the window it takes no more
+    // records, and those records are written over it here. An engine that
+    // checks the buffer and sends the file's records compares the two at the
+    // words it checks.
+    quint32 getWordAsPlaced(quint32 index) const;
     // SHA-256 of the file's bytes as they were read (empty when the file
     // could not be read): an engine that reads the file again to send it
     // compares, so that it sends only the bytes it checked.
@@ -82,8 +82,6 @@ private:
         int lineIndex = 0;
         bool seenData = false;
         quint64 nextAddress = 0;
-        // One flag per address of the image: written by a record so far.
-        std::vector<bool> written;
     };
 
     void load();
@@ -98,10 +96,12 @@ private:
     bool applyRecord(const Record &record, ParseState &state);
     void storeData(const Record &record, ParseState &state);
     void writeToBuffer(const Record &record, const ParseState &state);
+    // Writes `record` to `image` at its absolute address; what lies past the
+    // image is left out. The number of bytes written.
+    quint64 placeRecord(const Record &record, const ParseState &state, QByteArray &image) const;
+    void placeBeyondWindow(const Record &record, const ParseState &state);
     void trackContiguity(const Record &record, ParseState &state);
-    // Marks the record's addresses inside the image as written; true when
-    // one of them was written before.
-    static bool markWritten(quint64 address, quint64 length, std::vector<bool> &written);
+    static quint32 wordAt(const QByteArray &image, quint32 index, unsigned wordSize);
     quint16 readImageValue(const std::optional<quint64> &offset, qsizetype trailerOffset,
                            const char *what) const;
 
@@ -116,8 +116,10 @@ private:
     std::optional<quint64> sftNumberOffset;
     std::optional<quint64> versionOffset;
 
+    // The boot-loader buffer with the records it did not take written over
+    // it; empty while no such record wrote inside the image.
+    QByteArray m_placedImage;
     bool m_contiguous = true;
-    bool m_overlapping = false;
     QByteArray m_fileDigest;
     quint64 m_startAddress = 0;
 };

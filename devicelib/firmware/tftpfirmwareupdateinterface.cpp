@@ -279,9 +279,11 @@ bool TFTPFirmwareUpdateInterface::sanitizeNextDevice()
 // valid, of a type that takes TFTP, carrying the description's magic value.
 // Records may leave gaps or come in any order: the checks read the image laid
 // out by address, and the transfer sends the file's text as it stands, so
-// the device places every record itself. Records that write an address twice
-// are refused: the device might keep another value than the one checked.
-// Fails the device with a status line otherwise.
+// the device places every record itself. A later record overwrites an
+// earlier one, and the address buffer holds the later value while it takes
+// records; only an image whose records past the buffer's window change the
+// magic or version word is refused, since the device would not keep the
+// value checked. Fails the device with a status line otherwise.
 bool TFTPFirmwareUpdateInterface::sanitizeImage()
 {
     const auto refuse = [this](const QString &details, Mark mark = Mark::Dash,
@@ -306,8 +308,9 @@ bool TFTPFirmwareUpdateInterface::sanitizeImage()
                                               pageSize == 0 ? kDefaultPageSize : pageSize);
     if (!firmwareFile->isValid())
         return refuse(QStringLiteral("Bad hex file for ") + ipSerial());
-    if (firmwareFile->hasOverlappingRecords())
-        return refuse(QStringLiteral("Hex file records write some addresses more than once for ") + ipSerial());
+    if (!checkedWordsAsPlaced(serial))
+        return refuse(QStringLiteral("Hex file records the checks do not see change its magic value or version for ")
+                      + ipSerial());
     if (!isTftpDeviceType(currentDevice.deviceType))
         return refuse(QStringLiteral("Bad type of ") + ipSerial(), Mark::DashUnspaced, State::InputSanitization);
     const quint32 magicLocation = deviceDictionary->getMagicLocation(serial, QString());
@@ -316,11 +319,23 @@ bool TFTPFirmwareUpdateInterface::sanitizeImage()
     return true;
 }
 
+// True when the words the checks read (magic value and version) are those a
+// device that places every record of the file ends with.
+bool TFTPFirmwareUpdateInterface::checkedWordsAsPlaced(quint64 serial) const
+{
+    for (const quint32 location : {deviceDictionary->getMagicLocation(serial, QString()),
+                                   deviceDictionary->getVersionLocation(serial, QString())}) {
+        if (firmwareFile->getWordAsPlaced(location) != firmwareFile->getWord(location))
+            return false;
+    }
+    return true;
+}
+
 bool TFTPFirmwareUpdateInterface::sanitizeVersion()
 {
     const quint64 serial = currentDevice.serialNumberValue;
     currentDevice.fileVersion = firmwareFile->getWord(deviceDictionary->getVersionLocation(serial, QString()));
-    if (currentDevice.deviceName.compare(kVersionCheckExemptModel, Qt::CaseInsensitive) == 0)
+    if (currentDevice.deviceName == kVersionCheckExemptModel)
         return true;
 
     const quint32 fileMajor = (currentDevice.fileVersion >> 16) & 0xFF;

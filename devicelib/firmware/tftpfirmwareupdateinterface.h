@@ -27,8 +27,9 @@ class VyrexReadInterface;
 //  1. input sanitization: the Intel HEX image is read with the geometry of
 //     the device's description and checked (valid, device type, magic word
 //     and firmware major version read from the image laid out by address,
-//     so records may leave gaps, but no address may be written twice; at
-//     most 65535 TFTP blocks);
+//     so records may leave gaps and a later record overwrites an earlier
+//     one, but records past the buffer's window may not change the magic or
+//     version word; at most 65535 TFTP blocks);
 //  2. write request: a TFTP write request ("firmware", "netascii") goes to
 //     UDP port 69 of the device until it acknowledges with block 0 (6 tries,
 //     2 s apart);
@@ -72,7 +73,8 @@ public:
     // Chunk size of the image reader when a description gives no page size.
     static constexpr unsigned kDefaultPageSize = 16;
     // The model whose images carry their own version numbering: it skips the
-    // firmware major-version check (compared without regard to case).
+    // firmware major-version check (the device name must match it exactly,
+    // letter case included).
     static inline const QString kVersionCheckExemptModel = QStringLiteral("Kalvera Keypad 6");
 
     // The states the status lines name (defined with their table of names
@@ -132,6 +134,7 @@ private:
     // write request follows), false when it failed and was recorded.
     bool sanitizeNextDevice();
     bool sanitizeImage();
+    bool checkedWordsAsPlaced(quint64 serial) const;
     bool sanitizeVersion();
     void failDevice(QList<TFTPDeviceRecord> &list);
     void nextDevice(QList<TFTPDeviceRecord> &list);

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -58,10 +59,17 @@ QString writeText(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
-// Data records as (address, length), in file order.
-using Records = QList<QPair<quint32, int>>;
+// Data records of `length` bytes of `fill` at `address`, in file order.
+struct FilledRecord {
+    quint32 address;
+    int length;
+    char fill;
+};
+using Records = QList<FilledRecord>;
 
 } // namespace
+
+Q_DECLARE_METATYPE(FilledRecord)
 
 class TestIntelHex : public QObject
 {
@@ -209,37 +217,53 @@ private Q_SLOTS:
         QCOMPARE(reader.getBootLoaderBuffer().mid(0x20000, 16), QByteArray(16, char(0xFF)));
     }
 
-    void overlappingRecordsAreFound_data()
+    void laterRecordsOverwrite_data()
     {
+        // An image of 0x40 bytes: its window ends once 0x40 bytes of data
+        // were read, and the buffer takes no record after that.
         QTest::addColumn<Records>("records");
-        QTest::addColumn<bool>("overlapping");
+        QTest::addColumn<quint32>("word");
+        QTest::addColumn<QByteArray>("buffered");
+        QTest::addColumn<QByteArray>("placed");
         QTest::addColumn<QStringList>("warnings");
+        constexpr char a = char(0xA1);
+        constexpr char b = char(0xB2);
+        const QByteArray aaaa(4, a);
         const QStringList none;
-        QTest::newRow("one ascending run") << Records{{0, 16}, {16, 16}, {32, 16}} << false << none;
-        QTest::newRow("runs with gaps, higher first") << Records{{0x8000, 16}, {0, 16}, {0x10000, 16}} << false << none;
-        QTest::newRow("adjacent runs, descending") << Records{{32, 16}, {16, 16}, {0, 16}} << false << none;
-        QTest::newRow("a record between two runs") << Records{{0, 16}, {32, 16}, {16, 16}} << false << none;
-        QTest::newRow("the same record twice") << Records{{16, 16}, {16, 16}} << true << none;
-        QTest::newRow("a later record reaching into a run") << Records{{16, 16}, {8, 9}} << true << none;
-        QTest::newRow("a later record inside a run") << Records{{0, 64}, {20, 4}} << true << none;
-        QTest::newRow("a record covering a run") << Records{{16, 4}, {0, 32}} << true << none;
-        QTest::newRow("across the 64 KiB boundary") << Records{{0x10000, 16}, {0xFFF8, 16}} << true << none;
-        // The image is 0x20000 bytes: nothing reads beyond it.
-        const QString pastEnd = QStringLiteral("Trying to write past end of intelHexBootLoaderBuffer");
-        QTest::newRow("twice beyond the image") << Records{{0x30000, 16}, {0x30000, 16}} << false
-                                              << QStringList{pastEnd, pastEnd};
-        QTest::newRow("twice at the image's end") << Records{{0x1FFF8, 16}, {0x1FFFF, 1}} << true
-                                                << QStringList{pastEnd};
+        const QStringList beyond{QStringLiteral("Index of record is beyond the end of the image size")};
+        QTest::newRow("one record") << Records{{0x20, 4, a}} << 0x20u << aaaa << aaaa << none;
+        QTest::newRow("the same record twice") << Records{{0x20, 4, a}, {0x20, 4, a}} << 0x20u << aaaa << aaaa
+                                               << none;
+        const QByteArray aaba = QByteArray(2, a) + b + a;
+        QTest::newRow("a later record changes a byte") << Records{{0x20, 4, a}, {0x22, 1, b}} << 0x20u << aaba
+                                                       << aaba << none;
+        QTest::newRow("a later record covers a run") << Records{{0x21, 2, a}, {0, 0x30, b}} << 0x20u
+                                                     << QByteArray(4, b) << QByteArray(4, b) << none;
+        QTest::newRow("past the window, a record changes a byte") << Records{{0, 0x40, a}, {0x22, 1, b}} << 0x20u
+                                                                  << aaaa << aaba << beyond;
+        QTest::newRow("past the window, the same bytes again") << Records{{0, 0x40, a}, {0x20, 4, a}} << 0x20u
+                                                               << aaaa << aaaa << beyond;
+        QTest::newRow("past the window, changed and changed back")
+            << Records{{0, 0x40, a}, {0x20, 4, b}, {0x20, 4, a}} << 0x20u << aaaa << aaaa << beyond + beyond;
+        QTest::newRow("past the window, other bytes") << Records{{0, 0x40, a}, {0x30, 4, b}} << 0x20u << aaaa
+                                                      << aaaa << beyond;
+        QTest::newRow("past the window, across the image's end") << Records{{0, 0x40, a}, {0x3E, 4, b}} << 0x3Cu
+                                                                 << aaaa << QByteArray(2, a) + QByteArray(2, b)
+                                                                 << beyond;
+        QTest::newRow("past the window, beyond the image") << Records{{0, 0x40, a}, {0x100, 4, b}} << 0x3Cu << aaaa
+                                                           << aaaa << beyond;
     }
 
-    void overlappingRecordsAreFound()
+    void laterRecordsOverwrite()
     {
         QFETCH(Records, records);
-        QFETCH(bool, overlapping);
+        QFETCH(quint32, word);
+        QFETCH(QByteArray, buffered);
+        QFETCH(QByteArray, placed);
         QFETCH(QStringList, warnings);
         QByteArray text;
-        for (const auto &[address, length] : std::as_const(records)) {
-            text += IntelHexWriter::write(IntelHexWriter::randomBytes(length, address), address, 16);
+        for (const auto &[address, length, fill] : std::as_const(records)) {
+            text += IntelHexWriter::write(QByteArray(length, fill), address, 16);
             text.chop(12); // the end-of-file record
         }
         text += IntelHexWriter::recordLine(1, 0, nullptr, 0);
@@ -248,9 +272,11 @@ private Q_SLOTS:
         QVERIFY(!path.isEmpty());
 
         expectWarnings(warnings);
-        IntelHex reader(path, 1, 0x20000, 16);
+        IntelHex reader(path, 1, 0x40, 16);
         QVERIFY(reader.isValid());
-        QCOMPARE(reader.hasOverlappingRecords(), overlapping);
+        QCOMPARE(reader.getWord(word), qFromLittleEndian<quint32>(buffered.constData()));
+        QCOMPARE(reader.getBootLoaderBuffer().mid(word, 4), buffered);
+        QCOMPARE(reader.getWordAsPlaced(word), qFromLittleEndian<quint32>(placed.constData()));
         QCOMPARE(reader.getFileDigest(), IntelHex::fileDigestOf(text));
     }
 

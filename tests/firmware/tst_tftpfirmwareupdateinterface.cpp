@@ -47,6 +47,7 @@ const QString kSupplySerial = QStringLiteral("00500001");        // NVU, major 3
 const QString kSilentSerial = QStringLiteral("00500002");        // NVU, major 3
 const QString kBridgeSerial = QStringLiteral("00510001");        // ETHERNET, major 4
 const QString kExemptSerial = QStringLiteral("00520001");        // exempt model, major 9
+const QString kExemptCaseSerial = QStringLiteral("00550001");    // exempt name in capitals, major 9
 const QString kFixtureSerial = QStringLiteral("00530001");       // FIXTURE
 const QString kNoGeometrySerial = QStringLiteral("00540001");    // no word size or count
 const QString kUnusedAddress = QStringLiteral("198.18.0.250");
@@ -75,7 +76,8 @@ private Q_SLOTS:
     void cleanup();
 
     void updateOfTwoSuppliesWhereOneNeverAcknowledges();
-    void imageWithAGapGoesThroughUnchanged();
+    void imagePlacedByTheDeviceGoesThroughUnchanged_data();
+    void imagePlacedByTheDeviceGoesThroughUnchanged();
     void imageChangedAfterItsCheckIsNotSent();
     void sanitizationRefusesTheDevice_data();
     void sanitizationRefusesTheDevice();
@@ -257,15 +259,59 @@ void tst_TFTPFirmwareUpdateInterface::updateOfTwoSuppliesWhereOneNeverAcknowledg
              QStringList(1 + TFTPFirmwareUpdateInterface::kMaxRetries, QStringLiteral("2")));
 }
 
-// Images in several runs of records are taken: the checks read the image
-// by address, and the device receives the file's text itself.
-void tst_TFTPFirmwareUpdateInterface::imageWithAGapGoesThroughUnchanged()
+namespace {
+
+// Intel HEX text of the records of each image in turn, one end-of-file
+// record at the end.
+QByteArray concatenated(const QList<QByteArray> &records)
 {
+    constexpr qsizetype kEndOfFileRecord = 12;
+    QByteArray text;
+    for (const QByteArray &part : records)
+        text += part.left(part.size() - kEndOfFileRecord);
+    return text + IntelHexWriter::recordLine(1, 0, nullptr, 0);
+}
+
+} // namespace
+
+void tst_TFTPFirmwareUpdateInterface::imagePlacedByTheDeviceGoesThroughUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    using IntelHexWriter::write;
+    // Records in several runs: the checks read the image by address.
+    QTest::newRow("two runs, the higher one first") << twoSegmentHex();
+    // A later record overwrites an earlier one, and the address buffer
+    // holds the later value, which is what the device keeps.
+    const QByteArray image = imageData(0x200);
+    QTest::newRow("the same records twice") << concatenated({write(image, 0, 16), write(image, 0, 16)});
+    QTest::newRow("a record repeating the last bytes")
+        << concatenated({write(image, 0, 16), write(image.mid(0x1F8, 8), 0x1F8, 16)});
+    QByteArray changed = image.mid(0x1F0, 1);
+    changed[0] = char(~changed.at(0));
+    QTest::newRow("a later record changes a byte")
+        << concatenated({write(image, 0, 16), write(changed, 0x1F0, 16)});
+    QTest::newRow("a later record writes the magic value over another")
+        << concatenated({write(imageData(0x200, 0x12345678), 0, 16),
+                         write(image.mid(kMagicOffset, 4), kMagicOffset, 16)});
+    // Once the whole 64 KiB image is read, the buffer takes no more records;
+    // those that leave the magic and version words as they are go through.
+    const QByteArray full = imageData(0x10000);
+    QTest::newRow("past the full image, the magic value again")
+        << concatenated({write(full, 0, 16), write(full.mid(kMagicOffset, 8), kMagicOffset, 16)});
+    QTest::newRow("past the full image, other bytes changed")
+        << concatenated({write(full, 0, 16), write(IntelHexWriter::randomBytes(16, 3), 0x8000, 16)});
+}
+
+// The checks pass and the device receives the file's text itself.
+void tst_TFTPFirmwareUpdateInterface::imagePlacedByTheDeviceGoesThroughUnchanged()
+{
+    QFETCH(QByteArray, file);
     const QString supply = m_peerAddresses.at(0);
-    const QString image = m_dir.filePath(QStringLiteral("two-segments.hex"));
-    const QString received = m_dir.filePath(QStringLiteral("two-segments-received.hex"));
-    const QString pcap = m_dir.filePath(QStringLiteral("two-segments.pcap"));
-    const QByteArray file = twoSegmentHex();
+    const QString image = m_dir.filePath(QStringLiteral("placed.hex"));
+    const QString received = m_dir.filePath(QStringLiteral("placed-received.hex"));
+    const QString pcap = m_dir.filePath(QStringLiteral("placed.pcap"));
+    QFile::remove(received);
+    QFile::remove(pcap);
     QVERIFY(writeFile(image, file));
     QVERIFY(startSupply(supply, received, pcap));
 
@@ -288,11 +334,10 @@ void tst_TFTPFirmwareUpdateInterface::imageWithAGapGoesThroughUnchanged()
     QCOMPARE(result.states, states);
 
     // The supply received the file byte for byte, and tshark reads the
-    // blocks that carried it: 1..n, the last one short.
+    // blocks that carried it: 1..n.
     QCOMPARE(readFile(received), file);
     const qsizetype blocks = (file.size() + TFTPFirmwareUpdateInterface::kBlockSize - 1)
                              / TFTPFirmwareUpdateInterface::kBlockSize;
-    QVERIFY(file.size() % TFTPFirmwareUpdateInterface::kBlockSize != 0);
     QStringList expectedBlocks;
     for (qsizetype k = 1; k <= blocks; ++k)
         expectedBlocks << QString::number(k);
@@ -375,20 +420,26 @@ void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice_data()
     fileOrderMagic += IntelHexWriter::write(imageData(0x200).mid(0x100), 0x800, 16);
     QTest::newRow("magic value only in file order") << kSupplySerial << fileOrderMagic
         << failed + "MagicValue fail for " + id + kSupplySerial;
-    // The whole 64 KiB image with the right magic value, then one record that
-    // writes another value over it: the address-ordered image stops taking
-    // records once it is full, so the checks would pass on a magic value the
-    // device never keeps. Addresses written twice are refused.
-    QByteArray overwritten = IntelHexWriter::write(imageData(0x10000), 0, 16);
+    // The whole 64 KiB image with the right magic value and version, then one
+    // record that writes another value over one of them: the address-ordered
+    // image stops taking records once it is full, so the checks would pass
+    // on a value the device never keeps.
+    const QByteArray full = IntelHexWriter::write(imageData(0x10000), 0, 16);
+    const QString unseen = "Hex file records the checks do not see change its magic value or version for " + id
+                           + kSupplySerial;
+    QByteArray overwritten = full;
     overwritten.chop(12); // the end-of-file record
     overwritten += IntelHexWriter::write(imageData(0x200, 0x12345678).mid(kMagicOffset, 16), kMagicOffset, 16);
-    const QString twice = "Hex file records write some addresses more than once for " + id + kSupplySerial;
-    QTest::newRow("magic value written over") << kSupplySerial << overwritten << failed + twice;
-    // Two runs whose addresses overlap, both inside the checked image.
-    QByteArray overlapping = IntelHexWriter::write(imageData(0x200), 0, 16);
-    overlapping.chop(12);
-    overlapping += IntelHexWriter::write(imageData(0x200).mid(0x1F8, 8), 0x1F8, 16);
-    QTest::newRow("records overlap") << kSupplySerial << overlapping << failed + twice;
+    QTest::newRow("magic value written over") << kSupplySerial << overwritten << failed + unseen;
+    QByteArray otherVersion(4, '\0');
+    qToLittleEndian(kImageVersion + 1, otherVersion.data());
+    QByteArray versionOverwritten = full;
+    versionOverwritten.chop(12);
+    versionOverwritten += IntelHexWriter::write(otherVersion.left(1), kVersionOffset, 16);
+    QTest::newRow("version written over") << kSupplySerial << versionOverwritten << failed + unseen;
+    // Only the model's name as the description gives it is exempt.
+    QTest::newRow("exempt model's name in other letter case") << kExemptCaseSerial << good
+        << failed + "firmware Major Version fail for " + id + kExemptCaseSerial;
     // 65535 blocks of 512 bytes hold the most a transfer can carry.
     QByteArray huge(qsizetype(TFTPFirmwareUpdateInterface::kMaxBlocks) * TFTPFirmwareUpdateInterface::kBlockSize + 1,
                     '0');

@@ -167,8 +167,13 @@ private Q_SLOTS:
     void summaryRepliesDuringTheSendsDoNotEndIt();
     void abortFromAStatusLineEndsTheStepFirst();
     void deviceModeWithoutItsModeIsNoAnswer();
+    void hexNotInOneRunIsRefusedBeforeTheDialogue();
 
 private:
+    // An engine on the rig's clock and transport over the node, started on
+    // `targets` and `imageFile` (after `prepare`, which may connect to it
+    // first).
+    void startEngine(int targets, const QString &imageFile, const std::function<void()> &prepare = {});
     // An engine on the rig's clock and transport over the node, started on
     // `targets` (after `prepare`, which may connect to it first); returns
     // once its boot-load entry has left.
@@ -245,7 +250,7 @@ void tst_WvkSteps::cleanup()
     stopRig();
 }
 
-void tst_WvkSteps::startRun(int targets, const std::function<void()> &prepare)
+void tst_WvkSteps::startEngine(int targets, const QString &imageFile, const std::function<void()> &prepare)
 {
     m_engine = std::make_unique<Engine>(m_reader.get(), m_transport.get(), m_methodDictionary.get());
     m_engine->setClock(m_clock.get());
@@ -254,7 +259,12 @@ void tst_WvkSteps::startRun(int targets, const std::function<void()> &prepare)
     m_lines = std::make_unique<QSignalSpy>(m_engine.get(), &VyrexFirmwareUpdateInterface::signalFirmwareUpdateStatus);
     m_completions = std::make_unique<QSignalSpy>(
         m_engine.get(), qOverload<bool>(&VyrexFirmwareUpdateInterface::signalFirmwareUpdateComplete));
-    m_engine->startFirmwareUpdate(kNode, targetSerials(targets), QString(), m_hexFile);
+    m_engine->startFirmwareUpdate(kNode, targetSerials(targets), QString(), imageFile);
+}
+
+void tst_WvkSteps::startRun(int targets, const std::function<void()> &prepare)
+{
+    startEngine(targets, m_hexFile, prepare);
     // The node's discovery follows the read interface's own (real) waits.
     QTRY_VERIFY2_WITH_TIMEOUT(!sendTimes(kEntry).isEmpty(), qPrintable(dump()), kEventWaitMs);
     m_entryAt = sendTimes(kEntry).constFirst();
@@ -696,6 +706,48 @@ void tst_WvkSteps::deviceModeWithoutItsModeIsNoAnswer()
                                  .arg(kNode)));
     QCOMPARE(m_completions->size(), 1);
     QCOMPARE(m_completions->at(0).at(0).toBool(), true);
+}
+
+// ---- Input sanitation ------------------------------------------------------------------
+
+// The image data goes to the node in file order, so a HEX file whose records
+// are not one ascending contiguous run (here its second half comes first) is
+// refused in input sanitation: the run ends with its lines and false, and not
+// one request of the boot-load dialogue reaches the node.
+void tst_WvkSteps::hexNotInOneRunIsRefusedBeforeTheDialogue()
+{
+    const QByteArray image = imageData();
+    const qsizetype half = image.size() / 2;
+    QByteArray text = IntelHexWriter::write(image.mid(half), quint32(half), 16);
+    text.chop(12); // its end-of-file record
+    text += IntelHexWriter::write(image.left(half), 0, 16);
+    const QString file = m_dir.filePath(QStringLiteral("two-runs.hex"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(text), text.size());
+    out.close();
+
+    QSignalSpy discoveryReplies(m_reader.get(), &VyrexReadInterface::signalDiscoverReply);
+    startEngine(2, file);
+    QVERIFY2(driveToCompletion(), qPrintable(dump()));
+    const QStringList expected{
+        QStringLiteral("Status: In Progress, State: Input Sanitation, Details - Serial number list contains supported "
+                       "devices. Type: WVK_DEVICE"),
+        QStringLiteral("Status: Failed, State: Input Sanitation, Details - Hex file records are not one contiguous "
+                       "ascending run, File: %1").arg(file),
+        QStringLiteral("Status: Failed, State: Input Sanitization, Details - File integrity check failed, File: %1")
+            .arg(file)};
+    QCOMPARE(lines(), expected);
+    QCOMPARE(m_completions->size(), 1);
+    QCOMPARE(m_completions->at(0).at(0).toBool(), false);
+    // The node's answer to the discovery (which follows the read interface's
+    // own waits) starts nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(discoveryReplies.size(), 1, kEventWaitMs);
+    m_clock->advance(Engine::kDiscoveryReplyTimeoutMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(lines(), expected);
+    QCOMPARE(requestSchedule(), QStringList());
+    QCOMPARE(m_completions->size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_WvkSteps)
