@@ -243,9 +243,8 @@ void EffectsPage::setFrameRate(quint8 framesPerSecond)
         qCWarning(lcUiEffects) << "frame rate 0 refused; it stays" << m_frameRate;
         return;
     }
+    // Taken when the engine is built: an engine that exists keeps its interval.
     m_frameRate = framesPerSecond;
-    if (m_engine)
-        m_engine->setNominalInterval(kMillisecondsPerSecond / m_frameRate);
 }
 
 void EffectsPage::stopEffectEngine(bool stop)

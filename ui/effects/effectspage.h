@@ -85,7 +85,8 @@ public:
     void setActivity(NetworkActivity *activity);
 
     void setMapModel(MapModel *model);
-    // Frames per second; also applied to an engine that exists. 0 is refused.
+    // Frames per second of the engine setMapModel builds; an engine that
+    // exists keeps its interval. 0 is refused.
     void setFrameRate(quint8 framesPerSecond);
     void setActive(bool active);
     void stopEffectEngine(bool stop);

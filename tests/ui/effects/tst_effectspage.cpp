@@ -27,7 +27,9 @@
 
 #include <QComboBox>
 #include <QApplication>
+#include <QGraphicsEllipseItem>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -103,7 +105,8 @@ private Q_SLOTS:
     void customRainbowTiming_data();
     void customRainbowTiming();
     void engineRunsOnlyOnThePage();
-    void frameRateAppliesToTheEngine();
+    void frameRateIsTakenWhenTheEngineIsBuilt_data();
+    void frameRateIsTakenWhenTheEngineIsBuilt();
     void deletionWhilePreviewRuns();
     void keypadAloneShowsTheKeypadPage();
     void sweepShot();
@@ -630,13 +633,45 @@ void TestEffectsPage::engineRunsOnlyOnThePage()
     QCOMPARE(engine->getFrameCounter(), counter + 1);
 }
 
-void TestEffectsPage::frameRateAppliesToTheEngine()
+void TestEffectsPage::frameRateIsTakenWhenTheEngineIsBuilt_data()
 {
-    m_page->setFrameRate(20);
-    QCOMPARE(m_page->engine()->getNominalInterval(), 50);
-    m_page->setFrameRate(0);
-    QCOMPARE(m_page->frameRate(), quint8(20));
-    QCOMPARE(m_page->engine()->getNominalInterval(), 50);
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("beforeTheModel"); // given before setMapModel builds the engine
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("20 to an engine that exists") << 20 << false << 20 << kFrameMs;
+    QTest::newRow("20 before the engine is built") << 20 << true << 20 << 50;
+    QTest::newRow("0 to an engine that exists: refused") << 0 << false << 40 << kFrameMs;
+    QTest::newRow("0 before the engine is built: refused") << 0 << true << 40 << kFrameMs;
+}
+
+// The engine takes the frame rate when it is built; one that exists keeps
+// its interval and its frames come at that interval.
+void TestEffectsPage::frameRateIsTakenWhenTheEngineIsBuilt()
+{
+    QFETCH(int, rate);
+    QFETCH(bool, beforeTheModel);
+    QFETCH(int, stored);
+    QFETCH(int, interval);
+    MapModel model;
+    EffectsPage page;
+    page.setClock(m_clock.get());
+    page.setActivity(m_activity.get());
+    if (rate == 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("frame rate 0 refused")));
+    if (beforeTheModel)
+        page.setFrameRate(quint8(rate));
+    page.setMapModel(&model);
+    if (!beforeTheModel)
+        page.setFrameRate(quint8(rate));
+    QCOMPARE(int(page.frameRate()), stored);
+    QCOMPARE(page.engine()->getNominalInterval(), interval);
+    QSignalSpy frames(&page, &EffectsPage::signalPropertiesCompiled);
+    page.stopEffectEngine(false);
+    m_clock->advance(interval - 1);
+    QCOMPARE(frames.count(), 0);
+    m_clock->advance(1);
+    QCOMPARE(frames.count(), 1);
 }
 
 void TestEffectsPage::deletionWhilePreviewRuns()
