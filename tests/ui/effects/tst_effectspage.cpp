@@ -387,8 +387,9 @@ void TestEffectsPage::lightsOnASupplyThatSendsNothingAreTold_data()
     QTest::addColumn<bool>("dark");
     const int plain = ModelConstants::kPortTypeDefault;
     QTest::newRow("version 0") << 0 << plain << true;
-    QTest::newRow("version 0, sACN port") << 0 << int(ModelConstants::kPortTypeSacn) << false;
-    QTest::newRow("version 0, Art-Net port") << 0 << int(ModelConstants::kPortTypeArtNet) << false;
+    // sACN and Art-Net data have no receiver: nothing reaches those ports.
+    QTest::newRow("version 0, sACN port") << 0 << int(ModelConstants::kPortTypeSacn) << true;
+    QTest::newRow("version 0, Art-Net port") << 0 << int(ModelConstants::kPortTypeArtNet) << true;
     // Version 1 sends its first port only; the light is on the second.
     QTest::newRow("version 1, second port") << 1 << plain << true;
     QTest::newRow("version 2") << 2 << plain << false;
