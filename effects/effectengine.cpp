@@ -57,23 +57,6 @@ void EffectEngine::applyNominalInterval(int interval)
     m_errorLimit = kErrorLimitFrames * m_interval;
 }
 
-bool EffectEngine::setNominalInterval(int interval)
-{
-    if (interval <= 0) {
-        qCWarning(lcEffects) << "frame interval" << interval << "ms refused";
-        return false;
-    }
-    applyNominalInterval(interval);
-    ++m_intervalChanges;
-    m_driftError = 0;
-    m_lastInterval = m_interval;
-    if (!m_map || m_stopped)
-        return true;
-    const qint64 sinceLast = qMax<qint64>(0, m_previousFrameTime.msecsTo(frameTime()));
-    m_timer->start(int(qMax<qint64>(0, m_interval - sinceLast)));
-    return true;
-}
-
 QDateTime EffectEngine::frameTime() const
 {
     if (!m_clock)
@@ -142,7 +125,6 @@ void EffectEngine::tick(const QDateTime &t)
         return;
     // A receiver of the frame's signals may delete the engine.
     const QPointer<EffectEngine> alive(this);
-    const quint32 intervalChanges = m_intervalChanges;
     // Changes to the list during the frame take effect from the next frame;
     // an effect destroyed during the frame is skipped.
     QList<QPointer<Effect>> snapshot;
@@ -164,12 +146,7 @@ void EffectEngine::tick(const QDateTime &t)
     Q_EMIT EngineTick(t);
     if (!alive)
         return;
-    // An interval set by a receiver during this frame counts from this
-    // frame: nothing measured against the old interval is made up.
-    const bool intervalSet = intervalChanges != m_intervalChanges;
-    if (intervalSet)
-        m_previousFrameTime = t;
-    const int next = intervalSet ? m_interval : nextInterval(t);
+    const int next = nextInterval(t);
     if (m_stopped)
         m_lastInterval = next; // a frame run by hand while stopped re-arms nothing
     else

@@ -45,11 +45,6 @@ public:
 
     void addEffect(Effect *effect);
     void setStopped(bool stopped);
-    // Sets the nominal interval n (brought into the range the constructor
-    // allows); an interval of 0 ms or less is refused with false. A running
-    // engine runs its next frame n after its last one and clears the drift
-    // error; a stopped one uses n when it resumes.
-    bool setNominalInterval(int interval);
     // Runs one frame with the frame time t.
     void tick(const QDateTime &t);
 
@@ -90,8 +85,6 @@ private:
     QDateTime m_originTime;
     qint64 m_originNow = 0;
     int m_interval = 0;
-    // Counts setNominalInterval calls, so a frame sees one made during it.
-    quint32 m_intervalChanges = 0;
     qint64 m_driftError = 0;
     qint64 m_shortestInterval = 0;
     qint64 m_longestInterval = 0;

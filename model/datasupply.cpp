@@ -248,14 +248,8 @@ void DataSupply::computePortSizes()
         if (index >= 0)
             last[size_t(index)] = qMax(last[size_t(index)], light->getLastChannel());
     }
-    for (int i = 0; i < m_portCount; ++i) {
-        const int channel = last[size_t(i)];
-        // In 64 bits: a channel near the int maximum must not wrap round.
-        qint64 size = 0;
-        if (channel >= 0)
-            size = channel < kMinPortSendSize ? kMinPortSendSize : qint64(channel) + kPortSendMargin;
-        m_ports[size_t(i)].sendSize = int(qMin<qint64>(size, kMaxPortSendSize));
-    }
+    for (int i = 0; i < m_portCount; ++i)
+        m_ports[size_t(i)].sendSize = sendSizeFor(last[size_t(i)]);
 }
 
 void DataSupply::setDMXBufSize(int size)

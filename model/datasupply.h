@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framerequest.h"
 #include "modelconstants.h"
 
 #include <QByteArray>
@@ -36,6 +37,11 @@ struct XmlNode;
 //   version 0: USB buffers (mode 8), or sACN / Art-Net per port of type 6 / 7;
 //   version 1: one DMX frame (broadcast with the universe in mode 3);
 //   versions 2, 3: one port output per port (broadcast in mode 3).
+// frameRequests lists them; emitFrame sends exactly that list. A port's
+// request carries its send size, and never fewer bytes than the lights
+// written into it need (the size computePortSizes gives them): a supply
+// sized when its map file was loaded still sends the lights discovered or
+// moved past that size since.
 // Changing "DMX Address", "Base Light Number", "Resolution" or "DidezoZovu
 // Mode" moves the lights the supply lays out to the channels the new setting
 // gives. A light that holds a "DMX Address" of its own (a fixture read from
@@ -96,11 +102,15 @@ public:
     QString getSerialNumberText() const;
     quint16 getVersion() const { return m_version; }
     void setVersion(quint16 version) { m_version = version; }
-    // Whether the supply's frames carry the light's bytes, as the frame
-    // sends: a light off the port table is not written, a network supply
-    // of version 0 sends only its sACN and Art-Net ports, version 1 only its
-    // first port, a supply saved as missing nothing but unicast of versions
-    // 2 and 3, and an unknown version nothing.
+    // The requests a frame emits now, in the order it emits them. A light
+    // given as `alsoWritten` counts as written into its port, as the next
+    // frame writes it (a question asked between two frames).
+    FrameRequests frameRequests(const Light *alsoWritten = nullptr) const;
+    // Whether a device receives the light's bytes: the frame writes the
+    // light (its port is in the port table, its channels in the universe)
+    // and one of its requests of a forwarded kind carries the light's port
+    // up to the end of the light's bytes. Broadcast, sACN and Art-Net
+    // requests carry nothing anywhere (FrameRequest::kForwardedKinds).
     bool sendsLightDataOf(const Light *light) const;
     int getUniverse() const { return m_universe; }
     void setUniverse(int universe) { m_universe = universe; }
@@ -175,6 +185,8 @@ private:
         quint16 startCode = 0;
         quint32 flags = 0;
         int sendSize = ModelConstants::kDmxBufferBytes;
+        // The bytes the lights written into the buffer this frame need.
+        int lightsNeed = 0;
     };
 
     void storeIpAddress(const QHostAddress &address);
@@ -200,9 +212,15 @@ private:
         quint64 m_portLayout;
         quint64 m_structureGeneration;
     };
-    void emitUsbOrStreamed(const Sending &sending);
+    void emitRequest(const FrameRequest &request, const QString &ip);
+    // The send size a map load computes for a port whose lights end at
+    // lastChannel (-1: none).
+    static int sendSizeFor(qint64 lastChannel);
+    // The bytes of a port the light needs sent: 0 for a light the frame
+    // does not write (channels outside the universe).
+    static int bytesNeededBy(const Light *light);
     bool sendFill(quint8 level);
-    QByteArray portData(int index, bool whole);
+    QByteArray portData(int index, int size);
     quint16 oldStart() const;
     void takeProtocolVersion(const QString &value);
     void moveLights(const QString &name, const QString &value);

@@ -7,6 +7,7 @@
 #include "light.h"
 #include "mapmodel.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace ModelConstants;
@@ -19,10 +20,10 @@ constexpr ushort kDmxTimerValue = 0;
 
 } // namespace
 
-QByteArray DataSupply::portData(int index, bool whole)
+QByteArray DataSupply::portData(int index, int size)
 {
     Port &port = m_ports[size_t(index)];
-    const int size = whole ? kDmxBufferBytes : qBound(0, port.sendSize, kMaxPortSendSize);
+    size = qBound(0, size, kDmxBufferBytes);
     // The receivers (the light-control task on its thread) let go of a
     // frame once they sent it: its bytes are then reused. A frame still held
     // is never written over; a new one is made beside it.
@@ -63,37 +64,43 @@ void DataSupply::emitWrittenFrame()
     emitFrame();
 }
 
+int DataSupply::sendSizeFor(qint64 lastChannel)
+{
+    if (lastChannel < 0)
+        return 0;
+    // In 64 bits: a channel near the int maximum must not wrap round.
+    const qint64 size = lastChannel < kMinPortSendSize ? kMinPortSendSize : lastChannel + kPortSendMargin;
+    return int(qMin<qint64>(size, kMaxPortSendSize));
+}
+
+int DataSupply::bytesNeededBy(const Light *light)
+{
+    // Within the universe the light's channels and byte image end inside
+    // the buffer, so the sums cannot overflow.
+    if (!light->isWithinUniverse())
+        return 0;
+    const int lastChannel = light->getChannel() + light->getChannelCount() - 1;
+    return qMax(sendSizeFor(lastChannel), light->byteImageEnd());
+}
+
 bool DataSupply::sendsLightDataOf(const Light *light) const
 {
-    // As writeLights and emitFrame send: a light off the port table is never
-    // written; version 0 sends USB or the streamed ports, version 1 only the
-    // first port, and a supply missing when the map was saved is sent to
-    // only by unicast of versions 2 and 3. Other versions send nothing.
     const int index = bufferIndexOf(light);
-    if (index < 0)
+    if (index < 0 || !light->isWithinUniverse())
         return false;
-    const bool broadcast = m_mode == kModeVyrexBroadcast;
-    switch (m_version) {
-    case 0: {
-        if (isUsb())
-            return true;
-        const quint8 type = m_ports[size_t(index)].type;
-        return type == kPortTypeSacn || type == kPortTypeArtNet;
-    }
-    case 1:
-        return index == 0 && !m_missing;
-    case 2:
-    case 3:
-        return !(broadcast && m_missing);
-    default:
-        return false;
-    }
+    const int end = light->byteImageEnd();
+    const FrameRequests requests = frameRequests(light);
+    return std::any_of(requests.cbegin(), requests.cend(), [index, end](const FrameRequest &request) {
+        return FrameRequest::isForwarded(request.kind) && request.portIndex == index && end <= request.byteCount;
+    });
 }
 
 void DataSupply::writeLights()
 {
-    for (Port &port : m_ports)
+    for (Port &port : m_ports) {
         port.buffer.fill(0);
+        port.lightsNeed = 0;
+    }
     const QList<Light *> &lights = m_lightArray;
     for (qsizetype i = 0; i < lights.size(); ++i) {
         Light::prefetchAhead(lights, i, true);
@@ -103,9 +110,61 @@ void DataSupply::writeLights()
         const int index = bufferIndexOf(light);
         if (index < 0)
             continue;
-        light->writeDmx(m_ports[size_t(index)].buffer.data(), kDmxBufferBytes);
+        Port &port = m_ports[size_t(index)];
+        light->writeDmx(port.buffer.data(), kDmxBufferBytes);
         light->resetFrame();
+        port.lightsNeed = qMax(port.lightsNeed, bytesNeededBy(light));
     }
+}
+
+FrameRequests DataSupply::frameRequests(const Light *alsoWritten) const
+{
+    FrameRequests requests;
+    if (m_portCount == 0)
+        return requests;
+    const int alsoIndex = alsoWritten ? bufferIndexOf(alsoWritten) : -1;
+    const int alsoNeeds = alsoIndex >= 0 ? bytesNeededBy(alsoWritten) : 0;
+    // A port sends its send size, but never cuts a light written into it:
+    // sizes computed when a map file was loaded do not know the lights
+    // found or moved since.
+    const auto sent = [&](int i) {
+        const Port &port = m_ports[size_t(i)];
+        const int need = i == alsoIndex ? qMax(port.lightsNeed, alsoNeeds) : port.lightsNeed;
+        return qBound(0, qMax(port.sendSize, need), kMaxPortSendSize);
+    };
+    using Kind = FrameRequest::Kind;
+    const bool broadcast = m_mode == kModeVyrexBroadcast;
+    switch (m_version) {
+    case 0:
+        for (int i = 0; i < m_portCount; ++i) {
+            const quint8 type = m_ports[size_t(i)].type;
+            if (isUsb())
+                requests.append({Kind::UsbBuffer, i, sent(i)});
+            else if (type == kPortTypeSacn)
+                requests.append({Kind::SacnData, i, sent(i)});
+            else if (type == kPortTypeArtNet)
+                requests.append({Kind::ArtNetData, i, sent(i)});
+        }
+        break;
+    case 1:
+        if (broadcast && !m_missing)
+            requests.append({Kind::BroadcastDmxFrame, 0, kDmxBufferBytes});
+        else if (!broadcast && sent(0) != 0 && !m_missing)
+            requests.append({Kind::DmxFrame, 0, sent(0)});
+        break;
+    case 2:
+    case 3:
+        for (int i = 0; i < m_portCount; ++i) {
+            if (broadcast && !m_missing)
+                requests.append({Kind::BroadcastPortOut, i, kDmxBufferBytes});
+            else if (!broadcast && sent(i) != 0)
+                requests.append({Kind::PortOut, i, sent(i)});
+        }
+        break;
+    default:
+        break;
+    }
+    return requests;
 }
 
 DataSupply::Sending::Sending(DataSupply *supply)
@@ -128,49 +187,47 @@ bool DataSupply::Sending::operator()() const
 // A receiver of one port's output may delete the supply, a light or another
 // part of the installation, or set the ports anew: the ports not yet sent
 // then hold what is no longer the installation's frame, and are not sent.
-void DataSupply::emitUsbOrStreamed(const Sending &sending)
-{
-    const QString ip = getIpAddress();
-    for (int i = 0; sending() && i < m_portCount; ++i) {
-        if (isUsb()) {
-            Q_EMIT signalSendBufferByUSBPortIndex(m_serialNumber, i, portData(i, false));
-        } else if (m_ports[size_t(i)].type == kPortTypeSacn) {
-            Q_EMIT signalSendSACNData(ip, portData(i, false));
-        } else if (m_ports[size_t(i)].type == kPortTypeArtNet) {
-            Q_EMIT signalSendArtNetData(ip, portData(i, false));
-        }
-    }
-}
-
 void DataSupply::emitFrame()
 {
     const Sending sending(this);
-    const bool broadcast = m_mode == kModeVyrexBroadcast;
     const QString ip = getIpAddress();
-    switch (m_version) {
-    case 0:
-        emitUsbOrStreamed(sending);
+    for (const FrameRequest &request : frameRequests()) {
+        if (!sending())
+            return;
+        emitRequest(request, ip);
+    }
+}
+
+void DataSupply::emitRequest(const FrameRequest &request, const QString &ip)
+{
+    const int i = request.portIndex;
+    const Port &port = m_ports[size_t(i)];
+    const ushort flags = ushort(port.flags & kFlagsMask);
+    using Kind = FrameRequest::Kind;
+    switch (request.kind) {
+    case Kind::DmxFrame:
+        Q_EMIT signalSendDmxFrame(ip, kDmxStartCode, kDmxTimerValue, portData(i, request.byteCount));
         break;
-    case 1:
-        if (broadcast && !m_missing)
-            Q_EMIT signalSendBroadcastDmxFrame(uint(m_universe), kDmxStartCode, kDmxTimerValue, portData(0, true));
-        else if (!broadcast && m_ports[0].sendSize != 0 && !m_missing)
-            Q_EMIT signalSendDmxFrame(ip, kDmxStartCode, kDmxTimerValue, portData(0, false));
+    case Kind::BroadcastDmxFrame:
+        Q_EMIT signalSendBroadcastDmxFrame(uint(m_universe), kDmxStartCode, kDmxTimerValue,
+                                           portData(i, request.byteCount));
         break;
-    case 2:
-    case 3:
-        for (int i = 0; sending() && i < m_portCount; ++i) {
-            const Port &port = m_ports[size_t(i)];
-            const ushort flags = ushort(port.flags & kFlagsMask);
-            if (broadcast && !m_missing)
-                Q_EMIT signalSendBroadcastPortOut(kFramePortOutUniverse, port.number, flags, port.startCode,
-                                                portData(i, true));
-            else if (!broadcast && port.sendSize != 0)
-                Q_EMIT signalSendPortOut(ip, kFramePortOutUniverse, port.number, flags, port.startCode,
-                                       portData(i, false));
-        }
+    case Kind::PortOut:
+        Q_EMIT signalSendPortOut(ip, kFramePortOutUniverse, port.number, flags, port.startCode,
+                                 portData(i, request.byteCount));
         break;
-    default:
+    case Kind::BroadcastPortOut:
+        Q_EMIT signalSendBroadcastPortOut(kFramePortOutUniverse, port.number, flags, port.startCode,
+                                          portData(i, request.byteCount));
+        break;
+    case Kind::SacnData:
+        Q_EMIT signalSendSACNData(ip, portData(i, request.byteCount));
+        break;
+    case Kind::ArtNetData:
+        Q_EMIT signalSendArtNetData(ip, portData(i, request.byteCount));
+        break;
+    case Kind::UsbBuffer:
+        Q_EMIT signalSendBufferByUSBPortIndex(m_serialNumber, i, portData(i, request.byteCount));
         break;
     }
 }

@@ -12,6 +12,8 @@
 #include <QDomNode>
 #include <QHostAddress>
 
+#include <limits>
+
 using namespace PropertyNames;
 
 namespace {
@@ -205,10 +207,15 @@ bool Light::isWithinUniverse() const
 {
     // The test of writeDmx: the byte image may be longer than the recorded
     // channel count (after a "Device Info" count), and both must fit.
-    const int imageBytes = (m_halfFull ? 2 : 1) * m_colorChannelCount * m_bytesPerChannel;
+    const int imageBytes = byteImageSize();
     return m_channel >= 0 && m_channel < ModelConstants::kDmxBufferBytes
            && m_channelCount <= ModelConstants::kDmxBufferBytes - m_channel
            && imageBytes <= ModelConstants::kDmxBufferBytes - m_channel;
+}
+
+int Light::byteImageEnd() const
+{
+    return int(qMin<qint64>(qint64(m_channel) + byteImageSize(), std::numeric_limits<int>::max()));
 }
 
 Light::DarkReason Light::darkReason() const

@@ -114,11 +114,18 @@ public:
     // light outside them (a DMX address of 0, or one past 512 left by an
     // unset address in the fixture) is never written and stays dark.
     bool isWithinUniverse() const;
-    // Why the frames carry no bytes for the light, which then stays dark:
-    // channels outside the universe, or a supply whose frames leave the
-    // light's port out (a network supply of protocol version 0, found in a
-    // map file but never on the network, sends only its sACN and Art-Net
-    // ports). The one check of a light that gets no data.
+    // The bytes writeDmx writes: the byte image, which may be longer than the
+    // channel count (after a "Device Info" count).
+    int byteImageSize() const { return (m_halfFull ? 2 : 1) * m_colorChannelCount * m_bytesPerChannel; }
+    // One past the light's last byte in its port's buffer: the channel plus
+    // the byte image (held to the int range).
+    int byteImageEnd() const;
+    // Why no device receives the light's bytes, so that it stays dark:
+    // channels outside the universe, or a supply none of whose forwarded
+    // requests carries them (DataSupply::sendsLightDataOf: a port the frame
+    // leaves out, a supply in broadcast mode, an sACN or Art-Net port, a
+    // protocol version that sends nothing, a supply gone from the map). The
+    // one check of a light that gets no data.
     enum class DarkReason { None, OutsideUniverse, SupplySendsNothing };
     DarkReason darkReason() const;
 

@@ -220,7 +220,7 @@ void Light::computeBytes()
 
 void Light::writeDmx(char *buffer, int length)
 {
-    const int count = (m_halfFull ? 2 : 1) * m_colorChannelCount * m_bytesPerChannel;
+    const int count = byteImageSize();
     // The byte image may be longer than the recorded channel count after a
     // "Device Info" count; neither may reach outside the buffer. The room
     // left after the channel is compared, so no sum can overflow.

@@ -8,7 +8,7 @@
 // fixture by its description. A fixture whose address was never stored
 // (its EEPROM unset) lies outside the universe: the page says it stays dark
 // and the light simulation shows it dark. Then "Custom Rainbow" lights the
-// others too.
+// others too. Every frame a supply receives holds the whole 512 bytes.
 #include "datasupply.h"
 #include "deviceitem.h"
 #include "effectengine.h"
@@ -33,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -160,6 +161,18 @@ private:
         return frames;
     }
 
+    // The channel-data lengths of the light-data frames a supply received
+    // since the records were cleared.
+    QSet<int> frameLengths(const QString &address) const
+    {
+        QSet<int> lengths;
+        for (const QJsonObject &record : m_simulator->records()) {
+            if (record.value(QStringLiteral("dst")).toString() == address && MainWindowLab::isLightData(record))
+                lengths.insert(int(MainWindowLab::frameData(record).size()));
+        }
+        return lengths;
+    }
+
     // Port 1 frames to a supply with light at some fixture address.
     int litFrames(const QString &address) const
     {
@@ -273,6 +286,10 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("protocol %1: %2").arg(kSupplies.at(i).protocolVersion)
                                     .arg(describeRecords())));
         }
+        // Supplies found on the network send every frame whole: 512 bytes,
+        // whatever their lights' last channel.
+        for (qsizetype i = 0; i < kSupplies.size(); ++i)
+            QCOMPARE(frameLengths(m_addresses.at(i)), QSet<int>{512});
         // The fixture without an address is driven with the others but
         // stays dark: the page says so, and the simulation shows it dark.
         QVERIFY(page->banner()->isVisible());

@@ -88,6 +88,28 @@ struct Installation
     }
 };
 
+// The supply of a row of the request tables (version, missing, lightPort,
+// portType): ports numbered 1 and 3, both of the row's type, and one light
+// at channel 0 on the row's port, with the sizes a map load computes.
+Light *setUpRequestRow(Installation &site)
+{
+    QFETCH(int, version);
+    QFETCH(bool, missing);
+    QFETCH(int, lightPort);
+    QFETCH(int, portType);
+    DataSupply *supply = site.supply;
+    supply->setPortCount(2);
+    supply->setPortNumber(1, 3);
+    supply->setPortType(0, quint8(portType));
+    supply->setPortType(1, quint8(portType));
+    supply->buildPortIndexTable();
+    supply->setVersion(quint16(version));
+    supply->setMissing(missing);
+    Light *light = site.light(1, 0, quint8(lightPort));
+    supply->computePortSizes();
+    return light;
+}
+
 } // namespace
 
 class TestDataSupply : public QObject
@@ -183,8 +205,10 @@ private Q_SLOTS:
     }
 
     // Whether a light is said to get data is what the frame gives it: its
-    // colour reaches a sent buffer exactly when sendsLightDataOf says so,
-    // for every version, mode, port and port type.
+    // colour reaches a request of a forwarded kind (a DMX frame, a port
+    // output to a single supply, a USB buffer) exactly when sendsLightDataOf
+    // says so, for every version, mode, port and port type. Broadcast, sACN
+    // and Art-Net requests reach no device.
     void sendsLightDataOfAgreesWithTheFrame_data()
     {
         QTest::addColumn<int>("version");
@@ -206,29 +230,115 @@ private Q_SLOTS:
 
     void sendsLightDataOfAgreesWithTheFrame()
     {
-        QFETCH(int, version);
         QFETCH(int, mode);
-        QFETCH(bool, missing);
-        QFETCH(int, lightPort);
-        QFETCH(int, portType);
         Installation site(mode);
         DataSupply *supply = site.supply;
-        supply->setPortCount(2);
-        supply->setPortNumber(1, 3);
-        supply->setPortType(0, quint8(portType));
-        supply->setPortType(1, quint8(portType));
-        supply->buildPortIndexTable();
-        supply->setVersion(quint16(version));
-        supply->setMissing(missing);
-        Light *light = site.light(1, 0, quint8(lightPort));
-        supply->computePortSizes();
+        Light *light = setUpRequestRow(site);
         SendRecorder recorder(supply);
         light->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
         const bool said = supply->sendsLightDataOf(light);
         supply->updateLights();
-        const bool sent = std::any_of(recorder.data.cbegin(), recorder.data.cend(),
-                                      [](const QByteArray &bytes) { return bytes.startsWith(char(255)); });
+        bool sent = false;
+        for (qsizetype i = 0; i < recorder.lines.size(); ++i) {
+            const bool forwarded = recorder.lines.at(i).startsWith(QStringLiteral("dmx "))
+                                   || recorder.lines.at(i).startsWith(QStringLiteral("portout "))
+                                   || recorder.lines.at(i).startsWith(QStringLiteral("usb "));
+            sent = sent || (forwarded && recorder.data.at(i).startsWith(char(255)));
+        }
         QCOMPARE(said, sent);
+    }
+
+    // The frame emits exactly the requests frameRequests lists, in order,
+    // each with its byte count.
+    void frameEmitsItsListedRequests_data() { sendsLightDataOfAgreesWithTheFrame_data(); }
+
+    void frameEmitsItsListedRequests()
+    {
+        QFETCH(int, mode);
+        Installation site(mode);
+        DataSupply *supply = site.supply;
+        setUpRequestRow(site);
+        SendRecorder recorder(supply);
+        supply->updateLights();
+        const FrameRequests requests = supply->frameRequests();
+        // The recorder's line of each kind of request.
+        const auto lineStart = [](FrameRequest::Kind kind) {
+            switch (kind) {
+            case FrameRequest::Kind::DmxFrame: return QStringLiteral("dmx ");
+            case FrameRequest::Kind::BroadcastDmxFrame: return QStringLiteral("bdmx ");
+            case FrameRequest::Kind::PortOut: return QStringLiteral("portout ");
+            case FrameRequest::Kind::BroadcastPortOut: return QStringLiteral("bportout ");
+            case FrameRequest::Kind::SacnData: return QStringLiteral("sacn ");
+            case FrameRequest::Kind::ArtNetData: return QStringLiteral("artnet ");
+            case FrameRequest::Kind::UsbBuffer: return QStringLiteral("usb ");
+            }
+            return QString();
+        };
+        QCOMPARE(recorder.lines.size(), requests.size());
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            QVERIFY2(recorder.lines.at(i).startsWith(lineStart(requests.at(i).kind)), qPrintable(recorder.lines.at(i)));
+            QCOMPARE(recorder.data.at(i).size(), requests.at(i).byteCount);
+        }
+    }
+
+    // Send sizes computed when a map file was loaded know only the lights of
+    // the file: a light added or moved past them since is still sent whole,
+    // with the size a load would give it now. A port that lost its lights
+    // keeps its size, and one with none still sends nothing.
+    void framesCoverLightsPastTheComputedSizes_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("channel"); // where the change puts a light of port 1
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("v2, light added at 100") << 2 << "added" << 100
+                                                << QStringList{"portout 198.18.0.20 ffffffff 1 0 0 [118]"};
+        QTest::newRow("v2, light moved to 300") << 2 << "moved" << 300
+                                                << QStringList{"portout 198.18.0.20 ffffffff 1 0 0 [318]"};
+        QTest::newRow("v2, light moved to the last channels")
+            << 2 << "moved" << 509 << QStringList{"portout 198.18.0.20 ffffffff 1 0 0 [512]"};
+        QTest::newRow("v1, light added at 40") << 1 << "added" << 40
+                                               << QStringList{"dmx 198.18.0.20 0 0 [58]"};
+        QTest::newRow("v2, light moved within the size") << 2 << "moved" << 12
+                                                         << QStringList{"portout 198.18.0.20 ffffffff 1 0 0 [24]"};
+        QTest::newRow("v2, light removed") << 2 << "removed" << 0
+                                           << QStringList{"portout 198.18.0.20 ffffffff 1 0 0 [24]"};
+    }
+
+    void framesCoverLightsPastTheComputedSizes()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, change);
+        QFETCH(int, channel);
+        Installation site(kModeVyrexUnicast);
+        DataSupply *supply = site.supply;
+        supply->setVersion(quint16(version));
+        supply->setPortCount(2);
+        Light *first = site.light(1, 0);
+        supply->computePortSizes();
+        QCOMPARE(supply->getPortSendSize(0), 24);
+        QCOMPARE(supply->getPortSendSize(1), 0);
+        Light *changed = first;
+        if (change == "added") {
+            changed = site.light(2, channel);
+        } else if (change == "moved") {
+            first->setChannel(channel);
+        } else {
+            supply->removeLight(first->getUid());
+            site.light(2, 6);
+            changed = nullptr;
+        }
+        SendRecorder recorder(supply);
+        if (changed) {
+            QCOMPARE(changed->darkReason(), Light::DarkReason::None);
+            changed->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+        }
+        QVERIFY(supply->updateLights());
+        QTEST(recorder.lines, "expected");
+        if (changed)
+            QCOMPARE(recorder.data.at(0).mid(changed->getChannel(), 1), QByteArray(1, char(255)));
+        // The computed sizes themselves stay as the load gave them.
+        QCOMPARE(supply->getPortSendSize(0), 24);
     }
 
     void frameWritesTheLightsAndResetsThem()

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -427,6 +428,45 @@ private Q_SLOTS:
     // Every object a relay hands over is either in the model or gone: after a
     // run of repeated discoveries the live objects are exactly the model's
     // (the sanitizer build checks the rest for leaks at exit).
+    // A supply of a map file has the send sizes of the file's lights (24
+    // bytes for one light at channel 0); fixtures a discovery adds to it
+    // past that size are sent whole in its frames, and are not told as dark.
+    void fixturesFoundOnALoadedSupplyAreSent()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("site.map"));
+        {
+            MapModel saved;
+            DataSupply *s = supply(kSupplySerial, kSupplyAddress);
+            s->setVersion(2);
+            QVERIFY(saved.addDataSupply(s));
+            Light *l = light(0x0A000001, 0);
+            l->setDataSupplyUid(kSupplySerial);
+            QVERIFY(saved.addLight(l));
+            s->addLight(l->getUid());
+            QVERIFY(saved.saveMap(file, {kSupplySerial}, {l->getUid()}));
+        }
+        QVERIFY(m_model->openMap(file, {}));
+        DataSupply *loaded = m_model->findDataSupplyByIp(kSupplyAddress);
+        QVERIFY(loaded);
+        QCOMPARE(loaded->getPortSendSize(0), 24);
+
+        m_builder->handleDiscoveredFixtures(kSupplyAddress, {light(0x0A000002, 100), light(0x0A000003, 200)});
+        QList<QByteArray> sent;
+        connect(loaded, &DataSupply::signalSendPortOut, this,
+                [&sent](QString, uint, uchar, ushort, ushort, QByteArray data) { sent.append(data); });
+        for (Light *l : loaded->getLights()) {
+            QCOMPARE(l->darkReason(), Light::DarkReason::None);
+            l->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+        }
+        QVERIFY(loaded->updateLights());
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().size(), 200 + 2 + 16);
+        for (const int channel : {0, 100, 200})
+            QCOMPARE(sent.first().mid(channel, 3), QByteArray::fromHex("ff0000"));
+    }
+
     void everyHandedOverObjectIsOwned()
     {
         QList<QPointer<QObject>> handed;

@@ -155,10 +155,9 @@ void EffectsPage::setMapModel(MapModel *model)
     if (!model || m_model)
         return;
     m_model = model;
-    connect(model, &MapModel::signalSendDmxFrame, this, &EffectsPage::handleSendDmxFrame);
-    connect(model, &MapModel::signalSendPortOut, this, &EffectsPage::handleSendPortOut);
+    for (const FrameRequest::Kind kind : FrameRequest::kForwardedKinds)
+        forwardRequestsOf(kind);
     connect(model, &MapModel::clearedMap, this, &EffectsPage::handleClearedMap);
-    connect(model, &MapModel::signalSendBufferByUSBPortIndex, this, &EffectsPage::handleSendBufferByUSBPortIndex);
     // Deleted lights: the group and the previews are rebuilt before the
     // next frame. A supply's new address or ports change what is forwarded.
     connect(model, &MapModel::deletedLight, this, &EffectsPage::scheduleStructureCheck);
@@ -166,6 +165,31 @@ void EffectsPage::setMapModel(MapModel *model)
     connect(model, &MapModel::newDataSupply, this, staleKeys);
     connect(model, &MapModel::updatedDataSupply, this, staleKeys);
     buildEffectEngine();
+}
+
+// The page forwards the model's requests of exactly the kinds the model
+// counts as reaching a device, so the dark-fixture banner and the light
+// simulation (Light::darkReason) say what the wire does.
+void EffectsPage::forwardRequestsOf(FrameRequest::Kind kind)
+{
+    using Kind = FrameRequest::Kind;
+    switch (kind) {
+    case Kind::DmxFrame:
+        connect(m_model, &MapModel::signalSendDmxFrame, this, &EffectsPage::handleSendDmxFrame);
+        return;
+    case Kind::PortOut:
+        connect(m_model, &MapModel::signalSendPortOut, this, &EffectsPage::handleSendPortOut);
+        return;
+    case Kind::UsbBuffer:
+        connect(m_model, &MapModel::signalSendBufferByUSBPortIndex, this, &EffectsPage::handleSendBufferByUSBPortIndex);
+        return;
+    case Kind::BroadcastDmxFrame:
+    case Kind::BroadcastPortOut:
+    case Kind::SacnData:
+    case Kind::ArtNetData:
+        break;
+    }
+    qCWarning(lcUiEffects) << "light-data requests of kind" << int(kind) << "have no receiver to forward to";
 }
 
 void EffectsPage::buildEffectEngine()
@@ -243,9 +267,8 @@ void EffectsPage::setFrameRate(quint8 framesPerSecond)
         qCWarning(lcUiEffects) << "frame rate 0 refused; it stays" << m_frameRate;
         return;
     }
+    // Taken when the engine is built: an engine that exists keeps its interval.
     m_frameRate = framesPerSecond;
-    if (m_engine)
-        m_engine->setNominalInterval(kMillisecondsPerSecond / m_frameRate);
 }
 
 void EffectsPage::stopEffectEngine(bool stop)
@@ -486,25 +509,8 @@ void EffectsPage::rebuildSelection()
     setGroupLights(resolved.lights);
 }
 
-// Discovery and reads fill a supply's lights but leave its ports' send sizes
-// as they were; only a map file computes them. The page computes them for
-// the supplies it drives, so their frames cover the lights found since.
-void EffectsPage::sizeSelectedPorts()
-{
-    if (!m_model)
-        return;
-    QSet<quint64> done;
-    for (const auto &[uid, port] : std::as_const(m_selectedPorts)) {
-        DataSupply *supply = m_model->getDataSupply(uid);
-        if (supply && !done.contains(uid))
-            supply->computePortSizes();
-        done.insert(uid);
-    }
-}
-
 void EffectsPage::setGroupLights(const QSet<Light *> &lights)
 {
-    sizeSelectedPorts();
     QList<Light *> sorted(lights.cbegin(), lights.cend());
     std::sort(sorted.begin(), sorted.end(), [](Light *a, Light *b) { return a->getUid() < b->getUid(); });
     std::stable_sort(sorted.begin(), sorted.end(), [](Light *a, Light *b) { return a->lessThan(b); });

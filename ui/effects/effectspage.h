@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framerequest.h"
 #include "zvcolor.h"
 
 #include <QByteArray>
@@ -40,7 +41,9 @@ class SweepEffect;
 // Behind the standard page one effect engine renders a meta effect holding
 // one of four preview effects into the selection group (the selected
 // lights). After every frame the map model emits DMX frames, port outputs
-// and USB buffers; the page forwards them to the task bus only while the
+// and USB buffers (FrameRequest::kForwardedKinds: its broadcast, sACN and
+// Art-Net requests have no receiver, and lights only they carry are told as
+// dark); the page forwards them to the task bus only while the
 // selection is ready (every light has its address and output properties
 // read, or hangs on a USB supply) and no discovery of the selection runs,
 // port outputs only for the selected (supply, port) pairs, USB buffers only
@@ -68,6 +71,7 @@ public:
         "on the Settings or Address page that fits their channels.");
     static inline const QString kSupplySendsNothingText = QStringLiteral(
         "%1 of the selected fixtures are on a supply or port that sends them no light data and stay dark. "
+        "Light data goes to single supplies and USB interfaces only, never by broadcast, sACN or Art-Net. "
         "Discover the supply or read its properties, and check the fixtures' ports.");
     static inline const QString kSelectionGroupName = QStringLiteral("SLV Selection Group");
     static constexpr quint64 kSelectionGroupUid = 21317;
@@ -85,7 +89,8 @@ public:
     void setActivity(NetworkActivity *activity);
 
     void setMapModel(MapModel *model);
-    // Frames per second; also applied to an engine that exists. 0 is refused.
+    // Frames per second of the engine setMapModel builds; an engine that
+    // exists keeps its interval. 0 is refused.
     void setFrameRate(quint8 framesPerSecond);
     void setActive(bool active);
     void stopEffectEngine(bool stop);
@@ -153,6 +158,7 @@ private:
 
     void buildForm();
     void connectStandardPage();
+    void forwardRequestsOf(FrameRequest::Kind kind);
     void buildEffectEngine();
     void createSelectionGroup();
     void createPreviews();
@@ -164,7 +170,6 @@ private:
     void addSupply(quint64 uid, int portIndex, Resolved &resolved) const;
     bool selectionReady(const QSet<Light *> &lights) const;
     void setGroupLights(const QSet<Light *> &lights);
-    void sizeSelectedPorts();
     void applySelectionChange();
     void announceAddressablePorts();
     QStringList addressesOf(const PortSet &ports) const;

@@ -520,8 +520,9 @@ private Q_SLOTS:
     }
 
     // A light on a supply whose frames leave its port out (a network supply
-    // of protocol version 0 sends only its sACN and Art-Net ports) gets no
-    // data: it is drawn dark too. USB and the known versions send it.
+    // of protocol version 0), or carry it only in requests no device receives
+    // (broadcast, sACN, Art-Net), gets no data: it is drawn dark too. USB and
+    // the known versions of unicast send it.
     void lightOnASupplyThatSendsNothingIsDrawnDark_data()
     {
         QTest::addColumn<int>("mode");
@@ -532,9 +533,12 @@ private Q_SLOTS:
         const int plain = ModelConstants::kPortTypeDefault;
         QTest::newRow("network, version 0") << unicast << 0 << plain << QColor(Qt::black);
         QTest::newRow("network, version 0, sACN port")
-            << unicast << 0 << int(ModelConstants::kPortTypeSacn) << QColor(255, 0, 0);
+            << unicast << 0 << int(ModelConstants::kPortTypeSacn) << QColor(Qt::black);
         QTest::newRow("network, version 0, Art-Net port")
-            << unicast << 0 << int(ModelConstants::kPortTypeArtNet) << QColor(255, 0, 0);
+            << unicast << 0 << int(ModelConstants::kPortTypeArtNet) << QColor(Qt::black);
+        const int broadcast = ModelConstants::kModeVyrexBroadcast;
+        QTest::newRow("broadcast, version 1") << broadcast << 1 << plain << QColor(Qt::black);
+        QTest::newRow("broadcast, version 2") << broadcast << 2 << plain << QColor(Qt::black);
         QTest::newRow("network, version 1") << unicast << 1 << plain << QColor(255, 0, 0);
         QTest::newRow("network, version 2") << unicast << 2 << plain << QColor(255, 0, 0);
         QTest::newRow("network, version 3") << unicast << 3 << plain << QColor(255, 0, 0);

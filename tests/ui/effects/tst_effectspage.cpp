@@ -12,6 +12,9 @@
 #include "fixedcoloreffect.h"
 #include "group.h"
 #include "light.h"
+#include "lightcontroltask.h"
+#include "lightoutputrecorder.h"
+#include "lightsim.h"
 #include "manualclock.h"
 #include "mapmodel.h"
 #include "metaeffect.h"
@@ -19,6 +22,7 @@
 #include "notificationbanner.h"
 #include "propertymapper.h"
 #include "screenshot.h"
+#include "simlight.h"
 #include "standardeffectspage.h"
 #include "sweepeffect.h"
 
@@ -27,7 +31,9 @@
 
 #include <QComboBox>
 #include <QApplication>
+#include <QGraphicsEllipseItem>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -45,6 +51,13 @@ constexpr quint64 kUsb = 0xD0;
 constexpr quint64 kKeypad = 0xE0;
 constexpr quint64 kMissingSupply = 0xDEAD;
 constexpr int kFrameMs = 25;
+// A port no test light uses, for requests that only show the light-control
+// task passes requests on.
+constexpr quint8 kProbePort = 9;
+// Frames checked on the wire: the light simulation recolours on every fifth.
+constexpr int kCheckedFrames = 5;
+// Distance between the lights set out in the light simulation.
+constexpr int kMarkSpacing = 20;
 const QString kAddressA = QStringLiteral("198.18.0.10");
 const QString kAddressB = QStringLiteral("198.18.0.11");
 const QString kAddressUnread = QStringLiteral("198.18.0.12");
@@ -88,6 +101,8 @@ private Q_SLOTS:
     void lightsOutsideTheUniverseAreTold();
     void lightsOnASupplyThatSendsNothingAreTold_data();
     void lightsOnASupplyThatSendsNothingAreTold();
+    void darkFixturesAgreeWithTheWire();
+    void discoveredSupplySendsWholeFrames();
     void addressesReadWhileDrivenAreSentAndCounted();
     void supplyPortsFoundWhileDrivenAreSent();
     void discoveryStopsForwarding();
@@ -103,7 +118,8 @@ private Q_SLOTS:
     void customRainbowTiming_data();
     void customRainbowTiming();
     void engineRunsOnlyOnThePage();
-    void frameRateAppliesToTheEngine();
+    void frameRateIsTakenWhenTheEngineIsBuilt_data();
+    void frameRateIsTakenWhenTheEngineIsBuilt();
     void deletionWhilePreviewRuns();
     void keypadAloneShowsTheKeypadPage();
     void sweepShot();
@@ -288,9 +304,9 @@ void TestEffectsPage::readySelectionForwardsFramesAndPortOuts()
 // of 0, or one past 512 as an unset address in the fixture reads) is driven
 // with the others but gets no data: the banner says that it stays dark.
 // With the page open, reads move the selected lights (each reply refreshes
-// the page as the map builder's change signal does): the port's frame grows
-// to the light's new channels, and the banner counts the dark lights that
-// are left after one is deleted.
+// the page as the map builder's change signal does): the port's frame holds
+// the light's new channels, and the banner counts the dark lights that are
+// left after one is deleted.
 void TestEffectsPage::addressesReadWhileDrivenAreSentAndCounted()
 {
     DataSupply *supply = m_model->getDataSupply(kA);
@@ -384,8 +400,9 @@ void TestEffectsPage::lightsOnASupplyThatSendsNothingAreTold_data()
     QTest::addColumn<bool>("dark");
     const int plain = ModelConstants::kPortTypeDefault;
     QTest::newRow("version 0") << 0 << plain << true;
-    QTest::newRow("version 0, sACN port") << 0 << int(ModelConstants::kPortTypeSacn) << false;
-    QTest::newRow("version 0, Art-Net port") << 0 << int(ModelConstants::kPortTypeArtNet) << false;
+    // sACN and Art-Net data have no receiver: nothing reaches those ports.
+    QTest::newRow("version 0, sACN port") << 0 << int(ModelConstants::kPortTypeSacn) << true;
+    QTest::newRow("version 0, Art-Net port") << 0 << int(ModelConstants::kPortTypeArtNet) << true;
     // Version 1 sends its first port only; the light is on the second.
     QTest::newRow("version 1, second port") << 1 << plain << true;
     QTest::newRow("version 2") << 2 << plain << false;
@@ -423,6 +440,163 @@ void TestEffectsPage::lightsOnASupplyThatSendsNothingAreTold()
     QCOMPARE(m_page->lightsOutsideUniverse(), 1);
     QCOMPARE(m_page->lightsOnSilentSupplies(), 0);
     QCOMPARE(m_page->banner()->text(), EffectsPage::kOutsideUniverseText.arg(1));
+}
+
+// A light on a supply of each kind, all driven at once beside a light on a
+// version 2 supply that is always sent: each light's reason, its colour in
+// the light simulation and the page's dark-fixture count say exactly which
+// lights the light-control task puts on the wire.
+void TestEffectsPage::darkFixturesAgreeWithTheWire()
+{
+    struct Kind
+    {
+        const char *name;
+        int mode;
+        int version;
+        int portType; // of the light's port
+        bool missing; // the supply was saved as missing in its map file
+        int port;     // the light's 0-based port
+        bool reached;
+    };
+    const int unicast = ModelConstants::kModeVyrexUnicast;
+    const int broadcast = ModelConstants::kModeVyrexBroadcast;
+    const int plain = ModelConstants::kPortTypeDefault;
+    const int sacn = ModelConstants::kPortTypeSacn;
+    const int artNet = ModelConstants::kPortTypeArtNet;
+    const QList<Kind> kinds{
+        {"unicast v1", unicast, 1, plain, false, 0, true},
+        {"unicast v1, second port", unicast, 1, plain, false, 1, false},
+        {"unicast v1, saved as missing", unicast, 1, plain, true, 0, false},
+        {"unicast v2", unicast, 2, plain, false, 1, true},
+        {"unicast v2, saved as missing", unicast, 2, plain, true, 0, true},
+        {"unicast v3", unicast, 3, plain, false, 0, true},
+        {"broadcast v1", broadcast, 1, plain, false, 0, false},
+        {"broadcast v2", broadcast, 2, plain, false, 1, false},
+        {"sACN port", unicast, 0, sacn, false, 0, false},
+        {"Art-Net port", unicast, 0, artNet, false, 0, false},
+        {"version 0 network", unicast, 0, plain, false, 0, false},
+        {"version above 3", unicast, 4, plain, false, 0, false},
+        {"USB", ModelConstants::kModeUsb, 0, plain, false, 0, true},
+    };
+    constexpr quint64 kFirstKind = 0x100;
+    const auto addressOf = [](qsizetype i) { return QStringLiteral("198.18.0.%1").arg(20 + i); };
+
+    // One supply of each kind with one read light at DMX address 2, and an
+    // output interface of the light-control task for each.
+    QList<Light *> lights;
+    Controllers selected{{kA, 0}};
+    LightControlTask::OutputInterface toA;
+    toA.address = kAddressA;
+    toA.serialNumber = kA;
+    QList<LightControlTask::OutputInterface> interfaces{toA};
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        const Kind &kind = kinds.at(i);
+        const quint64 uid = kFirstKind + quint64(i);
+        DataSupply *supply = addSupply(uid, addressOf(i), 2, kind.mode);
+        supply->setVersion(quint16(kind.version));
+        supply->setPortType(kind.port, quint8(kind.portType));
+        supply->setMissing(kind.missing);
+        Light *light = addLight(uid, kind.port, true);
+        light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("2"));
+        LightPosition position;
+        position.x = double(kMarkSpacing * (i + 1));
+        light->setPosition(position);
+        lights << light;
+        selected.append({uid, kind.port});
+        LightControlTask::OutputInterface to;
+        to.address = supply->isUsb() ? QString::number(uid) : addressOf(i);
+        to.serialNumber = uid;
+        to.interfaceType = supply->isUsb() ? LightControlTask::USB : LightControlTask::ETHERNET;
+        to.port = quint8(kind.port + 1);
+        interfaces << to;
+    }
+    Light *control = m_model->getDataSupply(kA)->getLightsOnPort(1).constFirst();
+
+    auto recorder = std::make_shared<LightOutputRecorder>();
+    m_activity->setLightOutputSender(recorder);
+    m_activity->addLightControlTask();
+    Q_EMIT m_activity->forwardOutputInterfaceForLightOutput(interfaces);
+    Q_EMIT m_activity->forwardActivePageIndex(3);
+
+    LightSim simulation(m_model.get(), nullptr, QStringLiteral("Light Simulation"), false);
+    connect(m_page.get(), &EffectsPage::signalPropertiesCompiled, &simulation, &LightSim::updateLights);
+    simulation.showLights(lights + QList<Light *>{control});
+
+    enter();
+    select(selected);
+    QVERIFY(m_page->isReady());
+
+    // The frames sent with a lit byte of the light.
+    const auto carrying = [&recorder](const Light *light, const QString &address, quint64 serial) {
+        const QList<LightOutputRecorder::Call> calls = recorder->calls();
+        return std::count_if(calls.cbegin(), calls.cend(), [&](const LightOutputRecorder::Call &call) {
+            const bool toIt = call.kind == LightOutputRecorder::UsbPortData
+                                  ? call.serialNumber == serial && call.port == light->getPortNumber()
+                                  : call.address == address
+                                        && (call.kind == LightOutputRecorder::DmxFrame
+                                            || (call.kind == LightOutputRecorder::PortOut
+                                                && call.port == light->getPortNumber() + 1));
+            const QByteArray bytes = call.data.mid(light->getChannel(), light->byteImageSize());
+            return toIt && bytes.count(char(0)) != bytes.size();
+        });
+    };
+    // The task passes requests on once its black-out on entering the page
+    // is over: a probe on a port no light uses gets through.
+    const auto probed = [&recorder] {
+        const QList<LightOutputRecorder::Call> calls = recorder->calls();
+        return std::any_of(calls.cbegin(), calls.cend(), [](const LightOutputRecorder::Call &call) {
+            return call.kind == LightOutputRecorder::PortOut && call.port == kProbePort;
+        });
+    };
+    QVERIFY(QTest::qWaitFor([&] {
+        Q_EMIT m_activity->forwardSendPortOut(kAddressA, 0, kProbePort, 0, 0, QByteArray(1, char(1)));
+        QTest::qWait(kFrameMs);
+        return probed();
+    }, 5000));
+    // The engine's frames from here on (enough for the simulation to
+    // recolour): the task handles them in order, so every request of them
+    // was put on the wire or dropped once the last frame's one for the
+    // control light was.
+    recorder->clear();
+    for (int frame = 0; frame < kCheckedFrames; ++frame)
+        m_clock->advance(kFrameMs);
+    QVERIFY(QTest::qWaitFor([&] { return carrying(control, kAddressA, kA) >= kCheckedFrames; }, 5000));
+
+    // The simulation draws a light as the control (the same fixture in the
+    // same colour) when it is sent, black when not.
+    const auto drawn = [&simulation](const Light *light) {
+        return simulation.simLight(light->getUid())->mark()->brush().color();
+    };
+    QVERIFY(drawn(control) != QColor(Qt::black));
+    int dark = 0;
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        const Kind &kind = kinds.at(i);
+        const Light *light = lights.at(i);
+        const bool sent = carrying(light, addressOf(i), kFirstKind + quint64(i)) > 0;
+        dark += sent ? 0 : 1;
+        QVERIFY2(sent == kind.reached, kind.name);
+        QVERIFY2(light->darkReason() == (sent ? Light::DarkReason::None : Light::DarkReason::SupplySendsNothing),
+                 kind.name);
+        QVERIFY2(drawn(light) == (sent ? drawn(control) : QColor(Qt::black)), kind.name);
+    }
+    QCOMPARE(m_page->lightsOnSilentSupplies(), dark);
+    QVERIFY(m_page->banner()->isVisibleTo(m_page.get()));
+    QCOMPARE(m_page->banner()->text(), EffectsPage::kSupplySendsNothingText.arg(dark));
+    saveShot(&simulation, QStringLiteral("dark-fixtures"));
+}
+
+// A supply found on the network (its send sizes never computed from a map
+// file) sends every port's whole 512 bytes while the page drives it.
+void TestEffectsPage::discoveredSupplySendsWholeFrames()
+{
+    enter();
+    select({{kA, -1}});
+    QVERIFY(m_page->isReady());
+    m_clock->advance(kFrameMs);
+    QCOMPARE(forwardedPortOuts(), QStringList({kAddressA + QStringLiteral("/1"), kAddressA + QStringLiteral("/2"),
+                                               kAddressA + QStringLiteral("/3")}));
+    for (const QList<QVariant> &arguments : std::as_const(*m_portOut))
+        QCOMPARE(arguments.at(5).toByteArray().size(), 512);
 }
 
 void TestEffectsPage::discoveryStopsForwarding()
@@ -630,13 +804,45 @@ void TestEffectsPage::engineRunsOnlyOnThePage()
     QCOMPARE(engine->getFrameCounter(), counter + 1);
 }
 
-void TestEffectsPage::frameRateAppliesToTheEngine()
+void TestEffectsPage::frameRateIsTakenWhenTheEngineIsBuilt_data()
 {
-    m_page->setFrameRate(20);
-    QCOMPARE(m_page->engine()->getNominalInterval(), 50);
-    m_page->setFrameRate(0);
-    QCOMPARE(m_page->frameRate(), quint8(20));
-    QCOMPARE(m_page->engine()->getNominalInterval(), 50);
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("beforeTheModel"); // given before setMapModel builds the engine
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("20 to an engine that exists") << 20 << false << 20 << kFrameMs;
+    QTest::newRow("20 before the engine is built") << 20 << true << 20 << 50;
+    QTest::newRow("0 to an engine that exists: refused") << 0 << false << 40 << kFrameMs;
+    QTest::newRow("0 before the engine is built: refused") << 0 << true << 40 << kFrameMs;
+}
+
+// The engine takes the frame rate when it is built; one that exists keeps
+// its interval and its frames come at that interval.
+void TestEffectsPage::frameRateIsTakenWhenTheEngineIsBuilt()
+{
+    QFETCH(int, rate);
+    QFETCH(bool, beforeTheModel);
+    QFETCH(int, stored);
+    QFETCH(int, interval);
+    MapModel model;
+    EffectsPage page;
+    page.setClock(m_clock.get());
+    page.setActivity(m_activity.get());
+    if (rate == 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("frame rate 0 refused")));
+    if (beforeTheModel)
+        page.setFrameRate(quint8(rate));
+    page.setMapModel(&model);
+    if (!beforeTheModel)
+        page.setFrameRate(quint8(rate));
+    QCOMPARE(int(page.frameRate()), stored);
+    QCOMPARE(page.engine()->getNominalInterval(), interval);
+    QSignalSpy frames(&page, &EffectsPage::signalPropertiesCompiled);
+    page.stopEffectEngine(false);
+    m_clock->advance(interval - 1);
+    QCOMPARE(frames.count(), 0);
+    m_clock->advance(1);
+    QCOMPARE(frames.count(), 1);
 }
 
 void TestEffectsPage::deletionWhilePreviewRuns()
