@@ -64,6 +64,13 @@ QToolButton *undoOf(PropertyWidget *row)
     return row->findChild<QToolButton *>(QStringLiteral("toolButtonUndo"));
 }
 
+// Where an editor sits on the page, once the page has laid out what changed.
+QPoint placeOf(QWidget *editor, QWidget *page)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return editor->mapTo(page, editor->rect().center());
+}
+
 QString labelValue(PropertyWidget *row)
 {
     return row->findChild<QLabel *>(QStringLiteral("labelValue"))->text();
@@ -586,6 +593,55 @@ private Q_SLOTS:
         QVERIFY(m_page->banner()->isVisible());
         m_page->undoProperties();
         QVERIFY(!m_page->banner()->isVisible());
+    }
+
+    // No row moves under the pointer while the user types: the banner that
+    // tells a refused value takes no room from the rows, so a click aimed at
+    // a row right after typing lands on that row.
+    void rowsStayPutWhileTheBannerComesAndGoes()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        QVERIFY(!m_page->banner()->isVisible());
+        QSpinBox *universe = spinOf(m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE")));
+        QLineEdit *ip = ipEdit();
+        const QPoint universeAt = placeOf(universe, m_page);
+        const QPoint ipAt = placeOf(ip, m_page);
+        QVERIFY(!saveShot(m_page, QStringLiteral("rows-without-banner")).isEmpty());
+        clickAndType(universe, QStringLiteral("70000"));
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(placeOf(universe, m_page), universeAt);
+        QCOMPARE(placeOf(ip, m_page), ipAt);
+        QVERIFY(!saveShot(m_page, QStringLiteral("rows-with-banner")).isEmpty());
+        // The click goes to what lies under the pointer, as the window
+        // system would send it.
+        QWidget *under = m_page->childAt(ipAt);
+        QVERIFY(under);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(m_page, ipAt));
+        QVERIFY(ip->hasFocus());
+
+        clickAndType(universe, QStringLiteral("7"));
+        QVERIFY(!m_page->banner()->isVisible());
+        QCOMPARE(placeOf(universe, m_page), universeAt);
+        QCOMPARE(placeOf(ip, m_page), ipAt);
+
+        // A message longer than the banner's strip, on a narrow page, lies
+        // over the rows' top whole: still no row moves.
+        m_page->resize(480, 900);
+        const QPoint narrowUniverseAt = placeOf(universe, m_page);
+        const QPoint narrowIpAt = placeOf(ip, m_page);
+        clickAndType(ip, QStringLiteral("198.18.0.300"));
+        clickAndType(nameEdit(), QString(40, QLatin1Char('x')));
+        clickAndType(universe, QStringLiteral("70000"));
+        NotificationBanner *banner = m_page->banner();
+        QVERIFY(banner->isVisible());
+        QVERIFY(banner->text().contains(QStringLiteral("Vyrex Universe cannot be set to 70000.")));
+        QCOMPARE(placeOf(universe, m_page), narrowUniverseAt);
+        QCOMPARE(placeOf(ip, m_page), narrowIpAt);
+        QVERIFY(banner->height() > NotificationBanner::kInitialSize.height());
+        QCOMPARE(banner->height(), banner->heightForWidth(banner->width()));
+        QVERIFY(!saveShot(m_page, QStringLiteral("rows-with-long-banner")).isEmpty());
     }
 
     void threeFixturesMerge()
