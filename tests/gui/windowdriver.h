@@ -2,11 +2,13 @@
 
 // Acts as the user on the main window in the window tests: clicks a row of a
 // view (the device tree) and presses Alt+key on the window, after making it
-// the active window as a user's click would.
+// the active window as a user's click would; clicks into a field of a page or
+// form and types over it.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QString>
 #include <QToolBar>
 #include <QWidget>
 
@@ -39,6 +41,25 @@ inline void pressAlt(QWidget *window, Qt::Key key)
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, key, Qt::AltModifier);
+}
+
+// Makes the widget's window the active one, as the user has it while typing,
+// and waits until the system says it is.
+inline bool activate(QWidget *widget)
+{
+    QApplication::setActiveWindow(widget->window());
+    return QTest::qWaitForWindowActive(widget);
+}
+
+// Clicks into an editor (a line edit or a spin box) and replaces its text by
+// typing; an empty text leaves it emptied. The click moves the focus, so the
+// window must be the active one.
+inline void clickAndType(QWidget *editor, const QString &text)
+{
+    QTest::mouseClick(editor, Qt::LeftButton);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, text);
 }
 
 // Shows a page as the user does: a click on its action's button in the

@@ -413,7 +413,7 @@ QList<NumberField> numberFieldsOf(const AddDevicesForm &f, bool fixtureMode)
 
 bool takesItsText(const NumberField &number)
 {
-    return number.field->hasAcceptableInput() && number.field->value() <= number.largest;
+    return number.field->takesItsText() && number.field->value() <= number.largest;
 }
 
 } // namespace

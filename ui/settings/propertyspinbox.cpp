@@ -29,17 +29,10 @@ PropertySpinBox::PropertySpinBox(QWidget *parent) : PropertyWidget(parent), m_sp
     buildRow(m_spinBox, m_spinBox, true);
     filterWheel(m_spinBox);
     connect(m_spinBox, &QSpinBox::valueChanged, this, &PropertySpinBox::onValueChanged);
-    // A negative number typed has no value in the field: it is reported as
-    // typed and refused here, so that Apply refuses it too.
-    auto *typed = static_cast<TypedSpinBox *>(m_spinBox);
-    connect(typed->editor(), &QLineEdit::textEdited, this, [this, typed](const QString &text) {
-        const QString clean = typed->cleanTextOf(text);
-        if (!TypedSpinBox::isNegativeText(clean) || clean.size() < 2)
-            return;
-        setModified(true);
-        Q_EMIT valueModified(m_propertyName, clean);
-        Q_EMIT valueRefused(m_propertyName, clean);
-    });
+    // What the user types and the spin box does not tell (a text it keeps
+    // without taking it as its value, or a number typed back to the value it
+    // holds) is reported here, so the page always holds what the field shows.
+    connect(m_spinBox->editor(), &QLineEdit::textEdited, this, &PropertySpinBox::onTextTyped);
 }
 
 PropertySpinBox::~PropertySpinBox() = default;
@@ -97,7 +90,7 @@ void PropertySpinBox::setRange(int minimum, int maximum, bool percent)
     const QSignalBlocker blocker(m_spinBox);
     const int lowest = percent ? 0 : minimum;
     m_spinBox->setRange(m_spinBox->specialValueText().isEmpty() ? lowest : lowest - 1, kTypedMaximum);
-    static_cast<TypedSpinBox *>(m_spinBox)->setStepMaximum(shownMaximum());
+    m_spinBox->setStepMaximum(shownMaximum());
     m_spinBox->setSuffix(percent ? kPercentSuffix : QString());
 }
 
@@ -108,6 +101,7 @@ void PropertySpinBox::setValue(int value)
         m_spinBox->setValue(shownFor(value));
     }
     m_storedValue = storedFromShown();
+    m_toldText = m_spinBox->text();
     setModified(false);
 }
 
@@ -125,6 +119,7 @@ void PropertySpinBox::setValue(const QString &value)
         m_spinBox->setValue(m_spinBox->minimum());
     }
     m_storedValue = storedFromShown();
+    m_toldText = m_spinBox->text();
     setModified(false);
 }
 
@@ -158,10 +153,32 @@ void PropertySpinBox::setReadOnly(bool readOnly)
 
 void PropertySpinBox::onValueChanged()
 {
+    tell(m_spinBox->text(), m_spinBox->value() > shownMaximum());
+}
+
+void PropertySpinBox::onTextTyped()
+{
+    // onValueChanged follows and tells it.
+    if (m_spinBox->textChangesValue())
+        return;
+    if (m_spinBox->takesItsText()) {
+        const QString text = m_spinBox->text();
+        if (text != m_toldText)
+            tell(text, m_spinBox->value() > shownMaximum());
+        return;
+    }
+    // Kept as typed: refused unless the field was only emptied.
+    const QString typed = m_spinBox->cleanTextOf(m_spinBox->text());
+    if (typed != m_toldText)
+        tell(typed, !typed.isEmpty());
+}
+
+void PropertySpinBox::tell(const QString &text, bool refused)
+{
     setModified(true);
-    const QString text = m_spinBox->text();
+    m_toldText = text;
     Q_EMIT valueModified(m_propertyName, text);
-    if (m_spinBox->value() > shownMaximum())
+    if (refused)
         Q_EMIT valueRefused(m_propertyName, text);
 }
 
@@ -171,6 +188,7 @@ void PropertySpinBox::onApply()
     setModified(false);
     if (m_storedValue >= m_minimum)
         clearSpecialValue();
+    m_toldText = m_spinBox->text();
 }
 
 void PropertySpinBox::onReset()
@@ -182,6 +200,7 @@ void PropertySpinBox::onReset()
         else
             m_spinBox->setValue(shownFor(m_storedValue));
     }
+    m_toldText = m_spinBox->text();
     setModified(false);
 }
 

@@ -2,13 +2,15 @@
 
 #include "propertywidget.h"
 
-class QSpinBox;
+class TypedSpinBox;
 
 // An integer property, shown as a number or, in percent mode, as a share of
 // the maximum ("50 %" for 128 of 255). A missing or differing value is the
 // spin box's special entry one below the minimum, shown as "--"; it goes away
-// once a real value has been applied. A number typed above the maximum is
-// kept as typed and reported as refused, never cut to its first digits.
+// once a real value has been applied. A number typed outside the range (above
+// the maximum, below the minimum, negative) is kept as typed, also when the
+// user leaves the field, and reported as refused, never cut to its first
+// digits nor put back silently: what the field shows is what the row told.
 class PropertySpinBox : public PropertyWidget
 {
     Q_OBJECT
@@ -44,6 +46,9 @@ public Q_SLOTS:
 protected:
     void onUndo() override;
 
+private Q_SLOTS:
+    void onTextTyped();
+
 private:
     int toPercent(int deviceValue) const;
     int toDevice(int percent) const;
@@ -52,8 +57,13 @@ private:
     int shownFor(int deviceValue) const;
     int storedFromShown() const;
     bool showsSpecial() const;
+    // Marks the row modified and reports the text (and refuses it).
+    void tell(const QString &text, bool refused);
 
-    QSpinBox *m_spinBox;
+    TypedSpinBox *m_spinBox;
+    // What the row last reported, or the value the program or an apply or
+    // reset put in: a text typed that equals it is no news.
+    QString m_toldText;
     int m_storedValue = 0;
     int m_minimum = 0;
     int m_maximum = 0;

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class AddDevicesWindow;
 class ClockTimer;
@@ -87,8 +88,12 @@ public:
         "Changes made on %1 (%2) have not been applied and will be lost. Do you want to apply your changes?");
     static inline const QString kClearChanges = QStringLiteral("Clear changes");
     static inline const QString kApplyChanges = QStringLiteral("Apply changes");
-    static inline const QString kInvalidValueText =
-        QStringLiteral("ERROR: Invalid property value entered.  %1 cannot be set to %2.");
+    // The invalid-value banner names every refused field after the heading,
+    // one sentence each: for one field it reads "ERROR: Invalid property value
+    // entered.  %1 cannot be set to %2." (kInvalidValueText).
+    static inline const QString kInvalidValueHeading = QStringLiteral("ERROR: Invalid property value entered.");
+    static inline const QString kInvalidValueField = QStringLiteral("  %1 cannot be set to %2.");
+    static inline const QString kInvalidValueText = kInvalidValueHeading + kInvalidValueField;
     static inline const QString kNetworkErrorText = QStringLiteral("ERROR: Cannot connect to the network.");
     static inline const QString kKalveraWarningText =
         QStringLiteral("At least one available show button must be enabled.");
@@ -253,8 +258,13 @@ private:
     DataSupply *supplyOf(const Light *light) const;
 
     // Applying (settingspageapply.cpp).
-    bool checkNewIpAddress();
-    bool checkPropertyValues();
+    // A typed value that is refused: the property's name and the value.
+    using Refusal = std::pair<QString, QString>;
+    bool refuseInvalidValues();
+    void collectInvalidIpAddress(QList<Refusal> &refused);
+    void collectInvalidPropertyValues(QList<Refusal> &refused);
+    void collectInvalidNamesAndUniverses(QList<Refusal> &refused);
+    bool isAcceptedIpAddress(const QString &address) const;
     bool isValidPropertyValue(const QString &name, const QString &value) const;
     void writePropertiesToModel();
     void emitNetworkWrites(DeviceControlTask::DeviceType deviceType);
@@ -270,6 +280,15 @@ private:
     bool waitOnClock(int milliseconds);
     PropertyWidget *rowOfProperty(const QString &name) const;
     void showTimedBanner(const QString &text, int milliseconds);
+    // The invalid-value banner (settingspageapply.cpp): the values rows
+    // refused as typed and still show, in the page's order.
+    QList<Refusal> refusedValuesNow() const;
+    void sortByPageOrder(QList<Refusal> &values) const;
+    QList<PropertyWidget *> rowsInPageOrder() const;
+    void showInvalidValues(const QList<Refusal> &values);
+    void forgetRefusedValue(const QString &name);
+    void forgetRefusedValues();
+    void updateInvalidValuesBanner();
 
     // Firmware (settingspagefirmware.cpp).
     bool isFirmwareFileName(const QString &fileName) const;
@@ -288,6 +307,10 @@ private:
     bool m_active = false;
     NotificationBanner *m_banner = nullptr;
     ClockTimer *m_bannerTimer = nullptr;
+    // Values the rows refused as typed, by property name; the banner names
+    // those a row still shows (the text it shows for them: m_invalidText).
+    QHash<QString, QString> m_refusedValues;
+    QString m_invalidText;
     DeviceClock *m_clock = nullptr;
     SettingsPageNetwork m_network;
 

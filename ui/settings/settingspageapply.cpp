@@ -77,6 +77,15 @@ bool isWholeIpv4(const QString &text)
     return expression.match(text).hasMatch();
 }
 
+// The heading, then one sentence per field ("%1 cannot be set to %2.").
+QString invalidValuesText(const QList<std::pair<QString, QString>> &values)
+{
+    QString text = SettingsPage::kInvalidValueHeading;
+    for (const auto &value : values)
+        text += SettingsPage::kInvalidValueField.arg(value.first, value.second);
+    return text;
+}
+
 } // namespace
 
 SettingsPageNetwork &installedNetworkServices()
@@ -146,6 +155,8 @@ void SettingsPage::onPropertyModified(QString property, QString value)
                 m_modifiedUniverses.insert(key, value);
         }
     }
+    // The row shows another text now; a refused one is told again at once.
+    forgetRefusedValue(property);
     Q_EMIT propertyModified();
 }
 
@@ -158,6 +169,7 @@ void SettingsPage::onPropertyReset(QString propertyName)
     else if (sameName(propertyName, kUniverseRowName))
         m_modifiedUniverses.clear();
     m_modifiedProperties.remove(propertyName);
+    forgetRefusedValue(propertyName);
     emitAllResetIfClean();
 }
 
@@ -290,7 +302,53 @@ bool SettingsPage::isValidPropertyValue(const QString &name, const QString &valu
     return true;
 }
 
-bool SettingsPage::checkPropertyValues()
+// Checks every pending edit before anything is written. Each refused one is
+// dropped and its row shows its stored value again; the banner names them
+// all, in the page's order, so one apply tells every value to mend. Edits
+// that pass keep waiting in their tables.
+bool SettingsPage::refuseInvalidValues()
+{
+    QList<Refusal> refused;
+    collectInvalidIpAddress(refused);
+    collectInvalidPropertyValues(refused);
+    collectInvalidNamesAndUniverses(refused);
+    if (refused.isEmpty())
+        return true;
+    sortByPageOrder(refused);
+    for (const Refusal &refusal : std::as_const(refused)) {
+        PropertyWidget *row = nullptr;
+        if (refusal.first == kIpRow)
+            row = m_controllerHeaderRows.value(kIpKey);
+        else if (refusal.first == kNameRow)
+            row = m_controllerHeaderRows.value(kNameKey);
+        else if (refusal.first == kUniverseRowName)
+            row = m_controllerRows.value(kUniverseKey);
+        else
+            row = rowOfProperty(refusal.first);
+        if (row)
+            row->onReset();
+    }
+    // Named until the user touches one of them again or undoes.
+    m_refusedValues.clear();
+    for (const Refusal &refusal : std::as_const(refused))
+        m_refusedValues.insert(refusal.first, refusal.second);
+    showInvalidValues(refused);
+    emitAllResetIfClean();
+    return false;
+}
+
+void SettingsPage::collectInvalidIpAddress(QList<Refusal> &refused)
+{
+    if (m_modifiedIpAddresses.isEmpty())
+        return;
+    const QString address = m_modifiedIpAddresses.cbegin().value();
+    if (isAcceptedIpAddress(address))
+        return;
+    m_modifiedIpAddresses.clear();
+    refused.append({kIpRow, address});
+}
+
+void SettingsPage::collectInvalidPropertyValues(QList<Refusal> &refused)
 {
     QStringList names(m_modifiedProperties.keyBegin(), m_modifiedProperties.keyEnd());
     std::sort(names.begin(), names.end());
@@ -299,49 +357,33 @@ bool SettingsPage::checkPropertyValues()
         if (isValidPropertyValue(name, value))
             continue;
         m_modifiedProperties.remove(name);
-        if (PropertyWidget *row = rowOfProperty(name))
-            row->onReset();
-        handleInvalidPropertyValue(name, value);
-        emitAllResetIfClean();
-        return false;
+        refused.append({name, value});
     }
+}
+
+void SettingsPage::collectInvalidNamesAndUniverses(QList<Refusal> &refused)
+{
     for (const QString &name : std::as_const(m_modifiedNames)) {
         if (!kNameExpression.match(name).hasMatch()) {
-            const QString value = name;
+            refused.append({kNameRow, name});
             m_modifiedNames.clear();
-            m_controllerHeaderRows.value(kNameKey)->onReset();
-            handleInvalidPropertyValue(kNameRow, value);
-            emitAllResetIfClean();
-            return false;
+            break;
         }
     }
     for (const QString &universe : std::as_const(m_modifiedUniverses)) {
         bool ok = false;
         const uint number = universe.toUInt(&ok);
         if (!ok || number > kMaxUniverse) {
-            // A copy: clearing the table frees the text the loop refers to.
-            const QString value = universe;
+            refused.append({kUniverseRowName, universe});
             m_modifiedUniverses.clear();
-            if (PropertyWidget *row = m_controllerRows.value(kUniverseKey))
-                row->onReset();
-            handleInvalidPropertyValue(kUniverseRowName, value);
-            emitAllResetIfClean();
-            return false;
+            break;
         }
     }
-    return true;
 }
 
-bool SettingsPage::checkNewIpAddress()
+bool SettingsPage::isAcceptedIpAddress(const QString &address) const
 {
-    const QString address = m_modifiedIpAddresses.cbegin().value();
-    if (isWholeIpv4(address) && !isInKnownSubnet(address) && !isIpAddressInUse(address))
-        return true;
-    m_modifiedIpAddresses.clear();
-    m_controllerHeaderRows.value(kIpKey)->onReset();
-    handleInvalidPropertyValue(kIpRow, address);
-    emitAllResetIfClean();
-    return false;
+    return isWholeIpv4(address) && !isInKnownSubnet(address) && !isIpAddressInUse(address);
 }
 
 // Waits on the page's clock with the events running and the page disabled;
@@ -357,11 +399,7 @@ bool SettingsPage::waitOnClock(int milliseconds)
 
 bool SettingsPage::applyProperties()
 {
-    if (m_applying)
-        return false;
-    if (!m_modifiedIpAddresses.isEmpty() && !checkNewIpAddress())
-        return false;
-    if (!checkPropertyValues())
+    if (m_applying || !refuseInvalidValues())
         return false;
     // The tables and the selection as they are now: a selection change
     // while the waits run must not change what this apply writes.
@@ -418,6 +456,7 @@ bool SettingsPage::applyProperties()
         }
     }
     clearTables();
+    forgetRefusedValues();
     Q_EMIT applyProperty();
     // The devices written, also when the selection changed meanwhile.
     emitAllResetFor(supplyUids, lightUids);
@@ -435,6 +474,7 @@ void SettingsPage::clearTables()
 void SettingsPage::undoProperties()
 {
     clearTables();
+    forgetRefusedValues();
     Q_EMIT resetProperty();
     emitAllReset();
 }
@@ -578,9 +618,90 @@ void SettingsPage::showTimedBanner(const QString &text, int milliseconds)
         m_bannerTimer->stop();
 }
 
+// A value a row refused as typed: the banner names it with every other
+// field that is invalid now.
 void SettingsPage::handleInvalidPropertyValue(QString property, QString value)
 {
-    showTimedBanner(kInvalidValueText.arg(property, value), kInvalidBannerMs);
+    m_refusedValues.insert(property, value);
+    QList<Refusal> values = refusedValuesNow();
+    if (!values.contains(Refusal{property, value}))
+        values.append({property, value});
+    showInvalidValues(values);
+}
+
+void SettingsPage::showInvalidValues(const QList<Refusal> &values)
+{
+    m_invalidText = invalidValuesText(values);
+    showTimedBanner(m_invalidText, kInvalidBannerMs);
+}
+
+// The refused values a row still shows: a row reset, undone or given a new
+// value by the program shows its refused text no more.
+QList<SettingsPage::Refusal> SettingsPage::refusedValuesNow() const
+{
+    QList<Refusal> values;
+    for (auto it = m_refusedValues.cbegin(); it != m_refusedValues.cend(); ++it) {
+        if (rowOfProperty(it.key()))
+            values.append({it.key(), it.value()});
+    }
+    sortByPageOrder(values);
+    return values;
+}
+
+// Top to bottom as the rows stand; names without a row last, by name.
+void SettingsPage::sortByPageOrder(QList<Refusal> &values) const
+{
+    const QList<PropertyWidget *> rows = rowsInPageOrder();
+    QList<std::pair<std::pair<qsizetype, QString>, Refusal>> placed;
+    for (const Refusal &value : std::as_const(values)) {
+        const qsizetype index = rows.indexOf(rowOfProperty(value.first));
+        placed.append({{index < 0 ? rows.size() : index, value.first}, value});
+    }
+    std::sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    values.clear();
+    for (const auto &entry : std::as_const(placed))
+        values.append(entry.second);
+}
+
+QList<PropertyWidget *> SettingsPage::rowsInPageOrder() const
+{
+    QList<PropertyWidget *> rows;
+    for (const QVBoxLayout *layout :
+         {m_form->headerLayout, m_form->propertyLayout, m_form->startupLayout, m_form->firmwareLayout}) {
+        for (int i = 0; i < layout->count(); ++i) {
+            if (auto *row = qobject_cast<PropertyWidget *>(layout->itemAt(i)->widget()))
+                rows.append(row);
+        }
+    }
+    return rows;
+}
+
+void SettingsPage::forgetRefusedValue(const QString &name)
+{
+    if (m_refusedValues.remove(name) > 0)
+        updateInvalidValuesBanner();
+}
+
+void SettingsPage::forgetRefusedValues()
+{
+    m_refusedValues.clear();
+    updateInvalidValuesBanner();
+}
+
+// A banner that names invalid values names those invalid now, and goes when
+// none is left; a banner hidden, or showing another message, stays so.
+void SettingsPage::updateInvalidValuesBanner()
+{
+    if (m_banner->isHidden() || m_banner->text() != m_invalidText)
+        return;
+    const QList<Refusal> values = refusedValuesNow();
+    if (values.isEmpty()) {
+        m_bannerTimer->stop();
+        m_banner->hide();
+        return;
+    }
+    m_invalidText = invalidValuesText(values);
+    m_banner->setText(m_invalidText);
 }
 
 void SettingsPage::handleSignalErrorNetwork(QString address)
@@ -634,6 +755,7 @@ bool SettingsPage::checkForUnsavedChanges()
     const PromptAnswer answer = Prompter::current()->message(nullptr, message);
     if (answer.customIndex == 0) {
         clearTables();
+        forgetRefusedValues();
         Q_EMIT resetProperty();
         emitAllReset();
         return true;

@@ -2,6 +2,7 @@
 // each made once from the property map.
 #include "settingspage.h"
 
+#include "bannerslot.h"
 #include "clocktimer.h"
 #include "notificationbanner.h"
 #include "propertybutton.h"
@@ -172,7 +173,9 @@ SettingsPage::SettingsPage(QWidget *parent)
 
     m_banner = new NotificationBanner(this);
     m_banner->hide();
-    m_form->bannerLayout->addWidget(m_banner);
+    // The banner's strip keeps its height while the banner is hidden: a
+    // message that comes or goes while the user types moves no row.
+    m_form->bannerLayout->addWidget(new BannerSlot(m_banner, NotificationBanner::kInitialSize.height(), this));
     m_bannerTimer = new ClockTimer([this] { return clock(); }, this);
     m_bannerTimer->setSingleShot(true);
     connect(m_bannerTimer, &ClockTimer::timeout, m_banner, &QWidget::hide);

@@ -8,6 +8,7 @@
 #include "propertynames.h"
 #include "screenshot.h"
 #include "textfit.h"
+#include "windowdriver.h"
 #include "vyrexidentifier.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QVBoxLayout>
 
 using namespace OfflineTest;
+using WindowDriver::activate;
+using WindowDriver::clickAndType;
 
 namespace {
 
@@ -462,54 +465,90 @@ private Q_SLOTS:
         QVERIFY(host.model.getDataSupplies().size() + host.model.getLights().size() > supplies + lights);
     }
 
-    // Enter in a refused field, or leaving it, adds nothing; what the field
-    // shows afterwards and what the window says of it agree: a text the
-    // field turns back to a number it takes enables Add again, one it keeps
-    // stays refused.
-    void enterOrLeavingARefusedFieldAddsNothing_data()
+    // Enter in a refused field, or leaving it for another field (Tab, a
+    // click on the Serial field) in the active window, keeps what was typed:
+    // the field, the reason under the form and Add keep agreeing, and
+    // nothing is added. Typing there again the number the field held before
+    // enables Add and clears the reason.
+    void enterOrLeavingARefusedFieldKeepsItsText_data()
     {
         QTest::addColumn<QString>("field");
-        QTest::addColumn<int>("typed");
-        QTest::addColumn<int>("key"); // 0: leave the field
-        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), 0}) {
-            QTest::addRow("count -2, key %x", key) << QStringLiteral("spinBoxNumberOfDevices") << -2 << key;
-            QTest::addRow("count 300, key %x", key) << QStringLiteral("spinBoxNumberOfDevices") << 300 << key;
-            QTest::addRow("port -1, key %x", key) << QStringLiteral("fixtureSpinBoxPorts") << -1 << key;
-            QTest::addRow("port 17, key %x", key) << QStringLiteral("fixtureSpinBoxPorts") << 17 << key;
-            QTest::addRow("DMX -5, key %x", key) << QStringLiteral("inputDmx") << -5 << key;
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("leave"); // "tab", "click" on Serial, "enter"
+        QTest::addColumn<QString>("reason");
+        const QString devices = QStringLiteral("Number of Devices %1 is not a number of devices: type a number of 1 "
+                                               "to 200.");
+        const QString port = QStringLiteral("Port %1 is not a port: type a number of 1 to 16.");
+        const QString dmx = QStringLiteral("DMX address %1 is not an address: type a number of 1 to 512.");
+        for (const char *leave : {"tab", "click", "enter"}) {
+            const QString how = QString::fromLatin1(leave);
+            QTest::addRow("count -2, %s", leave) << QStringLiteral("spinBoxNumberOfDevices") << QStringLiteral("-2")
+                                                  << how << devices.arg(QStringLiteral("-2"));
+            QTest::addRow("count -, %s", leave) << QStringLiteral("spinBoxNumberOfDevices") << QStringLiteral("-")
+                                                 << how << devices.arg(QStringLiteral("-"));
+            QTest::addRow("count 300, %s", leave) << QStringLiteral("spinBoxNumberOfDevices")
+                                                   << QStringLiteral("300") << how << devices.arg(300);
+            // An emptied field is still to be filled in: no reason, no Add.
+            QTest::addRow("count emptied, %s", leave) << QStringLiteral("spinBoxNumberOfDevices") << QString() << how
+                                                       << QString();
+            QTest::addRow("port -1, %s", leave) << QStringLiteral("fixtureSpinBoxPorts") << QStringLiteral("-1")
+                                                 << how << port.arg(-1);
+            QTest::addRow("port 17, %s", leave) << QStringLiteral("fixtureSpinBoxPorts") << QStringLiteral("17")
+                                                 << how << port.arg(17);
+            QTest::addRow("DMX -5, %s", leave) << QStringLiteral("inputDmx") << QStringLiteral("-5") << how
+                                                << dmx.arg(-5);
+            QTest::addRow("DMX 0, %s", leave) << QStringLiteral("inputDmx") << QStringLiteral("0") << how
+                                               << dmx.arg(0);
         }
     }
 
-    void enterOrLeavingARefusedFieldAddsNothing()
+    void enterOrLeavingARefusedFieldKeepsItsText()
     {
         QFETCH(QString, field);
-        QFETCH(int, typed);
-        QFETCH(int, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, leave);
+        QFETCH(QString, reason);
         Host host;
+        QVERIFY(activate(&host.page));
         host.prepareFixtures();
         host.enterFixtures(QStringLiteral("e0300"), 1, 3, 1);
         QVERIFY(host.add->isEnabled());
         auto *spinBox = host.window->findChild<QSpinBox *>(field);
         QVERIFY(spinBox && spinBox->isVisible());
-        retype(spinBox, typed);
+        const QString held = spinBox->text();
+        clickAndType(spinBox, typed);
+        QCOMPARE(spinBox->text(), typed);
         QVERIFY(!host.add->isEnabled());
-        const qsizetype lights = host.model.getLights().size();
-        if (key != 0)
-            QTest::keyClick(spinBox, Qt::Key(key));
-        else
-            host.serial()->setFocus();
-        QApplication::processEvents();
-        auto *refused = host.part<QLabel>("addRefusedText");
-        if (spinBox->text() == QString::number(typed)) {
-            QVERIFY(!host.add->isEnabled());
-            QVERIFY(refused->isVisible());
-            host.window->handleAddButtonClicked();
-            QCOMPARE(host.model.getLights().size(), lights);
+        if (leave == QLatin1String("tab")) {
+            QTest::keyClick(spinBox, Qt::Key_Tab);
+            QVERIFY(!spinBox->hasFocus());
+        } else if (leave == QLatin1String("click")) {
+            QTest::mouseClick(host.serial(), Qt::LeftButton);
+            QVERIFY(host.serial()->hasFocus());
         } else {
-            // The field took a number back: the window says nothing against it.
-            QVERIFY2(host.add->isEnabled(), qPrintable(spinBox->text()));
-            QVERIFY2(!refused->isVisible(), qPrintable(refused->text()));
+            QTest::keyClick(spinBox, Qt::Key_Return);
         }
+        auto *refused = host.part<QLabel>("addRefusedText");
+        QCOMPARE(spinBox->text(), typed);
+        QCOMPARE(refused->isVisible(), !reason.isEmpty());
+        QCOMPARE(refused->text(), reason);
+        QVERIFY(!host.add->isEnabled());
+        QCOMPARE(host.lastEnable(), false);
+        saveShot(&host.page, QStringLiteral("left-refused-%1").arg(QString::fromLatin1(QTest::currentDataTag())
+                                                                      .replace(QLatin1String(", "), QLatin1String("-"))
+                                                                      .replace(QLatin1Char(' '), QLatin1Char('-'))));
+        const qsizetype lights = host.model.getLights().size();
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        host.window->handleAddButtonClicked();
+        QCOMPARE(host.model.getLights().size(), lights);
+
+        // The number the field held before, typed back: Add again.
+        clickAndType(spinBox, held);
+        QCOMPARE(spinBox->text(), held);
+        QVERIFY(host.add->isEnabled());
+        QVERIFY2(!refused->isVisible(), qPrintable(refused->text()));
+        QTest::mouseClick(host.add, Qt::LeftButton);
+        QCOMPARE(host.model.getLights().size(), lights + 1);
     }
 
     void leadingZerosReadAsDecimal()

@@ -13,6 +13,7 @@
 #include "screenshot.h"
 #include "scriptedprompter.h"
 #include "settingspagetestdata.h"
+#include "windowdriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,10 +22,13 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QApplication>
 
 using namespace SettingsPageTestData;
+using WindowDriver::activate;
+using WindowDriver::clickAndType;
 
 // The settings page over a real map model: which rows the selection shows,
 // how several devices merge into one row, and the question about edits not
@@ -50,6 +54,23 @@ QString spinText(PropertyWidget *row)
     return row->findChild<QSpinBox *>(QStringLiteral("spinBoxProperty"))->text();
 }
 
+QSpinBox *spinOf(PropertyWidget *row)
+{
+    return row->findChild<QSpinBox *>(QStringLiteral("spinBoxProperty"));
+}
+
+QToolButton *undoOf(PropertyWidget *row)
+{
+    return row->findChild<QToolButton *>(QStringLiteral("toolButtonUndo"));
+}
+
+// Where an editor sits on the page, once the page has laid out what changed.
+QPoint placeOf(QWidget *editor, QWidget *page)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return editor->mapTo(page, editor->rect().center());
+}
+
 QString labelValue(PropertyWidget *row)
 {
     return row->findChild<QLabel *>(QStringLiteral("labelValue"))->text();
@@ -66,6 +87,8 @@ private Q_SLOTS:
     {
         QVERIFY(applyProgramLook());
         installNetwork();
+        qRegisterMetaType<DevicesHash_T>("DevicesHash_T");
+        qRegisterMetaType<PropertiesHash_T>("PropertiesHash_T");
     }
 
     void init()
@@ -412,6 +435,213 @@ private Q_SLOTS:
         QCOMPARE(editorText(), stored);
         QCOMPARE(m_model->getLight(11)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
         QCOMPARE(m_model->getDataSupply(1)->getIpAddress(), QStringLiteral("10.0.0.20"));
+    }
+
+    // A number the field cannot take stays as typed when the user leaves the
+    // field (Tab, or a click on another row) in the active window: the field,
+    // the pending change, the undo mark and the banner keep agreeing. Typing
+    // the stored value back is a change like any other, so Apply takes it.
+    void leavingASpinBoxKeepsTheTypedValue_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("leave"); // "tab", or "click" on the startup channel row
+        QTest::addColumn<bool>("banner");   // told while typing
+        QTest::newRow("-20, tab") << QStringLiteral("-20") << QStringLiteral("tab") << true;
+        QTest::newRow("-20, click") << QStringLiteral("-20") << QStringLiteral("click") << true;
+        QTest::newRow("minus sign, tab") << QStringLiteral("-") << QStringLiteral("tab") << true;
+        // An emptied field is still being filled in: Apply refuses it.
+        QTest::newRow("emptied, tab") << QString() << QStringLiteral("tab") << false;
+    }
+
+    void leavingASpinBoxKeepsTheTypedValue()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, leave);
+        QFETCH(bool, banner);
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addLight(*m_model, 11, 1,
+                 {{QStringLiteral("DMX Address"), QStringLiteral("5")},
+                  {QStringLiteral("Startup Channel 1"), QStringLiteral("7")}});
+        m_page->handleSelectedDevicesChanged({11}, {}, {});
+        QVERIFY(activate(m_page));
+        m_page->hideNotificationBanner(); // the light's scan is incomplete
+        PropertySpinBox *row = m_page->dmxAddressRow();
+        QSpinBox *dmx = spinOf(row);
+        QSpinBox *channel = spinOf(m_page->startupChannelRow(0));
+        QVERIFY(channel->isVisible());
+        clickAndType(dmx, typed);
+        if (leave == QLatin1String("tab"))
+            QTest::keyClick(dmx, Qt::Key_Tab);
+        else
+            QTest::mouseClick(channel, Qt::LeftButton);
+        QVERIFY(!dmx->hasFocus());
+        QCOMPARE(dmx->text(), typed);
+        QVERIFY(row->isModified());
+        QCOMPARE(m_page->modifiedProperties().value(QStringLiteral("DMX Address")), typed);
+        QCOMPARE(m_page->banner()->isVisible(), banner);
+        if (banner)
+            QCOMPARE(m_page->banner()->text(), SettingsPage::kInvalidValueText.arg(QStringLiteral("DMX Address"), typed));
+        QVERIFY(!saveShot(m_page, QStringLiteral("left-spin-box-%1")
+                                      .arg(QString::fromLatin1(QTest::currentDataTag())
+                                               .replace(QLatin1String(", "), QLatin1String("-"))
+                                               .replace(QLatin1Char(' '), QLatin1Char('-'))))
+                     .isEmpty());
+
+        // The stored value typed back: shown, pending and applied.
+        clickAndType(dmx, QStringLiteral("5"));
+        QTest::keyClick(dmx, Qt::Key_Tab);
+        QCOMPARE(dmx->text(), QStringLiteral("5"));
+        QCOMPARE(m_page->modifiedProperties().value(QStringLiteral("DMX Address")), QStringLiteral("5"));
+        QVERIFY(!m_page->banner()->isVisible());
+        QSignalSpy written(m_page, &SettingsPage::signalPropertiesChanged);
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(written.count(), 1);
+        QCOMPARE(written.first().at(1).value<PropertiesHash_T>().value(QStringLiteral("DMX Address")),
+                 QStringLiteral("5"));
+        QVERIFY(!row->isModified());
+    }
+
+    // A DMX address below the row's range is told as one above it is: the
+    // banner at once, the undo mark, the pending change; leaving keeps it,
+    // and Apply refuses it and names it.
+    void dmxAddressOutsideItsRangeIsTold_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("differing"); // a second light at another address: the row shows "--"
+        QTest::newRow("0") << QStringLiteral("0") << false;
+        QTest::newRow("600") << QStringLiteral("600") << false;
+        QTest::newRow("0 over differing addresses") << QStringLiteral("0") << true;
+    }
+
+    void dmxAddressOutsideItsRangeIsTold()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, differing);
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addLight(*m_model, 11, 1, {{QStringLiteral("DMX Address"), QStringLiteral("5")}});
+        QList<quint64> lights{11};
+        if (differing) {
+            addLight(*m_model, 12, 1, {{QStringLiteral("DMX Address"), QStringLiteral("1")}});
+            lights.append(12);
+        }
+        m_page->handleSelectedDevicesChanged(lights, {}, {});
+        QVERIFY(activate(m_page));
+        m_page->hideNotificationBanner();
+        const QString stored = differing ? QStringLiteral("--") : QStringLiteral("5");
+        PropertySpinBox *row = m_page->dmxAddressRow();
+        QSpinBox *dmx = spinOf(row);
+        QCOMPARE(dmx->text(), stored);
+        clickAndType(dmx, typed);
+        const QString refusal = SettingsPage::kInvalidValueText.arg(QStringLiteral("DMX Address"), typed);
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(m_page->banner()->text(), refusal);
+        QVERIFY(row->isModified());
+        QVERIFY(undoOf(row)->isVisible());
+        QCOMPARE(m_page->modifiedProperties().value(QStringLiteral("DMX Address")), typed);
+        QTest::keyClick(dmx, Qt::Key_Tab);
+        QVERIFY(!dmx->hasFocus());
+        QCOMPARE(dmx->text(), typed);
+        QCOMPARE(m_page->modifiedProperties().value(QStringLiteral("DMX Address")), typed);
+        QCOMPARE(m_page->banner()->text(), refusal);
+        QVERIFY(!saveShot(m_page, QStringLiteral("dmx-told-%1").arg(QString::fromLatin1(QTest::currentDataTag())
+                                                                         .replace(QLatin1Char(' '), QLatin1Char('-'))))
+                     .isEmpty());
+        QSignalSpy written(m_page, &SettingsPage::signalPropertiesChanged);
+        QVERIFY(!m_page->applyProperties());
+        QCOMPARE(written.count(), 0);
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(m_page->banner()->text(), refusal);
+        QCOMPARE(dmx->text(), stored);
+        QCOMPARE(m_model->getLight(11)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
+    }
+
+    // The banner names every field that is invalid now, in the page's
+    // order: a second refused field joins the first, and a field's own undo
+    // takes it out again.
+    void bannerNamesEveryFieldInvalidNow()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"),
+                  {{QStringLiteral("Default Gateway"), kGatewayDecimal}});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        PropertyWidget *gatewayRow = m_page->controllerRow(QStringLiteral("Default Gateway"));
+        QLineEdit *gateway = lineEditOf(gatewayRow);
+        QCOMPARE(gateway->text(), QStringLiteral("192.168.1.1"));
+        clickAndType(gateway, QStringLiteral("600"));
+        QCOMPARE(m_page->banner()->text(),
+                 SettingsPage::kInvalidValueText.arg(QStringLiteral("Default Gateway"), QStringLiteral("600")));
+        QTest::keyClick(gateway, Qt::Key_Tab);
+        clickAndType(ipEdit(), QStringLiteral("198.18.0.300"));
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(m_page->banner()->text(),
+                 QStringLiteral("ERROR: Invalid property value entered.  IP Address cannot be set to 198.18.0.300.  "
+                                "Default Gateway cannot be set to 600."));
+        QVERIFY(!saveShot(m_page, QStringLiteral("banner-two-invalid-fields")).isEmpty());
+
+        QTest::mouseClick(undoOf(gatewayRow), Qt::LeftButton);
+        QCOMPARE(gateway->text(), QStringLiteral("192.168.1.1"));
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(m_page->banner()->text(),
+                 SettingsPage::kInvalidValueText.arg(QStringLiteral("IP Address"), QStringLiteral("198.18.0.300")));
+        QVERIFY(!saveShot(m_page, QStringLiteral("banner-after-undo")).isEmpty());
+
+        // Mended, nothing is invalid: no banner.
+        clickAndType(ipEdit(), QStringLiteral("10.0.0.40"));
+        QVERIFY(!m_page->banner()->isVisible());
+        // Undoing the page's edits takes every refused field out as well.
+        clickAndType(gateway, QStringLiteral("600"));
+        QVERIFY(m_page->banner()->isVisible());
+        m_page->undoProperties();
+        QVERIFY(!m_page->banner()->isVisible());
+    }
+
+    // No row moves under the pointer while the user types: the banner that
+    // tells a refused value takes no room from the rows, so a click aimed at
+    // a row right after typing lands on that row.
+    void rowsStayPutWhileTheBannerComesAndGoes()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        QVERIFY(!m_page->banner()->isVisible());
+        QSpinBox *universe = spinOf(m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE")));
+        QLineEdit *ip = ipEdit();
+        const QPoint universeAt = placeOf(universe, m_page);
+        const QPoint ipAt = placeOf(ip, m_page);
+        QVERIFY(!saveShot(m_page, QStringLiteral("rows-without-banner")).isEmpty());
+        clickAndType(universe, QStringLiteral("70000"));
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(placeOf(universe, m_page), universeAt);
+        QCOMPARE(placeOf(ip, m_page), ipAt);
+        QVERIFY(!saveShot(m_page, QStringLiteral("rows-with-banner")).isEmpty());
+        // The click goes to what lies under the pointer, as the window
+        // system would send it.
+        QWidget *under = m_page->childAt(ipAt);
+        QVERIFY(under);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(m_page, ipAt));
+        QVERIFY(ip->hasFocus());
+
+        clickAndType(universe, QStringLiteral("7"));
+        QVERIFY(!m_page->banner()->isVisible());
+        QCOMPARE(placeOf(universe, m_page), universeAt);
+        QCOMPARE(placeOf(ip, m_page), ipAt);
+
+        // A message longer than the banner's strip, on a narrow page, lies
+        // over the rows' top whole: still no row moves.
+        m_page->resize(480, 900);
+        const QPoint narrowUniverseAt = placeOf(universe, m_page);
+        const QPoint narrowIpAt = placeOf(ip, m_page);
+        clickAndType(ip, QStringLiteral("198.18.0.300"));
+        clickAndType(nameEdit(), QString(40, QLatin1Char('x')));
+        clickAndType(universe, QStringLiteral("70000"));
+        NotificationBanner *banner = m_page->banner();
+        QVERIFY(banner->isVisible());
+        QVERIFY(banner->text().contains(QStringLiteral("Vyrex Universe cannot be set to 70000.")));
+        QCOMPARE(placeOf(universe, m_page), narrowUniverseAt);
+        QCOMPARE(placeOf(ip, m_page), narrowIpAt);
+        QVERIFY(banner->height() > NotificationBanner::kInitialSize.height());
+        QCOMPARE(banner->height(), banner->heightForWidth(banner->width()));
+        QVERIFY(!saveShot(m_page, QStringLiteral("rows-with-long-banner")).isEmpty());
     }
 
     void threeFixturesMerge()

@@ -9,6 +9,7 @@
 #include "screenshot.h"
 #include "scriptedprompter.h"
 #include "settingspagetestdata.h"
+#include "windowdriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,8 @@
 #include <QTest>
 
 using namespace SettingsPageTestData;
+using WindowDriver::activate;
+using WindowDriver::clickAndType;
 
 // Applying and undoing the page's edits: what reaches the model, which
 // writes are emitted in which order and with which spacing (on the manual
@@ -197,6 +200,37 @@ private Q_SLOTS:
         QVERIFY(m_page->banner()->isVisible());
         m_clock->advance(1);
         QVERIFY(!m_page->banner()->isVisible());
+    }
+
+    // Apply checks every edit before it writes any and names every refused
+    // one in the banner, in the page's order, so one Apply tells them all;
+    // each goes back to its stored value and nothing is written.
+    void applyNamesEveryInvalidField()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"),
+                  {{QStringLiteral("Default Gateway"), QStringLiteral("16885952")}});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        QLineEdit *gateway = lineEditOf(m_page->controllerRow(QStringLiteral("Default Gateway")));
+        QSpinBox *universe = spinOf(m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE")));
+        clickAndType(headerEdit(QStringLiteral("IP Address")), QStringLiteral("10.0.0."));
+        clickAndType(gateway, QStringLiteral("10.0.0."));
+        clickAndType(universe, QStringLiteral("70000"));
+        QTest::keyClick(universe, Qt::Key_Tab);
+        m_emissions.clear();
+        QVERIFY(!m_page->applyProperties());
+        QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("allReset")}));
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(m_page->banner()->text(),
+                 QStringLiteral("ERROR: Invalid property value entered.  IP Address cannot be set to 10.0.0..  "
+                                "Default Gateway cannot be set to 10.0.0..  Vyrex Universe cannot be set to 70000."));
+        QVERIFY(!saveShot(m_page, QStringLiteral("apply-names-every-invalid-field")).isEmpty());
+        QCOMPARE(headerEdit(QStringLiteral("IP Address"))->text(), QStringLiteral("10.0.0.20"));
+        QCOMPARE(gateway->text(), QStringLiteral("192.168.1.1"));
+        QCOMPARE(universe->text(), QStringLiteral("0"));
+        QVERIFY(!m_page->hasModifiedProperties());
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(QStringLiteral("Default Gateway")), QStringLiteral("16885952"));
+        QCOMPARE(m_model->getDataSupply(1)->getIpAddress(), QStringLiteral("10.0.0.20"));
     }
 
     void freeAddressIsAccepted()
