@@ -45,20 +45,25 @@ void solveLevelsForPrimaries(double level, double x, double y, const PrimarySet 
 {
     const int n = std::min({int(levels.size()), primaries.size(), kMaxEmitters});
     std::fill(levels.begin(), levels.end(), 0.0);
-    if (n <= 2 || !std::isfinite(level) || !(x >= 0.0) || !(y > 0.0) || !(1.0 - x - y >= 0.0))
+    if (n <= 2 || !std::isfinite(level))
         return;
-    // A mix reproduces (x, y) when x Y - y X = 0 and z Y - y Z = 0 over the
-    // mix. Written without dividing by x or z, so emitters and targets on
-    // the edge of the diagram (z = 0, measured red emitters) still solve.
-    const double z = 1.0 - x - y;
+    // A mix with levels L reproduces (x, y) when sum L_k A_k = 0 and
+    // sum L_k B_k = 0, with A_k = a X_k - Y_k, B_k = b Z_k - Y_k, a = y / x
+    // and b = y / z. On the edge x = 0 (or z = 0) the quotient does not
+    // exist; there the equation is taken multiplied through by x (or z),
+    // y X_k - x Y_k (y Z_k - z Y_k), which has the same solutions, so
+    // emitters on that edge still solve.
+    const double z = 1 - x - y;
+    const double a = y / x;
+    const double b = y / z;
     std::array<double, kMaxEmitters> A {}, B {}, Y {};
     for (int k = 0; k < n; ++k) {
         Y[k] = primaries.Y[k];
-        A[k] = y * primaries.X[k] - x * Y[k];
-        B[k] = y * primaries.Z[k] - z * Y[k];
+        A[k] = x == 0.0 ? y * primaries.X[k] - x * Y[k] : a * primaries.X[k] - Y[k];
+        B[k] = z == 0.0 ? y * primaries.Z[k] - z * Y[k] : b * primaries.Z[k] - Y[k];
     }
     const int combos = (1 << (n - 2)) - 1;
-    std::array<double, kMaxEmitters> best {};
+    std::array<double, kMaxEmitters> best {}, trial {};
     double bestLuminance = 0.0;
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j < n; ++j) {
@@ -69,29 +74,30 @@ void solveLevelsForPrimaries(double level, double x, double y, const PrimarySet 
                     others[otherCount++] = k;
             }
             for (int m = 1; m <= combos; ++m) {
-                double SA = 0.0, SB = 0.0, luminance = 0.0;
+                double sumA = 0.0, sumB = 0.0;
                 for (int t = 0; t < otherCount; ++t) {
-                    if (m & (1 << t)) {
-                        SA -= A[others[t]];
-                        SB -= B[others[t]];
-                        luminance += Y[others[t]];
+                    const bool on = m & (1 << t);
+                    trial[others[t]] = on ? 1.0 : 0.0;
+                    if (on) {
+                        sumA += A[others[t]];
+                        sumB += B[others[t]];
                     }
                 }
                 double Li = 0.0, Lj = 0.0;
-                if (!solvePair(A[i], B[i], A[j], B[j], SA, SB, &Li, &Lj))
+                if (!solvePair(A[i], B[i], A[j], B[j], -sumA, -sumB, &Li, &Lj))
                     continue;
-                Li = snapLevel(Li);
-                Lj = snapLevel(Lj);
-                if (Li < 0.0 || Li > 1.0 || Lj < 0.0 || Lj > 1.0)
+                trial[i] = snapLevel(Li);
+                trial[j] = snapLevel(Lj);
+                if (trial[i] < 0.0 || trial[i] > 1.0 || trial[j] < 0.0 || trial[j] > 1.0)
                     continue;
-                luminance += Li * Y[i] + Lj * Y[j];
+                // Summed in channel order, so ties between equal mixes found
+                // through different pairs resolve to the first.
+                double luminance = 0.0;
+                for (int k = 0; k < n; ++k)
+                    luminance += trial[k] * Y[k];
                 if (luminance > bestLuminance) {
                     bestLuminance = luminance;
-                    best.fill(0.0);
-                    for (int t = 0; t < otherCount; ++t)
-                        best[others[t]] = (m & (1 << t)) ? 1.0 : 0.0;
-                    best[i] = Li;
-                    best[j] = Lj;
+                    best = trial;
                 }
             }
         }

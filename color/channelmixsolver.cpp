@@ -3,6 +3,7 @@
 #include "channellevels.h"
 #include "colorprofilecatalog.h"
 #include "colorprofiledatabase.h"
+#include "mixtableau.h"
 
 #include <cmath>
 #include <limits>
@@ -304,11 +305,8 @@ QPointF ChannelMixSolver::mapGamut(const Fixture &source, const Fixture &target,
 
 QList<double> ChannelMixSolver::brightestMix(const ColorProfile *profile, const QPointF &point, bool normalise)
 {
-    Q_UNUSED(normalise) // the brightest mix has its largest fraction at 1 already
-    QList<double> fractions(profile->primaryCount(), 0.0);
-    solveLevelsForPrimaries(1.0, point.x(), point.y(),
-                            {profile->primariesX(), profile->primariesY(), profile->primariesZ()}, fractions);
-    return fractions;
+    const PrimarySet primaries {profile->primariesX(), profile->primariesY(), profile->primariesZ()};
+    return MixTableau(primaries, point.x(), point.y()).solve(normalise);
 }
 
 QList<quint16> ChannelMixSolver::solve(const QList<quint16> &levels, const Fixture &source, const Fixture &target,

@@ -34,8 +34,9 @@ public:
     static QPointF sourceChromaticity(const QList<quint16> &levels, const Fixture &source, bool *black);
     static QPointF clampToRedGreenEdge(const ColorProfile *profile, const QPointF &point);
     static QPointF mapGamut(const Fixture &source, const Fixture &target, const QPointF &point);
-    // Fractions of each emitter (largest 1) that make the chromaticity; all
-    // zero when the emitters cannot make it.
+    // Fractions of each emitter that make the chromaticity, normalised to a
+    // largest of 1 or, without normalising, at the luminance of every
+    // emitter full; all zero when the emitters cannot make it.
     static QList<double> brightestMix(const ColorProfile *profile, const QPointF &point, bool normalise);
 
     static QList<QPointF> primaryChromaticities(const ColorProfile *profile);

@@ -56,10 +56,12 @@ void CustomRainbowEffect::refreshCycleTime()
 
 // ------------------------------------------------------------------ palette
 
+// An entry may stand in the palette more than once: each place is a step,
+// and the effect deletes the entry once, when no place holds it any more.
 void CustomRainbowEffect::addPaletteEntry(colorEntry *entry)
 {
-    if (!entry || m_palette.contains(entry))
-        return;
+    if (!entry)
+        return; // a step without an entry has no colour or timing to render
     m_palette.append(entry);
     compile();
 }

@@ -20,10 +20,12 @@ struct colorEntry
 // Steps through a palette of colours, holding each for its duration and
 // fading into the next, the palette repeating once per cycle (the sum of the
 // steps' durations and fades). Each row of the group's grid runs one group
-// offset ahead of the row before it; a negative offset runs behind.
+// offset ahead of the row before it; a negative offset runs behind. An entry
+// may stand at several places; wherever it stands, it fades into the entry
+// that follows its first place.
 //
-// The effect owns the palette's entries: it deletes an entry when it is
-// removed, when a new palette replaces it, and with the effect. A pointer
+// The effect owns the palette's entries: it deletes an entry once no place
+// holds it (after a removal or a new palette) and with the effect. A pointer
 // from getPalette() lives until the next change of the palette.
 class CustomRainbowEffect : public Effect
 {
@@ -43,9 +45,11 @@ public:
     bool compile() override;
     void render() override;
 
-    // Takes the entry over (a null entry, or one already held, is refused).
+    // Appends the entry and takes it over; an entry already held is appended
+    // again (a null entry is refused).
     void addPaletteEntry(colorEntry *entry);
-    // Removes and deletes the entry; an index outside the palette does nothing.
+    // Removes the entry at the index and deletes it unless the palette still
+    // holds it at another place; an index outside the palette does nothing.
     void removePaletteEntry(int index);
     void setPaletteColor(int index, const ZVColor &color);
     void setPaletteDuration(int index, double seconds);

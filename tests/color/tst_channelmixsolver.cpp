@@ -3,6 +3,7 @@
 #include "colorprofiledatabase.h"
 #include "zvcolor.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using Fixture = ChannelMixSolver::Fixture;
@@ -99,33 +100,90 @@ void TestChannelMixSolver::black()
 void TestChannelMixSolver::brightestMix_data()
 {
     QTest::addColumn<int>("profile");
-    for (int profile : {0, 5, 12, 13, 33, 1})
-        QTest::addRow("profile %d", profile) << profile;
+    QTest::addColumn<bool>("tonalock");
+    QTest::addColumn<bool>("normalise");
+    for (int profile : ColorProfileCatalog::profileIndices(true)) {
+        const int layout = ColorProfileCatalog::profileLayout(profile);
+        if (layout == 4 || (layout >= 7 && layout <= 11))
+            continue; // such targets take the levels as they are
+        for (bool tonalock : {false, true}) {
+            for (bool normalise : {true, false}) {
+                QTest::addRow("profile %d, %s, %s", profile, tonalock ? "Tonalock" : "plain",
+                              normalise ? "normalised" : "not normalised")
+                    << profile << tonalock << normalise;
+            }
+        }
+    }
 }
 
+// Normalised, the brightest mix has its largest fraction at 1: the white
+// point gives every emitter 1, a corner primary its own channel alone.
+// Without normalising, the fractions are the same mix at the luminance of
+// every emitter full (raised by one ten-millionth), the simplex's target.
+// Either way the mix reproduces the chromaticity, and a chromaticity the
+// emitters cannot make gives nothing.
 void TestChannelMixSolver::brightestMix()
 {
     QFETCH(int, profile);
-    const ColorProfile *p = ChannelMixSolver::profileForIndex(profile, false);
-    // The white point: every channel full.
-    double X = 0, Y = 0, Z = 0;
-    for (int k = 0; k < p->primaryCount(); ++k) {
-        X += p->primariesX()[k];
-        Y += p->primariesY()[k];
-        Z += p->primariesZ()[k];
-    }
-    const QList<double> white = ChannelMixSolver::brightestMix(p, QPointF(X / (X + Y + Z), Y / (X + Y + Z)), true);
-    for (double f : white)
-        QVERIFY2(qAbs(f - 1.0) < 1e-6, qPrintable(QString::number(f, 'g', 12)));
-    // A pure primary.
+    QFETCH(bool, tonalock);
+    QFETCH(bool, normalise);
+    const ColorProfile *p = ChannelMixSolver::profileForIndex(profile, tonalock);
+    const int n = p->primaryCount();
+    const auto mixOf = [&](const QList<double> &f) {
+        QList<double> xyz {0, 0, 0};
+        for (int k = 0; k < n; ++k) {
+            xyz[0] += f[k] * p->primariesX()[k];
+            xyz[1] += f[k] * p->primariesY()[k];
+            xyz[2] += f[k] * p->primariesZ()[k];
+        }
+        return xyz;
+    };
+    const auto chromaticity = [](const QList<double> &xyz) {
+        const double sum = xyz[0] + xyz[1] + xyz[2];
+        return QPointF(xyz[0] / sum, xyz[1] / sum);
+    };
+    const QList<double> full = mixOf(QList<double>(n, 1.0));
+    const double targetLuminance = full[1] + full[1] / 10000000.0;
+
+    QList<QPointF> points {chromaticity(full)};
     const QList<QPointF> primaries = ChannelMixSolver::primaryChromaticities(p);
-    const QList<double> red = ChannelMixSolver::brightestMix(p, primaries[0], true);
-    QVERIFY(qAbs(red[0] - 1.0) < 1e-6);
-    for (int k = 1; k < red.size(); ++k)
-        QVERIFY(red[k] < 1e-6);
+    points << primaries[0] << primaries[1] << primaries[2];
+    QRandomGenerator random {quint32(profile)};
+    for (int i = 0; i < 20; ++i) {
+        QList<double> weights(n);
+        for (double &w : weights)
+            w = random.generateDouble();
+        points << chromaticity(mixOf(weights));
+    }
+    for (int i = 0; i < points.size(); ++i) {
+        const QPointF point = points[i];
+        const QList<double> f = ChannelMixSolver::brightestMix(p, point, normalise);
+        QCOMPARE(f.size(), n);
+        QString fractions;
+        for (double v : f)
+            fractions += QString::number(v, 'g', 12) + QLatin1Char(' ');
+        const QString why = QStringLiteral("point %1 (%2, %3): %4").arg(i).arg(point.x()).arg(point.y()).arg(fractions);
+        const QList<double> mix = mixOf(f);
+        const QPointF made = chromaticity(mix);
+        QVERIFY2(qAbs(made.x() - point.x()) < 1e-6 && qAbs(made.y() - point.y()) < 1e-6, qPrintable(why));
+        const double largest = *std::max_element(f.begin(), f.end());
+        if (normalise)
+            QVERIFY2(qAbs(largest - 1.0) < 1e-9, qPrintable(why));
+        else
+            QVERIFY2(qAbs(mix[1] / targetLuminance - 1.0) < 1e-12, qPrintable(why));
+        if (i == 0) { // the white point: every emitter that gives light is full
+            for (int k = 0; k < n; ++k) {
+                const bool dark = p->primariesY()[k] == 0.0;
+                QVERIFY2(qAbs(f[k] - (dark ? 0.0 : 1.0)) < 1e-6, qPrintable(why));
+            }
+        } else if (i <= 3 && normalise) { // a corner primary alone
+            for (int k = 0; k < n; ++k)
+                QVERIFY2(qAbs(f[k] - (k == i - 1 ? 1.0 : 0.0)) < 1e-6, qPrintable(why));
+        }
+    }
     // Outside the gamut: nothing.
-    for (double f : ChannelMixSolver::brightestMix(p, QPointF(0.05, 0.9), true))
-        QCOMPARE(f, 0.0);
+    for (double v : ChannelMixSolver::brightestMix(p, QPointF(0.05, 0.9), normalise))
+        QCOMPARE(v, 0.0);
 }
 
 void TestChannelMixSolver::mapGamut()

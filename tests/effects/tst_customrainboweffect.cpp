@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 // The custom rainbow: palette phases and fades, per-row offsets, the
 // palette setters and their signals, and ownership of the entries.
 namespace {
@@ -292,7 +294,6 @@ private Q_SLOTS:
         colorEntry *a = entry(kRed), *b = entry(kBlue);
         rainbow.effect.addPaletteEntry(a);
         rainbow.effect.addPaletteEntry(b);
-        rainbow.effect.addPaletteEntry(a); // already held: refused
         rainbow.effect.addPaletteEntry(nullptr);
         QCOMPARE(rainbow.effect.getPalette(), (QList<colorEntry *>{a, b}));
         for (const int bad : {-1, 2, 100}) {
@@ -306,6 +307,89 @@ private Q_SLOTS:
         QCOMPARE(cycle.first().first().toUInt(), 1500u);
         rainbow.renderAt(0);
         QCOMPARE(rainbow.row(0), overResetOutput(0, 0, 1, 1));
+    }
+
+    void entryHeldTwice_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("color");
+        // Red, green, blue, then green again: 1 s each with 0.5 s fades, a
+        // cycle of 6000 ms. Green's second place fades into blue, the entry
+        // after green's first place, not into red.
+        QTest::newRow("1250 red to green") << qint64(1250) << overResetOutput(0.5, 0.5, 0, 1);
+        QTest::newRow("2750 green to blue") << qint64(2750) << overResetOutput(0, 0.5, 0.5, 1);
+        QTest::newRow("4250 blue to green") << qint64(4250) << overResetOutput(0, 0.5, 0.5, 1);
+        QTest::newRow("5000 green again") << qint64(5000) << overResetOutput(0, 1, 0, 1);
+        QTest::newRow("5750 green to blue") << qint64(5750) << overResetOutput(0, 0.5, 0.5, 1);
+        QTest::newRow("6250 wraps to red") << qint64(6250) << overResetOutput(1, 0, 0, 1);
+    }
+
+    void entryHeldTwice()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, color);
+        Rainbow rainbow;
+        rainbow.effect.setGroupOffset(0.0);
+        colorEntry *red = entry(kRed), *green = entry(kGreen), *blue = entry(kBlue);
+        QSignalSpy cycle(&rainbow.effect, &Effect::cycleTimeChanged);
+        for (colorEntry *e : {red, green, blue, green})
+            rainbow.effect.addPaletteEntry(e);
+        QCOMPARE(rainbow.effect.getPalette(), (QList<colorEntry *>{red, green, blue, green}));
+        QCOMPARE(cycle.count(), 4);
+        QCOMPARE(cycle.last().first().toUInt(), 6000u);
+        QCOMPARE(rainbow.effect.getCycleTime(), 6000u);
+        rainbow.renderAt(ms);
+        QCOMPARE(rainbow.row(0), color);
+    }
+
+    void removingOnePlaceOfAnEntryHeldTwice_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("left"); // places of red still in the palette
+        QTest::addColumn<quint32>("cycle");
+        QTest::addColumn<QString>("at1250");
+        QTest::newRow("first place") << 0 << 1 << 3000u << overResetOutput(0.5, 0, 0.5, 1);
+        QTest::newRow("last place") << 2 << 1 << 3000u << overResetOutput(0.5, 0, 0.5, 1);
+        QTest::newRow("the other entry") << 1 << 2 << 3000u << overResetOutput(1, 0, 0, 1);
+    }
+
+    // Red stands first and last around blue. Removing one of red's places
+    // keeps red for the other; the last place gone, red is deleted (the
+    // sanitizer tells a read of a deleted entry, a double delete or a leak).
+    void removingOnePlaceOfAnEntryHeldTwice()
+    {
+        QFETCH(int, index);
+        QFETCH(int, left);
+        QFETCH(quint32, cycle);
+        QFETCH(QString, at1250);
+        Rainbow rainbow;
+        rainbow.effect.setGroupOffset(0.0);
+        colorEntry *red = entry(kRed), *blue = entry(kBlue);
+        for (colorEntry *e : {red, blue, red})
+            rainbow.effect.addPaletteEntry(e);
+        QCOMPARE(rainbow.effect.getCycleTime(), 4500u);
+        rainbow.effect.removePaletteEntry(index);
+        QCOMPARE(rainbow.effect.getPalette().count(red), left);
+        QCOMPARE(rainbow.effect.getCycleTime(), cycle);
+        rainbow.renderAt(1250);
+        QCOMPARE(rainbow.row(0), at1250);
+        while (!rainbow.effect.getPalette().isEmpty())
+            rainbow.effect.removePaletteEntry(0);
+        QCOMPARE(rainbow.effect.getCycleTime(), 0u);
+    }
+
+    // Each place of an entry held twice is one step; the effect deletes the
+    // entry once when it goes.
+    void effectWithAnEntryHeldTwiceDeletesItOnce()
+    {
+        auto rainbow = std::make_unique<Rainbow>();
+        colorEntry *red = entry(kRed);
+        rainbow->effect.addPaletteEntry(red);
+        rainbow->effect.addPaletteEntry(red);
+        QCOMPARE(rainbow->effect.getPalette(), (QList<colorEntry *>{red, red}));
+        rainbow->effect.setPaletteDuration(1, 2.0); // one entry: both places change
+        QCOMPARE(rainbow->effect.getCycleTime(), 5000u);
+        rainbow.reset();
     }
 
     void replacingThePaletteKeepsSharedEntries()
