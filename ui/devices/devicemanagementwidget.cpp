@@ -806,7 +806,7 @@ void DeviceManagementWidget::handleTaskStatus(int taskId, const QString &status)
             endPhaseIfRunning(task, ActivityMonitorItem::SupplyDiscoveryPhase);
             endPhaseIfRunning(task, ActivityMonitorItem::FixtureDiscoveryPhase);
         } else if (status.contains(kStatusEnded) && status.contains(kStatusError)) {
-            m_activityModel->setState(task, ActivityMonitorItem::Failed);
+            failTaskRow(task);
         } else if (status.contains(kStatusEnded)) {
             endTaskRow(task);
         }
@@ -837,6 +837,19 @@ void DeviceManagementWidget::endTaskRow(ActivityMonitorItem *task)
     task->setEndTime(m_clock);
     m_endedTaskIds.append(task->getTaskId());
     m_clock->singleShot(kTaskRemovalDelayMs, this, [this] { taskDone(); });
+}
+
+// A task that ended in error shows it ended: the phase that was under way
+// shows the error instead of a spinner that would turn for good; phases that
+// had ended keep their mark. The row waits in the error state for the user.
+void DeviceManagementWidget::failTaskRow(ActivityMonitorItem *task)
+{
+    for (int i = 0; i < task->childCount(); ++i) {
+        ActivityMonitorItem *phase = task->child(i);
+        if (phase->getState() != ActivityMonitorItem::Ended)
+            m_activityModel->setState(phase, ActivityMonitorItem::Failed);
+    }
+    m_activityModel->setState(task, ActivityMonitorItem::Failed);
 }
 
 void DeviceManagementWidget::taskDone()

@@ -144,6 +144,7 @@ private:
     void endPhaseIfRunning(ActivityMonitorItem *task, int phase);
     bool hasLiveTaskRow(int taskId);
     void endTaskRow(ActivityMonitorItem *task);
+    void failTaskRow(ActivityMonitorItem *task);
     void settleEmptyActivityList();
 
     SearchWidget *m_searchWidget = nullptr;
