@@ -103,6 +103,8 @@ private Q_SLOTS:
     void lateEndKeepsErrorRow();
     void failedTaskShowsNoSpinner_data();
     void failedTaskShowsNoSpinner();
+    void discoveryRowSaysWhenNoDeviceAnswered_data();
+    void discoveryRowSaysWhenNoDeviceAnswered();
     void taskRowHoldsTwoLinesInTheProgramLook();
 };
 
@@ -350,6 +352,56 @@ void TestDeviceManagementActivity::failedTaskShowsNoSpinner()
     m_clock.advance(10000);
     QVERIFY(row(id));
     clickArea(row(id), false);
+    QVERIFY(!row(id));
+}
+
+// A discovery that no device answered ends as the task says ("Ended"), and
+// its row says so until it goes; a discovery that counted devices, and any
+// other task, ends with an empty status line.
+void TestDeviceManagementActivity::discoveryRowSaysWhenNoDeviceAnswered_data()
+{
+    QTest::addColumn<int>("controlType");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<int>("devices");
+    QTest::addColumn<QString>("endedLine");
+    const QString none = QStringLiteral("No device answered.");
+    const QString discovering = QStringLiteral("Discovering Ethernet Devices");
+    const QString read = QStringLiteral("Read");
+    QTest::newRow("supplies discovered and read, none")
+        << int(DeviceControlTask::DISCOVER_AND_READ) << QStringList{discovering, read, QStringLiteral("Ended")} << 0
+        << none;
+    QTest::newRow("fixtures of a silent supply")
+        << int(DeviceControlTask::DISCOVER_AND_READ) << QStringList{QStringLiteral("Ended")} << 0 << none;
+    QTest::newRow("USB devices, none") << int(DeviceControlTask::DISCOVER_AND_READ)
+                                       << QStringList{QStringLiteral("USB Scan Ended"), QStringLiteral("Ended")} << 0
+                                       << none;
+    QTest::newRow("discover only, none")
+        << int(DeviceControlTask::DISCOVER) << QStringList{discovering, QStringLiteral("Ended")} << 0 << none;
+    QTest::newRow("supplies discovered and read, two")
+        << int(DeviceControlTask::DISCOVER_AND_READ) << QStringList{discovering, read, QStringLiteral("Ended")} << 2
+        << QString();
+    QTest::newRow("read") << int(DeviceControlTask::READ) << QStringList{read, QStringLiteral("Ended")} << 0
+                          << QString();
+}
+
+void TestDeviceManagementActivity::discoveryRowSaysWhenNoDeviceAnswered()
+{
+    QFETCH(int, controlType);
+    QFETCH(QStringList, statuses);
+    QFETCH(int, devices);
+    QFETCH(QString, endedLine);
+    FakeDeviceTask *task = start(DeviceControlTask::DeviceControlType(controlType));
+    const int id = task->taskId();
+    if (devices > 0)
+        Q_EMIT task->signalMetrics(id, devices, devices, 10, 10);
+    for (const QString &status : std::as_const(statuses))
+        Q_EMIT task->signalTaskStatus(id, status);
+    QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Ended));
+    QCOMPARE(row(id)->getStatusText(), endedLine);
+    QCOMPARE(model()->data(model()->indexFromItem(row(id)), Qt::StatusTipRole).toString(), endedLine);
+    saveShot(m_panel.get(), QStringLiteral("ended-%1").arg(shotTag()));
+    // The row goes as any ended row does.
+    m_clock.advance(3000);
     QVERIFY(!row(id));
 }
 
