@@ -204,7 +204,13 @@ private:
                          bool &lightsChanged, bool &portsChanged, bool &interfacesChanged);
     void applySelected(const QModelIndexList &indexes, bool &lightsChanged, bool &portsChanged,
                        bool &interfacesChanged);
-    void emitSelection();
+    // Tells the pages and the light-output task the selection as it stands.
+    void emitSelection(const QHash<QString, QList<quint64>> &deselectedFixtures);
+    // Proxy rows of the tree that hold the entries of the window's copy of
+    // the selection, each entry once; drops the entries that no row holds
+    // (their fixtures by supply address into `deselectedFixtures`) and
+    // returns whether it dropped any.
+    bool keepShownSelection(QItemSelection &rows, QHash<QString, QList<quint64>> &deselectedFixtures);
     void refreshDeviceInformation();
     QStringList selectedSupplyAddresses() const;
     // The "Scan Failed" warning with the reason under its text.
@@ -260,4 +266,7 @@ private:
     CsvHandler *m_csvHandler = nullptr;
     VyrexWriteInterface *m_writeInterface = nullptr;
     bool m_lightOutputStopped = false;
+    // Set while the window selects its own copy again in the tree: that
+    // selection change is no change of the copy.
+    bool m_restoringSelection = false;
 };

@@ -22,6 +22,7 @@
 #include "testpage.h"
 
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTreeView>
 
@@ -65,6 +66,17 @@ std::pair<quint64, int> supplyAndPortOf(const QModelIndex &index)
     default:
         return {0, kNoPort};
     }
+}
+
+// Every row of a tree model below `parent`, in tree order.
+QModelIndexList treeRows(const QAbstractItemModel *model, const QModelIndex &parent = {})
+{
+    QModelIndexList rows;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        rows << index << treeRows(model, index);
+    }
+    return rows;
 }
 
 } // namespace
@@ -170,6 +182,8 @@ const DataSupply *Solvane::supplyOfLight(quint64 uid) const
 
 void Solvane::onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
+    if (m_restoringSelection)
+        return;
     const QSortFilterProxyModel *proxy = m_devicePanel->getProxyModel();
     bool lightsChanged = false;
     bool portsChanged = false;
@@ -178,7 +192,6 @@ void Solvane::onSelectionChanged(const QItemSelection &selected, const QItemSele
     applyDeselected(sourceRows(proxy, deselected), deselectedFixtures, lightsChanged, portsChanged,
                     interfacesChanged);
     applySelected(sourceRows(proxy, selected), lightsChanged, portsChanged, interfacesChanged);
-    const std::pair<quint64, int> current = currentSupplyAndPort();
 
     const bool busy = isSelectionInActiveTask();
     setPagesEnabled(!busy);
@@ -192,53 +205,107 @@ void Solvane::onSelectionChanged(const QItemSelection &selected, const QItemSele
         }
         ui->settingsPage->setNetworkInformation(network);
     }
-    if (lightsChanged || portsChanged || interfacesChanged) {
-        Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
-        Q_EMIT currentDataSupplysChanged(current.first, current.second);
-        Q_EMIT selectedLightsChanged(m_selectedLights);
-        Q_EMIT m_activity->forwardOutputInterfaceForLightOutput(collectOutputInterfaces());
-        Q_EMIT m_activity->forwardSelectedFixturesForLightOutput(m_selectedLights);
-        Q_EMIT m_activity->forwardDeselectedFixturesForLightOutput(deselectedFixtures);
-    }
+    if (lightsChanged || portsChanged || interfacesChanged)
+        emitSelection(deselectedFixtures);
     if (m_devicePanel->rightClickPending && ui->settingsPage->isActive())
         m_devicePanel->showContextMenu();
     ui->settingsPage->handleCancelButtonPressed();
     updateButtonBar(false);
 }
 
-// A reset of the tree's model (a map loaded into a network, a network
-// cleared) drops the tree's selection without a selectionChanged: the copy
-// is dropped with it, so the next row chosen is the whole selection and
-// the button bar and pages follow it.
-void Solvane::handleDeviceModelReset()
+void Solvane::emitSelection(const QHash<QString, QList<quint64>> &deselectedFixtures)
 {
-    QHash<QString, QList<quint64>> deselectedFixtures;
-    for (quint64 uid : std::as_const(m_selectedLights)) {
-        if (const DataSupply *supply = supplyOfLight(uid))
-            deselectedFixtures[supply->getIpAddress()].append(uid);
-    }
-    const bool changed = !m_selectedLights.isEmpty() || !m_selectedDataSupplyPorts.isEmpty()
-                         || !m_selectedNetworkInterfaces.isEmpty();
-    m_selectedLights.clear();
-    m_selectedDataSupplyPorts.clear();
-    m_selectedNetworkInterfaces.clear();
-    // Whatever the new model already holds selected counts again.
-    const QItemSelection kept = m_devicePanel->getTreeView()->selectionModel()->selection();
-    if (!kept.isEmpty()) {
-        onSelectionChanged(kept, {});
-        return;
-    }
-    if (!changed)
-        return;
-    setPagesEnabled(true);
-    Q_EMIT signalDiscoveryOnSelectedActive(false);
+    const std::pair<quint64, int> current = currentSupplyAndPort();
     Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
-    Q_EMIT currentDataSupplysChanged(0, kNoPort);
+    Q_EMIT currentDataSupplysChanged(current.first, current.second);
     Q_EMIT selectedLightsChanged(m_selectedLights);
     Q_EMIT m_activity->forwardOutputInterfaceForLightOutput(collectOutputInterfaces());
     Q_EMIT m_activity->forwardSelectedFixturesForLightOutput(m_selectedLights);
     Q_EMIT m_activity->forwardDeselectedFixturesForLightOutput(deselectedFixtures);
+}
+
+// A reset of the tree's model (a map loaded into "Offline mapping" clears
+// that entry's rows first) drops the tree's selection without a
+// selectionChanged. The rows of the window's copy that the new model still
+// shows are selected again in the tree, quietly: nothing changed for the
+// pages, so the entry's panel stays with Load Map, Save Map and Add. The
+// tree and the copy then agree again, and the next row chosen deselects the
+// entry as any click does, so a supply chosen after the load is the whole
+// selection and shows its own commands. Entries that no row shows any more
+// leave the copy, and the pages are told.
+void Solvane::handleDeviceModelReset()
+{
+    QItemSelection rows;
+    QHash<QString, QList<quint64>> deselectedFixtures;
+    const bool dropped = keepShownSelection(rows, deselectedFixtures);
+    if (!rows.isEmpty()) {
+        QItemSelectionModel *selection = m_devicePanel->getTreeView()->selectionModel();
+        const QScopedValueRollback restoring(m_restoringSelection, true);
+        selection->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(rows.constFirst().topLeft(), QItemSelectionModel::NoUpdate);
+    }
+    if (!dropped)
+        return;
+    const bool busy = isSelectionInActiveTask();
+    setPagesEnabled(!busy);
+    Q_EMIT signalDiscoveryOnSelectedActive(busy);
+    emitSelection(deselectedFixtures);
     updateButtonBar(false);
+}
+
+bool Solvane::keepShownSelection(QItemSelection &rows, QHash<QString, QList<quint64>> &deselectedFixtures)
+{
+    const QSortFilterProxyModel *proxy = m_devicePanel->getProxyModel();
+    QStringList shownInterfaces;
+    QList<std::pair<quint64, int>> shownPorts;
+    QList<quint64> shownLights;
+    // Each entry of the copy takes the first row that shows it.
+    const auto claim = [](auto &shown, const auto &entry, bool selected) {
+        if (!selected || shown.contains(entry))
+            return false;
+        shown.append(entry);
+        return true;
+    };
+    for (const QModelIndex &source : treeRows(proxy->sourceModel())) {
+        const QModelIndex row = proxy->mapFromSource(source);
+        bool claimed = false;
+        switch (row.isValid() ? rowType(source) : 0) {
+        case DeviceItemType::Network: {
+            const QString address = source.data(IpAddressRole).toString();
+            const auto entry = m_selectedNetworkInterfaces.constFind(address);
+            claimed = claim(shownInterfaces, address,
+                            entry != m_selectedNetworkInterfaces.cend()
+                                && entry->first == source.data(Qt::DisplayRole).toString());
+            break;
+        }
+        case DeviceItemType::DataSupply:
+        case DeviceItemType::Port: {
+            const std::pair<quint64, int> entry = supplyAndPortOf(source);
+            claimed = claim(shownPorts, entry, m_selectedDataSupplyPorts.contains(entry));
+            break;
+        }
+        case DeviceItemType::Fixture:
+            claimed = claim(shownLights, rowId(source), m_selectedLights.contains(rowId(source)));
+            break;
+        default:
+            break;
+        }
+        if (claimed)
+            rows.select(row, row);
+    }
+
+    for (quint64 uid : std::as_const(m_selectedLights)) {
+        const DataSupply *supply = supplyOfLight(uid);
+        if (!shownLights.contains(uid) && supply)
+            deselectedFixtures[supply->getIpAddress()].append(uid);
+    }
+    using Interface = QHash<QString, QPair<QString, QString>>::iterator;
+    const qsizetype droppedLights = m_selectedLights.removeIf([&](quint64 uid) { return !shownLights.contains(uid); });
+    const qsizetype droppedPorts = m_selectedDataSupplyPorts.removeIf(
+        [&](const std::pair<quint64, int> &entry) { return !shownPorts.contains(entry); });
+    const qsizetype droppedInterfaces = m_selectedNetworkInterfaces.removeIf(
+        [&](Interface entry) { return !shownInterfaces.contains(entry.key()); });
+    return droppedLights + droppedPorts + droppedInterfaces > 0;
 }
 
 bool Solvane::isSelectionInActiveTask() const

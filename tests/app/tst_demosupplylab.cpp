@@ -30,6 +30,7 @@
 
 #include "activitymonitoritem.h"
 #include "activitymonitormodel.h"
+#include "activityrows.h"
 #include "dialogdriver.h"
 #include "dmxmaptestsupport.h"
 #include "labpeer.h"
@@ -525,6 +526,9 @@ private Q_SLOTS:
                      .arg(name));
         QCOMPARE(supplyIndex().data(DeviceStateRole).toInt(), 0);
         QCOMPARE(failedActivityRows(), 1);
+        // The read has ended: nothing in the activity list still spins.
+        const QStringList spinning = ActivityRows::spinningRows(m_window->devicePanel()->getActivityModel()->getRootItem());
+        QVERIFY2(spinning.isEmpty(), qPrintable(spinning.join(QStringLiteral(", "))));
         saveShot(m_window.get(), QStringLiteral("silent-supply-read"));
         QVERIFY(m_prompter->unexpected().isEmpty());
     }

@@ -966,9 +966,11 @@ private Q_SLOTS:
     }
 
     // A map loaded into "Offline mapping" resets the tree's model, which
-    // drops the selection without a selectionChanged: the next supply chosen
-    // is the whole selection, so its commands show at once.
-    void supplyChosenAfterLoadMapShowsItsCommands()
+    // drops the tree's selection without a selectionChanged: the entry stays
+    // selected and its panel stays with Load Map, Save Map and Add; the
+    // loaded supply chosen next is the whole selection and shows its
+    // commands.
+    void loadMapKeepsThePanelAndTheSupplyChosenShowsItsCommands()
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
@@ -979,14 +981,31 @@ private Q_SLOTS:
         auto *page = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
         auto *scan = m_window->findChild<QPushButton *>(QStringLiteral("scanSelectedButton"));
         click(networkRow(Solvane::kOfflineMappingEntry));
-        auto *loadMap = page->networkPanel()->findChild<QPushButton *>(QStringLiteral("loadMap"));
+        NetworkInterfaceWidget *panel = page->networkPanel();
+        auto *loadMap = panel->findChild<QPushButton *>(QStringLiteral("loadMap"));
         QVERIFY(QTest::qWaitFor([loadMap] { return loadMap->isVisible(); }, Lab::kWaitMs));
         QVERIFY(!scan->isVisible());
         ScriptedPrompter prompter;
         prompter.answerFile(QStringLiteral("open"), file);
+        QSignalSpy devices(m_window.get(), &Solvane::selectedDevicesChanged);
         QTest::mouseClick(loadMap, Qt::LeftButton);
         QVERIFY(prompter.unexpected().isEmpty());
-        QVERIFY(m_window->selectedNetworks().isEmpty());
+
+        // The entry is still what the window and the tree have selected, and
+        // its panel still shows.
+        QCOMPARE(m_window->selectedNetworks(), QStringList{QString()});
+        QVERIFY(tree()->selectionModel()->isSelected(networkRow(Solvane::kOfflineMappingEntry)));
+        QCOMPARE(tree()->currentIndex(), networkRow(Solvane::kOfflineMappingEntry));
+        QCOMPARE(devices.count(), 0);
+        for (const char *name : {"loadMap", "saveMap", "addDevicesButton"}) {
+            auto *button = panel->findChild<QPushButton *>(QString::fromLatin1(name));
+            QVERIFY2(button && button->isVisible() && button->isEnabled(), name);
+        }
+        QCOMPARE(panel->findChild<QPushButton *>(QStringLiteral("addDevicesButton"))->text(),
+                 QStringLiteral("Add Ethernet devices"));
+        QVERIFY(!scan->isVisible());
+        saveShot(m_window.get(), QStringLiteral("offline-panel-after-load-map"));
+
         m_window->devicePanel()->expandAll();
         const QModelIndex supply = rowOf(kSupplyA);
         QVERIFY(supply.isValid());
@@ -994,9 +1013,15 @@ private Q_SLOTS:
         click(supply);
         QVERIFY(m_window->selectedNetworks().isEmpty());
         QCOMPARE(m_window->selectedDataSupplyPorts(), (QList<std::pair<quint64, int>>{{kSupplyA, -1}}));
+        QVERIFY(!loadMap->isVisible());
         QVERIFY(scan->isVisible());
         QCOMPARE(scan->text(), QStringLiteral("Read properties"));
-        QVERIFY(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonAddFixtures"))->isVisible());
+        auto *discover = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonDiscover"));
+        QVERIFY(discover->isVisible());
+        QCOMPARE(discover->text(), QStringLiteral("Discover fixtures"));
+        auto *addFixtures = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonAddFixtures"));
+        QVERIFY(addFixtures->isVisible());
+        QCOMPARE(addFixtures->text(), QStringLiteral("Add fixtures"));
         QCOMPARE(page->pageMode(), int(SettingsPage::ControllerMode));
         saveShot(m_window.get(), QStringLiteral("supply-after-load-map"));
     }

@@ -725,8 +725,14 @@ bool DeviceManagementWidget::hasLiveTaskRow(int taskId)
         return false;
     if (row->getState() != ActivityMonitorItem::Ended)
         return true;
-    m_activityModel->removeItem(row);
+    removeTaskRow(row);
     return false;
+}
+
+void DeviceManagementWidget::removeTaskRow(ActivityMonitorItem *task)
+{
+    m_tasksWithDevices.remove(task->getTaskId());
+    m_activityModel->removeItem(task);
 }
 
 void DeviceManagementWidget::startActivityTask(int taskId, DeviceControlTask::DeviceControlType controlType,
@@ -760,6 +766,8 @@ void DeviceManagementWidget::handleActivityMetrics(int taskID, int totalDevices,
     if (ActivityMonitorItem *item = m_activityModel->findTaskItem(taskID)) {
         if (item->getStartTime() == 0)
             item->setStartTime(m_clock);
+        if (totalDevices > 0)
+            m_tasksWithDevices.insert(taskID);
         item->setStatusText(metricLine(item->getControlType(), totalDevices, remainingDevices));
         m_activityModel->itemChanged(item);
         m_activityView->viewport()->update();
@@ -806,7 +814,7 @@ void DeviceManagementWidget::handleTaskStatus(int taskId, const QString &status)
             endPhaseIfRunning(task, ActivityMonitorItem::SupplyDiscoveryPhase);
             endPhaseIfRunning(task, ActivityMonitorItem::FixtureDiscoveryPhase);
         } else if (status.contains(kStatusEnded) && status.contains(kStatusError)) {
-            m_activityModel->setState(task, ActivityMonitorItem::Failed);
+            failTaskRow(task);
         } else if (status.contains(kStatusEnded)) {
             endTaskRow(task);
         }
@@ -826,7 +834,7 @@ void DeviceManagementWidget::endTaskRow(ActivityMonitorItem *task)
     // not turn it into an ended row that the timer takes away.
     if (task->getState() == ActivityMonitorItem::Failed)
         return;
-    task->setStatusText(QString());
+    task->setStatusText(endedStatusLine(task));
     m_activityModel->itemChanged(task);
     if (task->childCount() == 0)
         m_activityModel->setState(task, ActivityMonitorItem::Ended);
@@ -839,6 +847,32 @@ void DeviceManagementWidget::endTaskRow(ActivityMonitorItem *task)
     m_clock->singleShot(kTaskRemovalDelayMs, this, [this] { taskDone(); });
 }
 
+// A task that ended in error shows it ended: the phase that was under way
+// shows the error instead of a spinner that would turn for good; phases that
+// had ended keep their mark. The row waits in the error state for the user.
+void DeviceManagementWidget::failTaskRow(ActivityMonitorItem *task)
+{
+    for (int i = 0; i < task->childCount(); ++i) {
+        ActivityMonitorItem *phase = task->child(i);
+        if (phase->getState() != ActivityMonitorItem::Ended)
+            m_activityModel->setState(phase, ActivityMonitorItem::Failed);
+    }
+    m_activityModel->setState(task, ActivityMonitorItem::Failed);
+}
+
+// A discovery ends "Ended" also when nothing answered it (a supply switched
+// off, a link down); its row says so instead of ending blank, since nothing
+// else changes (the tree keeps the devices it listed). A device that
+// answered was read, and its read counted it.
+QString DeviceManagementWidget::endedStatusLine(const ActivityMonitorItem *task) const
+{
+    const int type = task->getControlType();
+    const bool discovery = type == DeviceControlTask::DISCOVER || type == DeviceControlTask::DISCOVER_AND_READ;
+    if (!discovery || task->getTaskId() == kLightControlTaskId || m_tasksWithDevices.contains(task->getTaskId()))
+        return {};
+    return kNoDeviceAnsweredText;
+}
+
 void DeviceManagementWidget::taskDone()
 {
     const qint64 now = ActivityMonitorItem::currentTime(m_clock);
@@ -847,7 +881,7 @@ void DeviceManagementWidget::taskDone()
         // Only a row that is still ended goes: a new task may carry the id.
         if (task && task->getState() == ActivityMonitorItem::Ended
             && task->getEndTime() < now - kEndedRowAgeSeconds)
-            m_activityModel->removeItem(task);
+            removeTaskRow(task);
     }
     expandActivityIfFlagged();
     settleEmptyActivityList();
@@ -887,7 +921,7 @@ void DeviceManagementWidget::onActivityMonitorItemCommandButtonClicked(const QMo
         m_activityModel->setState(item, ActivityMonitorItem::Running);
         hub->resumeTask(item->getTaskId());
     } else if (state == ActivityMonitorItem::Failed) {
-        m_activityModel->removeItem(item);
+        removeTaskRow(item);
         expandActivityIfFlagged();
         settleEmptyActivityList();
     }

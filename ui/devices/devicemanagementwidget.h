@@ -48,6 +48,8 @@ public:
     static inline const QString kDiscoverFixturesText = QStringLiteral("Discover fixtures");
     static inline const QString kDiscoverNvuText = QStringLiteral("Discover NVU");
     static inline const QString kDiscoverAllText = QStringLiteral("Discover All");
+    // The status line a discovery row ends with when no device answered it.
+    static inline const QString kNoDeviceAnsweredText = QStringLiteral("No device answered.");
 
     explicit DeviceManagementWidget(QWidget *parent = nullptr);
     ~DeviceManagementWidget() override;
@@ -144,6 +146,11 @@ private:
     void endPhaseIfRunning(ActivityMonitorItem *task, int phase);
     bool hasLiveTaskRow(int taskId);
     void endTaskRow(ActivityMonitorItem *task);
+    void failTaskRow(ActivityMonitorItem *task);
+    // The status line a task row ends with: empty, or that no device
+    // answered a discovery.
+    QString endedStatusLine(const ActivityMonitorItem *task) const;
+    void removeTaskRow(ActivityMonitorItem *task);
     void settleEmptyActivityList();
 
     SearchWidget *m_searchWidget = nullptr;
@@ -169,6 +176,8 @@ private:
     // Task ids of rows that ended and wait for their removal timer; ids, not
     // rows, so a timer never reaches a row that is gone.
     QList<int> m_endedTaskIds;
+    // Task ids of rows whose progress counted at least one device.
+    QSet<int> m_tasksWithDevices;
     int m_shownResultCount = -1;
     bool m_usbSelected = false;
 };

@@ -4,6 +4,7 @@
 // pause, resume and cancel buttons clicked through the row delegate.
 #include "activitymonitoritem.h"
 #include "activitymonitormodel.h"
+#include "activityrows.h"
 #include "devicemanagementwidget.h"
 #include "fakedevicetask.h"
 #include "manualclock.h"
@@ -53,6 +54,8 @@ private:
             titles << task->child(i)->getText() + QLatin1Char(':') + QString::number(task->child(i)->getState());
         return titles;
     }
+    // The current data row's tag as a screenshot name.
+    static QString shotTag() { return QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')); }
     // Clicks the command or cancel area the delegate painted for a row.
     void clickArea(ActivityMonitorItem *item, bool cancel)
     {
@@ -98,6 +101,10 @@ private Q_SLOTS:
     void removalAfterPanelIsGone();
     void linesForUnknownOrRemovedTasks();
     void lateEndKeepsErrorRow();
+    void failedTaskShowsNoSpinner_data();
+    void failedTaskShowsNoSpinner();
+    void discoveryRowSaysWhenNoDeviceAnswered_data();
+    void discoveryRowSaysWhenNoDeviceAnswered();
     void taskRowHoldsTwoLinesInTheProgramLook();
 };
 
@@ -285,6 +292,118 @@ void TestDeviceManagementActivity::lateEndKeepsErrorRow()
     QCOMPARE(row(kTask)->getState(), int(ActivityMonitorItem::Failed));
 }
 
+// A task that ended in error shows it: the phase under way when it failed
+// (running or paused) shows the error icon, never a spinner, while phases
+// that had ended keep their mark; the row waits in the error state.
+void TestDeviceManagementActivity::failedTaskShowsNoSpinner_data()
+{
+    QTest::addColumn<int>("controlType");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<bool>("pause");
+    QTest::addColumn<QStringList>("phases");
+    const QString reading = QStringLiteral("Reading device properties");
+    const QString supplies = QStringLiteral("Discovering power data supply devices");
+    const QString fixtures = QStringLiteral("Discovering fixture devices");
+    const QString error = QStringLiteral("task-error.svg");
+    const QString complete = QStringLiteral("task-complete.svg");
+    QTest::newRow("read of a silent supply")
+        << int(DeviceControlTask::READ) << QStringList{QStringLiteral("Read")} << false
+        << QStringList{reading + QStringLiteral(":5:") + error};
+    QTest::newRow("read cancelled while paused")
+        << int(DeviceControlTask::READ) << QStringList{QStringLiteral("Read")} << true
+        << QStringList{reading + QStringLiteral(":5:") + error};
+    QTest::newRow("discovery failed while finding supplies")
+        << int(DeviceControlTask::DISCOVER_AND_READ) << QStringList{QStringLiteral("Discovering Ethernet Devices")}
+        << false << QStringList{supplies + QStringLiteral(":5:") + error};
+    QTest::newRow("discover and read failed while reading")
+        << int(DeviceControlTask::DISCOVER_AND_READ)
+        << QStringList{QStringLiteral("Discovering Ethernet Devices"), QStringLiteral("Discovered Lights"),
+                       QStringLiteral("Read")}
+        << false
+        << QStringList{supplies + QStringLiteral(":4:") + complete, fixtures + QStringLiteral(":4:") + complete,
+                       reading + QStringLiteral(":5:") + error};
+}
+
+void TestDeviceManagementActivity::failedTaskShowsNoSpinner()
+{
+    QFETCH(int, controlType);
+    QFETCH(QStringList, statuses);
+    QFETCH(bool, pause);
+    QFETCH(QStringList, phases);
+    FakeDeviceTask *task = start(DeviceControlTask::DeviceControlType(controlType));
+    const int id = task->taskId();
+    for (const QString &status : std::as_const(statuses))
+        Q_EMIT task->signalTaskStatus(id, status);
+    QTRY_COMPARE(row(id)->childCount(), phases.size());
+    Q_EMIT task->signalMetrics(id, 1, 1, 4, 4);
+    if (pause) {
+        QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Running));
+        clickArea(row(id), false);
+        QCOMPARE(row(id)->getState(), int(ActivityMonitorItem::Paused));
+    }
+    Q_EMIT task->signalTaskStatus(id, QStringLiteral("Ended ERROR"));
+    QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Failed));
+    QCOMPARE(ActivityRows::phaseLines(row(id)), phases);
+    QCOMPARE(ActivityRows::spinningRows(model()->getRootItem()), QStringList());
+    QCOMPARE(ActivityRows::iconName(row(id)->getStatusIcon()), QStringLiteral("task-error.svg"));
+    QCOMPARE(ActivityRows::iconName(model()->getTasksItem()->getStatusIcon()), QStringLiteral("task-error.svg"));
+    saveShot(m_panel.get(), QStringLiteral("failed-%1").arg(shotTag()));
+    // The error row waits for the user, whatever the clock does.
+    m_clock.advance(10000);
+    QVERIFY(row(id));
+    clickArea(row(id), false);
+    QVERIFY(!row(id));
+}
+
+// A discovery that no device answered ends as the task says ("Ended"), and
+// its row says so until it goes; a discovery that counted devices, and any
+// other task, ends with an empty status line.
+void TestDeviceManagementActivity::discoveryRowSaysWhenNoDeviceAnswered_data()
+{
+    QTest::addColumn<int>("controlType");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<int>("devices");
+    QTest::addColumn<QString>("endedLine");
+    const QString none = QStringLiteral("No device answered.");
+    const QString discovering = QStringLiteral("Discovering Ethernet Devices");
+    const QString read = QStringLiteral("Read");
+    QTest::newRow("supplies discovered and read, none")
+        << int(DeviceControlTask::DISCOVER_AND_READ) << QStringList{discovering, read, QStringLiteral("Ended")} << 0
+        << none;
+    QTest::newRow("fixtures of a silent supply")
+        << int(DeviceControlTask::DISCOVER_AND_READ) << QStringList{QStringLiteral("Ended")} << 0 << none;
+    QTest::newRow("USB devices, none") << int(DeviceControlTask::DISCOVER_AND_READ)
+                                       << QStringList{QStringLiteral("USB Scan Ended"), QStringLiteral("Ended")} << 0
+                                       << none;
+    QTest::newRow("discover only, none")
+        << int(DeviceControlTask::DISCOVER) << QStringList{discovering, QStringLiteral("Ended")} << 0 << none;
+    QTest::newRow("supplies discovered and read, two")
+        << int(DeviceControlTask::DISCOVER_AND_READ) << QStringList{discovering, read, QStringLiteral("Ended")} << 2
+        << QString();
+    QTest::newRow("read") << int(DeviceControlTask::READ) << QStringList{read, QStringLiteral("Ended")} << 0
+                          << QString();
+}
+
+void TestDeviceManagementActivity::discoveryRowSaysWhenNoDeviceAnswered()
+{
+    QFETCH(int, controlType);
+    QFETCH(QStringList, statuses);
+    QFETCH(int, devices);
+    QFETCH(QString, endedLine);
+    FakeDeviceTask *task = start(DeviceControlTask::DeviceControlType(controlType));
+    const int id = task->taskId();
+    if (devices > 0)
+        Q_EMIT task->signalMetrics(id, devices, devices, 10, 10);
+    for (const QString &status : std::as_const(statuses))
+        Q_EMIT task->signalTaskStatus(id, status);
+    QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Ended));
+    QCOMPARE(row(id)->getStatusText(), endedLine);
+    QCOMPARE(model()->data(model()->indexFromItem(row(id)), Qt::StatusTipRole).toString(), endedLine);
+    saveShot(m_panel.get(), QStringLiteral("ended-%1").arg(shotTag()));
+    // The row goes as any ended row does.
+    m_clock.advance(3000);
+    QVERIFY(!row(id));
+}
 
 // A task row draws its title in its upper half and its status with "Cancel
 // task" in its lower half, so with the program's style sheet and fonts the
