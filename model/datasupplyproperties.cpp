@@ -42,16 +42,17 @@ void DataSupply::setProperty(const QString &name, const QString &value)
 
 void DataSupply::takeProtocolVersion(const QString &value)
 {
-    // The version selects the form of every frame, and a version the supply
-    // does not send with would silence it: a reported 0, a text that is no
-    // version or one above the known versions leaves the version as it is. A
+    // The version selects the form of every frame; one above the known
+    // versions sends nothing, as the device speaks a form this program does
+    // not. A reported 0 or a text that is no 16-bit number leaves a network
+    // supply's version as it is: version 0 would silence its plain ports. A
     // USB supply keeps version 0, which sends its buffers over USB.
     if (isUsb())
         return;
     bool ok = false;
-    const uint version = m_propertyMapper->toDeviceValue(kProtocolVersion, value).toUInt(&ok);
-    if (ok && version >= ModelConstants::kLowestVyrexVersion && version <= ModelConstants::kHighestVyrexVersion)
-        m_version = quint16(version);
+    const quint16 version = m_propertyMapper->toDeviceValue(kProtocolVersion, value).toUShort(&ok);
+    if (ok && version != ModelConstants::kNoVyrexVersion)
+        m_version = version;
 }
 
 bool DataSupply::movesWith(const QString &name, const Light *light) const

@@ -170,15 +170,12 @@ void MapBuilder::handleDiscoveredNVU(DataSupply *c)
     }
     // Rediscovered: the known supply takes the version string; every live
     // task re-emits a supply it saw, so the copy is released here. A known
-    // supply whose protocol version sends nothing (0 or one above the known
-    // versions, as a map file may hold) takes the version the device
-    // reports, so it does not stay silent.
+    // network supply at protocol version 0 (a map file may hold it) sends no
+    // light data on its plain ports: it takes the version its device reports,
+    // unless that is 0 as well.
     if (DataSupply *known = m_mapModel->getDataSupply(c->getUid())) {
         known->setVersionString(c->getVersionString());
-        const auto sendsWith = [](quint16 version) {
-            return version >= ModelConstants::kLowestVyrexVersion && version <= ModelConstants::kHighestVyrexVersion;
-        };
-        if (!known->isUsb() && !sendsWith(known->getVersion()) && sendsWith(c->getVersion()))
+        if (!known->isUsb() && known->getVersion() == ModelConstants::kNoVyrexVersion)
             known->setVersion(c->getVersion());
     }
     delete c;

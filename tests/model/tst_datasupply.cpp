@@ -758,42 +758,60 @@ private Q_SLOTS:
         QCOMPARE(supply.getSoftwareVersion(), QStringLiteral("SFT-7"));
     }
 
-    // What a device reports as its "Protocol Version" replaces the version
-    // the supply was discovered with only when it is one it sends with; a
-    // supply discovered at version 2 that reports 0 keeps sending port outputs.
+    // What a device reports as its "Protocol Version" becomes the supply's
+    // version, and the frame takes that version's form; a version above 3
+    // sends nothing. A reported 0 or a text that is no number leaves a
+    // network supply's version as it was (version 0 would silence its
+    // ports); a USB supply keeps the 0 that sends its buffers over USB.
     void protocolVersionFromDevice_data()
     {
+        QTest::addColumn<int>("mode");
         QTest::addColumn<int>("discovered");
         QTest::addColumn<QString>("reported");
         QTest::addColumn<int>("expected");
-        QTest::newRow("version 1 by name") << 2 << "Vyrex v1" << 1;
-        QTest::newRow("version 3 by name") << 2 << "Vyrex v3" << 3;
-        QTest::newRow("version 2 as a number") << 1 << "2" << 2;
-        QTest::newRow("0 keeps 2") << 2 << "0" << 2;
-        QTest::newRow("0 keeps 3") << 3 << "0" << 3;
-        QTest::newRow("0 keeps 1") << 1 << "0" << 1;
-        QTest::newRow("above the versions keeps 2") << 2 << "4" << 2;
-        QTest::newRow("255 keeps 3") << 3 << "255" << 3;
-        QTest::newRow("no number keeps 2") << 2 << "unknown" << 2;
-        QTest::newRow("empty keeps 2") << 2 << "" << 2;
+        QTest::addColumn<QStringList>("frame");
+        const QStringList dmx{"dmx 198.18.0.20 0 0 [512]"};
+        const QStringList portOut{"portout 198.18.0.20 ffffffff 1 0 0 [512]"};
+        const QStringList usb{"usb abcd 0 [512]"};
+        const QStringList nothing;
+        const int network = kModeVyrexUnicast;
+        QTest::newRow("network, 0 keeps 2") << network << 2 << "0" << 2 << portOut;
+        QTest::newRow("network, empty keeps 2") << network << 2 << "" << 2 << portOut;
+        QTest::newRow("network, abc keeps 2") << network << 2 << "abc" << 2 << portOut;
+        QTest::newRow("network, 1") << network << 2 << "1" << 1 << dmx;
+        QTest::newRow("network, 2") << network << 1 << "2" << 2 << portOut;
+        QTest::newRow("network, 3") << network << 2 << "3" << 3 << portOut;
+        QTest::newRow("network, 4 sends nothing") << network << 2 << "4" << 4 << nothing;
+        QTest::newRow("network, 7 sends nothing") << network << 3 << "7" << 7 << nothing;
+        QTest::newRow("network, version 1 by name") << network << 2 << "Vyrex v1" << 1 << dmx;
+        QTest::newRow("network, version 3 by name") << network << 2 << "Vyrex v3" << 3 << portOut;
+        QTest::newRow("network, 0 keeps 1") << network << 1 << "0" << 1 << dmx;
+        QTest::newRow("network, 0 keeps 3") << network << 3 << "0" << 3 << portOut;
+        QTest::newRow("network, 255 sends nothing") << network << 3 << "255" << 255 << nothing;
+        QTest::newRow("network, no 16-bit number keeps 2") << network << 2 << "65538" << 2 << portOut;
+        for (const char *reported : {"0", "", "abc", "1", "2", "3", "4", "7"})
+            QTest::addRow("USB, %s keeps 0", reported) << kModeUsb << 0 << reported << 0 << usb;
     }
 
     void protocolVersionFromDevice()
     {
+        QFETCH(int, mode);
         QFETCH(int, discovered);
         QFETCH(QString, reported);
         QFETCH(int, expected);
-        Installation site(kModeVyrexUnicast);
+        Installation site(mode);
         site.supply->setVersion(quint16(discovered));
-        site.light(1, 0);
+        Light *light = site.light(1, 0);
         site.supply->setProperty("Protocol Version", reported);
-        QCOMPARE(site.supply->getVersion(), quint16(expected));
+        QCOMPARE(int(site.supply->getVersion()), expected);
         // The reported text is kept as the device's setting.
         QCOMPARE(site.supply->getProperty("Protocol Version"), reported);
         SendRecorder sent(site.supply);
+        light->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
         QVERIFY(site.supply->updateLights());
-        QCOMPARE(sent.lines.size(), 1);
-        QVERIFY(sent.lines.first().startsWith(expected == 1 ? QStringLiteral("dmx ") : QStringLiteral("portout ")));
+        QTEST(sent.lines, "frame");
+        for (const QByteArray &data : std::as_const(sent.data))
+            QCOMPARE(data.left(3), QByteArray::fromHex("ff0000"));
     }
 
     void usbSupplyKeepsItsVersion()

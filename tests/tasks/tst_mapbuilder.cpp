@@ -176,23 +176,24 @@ private Q_SLOTS:
         QCOMPARE(toggles.count(), 0);
     }
 
-    // A known supply whose version sends nothing (0 from a map file, or one
-    // above the known versions) takes the version its rediscovery reports;
-    // a version it sends with stays as it is.
-    void rediscoveredSupplyTakesAVersionItSendsWith_data()
+    // A known network supply at version 0 (as a map file may hold) sends no
+    // light data on its plain ports: it takes the version its rediscovery
+    // reports unless that is 0 too. Any other known version stays, one above
+    // 3 included: the rediscovery takes the version string only.
+    void rediscoveredSupplyAtVersion0TakesTheReportedVersion_data()
     {
         QTest::addColumn<int>("known");
         QTest::addColumn<int>("discovered");
         QTest::addColumn<int>("expected");
         QTest::newRow("map 0, device 2") << 0 << 2 << 2;
         QTest::newRow("map 0, device 3") << 0 << 3 << 3;
-        QTest::newRow("map 7, device 1") << 7 << 1 << 1;
+        QTest::newRow("map 7, device 1") << 7 << 1 << 7;
         QTest::newRow("map 0, device 0") << 0 << 0 << 0;
-        QTest::newRow("map 0, device 9") << 0 << 9 << 0;
+        QTest::newRow("map 0, device 9") << 0 << 9 << 9;
         QTest::newRow("map 2, device 3") << 2 << 3 << 2;
     }
 
-    void rediscoveredSupplyTakesAVersionItSendsWith()
+    void rediscoveredSupplyAtVersion0TakesTheReportedVersion()
     {
         QFETCH(int, known);
         QFETCH(int, discovered);
