@@ -43,11 +43,11 @@ struct XmlNode;
 // sized when its map file was loaded still sends the lights discovered or
 // moved past that size since.
 // Changing "DMX Address", "Base Light Number", "Resolution" or "DidezoZovu
-// Mode" moves the lights the supply lays out to the channels the new setting
-// gives. A light that holds a "DMX Address" of its own (a fixture read from
-// the wire or a file) is addressed by itself and stays where it is, whichever
-// of the supply's and the fixture's replies came first; it still takes the
-// supply's "Resolution" and "DidezoZovu Mode", which shape its bytes.
+// Mode" moves the supply's lights to the channels the new setting gives. Only
+// a setting the supply did not hold before leaves a light whose fixture
+// reported its own address where it is (a discovery's read may bring the
+// fixture's reply first); such a light still takes the supply's "Resolution"
+// and "DidezoZovu Mode", which shape its bytes.
 // GUI thread only.
 class DataSupply : public QObject
 {
@@ -229,7 +229,8 @@ private:
     void moveForResolution(const QString &value, quint16 start);
     void moveForChannelMode(const QString &value, quint16 start);
     void announceChannel(Light *light);
-    QList<Light *> placedLights() const;
+    // Whether a change of the setting `name` moves the light.
+    bool movesWith(const QString &name, const Light *light) const;
 
     int m_dmxBufSize = ModelConstants::kDefaultDmxBufSize;
     QList<quint64> m_lightUids;

@@ -13,15 +13,6 @@ namespace {
 
 constexpr int kLightChannelStride = 3;
 
-// A light with a numeric "DMX Address" of its own (read from the fixture or a
-// file, or given by the user) is addressed by itself, not by the supply.
-bool holdsOwnAddress(const Light *light)
-{
-    bool own = false;
-    light->getProperty(kDmxAddress).toUInt(&own);
-    return own;
-}
-
 } // namespace
 
 quint16 DataSupply::oldStart() const
@@ -51,26 +42,25 @@ void DataSupply::setProperty(const QString &name, const QString &value)
 
 void DataSupply::takeProtocolVersion(const QString &value)
 {
-    // The version selects the form of every frame, and a version the supply
-    // does not send with would silence it: a reported 0, a text that is no
-    // version or one above the known versions leaves the version as it is. A
+    // The version selects the form of every frame; one above the known
+    // versions sends nothing, as the device speaks a form this program does
+    // not. A reported 0 or a text that is no 16-bit number leaves a network
+    // supply's version as it is: version 0 would silence its plain ports. A
     // USB supply keeps version 0, which sends its buffers over USB.
     if (isUsb())
         return;
     bool ok = false;
-    const uint version = m_propertyMapper->toDeviceValue(kProtocolVersion, value).toUInt(&ok);
-    if (ok && version >= ModelConstants::kLowestVyrexVersion && version <= ModelConstants::kHighestVyrexVersion)
-        m_version = quint16(version);
+    const quint16 version = m_propertyMapper->toDeviceValue(kProtocolVersion, value).toUShort(&ok);
+    if (ok && version != ModelConstants::kNoVyrexVersion)
+        m_version = version;
 }
 
-QList<Light *> DataSupply::placedLights() const
+bool DataSupply::movesWith(const QString &name, const Light *light) const
 {
-    QList<Light *> placed;
-    for (Light *light : getLights()) {
-        if (!holdsOwnAddress(light))
-            placed.append(light);
-    }
-    return placed;
+    // A setting the supply did not hold before arrives in a discovery's read,
+    // possibly after the fixtures reported their own addresses, which already
+    // follow it. Every later change moves every light.
+    return m_properties.contains(name) || !light->isAddressReported();
 }
 
 void DataSupply::moveLights(const QString &name, const QString &value)
@@ -89,7 +79,9 @@ void DataSupply::moveLights(const QString &name, const QString &value)
 void DataSupply::moveForAddress(const QString &value, quint16 start)
 {
     const quint16 newStart = quint16(value.toUInt() - 1);
-    for (Light *light : placedLights()) {
+    for (Light *light : getLights()) {
+        if (!movesWith(kDmxAddress, light))
+            continue;
         const quint16 offset = quint16(light->getChannel() - start);
         light->setChannel(newStart + offset);
         announceChannel(light);
@@ -100,7 +92,9 @@ void DataSupply::moveForBaseLightNumber(const QString &value)
 {
     const quint32 oldNumber = m_properties.value(kBaseLightNumber).toUInt();
     const quint16 newNumber = quint16(value.toUInt());
-    for (Light *light : placedLights()) {
+    for (Light *light : getLights()) {
+        if (!movesWith(kBaseLightNumber, light))
+            continue;
         const quint16 offset = quint16(light->getChannel() - oldNumber * kLightChannelStride);
         light->setChannel(newNumber * kLightChannelStride + offset);
         announceChannel(light);
@@ -110,10 +104,9 @@ void DataSupply::moveForBaseLightNumber(const QString &value)
 void DataSupply::moveForResolution(const QString &value, quint16 start)
 {
     const QString current = m_properties.value(kResolution);
-    // Every light takes the resolution (it decides the bytes sent for it);
-    // only those the supply lays out move.
+    // Every light takes the resolution: it decides the bytes sent for it.
     for (Light *light : getLights()) {
-        if (current != value && !holdsOwnAddress(light)) {
+        if (current != value && movesWith(kResolution, light)) {
             const quint16 offset = quint16(light->getChannel() - start);
             if (value == kSixteenBit)
                 light->setChannel(start + offset * 2);
@@ -128,10 +121,9 @@ void DataSupply::moveForResolution(const QString &value, quint16 start)
 void DataSupply::moveForChannelMode(const QString &value, quint16 start)
 {
     const QString current = m_properties.value(kDidezoZovuMode);
-    // Every light takes the mode; only those the supply lays out move.
     for (Light *light : getLights()) {
         light->setProperty(kDidezoZovuMode, value);
-        if (current == value || holdsOwnAddress(light))
+        if (current == value || !movesWith(kDidezoZovuMode, light))
             continue;
         const quint16 offset = quint16(light->getChannel() - start);
         if (sameName(current, kThreeInFourOut) && sameName(value, kFourInOut))

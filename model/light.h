@@ -74,6 +74,13 @@ public:
     void setFixtureCode(qint32 code) { m_fixtureCode = code; }
     int getLocationIndex() const { return m_locationIndex; }
     void setLocationIndex(int index) { m_locationIndex = index; }
+    // Whether the channel is the "DMX Address" the fixture itself reported
+    // (the map builder marks it when it stores that reply). A supply
+    // setting that reaches the supply for the first time after that leaves
+    // the light where it is: the reported address already follows it. Not
+    // saved with the map, not copied.
+    bool isAddressReported() const { return m_addressReported; }
+    void setAddressReported(bool reported) { m_addressReported = reported; }
     LightPosition getPosition() const { return m_position; }
     void setPosition(const LightPosition &position);
 
@@ -263,6 +270,7 @@ private:
     int m_resolution = 1;
     int m_controlMode = 0;
     int m_locationIndex = 0;
+    bool m_addressReported = false;
     QHash<QString, QString> m_properties;
     QHash<QString, QString> m_additionalData;
     PropertyMapper *m_propertyMapper = nullptr;

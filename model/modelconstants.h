@@ -51,11 +51,12 @@ constexpr quint32 kFillPortOutUniverse = 0;
 constexpr quint8 kFillOff = 0;
 constexpr quint8 kFillOn = 255;
 
-// The protocol versions a Vyrex supply sends light data with. A device that
-// reports another value (0, or none the program knows) keeps the version its
-// discovery or its map file gave, which is one it sends with.
-constexpr quint16 kLowestVyrexVersion = 1;
-constexpr quint16 kHighestVyrexVersion = 3;
+// Protocol version 0: no Vyrex light data (a USB supply's buffers go over
+// USB, a network supply sends only its sACN and Art-Net ports). A network
+// supply whose device reports it, or a text that is no version, keeps the
+// version it has; any other reported version is taken (one above 3 sends
+// nothing).
+constexpr quint16 kNoVyrexVersion = 0;
 
 // Supply modes (map file "t").
 constexpr int kModeVyrexUnicast = 2;

@@ -170,15 +170,12 @@ void MapBuilder::handleDiscoveredNVU(DataSupply *c)
     }
     // Rediscovered: the known supply takes the version string; every live
     // task re-emits a supply it saw, so the copy is released here. A known
-    // supply whose protocol version sends nothing (0 or one above the known
-    // versions, as a map file may hold) takes the version the device
-    // reports, so it does not stay silent.
+    // network supply at protocol version 0 (a map file may hold it) sends no
+    // light data on its plain ports: it takes the version its device reports,
+    // unless that is 0 as well.
     if (DataSupply *known = m_mapModel->getDataSupply(c->getUid())) {
         known->setVersionString(c->getVersionString());
-        const auto sendsWith = [](quint16 version) {
-            return version >= ModelConstants::kLowestVyrexVersion && version <= ModelConstants::kHighestVyrexVersion;
-        };
-        if (!known->isUsb() && !sendsWith(known->getVersion()) && sendsWith(c->getVersion()))
+        if (!known->isUsb() && known->getVersion() == ModelConstants::kNoVyrexVersion)
             known->setVersion(c->getVersion());
     }
     delete c;
@@ -339,8 +336,8 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
     if (!first)
         return;
     const bool rename = propertyName == kDeviceModelDescription;
+    const bool address = PropertyNames::sameName(propertyName, PropertyNames::kDmxAddress);
     if (first->hasProperty(PropertyNames::kPixelCellCount)) {
-        const bool address = PropertyNames::sameName(propertyName, PropertyNames::kDmxAddress);
         const qint64 base = propertyValue.toLongLong();
         const QList<Light *> nodes = m_mapModel->getLightNodes(first);
         for (qsizetype k = 1; k <= nodes.size(); ++k) {
@@ -350,11 +347,17 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
             if (rename)
                 node->setName(value);
             node->setProperty(propertyName, value);
+            if (address)
+                node->setAddressReported(true);
         }
     }
     if (rename)
         first->setName(propertyValue);
     first->setProperty(propertyName, propertyValue);
+    // The fixture's own address: a supply setting first read after it does
+    // not move the light (DataSupply::setProperty).
+    if (address)
+        first->setAddressReported(true);
     Q_EMIT signalDeviceStateChanged(first->getUid(), kStatePropertyStored);
     Q_EMIT signalMapModelChange(ipAddress);
 }
@@ -428,10 +431,18 @@ void MapBuilder::refreshNodes(Light *first)
     for (qsizetype k = 1; k <= nodes.size(); ++k) {
         Light *node = nodes.at(k - 1);
         node->copyPropertiesFrom(first);
-        node->setProperty(PropertyNames::kDmxAddress,
-                          QString::number(first->getChannel() + first->getChannelCount() * k + 1));
+        addressNode(first, node, int(k));
         Q_EMIT signalDeviceStateChanged(node->getUid(), kStateRenumbered);
     }
+}
+
+void MapBuilder::addressNode(const Light *first, Light *node, int k)
+{
+    // The k-th further node follows the first node's channels, and its
+    // address is the fixture's own when the first node's is.
+    node->setProperty(PropertyNames::kDmxAddress,
+                      QString::number(first->getChannel() + first->getChannelCount() * k + 1));
+    node->setAddressReported(first->isAddressReported());
 }
 
 int MapBuilder::wantedNodes(const Light *first) const
@@ -478,8 +489,7 @@ void MapBuilder::rebuildNodes(Light *first, const QList<Light *> &nodes, int wan
         node->setDataSupplyUid(supplyUid);
         node->setUid(m_mapModel->generateUid());
         node->assignNewNodeId();
-        node->setProperty(PropertyNames::kDmxAddress,
-                          QString::number(first->getChannel() + first->getChannelCount() * i + 1));
+        addressNode(first, node, i);
         p.x += kLightSpacing;
         node->setPosition(p);
         if (supply)

@@ -152,6 +152,8 @@ private:
     // Read and write ends of a light: refresh its nodes, pass the state on.
     void handleLightEnd(quint64 serial, int deviceState);
     void refreshNodes(Light *first);
+    // Gives the k-th further node of the first node its "DMX Address".
+    static void addressNode(const Light *first, Light *node, int k);
     // The node count the fixture's pixel and cell counts ask for; 1 (with a
     // warning) when those nodes would not fit in one port's channels.
     int wantedNodes(const Light *first) const;

@@ -5,6 +5,7 @@
 #include "modelconstants.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -109,6 +110,60 @@ Light *setUpRequestRow(Installation &site)
     supply->computePortSizes();
     return light;
 }
+constexpr quint64 kDescribedSerial = 0x00100001;
+
+// A supply with three lights at channels 0, 3 and 6, saved to a map file
+// and opened again through the model's file load: every light then holds the
+// "DMX Address" its channel gives. The supply is at protocol version 2 and,
+// with `settings`, holds "DMX Address" 1 and "Resolution" "8 bit".
+struct LoadedMap
+{
+    QTemporaryDir dir;
+    MapModel model;
+    DataSupply *supply = nullptr;
+    QList<Light *> lights;
+
+    explicit LoadedMap(bool settings)
+    {
+        const QString path = dir.filePath(QStringLiteral("site.map"));
+        {
+            Installation site(kModeVyrexUnicast);
+            // A serial the device descriptions know: the file keeps the
+            // properties they name.
+            site.supply->setSerialNumber(kDescribedSerial);
+            site.supply->setVersion(2);
+            if (settings) {
+                site.supply->setProperty("DMX Address", "1");
+                site.supply->setProperty("Resolution", "8 bit");
+            }
+            for (quint64 uid = 1; uid <= 3; ++uid)
+                site.light(uid, int(uid - 1) * 3);
+            if (!site.model.saveMap(path, site.model.getDataSupplies().keys(), site.model.getLights().keys()))
+                return;
+        }
+        if (!model.openMap(path, {}))
+            return;
+        supply = model.getDataSupply(0x100);
+        for (quint64 uid = 1; uid <= 3; ++uid)
+            lights.append(model.getLight(uid));
+    }
+
+    bool loaded() const
+    {
+        return supply && !lights.contains(nullptr)
+            && std::all_of(lights.cbegin(), lights.cend(), [](const Light *light) {
+                   return light->getProperty("DMX Address") == QString::number(light->getChannel() + 1);
+               });
+    }
+
+    QList<int> channels() const
+    {
+        QList<int> list;
+        for (const Light *light : lights)
+            list.append(light->getChannel());
+        return list;
+    }
+};
 
 } // namespace
 
@@ -609,67 +664,171 @@ private Q_SLOTS:
         QCOMPARE(light->getBytesPerChannel(), 1);
     }
 
-    // A fixture that read its own address keeps it when the supply's setting
-    // arrives later, as it does when both are read in one discovery; the
-    // light the supply lays out beside it moves.
-    void ownAddressStaysWhenTheSupplyChanges_data()
+    // A change of a setting the supply already holds moves every light as
+    // the setting gives, also one holding a "DMX Address" of its own (every
+    // light of a map file does) and one whose fixture reported it.
+    void laterChangesMoveEveryLight_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::addColumn<int>("placedChannel");
-        QTest::newRow("resolution") << "Resolution" << "8 bit" << "16 bit" << 12;
-        QTest::newRow("address") << "DMX Address" << "1" << "11" << 16;
-        QTest::newRow("base light number") << "Base Light Number" << "0" << "2" << 12;
-        QTest::newRow("channel mode") << "DidezoZovu Mode" << "3-Ch In/4-Ch Out" << "4-Ch In/Out" << 8;
+        QTest::addColumn<bool>("reported");
+        QTest::addColumn<int>("fixtureChannel"); // from channel 9 ("DMX Address" 10)
+        QTest::addColumn<int>("placedChannel");  // from channel 6
+        for (const bool reported : {false, true}) {
+            const char *how = reported ? "reported" : "held";
+            QTest::addRow("resolution, %s", how) << "Resolution" << "8 bit" << "16 bit" << reported << 18 << 12;
+            QTest::addRow("address, %s", how) << "DMX Address" << "1" << "11" << reported << 19 << 16;
+            QTest::addRow("base light number, %s", how) << "Base Light Number" << "0" << "2" << reported << 15 << 12;
+            QTest::addRow("channel mode, %s", how)
+                << "DidezoZovu Mode" << "3-Ch In/4-Ch Out" << "4-Ch In/Out" << reported << 12 << 8;
+        }
     }
 
-    void ownAddressStaysWhenTheSupplyChanges()
+    void laterChangesMoveEveryLight()
     {
         QFETCH(QString, name);
         QFETCH(QString, before);
         QFETCH(QString, after);
+        QFETCH(bool, reported);
         Installation site(kModeVyrexUnicast);
         site.supply->setProperty(name, before);
         Light *fixture = site.light(1, 0);
-        fixture->setProperty("DMX Address", "5");
+        fixture->setProperty("DMX Address", "10");
+        fixture->setAddressReported(reported);
         Light *placed = site.light(2, 6);
         QSignalSpy moved(site.supply, &DataSupply::updatedLightProperty);
         site.supply->setProperty(name, after);
-        QCOMPARE(fixture->getChannel(), 4);
-        QCOMPARE(fixture->getProperty("DMX Address"), QStringLiteral("5"));
+        QTEST(fixture->getChannel(), "fixtureChannel");
         QTEST(placed->getChannel(), "placedChannel");
-        for (const QList<QVariant> &signal : moved)
-            QCOMPARE(signal.at(0).toULongLong(), quint64(2));
+        QCOMPARE(moved.count(), 2);
+        QCOMPARE(moved.at(0), QVariantList({quint64(1), QString("DMX Address"),
+                                            QString::number(fixture->getChannel() + 1)}));
     }
 
-    // A fixture at its own address keeps its channel, but still takes the
-    // supply's resolution and channel mode: they decide the bytes the supply
-    // sends for it.
-    void ownAddressTakesTheSupplyLayout_data()
+    // A setting the supply did not hold before (a discovery's read may bring
+    // it after the fixtures reported their addresses) leaves the lights
+    // whose fixtures reported their address where they are; lights that only
+    // hold an address, as those of a map file, move as the setting gives.
+    void firstSettingKeepsReportedAddresses_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<int>("bytesPerChannel");
-        QTest::newRow("to 16 bit") << "Resolution" << "8 bit" << "16 bit" << 2;
-        QTest::newRow("back to 8 bit") << "Resolution" << "16 bit" << "8 bit" << 1;
-        QTest::newRow("channel mode") << "DidezoZovu Mode" << "3-Ch In/4-Ch Out" << "4-Ch In/Out" << 1;
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("reported");
+        QTest::addColumn<QList<int>>("channels"); // from "DMX Address" 1 and 7
+        for (const bool reported : {false, true}) {
+            const char *how = reported ? "reported" : "held";
+            const auto moved = [reported](const QList<int> &channels) {
+                return reported ? QList<int>{0, 6} : channels;
+            };
+            QTest::addRow("resolution 16 bit, %s", how) << "Resolution" << "16 bit" << reported << moved({0, 12});
+            QTest::addRow("resolution 8 bit, %s", how) << "Resolution" << "8 bit" << reported << moved({0, 6});
+            QTest::addRow("address, %s", how) << "DMX Address" << "11" << reported << moved({10, 16});
+            QTest::addRow("base light number, %s", how) << "Base Light Number" << "2" << reported << moved({6, 12});
+            QTest::addRow("channel mode, %s", how) << "DidezoZovu Mode" << "4-Ch In/Out" << reported << moved({0, 6});
+        }
     }
 
-    void ownAddressTakesTheSupplyLayout()
+    void firstSettingKeepsReportedAddresses()
     {
         QFETCH(QString, name);
-        QFETCH(QString, before);
-        QFETCH(QString, after);
+        QFETCH(QString, value);
+        QFETCH(bool, reported);
+        Installation site(kModeVyrexUnicast);
+        const QList<Light *> lights = {site.light(1, 0), site.light(2, 0)};
+        lights[0]->setProperty("DMX Address", "1");
+        lights[1]->setProperty("DMX Address", "7");
+        for (Light *light : lights)
+            light->setAddressReported(reported);
+        site.supply->setProperty(name, value);
+        QTEST(QList<int>({lights[0]->getChannel(), lights[1]->getChannel()}), "channels");
+    }
+
+    // A light whose fixture reported its address still takes a first
+    // resolution or channel mode: they decide the bytes sent for it.
+    void reportedAddressTakesTheSupplyLayout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("bytesPerChannel");
+        QTest::newRow("16 bit") << "Resolution" << "16 bit" << 2;
+        QTest::newRow("8 bit") << "Resolution" << "8 bit" << 1;
+        QTest::newRow("channel mode") << "DidezoZovu Mode" << "4-Ch In/Out" << 1;
+    }
+
+    void reportedAddressTakesTheSupplyLayout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
         Installation site(kModeVyrexUnicast);
         Light *fixture = site.light(1, 0);
-        site.supply->setProperty(name, before);
         fixture->setProperty("DMX Address", "5");
-        site.supply->setProperty(name, after);
+        fixture->setAddressReported(true);
+        site.supply->setProperty(name, value);
         QCOMPARE(fixture->getChannel(), 4);
-        QCOMPARE(fixture->getProperty(name), after);
+        QCOMPARE(fixture->getProperty(name), value);
         QTEST(fixture->getBytesPerChannel(), "bytesPerChannel");
+    }
+
+    // The worked cases on lights a map file gave their addresses, whether
+    // the supply had its settings when saved or takes them the first time.
+    void loadedLightsMoveWithTheSupply_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QList<int>>("moved");
+        QTest::addColumn<QString>("back");
+        for (const bool settings : {true, false}) {
+            const char *file = settings ? "saved with the supply's settings" : "supply saved without settings";
+            QTest::addRow("address 1 to 101, %s", file)
+                << settings << "DMX Address" << "101" << QList<int>{100, 103, 106} << "1";
+            QTest::addRow("8 bit to 16 bit, %s", file)
+                << settings << "Resolution" << "16 bit" << QList<int>{0, 6, 12} << "8 bit";
+        }
+    }
+
+    void loadedLightsMoveWithTheSupply()
+    {
+        QFETCH(bool, settings);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(QString, back);
+        LoadedMap map(settings);
+        QVERIFY(map.loaded());
+        // The file keeps the supply's "Resolution" (its "DMX Address" is not
+        // written to files).
+        QCOMPARE(map.supply->getProperty("Resolution"), settings ? QStringLiteral("8 bit") : QString());
+        map.supply->setProperty(name, value);
+        QTEST(map.channels(), "moved");
+        map.supply->setProperty(name, back);
+        QCOMPARE(map.channels(), QList<int>({0, 3, 6}));
+    }
+
+    // Red, green and blue lights of a map file: at 16 bit each one's six
+    // bytes follow the previous one's, and back at 8 bit its three bytes.
+    void resolutionKeepsTheLightsApart()
+    {
+        LoadedMap map(true);
+        QVERIFY(map.loaded());
+        const QList<ZVColor> colours = {ZVColor::fromRgb(255, 0, 0), ZVColor::fromRgb(0, 255, 0),
+                                        ZVColor::fromRgb(0, 0, 255)};
+        SendRecorder sent(map.supply);
+        const auto frame = [&] {
+            for (qsizetype i = 0; i < map.lights.size(); ++i)
+                map.lights[i]->mixColor(colours[i], 1);
+            return map.supply->updateLights() && !sent.data.isEmpty() ? sent.data.takeLast() : QByteArray();
+        };
+        map.supply->setProperty("Resolution", "16 bit");
+        QCOMPARE(frame(), QByteArray::fromHex("ffff 0000 0000"    // red at DMX address 1
+                                              "0000 ffff 0000"    // green at 7
+                                              "0000 0000 ffff")   // blue at 13
+                              + QByteArray(6, 0));                // send size 24
+        map.supply->setProperty("Resolution", "8 bit");
+        QCOMPARE(frame(), QByteArray::fromHex("ff0000"    // red at DMX address 1
+                                              "00ff00"    // green at 4
+                                              "0000ff")   // blue at 7
+                              + QByteArray(15, 0));
     }
 
     void channelModeMovesTheLights()
@@ -708,42 +867,60 @@ private Q_SLOTS:
         QCOMPARE(supply.getSoftwareVersion(), QStringLiteral("SFT-7"));
     }
 
-    // What a device reports as its "Protocol Version" replaces the version
-    // the supply was discovered with only when it is one it sends with; a
-    // supply discovered at version 2 that reports 0 keeps sending port outputs.
+    // What a device reports as its "Protocol Version" becomes the supply's
+    // version, and the frame takes that version's form; a version above 3
+    // sends nothing. A reported 0 or a text that is no number leaves a
+    // network supply's version as it was (version 0 would silence its
+    // ports); a USB supply keeps the 0 that sends its buffers over USB.
     void protocolVersionFromDevice_data()
     {
+        QTest::addColumn<int>("mode");
         QTest::addColumn<int>("discovered");
         QTest::addColumn<QString>("reported");
         QTest::addColumn<int>("expected");
-        QTest::newRow("version 1 by name") << 2 << "Vyrex v1" << 1;
-        QTest::newRow("version 3 by name") << 2 << "Vyrex v3" << 3;
-        QTest::newRow("version 2 as a number") << 1 << "2" << 2;
-        QTest::newRow("0 keeps 2") << 2 << "0" << 2;
-        QTest::newRow("0 keeps 3") << 3 << "0" << 3;
-        QTest::newRow("0 keeps 1") << 1 << "0" << 1;
-        QTest::newRow("above the versions keeps 2") << 2 << "4" << 2;
-        QTest::newRow("255 keeps 3") << 3 << "255" << 3;
-        QTest::newRow("no number keeps 2") << 2 << "unknown" << 2;
-        QTest::newRow("empty keeps 2") << 2 << "" << 2;
+        QTest::addColumn<QStringList>("frame");
+        const QStringList dmx{"dmx 198.18.0.20 0 0 [512]"};
+        const QStringList portOut{"portout 198.18.0.20 ffffffff 1 0 0 [512]"};
+        const QStringList usb{"usb abcd 0 [512]"};
+        const QStringList nothing;
+        const int network = kModeVyrexUnicast;
+        QTest::newRow("network, 0 keeps 2") << network << 2 << "0" << 2 << portOut;
+        QTest::newRow("network, empty keeps 2") << network << 2 << "" << 2 << portOut;
+        QTest::newRow("network, abc keeps 2") << network << 2 << "abc" << 2 << portOut;
+        QTest::newRow("network, 1") << network << 2 << "1" << 1 << dmx;
+        QTest::newRow("network, 2") << network << 1 << "2" << 2 << portOut;
+        QTest::newRow("network, 3") << network << 2 << "3" << 3 << portOut;
+        QTest::newRow("network, 4 sends nothing") << network << 2 << "4" << 4 << nothing;
+        QTest::newRow("network, 7 sends nothing") << network << 3 << "7" << 7 << nothing;
+        QTest::newRow("network, version 1 by name") << network << 2 << "Vyrex v1" << 1 << dmx;
+        QTest::newRow("network, version 3 by name") << network << 2 << "Vyrex v3" << 3 << portOut;
+        QTest::newRow("network, 0 keeps 1") << network << 1 << "0" << 1 << dmx;
+        QTest::newRow("network, 0 keeps 3") << network << 3 << "0" << 3 << portOut;
+        QTest::newRow("network, 255 sends nothing") << network << 3 << "255" << 255 << nothing;
+        QTest::newRow("network, no 16-bit number keeps 2") << network << 2 << "65538" << 2 << portOut;
+        for (const char *reported : {"0", "", "abc", "1", "2", "3", "4", "7"})
+            QTest::addRow("USB, %s keeps 0", reported) << kModeUsb << 0 << reported << 0 << usb;
     }
 
     void protocolVersionFromDevice()
     {
+        QFETCH(int, mode);
         QFETCH(int, discovered);
         QFETCH(QString, reported);
         QFETCH(int, expected);
-        Installation site(kModeVyrexUnicast);
+        Installation site(mode);
         site.supply->setVersion(quint16(discovered));
-        site.light(1, 0);
+        Light *light = site.light(1, 0);
         site.supply->setProperty("Protocol Version", reported);
-        QCOMPARE(site.supply->getVersion(), quint16(expected));
+        QCOMPARE(int(site.supply->getVersion()), expected);
         // The reported text is kept as the device's setting.
         QCOMPARE(site.supply->getProperty("Protocol Version"), reported);
         SendRecorder sent(site.supply);
+        light->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
         QVERIFY(site.supply->updateLights());
-        QCOMPARE(sent.lines.size(), 1);
-        QVERIFY(sent.lines.first().startsWith(expected == 1 ? QStringLiteral("dmx ") : QStringLiteral("portout ")));
+        QTEST(sent.lines, "frame");
+        for (const QByteArray &data : std::as_const(sent.data))
+            QCOMPARE(data.left(3), QByteArray::fromHex("ff0000"));
     }
 
     void usbSupplyKeepsItsVersion()

@@ -231,26 +231,31 @@ private Q_SLOTS:
         QCOMPARE(model.getGroup(0x500)->getChildren(), QList<quint64>({0x000D2001})); // groups stay
     }
 
-    // A supply that kept its protocol version while its device reported
-    // another value reopens with the same version and the same reported
-    // value.
-    void keptProtocolVersionReopensTheSame_data()
+    // A supply reopens with the protocol version it had and the value its
+    // device reported: one it kept against a reported 0 or a text that is no
+    // 16-bit number, and one above 3 that it took (the file holds it as it
+    // is; such a supply sends nothing).
+    void protocolVersionReopensTheSame_data()
     {
         QTest::addColumn<int>("discovered");
         QTest::addColumn<QString>("reported");
-        QTest::newRow("2, reported 0") << 2 << "0";
-        QTest::newRow("3, reported 0") << 3 << "0";
-        QTest::newRow("1, reported no number") << 1 << "2abc";
-        QTest::newRow("3, reported 65538 (2 in 16 bits)") << 3 << "65538";
-        QTest::newRow("2, reported negative") << 2 << "-1";
-        QTest::newRow("2, reported above 32 bits") << 2 << "4294967299";
-        QTest::newRow("3 then 0") << 3 << "Vyrex v3";
+        QTest::addColumn<int>("expected");
+        QTest::newRow("2, reported 0") << 2 << "0" << 2;
+        QTest::newRow("3, reported 0") << 3 << "0" << 3;
+        QTest::newRow("1, reported no number") << 1 << "2abc" << 1;
+        QTest::newRow("3, reported 65538 (2 in 16 bits)") << 3 << "65538" << 3;
+        QTest::newRow("2, reported negative") << 2 << "-1" << 2;
+        QTest::newRow("2, reported above 32 bits") << 2 << "4294967299" << 2;
+        QTest::newRow("3 then 0") << 3 << "Vyrex v3" << 3;
+        QTest::newRow("2, reported 4") << 2 << "4" << 4;
+        QTest::newRow("1, reported 7") << 1 << "7" << 7;
     }
 
-    void keptProtocolVersionReopensTheSame()
+    void protocolVersionReopensTheSame()
     {
         QFETCH(int, discovered);
         QFETCH(QString, reported);
+        QFETCH(int, expected);
         QTemporaryDir dir;
         const QString path = dir.filePath("kept.map");
         QString shown;
@@ -262,7 +267,7 @@ private Q_SLOTS:
             supply->setProperty("Protocol Version", reported);
             if (reported.startsWith("Vyrex"))
                 supply->setProperty("Protocol Version", "0");
-            QCOMPARE(int(supply->getVersion()), discovered);
+            QCOMPARE(int(supply->getVersion()), expected);
             shown = supply->getProperty("Protocol Version");
             QVERIFY(model.saveMap(path, model.getDataSupplies().keys(), model.getLights().keys()));
         }
@@ -270,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(model.openMap(path, {}));
         const DataSupply *supply = model.getDataSupply(0x00100001);
         QVERIFY(supply);
-        QCOMPARE(int(supply->getVersion()), discovered);
+        QCOMPARE(int(supply->getVersion()), expected);
         QCOMPARE(supply->getProperty("Protocol Version"), shown);
     }
 

@@ -11,6 +11,7 @@
 #include "mapmodel.h"
 #include "networkactivity.h"
 #include "propertynames.h"
+#include "vyrexidentifier.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -176,23 +177,24 @@ private Q_SLOTS:
         QCOMPARE(toggles.count(), 0);
     }
 
-    // A known supply whose version sends nothing (0 from a map file, or one
-    // above the known versions) takes the version its rediscovery reports;
-    // a version it sends with stays as it is.
-    void rediscoveredSupplyTakesAVersionItSendsWith_data()
+    // A known network supply at version 0 (as a map file may hold) sends no
+    // light data on its plain ports: it takes the version its rediscovery
+    // reports unless that is 0 too. Any other known version stays, one above
+    // 3 included: the rediscovery takes the version string only.
+    void rediscoveredSupplyAtVersion0TakesTheReportedVersion_data()
     {
         QTest::addColumn<int>("known");
         QTest::addColumn<int>("discovered");
         QTest::addColumn<int>("expected");
         QTest::newRow("map 0, device 2") << 0 << 2 << 2;
         QTest::newRow("map 0, device 3") << 0 << 3 << 3;
-        QTest::newRow("map 7, device 1") << 7 << 1 << 1;
+        QTest::newRow("map 7, device 1") << 7 << 1 << 7;
         QTest::newRow("map 0, device 0") << 0 << 0 << 0;
-        QTest::newRow("map 0, device 9") << 0 << 9 << 0;
+        QTest::newRow("map 0, device 9") << 0 << 9 << 9;
         QTest::newRow("map 2, device 3") << 2 << 3 << 2;
     }
 
-    void rediscoveredSupplyTakesAVersionItSendsWith()
+    void rediscoveredSupplyAtVersion0TakesTheReportedVersion()
     {
         QFETCH(int, known);
         QFETCH(int, discovered);
@@ -604,6 +606,119 @@ private Q_SLOTS:
             QCOMPARE(l->getName(), renames ? value : oldName);
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.first().at(0).toULongLong(), first->getUid());
+    }
+
+    // Three fixtures discovered on one supply, each read as it reports its
+    // "DMX Address" (channels 0, 3, 6 when `addresses` is 1, 4, 7).
+    QList<Light *> readFixtures(const QStringList &addresses)
+    {
+        addSupply(kSupplySerial, kSupplyAddress);
+        const QList<quint64> serials = {0x000D0001, 0x000D0002, 0x000D0003};
+        m_builder->handleDiscoveredFixtures(kSupplyAddress,
+                                            {light(serials[0], 0), light(serials[1], 3), light(serials[2], 6)});
+        QList<Light *> lights;
+        for (qsizetype i = 0; i < serials.size(); ++i) {
+            m_builder->handleQueryResult(kSupplyAddress, serialNumberToString(serials[i]),
+                                         PropertyNames::kDmxAddress, addresses.at(i));
+            lights << m_model->getLight(serials[i]);
+        }
+        return lights;
+    }
+
+    void supplyReplies(const QString &name, const QString &value)
+    {
+        m_builder->handleQueryResult(kSupplyAddress, serialNumberToString(kSupplySerial), name, value);
+    }
+
+    // Fixtures read from the wire move with their supply's settings like any
+    // light: "DMX Address" 1 to 101 moves 0, 3, 6 to 100, 103, 106; "8 bit"
+    // to "16 bit" moves 6 to 12, and back.
+    void readFixturesMoveWithTheSupply_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QList<int>>("moved");
+        QTest::newRow("address 1 to 101") << "DMX Address" << "1" << "101" << QList<int>{100, 103, 106};
+        QTest::newRow("8 bit to 16 bit") << "Resolution" << "8 bit" << "16 bit" << QList<int>{0, 6, 12};
+    }
+
+    void readFixturesMoveWithTheSupply()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, first);
+        QFETCH(QString, value);
+        const QList<Light *> lights = readFixtures({"1", "4", "7"});
+        QVERIFY(!lights.contains(nullptr));
+        supplyReplies(name, first);
+        QCOMPARE(channelsOf(lights), QList<int>({0, 3, 6}));
+        supplyReplies(name, value);
+        QTEST(channelsOf(lights), "moved");
+        supplyReplies(name, first);
+        QCOMPARE(channelsOf(lights), QList<int>({0, 3, 6}));
+    }
+
+    // The start-up discovery reads the fixtures and their supply in one
+    // task: a setting the supply did not hold before that arrives after the
+    // fixtures reported their addresses leaves them there (moving them would
+    // double the addresses at 16 bit), though they take its resolution. A
+    // later change of that setting moves them.
+    void startupKeepsTheReportedAddresses_data()
+    {
+        QTest::addColumn<QStringList>("addresses"); // the fixtures report
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("bytesPerChannel");
+        QTest::addColumn<QString>("later");
+        QTest::addColumn<QList<int>>("moved");
+        QTest::newRow("resolution")
+            << QStringList{"1", "7", "13"} << "Resolution" << "16 bit" << 2 << "8 bit" << QList<int>{0, 3, 6};
+        QTest::newRow("address")
+            << QStringList{"11", "17", "23"} << "DMX Address" << "11" << 1 << "21" << QList<int>{20, 26, 32};
+        QTest::newRow("base light number")
+            << QStringList{"7", "13", "19"} << "Base Light Number" << "2" << 1 << "3" << QList<int>{9, 15, 21};
+        QTest::newRow("channel mode") << QStringList{"1", "5", "9"} << "DidezoZovu Mode" << "4-Ch In/Out" << 1
+                                      << "3-Ch In/4-Ch Out" << QList<int>{0, 3, 6};
+    }
+
+    void startupKeepsTheReportedAddresses()
+    {
+        QFETCH(QStringList, addresses);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(QString, later);
+        const QList<Light *> lights = readFixtures(addresses);
+        QVERIFY(!lights.contains(nullptr));
+        const QList<int> reported = channelsOf(lights);
+        supplyReplies(name, value);
+        QCOMPARE(channelsOf(lights), reported);
+        for (const Light *light : lights)
+            QTEST(light->getBytesPerChannel(), "bytesPerChannel");
+        supplyReplies(name, later);
+        QTEST(channelsOf(lights), "moved");
+    }
+
+    // The further nodes of a multi-node fixture take their addresses from
+    // the first node's reply, and again when a read end refreshes or
+    // rebuilds them: a first setting of the supply leaves them in place too.
+    void reportedAddressReachesTheNodes_data()
+    {
+        QTest::addColumn<int>("nodes"); // further nodes before the read end; 3 in all are wanted
+        QTest::newRow("refreshed") << 2;
+        QTest::newRow("rebuilt") << 1;
+    }
+
+    void reportedAddressReachesTheNodes()
+    {
+        QFETCH(int, nodes);
+        Light *first = addMultiNode(0x0A000010, nodes, 4);
+        QVERIFY(first);
+        m_builder->handleQueryResult(kSupplyAddress, QStringLiteral("0A000010"), PropertyNames::kDmxAddress, "20");
+        m_builder->handleDeviceReadEnd(QStringLiteral("0A000010"), 2);
+        const QList<Light *> fixture = QList<Light *>{first} + m_model->getLightNodes(first);
+        QCOMPARE(channelsOf(fixture), QList<int>({19, 23, 27}));
+        supplyReplies(PropertyNames::kBaseLightNumber, "2");
+        QCOMPARE(channelsOf(fixture), QList<int>({19, 23, 27}));
     }
 
     // ---------------------------------------------------------------- read and write ends
