@@ -799,11 +799,19 @@ void DeviceManagementWidget::endPhaseIfRunning(ActivityMonitorItem *task, int ph
 
 void DeviceManagementWidget::handleTaskStatus(int taskId, const QString &status)
 {
-    if (ActivityMonitorItem *task = m_activityModel->findTaskItem(taskId)) {
+    ActivityMonitorItem *task = m_activityModel->findTaskItem(taskId);
+    // A row in the error state waits for the user as it is: a phase line
+    // that comes after the task's error (a discovery that could not be sent
+    // ends the task before its "Discovering" line) would start a spinner
+    // that no end stops.
+    if (task && task->getState() == ActivityMonitorItem::Failed)
+        task = nullptr;
+    if (task) {
         if (status.contains(kStatusDiscovering)) {
             task->setDiscovering(true);
             setPhase(task, ActivityMonitorItem::SupplyDiscoveryPhase, DeviceControlTask::DISCOVER, kPhaseSupplies);
         } else if (status.contains(kStatusDiscoveredLights)) {
+            noteDeviceAnswered(task);
             task->setDiscovering(true);
             setPhase(task, ActivityMonitorItem::FixtureDiscoveryPhase, DeviceControlTask::DISCOVER, kPhaseFixtures);
             endPhaseIfRunning(task, ActivityMonitorItem::SupplyDiscoveryPhase);
@@ -863,7 +871,8 @@ void DeviceManagementWidget::failTaskRow(ActivityMonitorItem *task)
 // A discovery ends "Ended" also when nothing answered it (a supply switched
 // off, a link down); its row says so instead of ending blank, since nothing
 // else changes (the tree keeps the devices it listed). A device that
-// answered was read, and its read counted it.
+// answered was read, and its read counted it, or it answered with its
+// fixtures.
 QString DeviceManagementWidget::endedStatusLine(const ActivityMonitorItem *task) const
 {
     const int type = task->getControlType();
@@ -871,6 +880,19 @@ QString DeviceManagementWidget::endedStatusLine(const ActivityMonitorItem *task)
     if (!discovery || task->getTaskId() == kLightControlTaskId || m_tasksWithDevices.contains(task->getTaskId()))
         return {};
     return kNoDeviceAnsweredText;
+}
+
+// A device answered the task: its fixtures' reply came. A USB fixture
+// discovery reads them in a task of its own, so its row counts no devices;
+// an end it passed on the way ("USB Scan Ended" of a device without
+// fixtures) no longer holds for it.
+void DeviceManagementWidget::noteDeviceAnswered(ActivityMonitorItem *task)
+{
+    m_tasksWithDevices.insert(task->getTaskId());
+    if (task->getStatusText() == kNoDeviceAnsweredText) {
+        task->setStatusText(QString());
+        m_activityModel->itemChanged(task);
+    }
 }
 
 void DeviceManagementWidget::taskDone()

@@ -150,6 +150,7 @@ private:
     // The status line a task row ends with: empty, or that no device
     // answered a discovery.
     QString endedStatusLine(const ActivityMonitorItem *task) const;
+    void noteDeviceAnswered(ActivityMonitorItem *task);
     void removeTaskRow(ActivityMonitorItem *task);
     void settleEmptyActivityList();
 
@@ -176,7 +177,8 @@ private:
     // Task ids of rows that ended and wait for their removal timer; ids, not
     // rows, so a timer never reaches a row that is gone.
     QList<int> m_endedTaskIds;
-    // Task ids of rows whose progress counted at least one device.
+    // Task ids of rows whose progress counted at least one device, or that a
+    // device answered with its fixtures.
     QSet<int> m_tasksWithDevices;
     int m_shownResultCount = -1;
     bool m_usbSelected = false;

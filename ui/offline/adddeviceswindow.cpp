@@ -427,7 +427,10 @@ bool AddDevicesWindow::typedNumbersAreUsable() const
 QString AddDevicesWindow::typedNumberRefusal() const
 {
     for (const NumberField &number : numberFieldsOf(*m_form, m_fixtureMode)) {
-        const QString text = number.field->cleanTextOf(number.field->text());
+        // A number the field takes is named as the field writes it once the
+        // user leaves it ("300" for a typed "+300").
+        const TypedSpinBox *field = number.field;
+        const QString text = field->cleanTextOf(field->takesItsText() ? field->valueText() : field->text());
         // An empty field is still to be filled in, not refused.
         if (!text.isEmpty() && !takesItsText(number))
             return tr(number.refusal).arg(text).arg(number.field->minimum()).arg(number.shownMaximum);

@@ -35,6 +35,13 @@ bool TypedSpinBox::textChangesValue() const
     return takesItsText() && valueFromText(text()) != value();
 }
 
+QString TypedSpinBox::valueText() const
+{
+    if (!specialValueText().isEmpty() && value() == minimum())
+        return specialValueText();
+    return prefix() + textFromValue(value()) + suffix();
+}
+
 QValidator::State TypedSpinBox::validate(QString &input, int &position) const
 {
     const QString text = cleanTextOf(input);

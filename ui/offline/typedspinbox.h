@@ -35,6 +35,10 @@ public:
     // Whether the text shown makes a value other than the field's, that is
     // whether valueChanged is about to tell it (textEdited comes first).
     bool textChangesValue() const;
+    // The text the field shows for its value once the user leaves it: a
+    // number it takes in another form ("+7", "007") is written as its value
+    // ("7") then, without a signal; the no-value entry as its own text.
+    QString valueText() const;
 
     QValidator::State validate(QString &input, int &position) const override;
     void stepBy(int steps) override;

@@ -101,7 +101,7 @@ void PropertySpinBox::setValue(int value)
         m_spinBox->setValue(shownFor(value));
     }
     m_storedValue = storedFromShown();
-    m_toldText = m_spinBox->text();
+    m_toldText = m_spinBox->valueText();
     setModified(false);
 }
 
@@ -119,7 +119,7 @@ void PropertySpinBox::setValue(const QString &value)
         m_spinBox->setValue(m_spinBox->minimum());
     }
     m_storedValue = storedFromShown();
-    m_toldText = m_spinBox->text();
+    m_toldText = m_spinBox->valueText();
     setModified(false);
 }
 
@@ -151,9 +151,11 @@ void PropertySpinBox::setReadOnly(bool readOnly)
     m_spinBox->setEnabled(!readOnly);
 }
 
+// The value as the field writes it once the user leaves it ("7" for a typed
+// "+7" or "007"): the page holds what the field goes on showing.
 void PropertySpinBox::onValueChanged()
 {
-    tell(m_spinBox->text(), m_spinBox->value() > shownMaximum());
+    tell(m_spinBox->valueText(), m_spinBox->value() > shownMaximum());
 }
 
 void PropertySpinBox::onTextTyped()
@@ -162,7 +164,7 @@ void PropertySpinBox::onTextTyped()
     if (m_spinBox->textChangesValue())
         return;
     if (m_spinBox->takesItsText()) {
-        const QString text = m_spinBox->text();
+        const QString text = m_spinBox->valueText();
         if (text != m_toldText)
             tell(text, m_spinBox->value() > shownMaximum());
         return;
@@ -188,7 +190,7 @@ void PropertySpinBox::onApply()
     setModified(false);
     if (m_storedValue >= m_minimum)
         clearSpecialValue();
-    m_toldText = m_spinBox->text();
+    m_toldText = m_spinBox->valueText();
 }
 
 void PropertySpinBox::onReset()
@@ -200,7 +202,7 @@ void PropertySpinBox::onReset()
         else
             m_spinBox->setValue(shownFor(m_storedValue));
     }
-    m_toldText = m_spinBox->text();
+    m_toldText = m_spinBox->valueText();
     setModified(false);
 }
 

@@ -251,7 +251,7 @@ private:
     void mergeFixtureValue(Light *light, bool first);
     void fillFixtureRows();
     void restrictModeItems(const QString &name);
-    void showStartupChannelRows();
+    void showStartupChannelRows(bool keepPendingEdits = false);
     void rebuildSelection(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts);
     QList<Light *> orderedLights() const;
     QList<DataSupply *> orderedSupplies() const;

@@ -28,6 +28,8 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 const QString kRangeKind = QStringLiteral("Range");
@@ -202,8 +204,14 @@ void SettingsPage::emitAllResetIfClean()
         emitAllReset();
 }
 
+// The startup rows count in both views: a supply whose ports are all of the
+// alternate type shows them too.
 bool SettingsPage::hasModifiedProperties() const
 {
+    const auto anyStartupRowModified = [this] {
+        return std::any_of(m_startupRows.cbegin(), m_startupRows.cend(),
+                           [](const PropertySpinBox *row) { return !row->isHidden() && row->isModified(); });
+    };
     if (m_pageMode == ControllerMode) {
         for (PropertyWidget *row : m_controllerHeaderRows) {
             if (row->isModified())
@@ -213,7 +221,7 @@ bool SettingsPage::hasModifiedProperties() const
             if (row->isModified())
                 return true;
         }
-        return false;
+        return anyStartupRowModified();
     }
     if (m_pageMode != FixtureMode)
         return false;
@@ -223,11 +231,7 @@ bool SettingsPage::hasModifiedProperties() const
         if (row->isModified())
             return true;
     }
-    for (PropertySpinBox *row : m_startupRows) {
-        if (!row->isHidden() && row->isModified())
-            return true;
-    }
-    return false;
+    return anyStartupRowModified();
 }
 
 bool SettingsPage::isIpAddressInUse(const QString &address) const

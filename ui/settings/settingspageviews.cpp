@@ -287,7 +287,7 @@ void SettingsPage::fillControllerRows(bool keepPendingEdits)
         if (row->isVisibleTo(this) && (!keepPendingEdits || !row->isModified()))
             row->setValue(m_mergedValues.value(rowName));
     }
-    showStartupChannelRows();
+    showStartupChannelRows(keepPendingEdits);
     m_firmwareRow->setVersion(m_mergedFirmware);
     m_firmwareRow->setVisible(!m_mergedFirmware.isEmpty() && m_mergedFamily != kNoValue
                               && !m_mergedFamily.contains(kKeypadFamily));
@@ -322,14 +322,16 @@ void SettingsPage::hideRowsForUsbSupply()
         universe->hide();
 }
 
-void SettingsPage::showStartupChannelRows()
+// A startup row that holds a pending edit keeps it when `keepPendingEdits`
+// is set, as the other rows do.
+void SettingsPage::showStartupChannelRows(bool keepPendingEdits)
 {
     for (int index = 0; index < m_startupRows.size(); ++index) {
         PropertySpinBox *row = m_startupRows.at(index);
         const bool shown = index < m_startupChannelCount;
         row->setVisible(shown);
         row->setEnabled(shown);
-        if (shown)
+        if (shown && (!keepPendingEdits || !row->isModified()))
             row->setValue(m_startupValues.value(m_startupChannelNames.value(quint8(index)), kNoValue));
     }
 }

@@ -105,6 +105,9 @@ private Q_SLOTS:
     void failedTaskShowsNoSpinner();
     void discoveryRowSaysWhenNoDeviceAnswered_data();
     void discoveryRowSaysWhenNoDeviceAnswered();
+    void fixturesFoundAfterAnEndTakeTheNoAnswerLineBack();
+    void phaseLineAfterTheErrorStartsNoSpinner_data();
+    void phaseLineAfterTheErrorStartsNoSpinner();
     void taskRowHoldsTwoLinesInTheProgramLook();
 };
 
@@ -382,6 +385,20 @@ void TestDeviceManagementActivity::discoveryRowSaysWhenNoDeviceAnswered_data()
         << QString();
     QTest::newRow("read") << int(DeviceControlTask::READ) << QStringList{read, QStringLiteral("Ended")} << 0
                           << QString();
+    // A USB fixture discovery reads what it found in a task of its own: its
+    // fixtures' reply is the answer. The first device's end comes before the
+    // fixtures it found (one without fixtures ends the same way).
+    const QString usbEnded = QStringLiteral("USB Scan Ended");
+    const QString lights = QStringLiteral("Discovered Lights");
+    QTest::newRow("USB fixtures found")
+        << int(DeviceControlTask::DISCOVER_AND_READ)
+        << QStringList{usbEnded, lights, discovering, QStringLiteral("Ended")} << 0 << QString();
+    QTest::newRow("USB fixtures on the second device")
+        << int(DeviceControlTask::DISCOVER_AND_READ)
+        << QStringList{usbEnded, usbEnded, lights, discovering, QStringLiteral("Ended")} << 0 << QString();
+    QTest::newRow("fixtures of a supply, no read counted")
+        << int(DeviceControlTask::DISCOVER) << QStringList{discovering, lights, QStringLiteral("Ended")} << 0
+        << QString();
 }
 
 void TestDeviceManagementActivity::discoveryRowSaysWhenNoDeviceAnswered()
@@ -397,11 +414,60 @@ void TestDeviceManagementActivity::discoveryRowSaysWhenNoDeviceAnswered()
     for (const QString &status : std::as_const(statuses))
         Q_EMIT task->signalTaskStatus(id, status);
     QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Ended));
+    QCOMPARE(ActivityRows::spinningRows(row(id)), QStringList());
     QCOMPARE(row(id)->getStatusText(), endedLine);
     QCOMPARE(model()->data(model()->indexFromItem(row(id)), Qt::StatusTipRole).toString(), endedLine);
     saveShot(m_panel.get(), QStringLiteral("ended-%1").arg(shotTag()));
     // The row goes as any ended row does.
     m_clock.advance(3000);
+    QVERIFY(!row(id));
+}
+
+// A USB fixture discovery passes a device's end ("USB Scan Ended") before
+// the fixtures another device answered with: while those are found the row
+// no longer says that no device answered.
+void TestDeviceManagementActivity::fixturesFoundAfterAnEndTakeTheNoAnswerLineBack()
+{
+    FakeDeviceTask *task = start(DeviceControlTask::DISCOVER_AND_READ);
+    const int id = task->taskId();
+    Q_EMIT task->signalTaskStatus(id, QStringLiteral("USB Scan Ended"));
+    QTRY_COMPARE(row(id)->getStatusText(), QStringLiteral("No device answered."));
+    Q_EMIT task->signalTaskStatus(id, QStringLiteral("Discovered Lights"));
+    QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Running));
+    QCOMPARE(row(id)->getStatusText(), QString());
+    QCOMPARE(model()->data(model()->indexFromItem(row(id)), Qt::StatusTipRole).toString(), QString());
+    saveShot(m_panel.get(), QStringLiteral("usb-fixtures-found-after-an-end"));
+    Q_EMIT task->signalTaskStatus(id, QStringLiteral("Ended"));
+    QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Ended));
+    QCOMPARE(row(id)->getStatusText(), QString());
+}
+
+// A discovery whose first datagram cannot be sent (the link is down) ends in
+// error before its "Discovering" line arrives: the row stays in the error
+// state and no phase starts a spinner after it.
+void TestDeviceManagementActivity::phaseLineAfterTheErrorStartsNoSpinner_data()
+{
+    QTest::addColumn<QString>("late");
+    QTest::newRow("discovering") << QStringLiteral("Discovering Ethernet Devices");
+    QTest::newRow("discovered lights") << QStringLiteral("Discovered Lights");
+    QTest::newRow("read") << QStringLiteral("Read");
+}
+
+void TestDeviceManagementActivity::phaseLineAfterTheErrorStartsNoSpinner()
+{
+    QFETCH(QString, late);
+    FakeDeviceTask *task = start(DeviceControlTask::DISCOVER_AND_READ);
+    const int id = task->taskId();
+    Q_EMIT task->signalTaskStatus(id, QStringLiteral("Ended ERROR"));
+    QTRY_COMPARE(row(id)->getState(), int(ActivityMonitorItem::Failed));
+    Q_EMIT task->signalTaskStatus(id, late);
+    QCOMPARE(row(id)->getState(), int(ActivityMonitorItem::Failed));
+    QCOMPARE(ActivityRows::spinningRows(model()->getRootItem()), QStringList());
+    QCOMPARE(ActivityRows::iconName(row(id)->getStatusIcon()), QStringLiteral("task-error.svg"));
+    saveShot(m_panel.get(), QStringLiteral("late-%1").arg(shotTag()));
+    m_clock.advance(10000);
+    QVERIFY(row(id));
+    clickArea(row(id), false);
     QVERIFY(!row(id));
 }
 

@@ -551,6 +551,52 @@ private Q_SLOTS:
         QCOMPARE(host.model.getLights().size(), lights + 1);
     }
 
+    // A number the field takes, typed in another form ("+300", "0017"), is
+    // written as its value once the user leaves the field: the reason under
+    // the form names it as the field shows it then.
+    void aRefusedNumberInAnotherFormIsNamedAsShown_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("reason");
+        const QString devices = QStringLiteral("Number of Devices %1 is not a number of devices: type a number of 1 "
+                                               "to 200.");
+        const QString port = QStringLiteral("Port %1 is not a port: type a number of 1 to 16.");
+        QTest::newRow("count +300") << QStringLiteral("spinBoxNumberOfDevices") << QStringLiteral("+300")
+                                    << QStringLiteral("300") << devices.arg(300);
+        QTest::newRow("count 0300") << QStringLiteral("spinBoxNumberOfDevices") << QStringLiteral("0300")
+                                    << QStringLiteral("300") << devices.arg(300);
+        QTest::newRow("port 0017") << QStringLiteral("fixtureSpinBoxPorts") << QStringLiteral("0017")
+                                   << QStringLiteral("17") << port.arg(17);
+    }
+
+    void aRefusedNumberInAnotherFormIsNamedAsShown()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, reason);
+        Host host;
+        QVERIFY(activate(&host.page));
+        host.prepareFixtures();
+        host.enterFixtures(QStringLiteral("e0300"), 1, 3, 1);
+        QVERIFY(host.add->isEnabled());
+        auto *spinBox = host.window->findChild<QSpinBox *>(field);
+        QVERIFY(spinBox && spinBox->isVisible());
+        clickAndType(spinBox, typed);
+        QTest::keyClick(spinBox, Qt::Key_Tab);
+        QVERIFY(!spinBox->hasFocus());
+        auto *refused = host.part<QLabel>("addRefusedText");
+        QCOMPARE(spinBox->text(), shown);
+        QVERIFY(refused->isVisible());
+        QCOMPARE(refused->text(), reason);
+        QVERIFY(!host.add->isEnabled());
+        saveShot(&host.page, QStringLiteral("refused-as-shown-%1")
+                                 .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '),
+                                                                                            QLatin1Char('-'))));
+    }
+
     void leadingZerosReadAsDecimal()
     {
         Host host;

@@ -555,6 +555,52 @@ private Q_SLOTS:
         QCOMPARE(m_model->getLight(11)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
     }
 
+    // A number the field takes written in another form ("+7", "007") is
+    // written as its value once the user leaves the field: the page holds
+    // and applies that value, and the banner names it so.
+    void aNumberTypedInAnotherFormIsHeldAsShown_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("plus sign") << QStringLiteral("+7") << QStringLiteral("7") << true;
+        QTest::newRow("leading zeros") << QStringLiteral("007") << QStringLiteral("7") << true;
+        QTest::newRow("leading zero, above the range") << QStringLiteral("0600") << QStringLiteral("600") << false;
+    }
+
+    void aNumberTypedInAnotherFormIsHeldAsShown()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, taken);
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addLight(*m_model, 11, 1, {{QStringLiteral("DMX Address"), QStringLiteral("5")}});
+        m_page->handleSelectedDevicesChanged({11}, {}, {});
+        QVERIFY(activate(m_page));
+        m_page->hideNotificationBanner(); // the light's scan is incomplete
+        PropertySpinBox *row = m_page->dmxAddressRow();
+        QSpinBox *dmx = spinOf(row);
+        clickAndType(dmx, typed);
+        QTest::keyClick(dmx, Qt::Key_Tab);
+        QVERIFY(!dmx->hasFocus());
+        QCOMPARE(dmx->text(), shown);
+        QVERIFY(row->isModified());
+        QCOMPARE(m_page->modifiedProperties().value(QStringLiteral("DMX Address")), shown);
+        const QString refusal = SettingsPage::kInvalidValueText.arg(QStringLiteral("DMX Address"), shown);
+        QCOMPARE(m_page->banner()->isVisible(), !taken);
+        if (!taken)
+            QCOMPARE(m_page->banner()->text(), refusal);
+        QSignalSpy written(m_page, &SettingsPage::signalPropertiesChanged);
+        QCOMPARE(m_page->applyProperties(), taken);
+        QCOMPARE(written.count(), taken ? 1 : 0);
+        if (taken) {
+            QCOMPARE(written.first().at(1).value<PropertiesHash_T>().value(QStringLiteral("DMX Address")), shown);
+            QCOMPARE(m_model->getLight(11)->getProperty(QStringLiteral("DMX Address")), shown);
+        } else {
+            QCOMPARE(m_page->banner()->text(), refusal);
+        }
+    }
+
     // The banner names every field that is invalid now, in the page's
     // order: a second refused field joins the first, and a field's own undo
     // takes it out again.

@@ -1,6 +1,8 @@
 #include "settingspage.h"
 
+#include "datasupply.h"
 #include "manualclock.h"
+#include "modelconstants.h"
 #include "notificationbanner.h"
 #include "programlook.h"
 #include "propertycheckbox.h"
@@ -440,6 +442,60 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(written.size(), 2);
+    }
+
+    // A supply whose ports are all of the alternate type shows its startup
+    // channels: an edit there is pending like any other. A map change (a
+    // device's reply) keeps it on the screen, a selection change asks about
+    // it, and it never reaches the supply selected next.
+    void startupChannelEditOfASupplyStaysShownAndIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a number it takes") << QStringLiteral("9");
+        QTest::newRow("a refused number") << QStringLiteral("-5");
+    }
+
+    void startupChannelEditOfASupplyStaysShownAndIsAskedAbout()
+    {
+        QFETCH(QString, typed);
+        const QString channelName = QStringLiteral("Startup Channel 1");
+        for (const quint64 uid : {quint64(1), quint64(2)}) {
+            DataSupply *supply = addSupply(*m_model, uid, QStringLiteral("Supply %1").arg(uid),
+                                           QStringLiteral("10.0.0.2%1").arg(uid), {{channelName, QStringLiteral("7")}});
+            supply->setPortCount(1);
+            supply->setPortType(0, ModelConstants::kPortTypeAlternate);
+        }
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        PropertySpinBox *row = m_page->startupChannelRow(0);
+        QSpinBox *channel = spinOf(row);
+        QVERIFY(channel->isVisible());
+        QCOMPARE(channel->text(), QStringLiteral("7"));
+        clickAndType(channel, typed);
+        QTest::keyClick(channel, Qt::Key_Tab);
+        QCOMPARE(m_page->modifiedProperties().value(channelName), typed);
+        QVERIFY(m_page->hasModifiedProperties());
+
+        // The supply's reply to a read restates its value.
+        m_model->getDataSupply(1)->setProperty(channelName, QStringLiteral("7"));
+        m_page->refreshCurrentPage();
+        QCOMPARE(channel->text(), typed);
+        QVERIFY(row->isModified());
+        QCOMPARE(m_page->modifiedProperties().value(channelName), typed);
+        QVERIFY(!saveShot(m_page, QStringLiteral("startup-edit-after-reply-%1").arg(typed)).isEmpty());
+
+        ScriptedPrompter prompter;
+        prompter.answerCustom(0); // Clear changes
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({2}), {});
+        QCOMPARE(prompter.asked().size(), 1);
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(channel->text(), QStringLiteral("7"));
+        QVERIFY(!m_page->modifiedProperties().contains(channelName));
+        QTest::keyClick(spinOf(m_page->controllerRow(QStringLiteral("VYREX_UNIVERSE"))), Qt::Key_Up);
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QVERIFY(!signalsInOrder().contains(QStringLiteral("properties")));
+        QCOMPARE(m_model->getDataSupply(2)->getProperty(channelName), QStringLiteral("7"));
     }
 
     // A map change rebuilds the supply's rows but keeps an edit that is still
