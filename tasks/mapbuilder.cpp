@@ -325,7 +325,12 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
         return;
     const quint64 uid = serialNumberFromString(serialNumber);
     if (DataSupply *supply = m_mapModel->getDataSupply(uid)) {
+        const bool firstChannelLayout = !supply->hasProperty(propertyName)
+            && (PropertyNames::sameName(propertyName, PropertyNames::kResolution)
+                || PropertyNames::sameName(propertyName, PropertyNames::kDidezoZovuMode));
         supply->setProperty(propertyName, propertyValue);
+        if (firstChannelLayout)
+            readdressKeptNodes(supply);
         Q_EMIT signalDeviceStateChanged(uid, kStatePropertyStored);
         Q_EMIT signalMapModelChange(ipAddress);
         return;
@@ -433,6 +438,22 @@ void MapBuilder::refreshNodes(Light *first)
         node->copyPropertiesFrom(first);
         addressNode(first, node, int(k));
         Q_EMIT signalDeviceStateChanged(node->getUid(), kStateRenumbered);
+    }
+}
+
+// A supply's first resolution or channel mode leaves a fixture that reported
+// its address in place (DataSupply::setProperty) but may change its channel
+// count; the further nodes of such a multi-node fixture, addressed from the
+// first node's channels, take the addresses that follow them again.
+void MapBuilder::readdressKeptNodes(const DataSupply *supply)
+{
+    for (Light *first : supply->getLights()) {
+        if (!first->getNodeId().isNull() || !first->isAddressReported()
+            || !first->hasProperty(PropertyNames::kPixelCellCount))
+            continue;
+        const QList<Light *> nodes = m_mapModel->getLightNodes(first);
+        for (qsizetype k = 1; k <= nodes.size(); ++k)
+            addressNode(first, nodes.at(k - 1), int(k));
     }
 }
 

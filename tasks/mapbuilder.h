@@ -154,6 +154,7 @@ private:
     void refreshNodes(Light *first);
     // Gives the k-th further node of the first node its "DMX Address".
     static void addressNode(const Light *first, Light *node, int k);
+    void readdressKeptNodes(const DataSupply *supply);
     // The node count the fixture's pixel and cell counts ask for; 1 (with a
     // warning) when those nodes would not fit in one port's channels.
     int wantedNodes(const Light *first) const;

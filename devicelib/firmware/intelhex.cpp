@@ -84,6 +84,7 @@ void IntelHex::load()
     imageData.clear();
     intelHexBootLoaderBuffer.clear();
     m_placedImage.clear();
+    m_imageAtEndOfFile.clear();
     fileType = QStringLiteral("hex");
     QFile file(fileName);
     if (!openImageFile(file) || !checkGeometry())
@@ -259,6 +260,8 @@ bool IntelHex::applyRecord(const Record &record, ParseState &state)
         state.upperAddress = quint64(record.data[0]) << 8 | record.data[1];
         return true;
     case kHexEndOfFile:
+        state.seenEndOfFile = true;
+        return true;
     case kHexStartLinearAddress:
         return true;
     default:
@@ -271,6 +274,7 @@ bool IntelHex::applyRecord(const Record &record, ParseState &state)
 
 void IntelHex::storeData(const Record &record, ParseState &state)
 {
+    keepImageAtEndOfFile(record, state);
     if (state.bufferWritable)
         writeToBuffer(record, state);
     else
@@ -314,6 +318,17 @@ void IntelHex::placeBeyondWindow(const Record &record, const ParseState &state)
     if (m_placedImage.isEmpty())
         m_placedImage = intelHexBootLoaderBuffer;
     placeRecord(record, state, m_placedImage);
+}
+
+// The reader goes on after an end-of-file record; a device may not. The image
+// as it stood at that record is kept the first time a later record lands
+// inside the image.
+void IntelHex::keepImageAtEndOfFile(const Record &record, const ParseState &state)
+{
+    const quint64 base = (state.upperAddress << 16) + record.address;
+    if (!state.seenEndOfFile || !m_imageAtEndOfFile.isEmpty() || record.length == 0 || base >= imageSize)
+        return;
+    m_imageAtEndOfFile = m_placedImage.isEmpty() ? intelHexBootLoaderBuffer : m_placedImage;
 }
 
 void IntelHex::trackContiguity(const Record &record, ParseState &state)
@@ -399,4 +414,11 @@ quint32 IntelHex::getWord(quint32 index) const
 quint32 IntelHex::getWordAsPlaced(quint32 index) const
 {
     return wordAt(m_placedImage.isEmpty() ? intelHexBootLoaderBuffer : m_placedImage, index, wordSize);
+}
+
+quint32 IntelHex::getWordAtEndOfFile(quint32 index) const
+{
+    if (m_imageAtEndOfFile.isEmpty())
+        return getWordAsPlaced(index);
+    return wordAt(m_imageAtEndOfFile, index, wordSize);
 }

@@ -59,6 +59,10 @@ public:
     // checks the buffer and sends the file's records compares the two at the
     // words it checks.
     quint32 getWordAsPlaced(quint32 index) const;
+    // Like getWordAsPlaced, but as a device that ends the image at its first
+    // end-of-file record places it: the data records after that record,
+    // which this reader still reads, never reach such a device.
+    quint32 getWordAtEndOfFile(quint32 index) const;
     // SHA-256 of the file's bytes as they were read (empty when the file
     // could not be read): an engine that reads the file again to send it
     // compares, so that it sends only the bytes it checked.
@@ -82,6 +86,7 @@ private:
         int lineIndex = 0;
         bool seenData = false;
         quint64 nextAddress = 0;
+        bool seenEndOfFile = false;
     };
 
     void load();
@@ -100,6 +105,7 @@ private:
     // image is left out. The number of bytes written.
     quint64 placeRecord(const Record &record, const ParseState &state, QByteArray &image) const;
     void placeBeyondWindow(const Record &record, const ParseState &state);
+    void keepImageAtEndOfFile(const Record &record, const ParseState &state);
     void trackContiguity(const Record &record, ParseState &state);
     static quint32 wordAt(const QByteArray &image, quint32 index, unsigned wordSize);
     quint16 readImageValue(const std::optional<quint64> &offset, qsizetype trailerOffset,
@@ -119,6 +125,9 @@ private:
     // The boot-loader buffer with the records it did not take written over
     // it; empty while no such record wrote inside the image.
     QByteArray m_placedImage;
+    // The image as placed when the first end-of-file record was read; empty
+    // while no data record after that record wrote inside the image.
+    QByteArray m_imageAtEndOfFile;
     bool m_contiguous = true;
     QByteArray m_fileDigest;
     quint64 m_startAddress = 0;

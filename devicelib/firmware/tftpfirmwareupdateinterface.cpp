@@ -281,9 +281,10 @@ bool TFTPFirmwareUpdateInterface::sanitizeNextDevice()
 // out by address, and the transfer sends the file's text as it stands, so
 // the device places every record itself. A later record overwrites an
 // earlier one, and the address buffer holds the later value while it takes
-// records; only an image whose records past the buffer's window change the
-// magic or version word is refused, since the device would not keep the
-// value checked. Fails the device with a status line otherwise.
+// records; only an image whose records past the buffer's window, or after an
+// end-of-file record (where a device may end the image), change the magic or
+// version word is refused, since the device would not keep the value
+// checked. Fails the device with a status line otherwise.
 bool TFTPFirmwareUpdateInterface::sanitizeImage()
 {
     const auto refuse = [this](const QString &details, Mark mark = Mark::Dash,
@@ -308,8 +309,12 @@ bool TFTPFirmwareUpdateInterface::sanitizeImage()
                                               pageSize == 0 ? kDefaultPageSize : pageSize);
     if (!firmwareFile->isValid())
         return refuse(QStringLiteral("Bad hex file for ") + ipSerial());
-    if (!checkedWordsAsPlaced(serial))
+    if (!checkedWordsAsPlaced(serial, &IntelHex::getWordAsPlaced))
         return refuse(QStringLiteral("Hex file records the checks do not see change its magic value or version for ")
+                      + ipSerial());
+    if (!checkedWordsAsPlaced(serial, &IntelHex::getWordAtEndOfFile))
+        return refuse(QStringLiteral("Hex file records after its end-of-file record change its magic value or "
+                                     "version for ")
                       + ipSerial());
     if (!isTftpDeviceType(currentDevice.deviceType))
         return refuse(QStringLiteral("Bad type of ") + ipSerial(), Mark::DashUnspaced, State::InputSanitization);
@@ -320,12 +325,12 @@ bool TFTPFirmwareUpdateInterface::sanitizeImage()
 }
 
 // True when the words the checks read (magic value and version) are those a
-// device that places every record of the file ends with.
-bool TFTPFirmwareUpdateInterface::checkedWordsAsPlaced(quint64 serial) const
+// device ends with that places the records as `placed` reads them.
+bool TFTPFirmwareUpdateInterface::checkedWordsAsPlaced(quint64 serial, PlacedWord placed) const
 {
     for (const quint32 location : {deviceDictionary->getMagicLocation(serial, QString()),
                                    deviceDictionary->getVersionLocation(serial, QString())}) {
-        if (firmwareFile->getWordAsPlaced(location) != firmwareFile->getWord(location))
+        if ((firmwareFile.get()->*placed)(location) != firmwareFile->getWord(location))
             return false;
     }
     return true;

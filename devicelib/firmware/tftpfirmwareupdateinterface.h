@@ -28,8 +28,9 @@ class VyrexReadInterface;
 //     the device's description and checked (valid, device type, magic word
 //     and firmware major version read from the image laid out by address,
 //     so records may leave gaps and a later record overwrites an earlier
-//     one, but records past the buffer's window may not change the magic or
-//     version word; at most 65535 TFTP blocks);
+//     one, but records past the buffer's window or after an end-of-file
+//     record may not change the magic or version word; at most 65535 TFTP
+//     blocks);
 //  2. write request: a TFTP write request ("firmware", "netascii") goes to
 //     UDP port 69 of the device until it acknowledges with block 0 (6 tries,
 //     2 s apart);
@@ -134,7 +135,8 @@ private:
     // write request follows), false when it failed and was recorded.
     bool sanitizeNextDevice();
     bool sanitizeImage();
-    bool checkedWordsAsPlaced(quint64 serial) const;
+    using PlacedWord = quint32 (IntelHex::*)(quint32) const;
+    bool checkedWordsAsPlaced(quint64 serial, PlacedWord placed) const;
     bool sanitizeVersion();
     void failDevice(QList<TFTPDeviceRecord> &list);
     void nextDevice(QList<TFTPDeviceRecord> &list);

@@ -280,6 +280,69 @@ private Q_SLOTS:
         QCOMPARE(reader.getFileDigest(), IntelHex::fileDigestOf(text));
     }
 
+    // The reader reads on after an end-of-file record; the image as it stood
+    // at the first such record is what a device that ends the image there
+    // keeps. An image of 0x40 bytes, as above.
+    void imageAtTheEndOfFileRecord_data()
+    {
+        QTest::addColumn<Records>("records");
+        QTest::addColumn<int>("endAfter"); // records before the first end-of-file record
+        QTest::addColumn<QByteArray>("buffered");
+        QTest::addColumn<QByteArray>("atEnd");
+        QTest::addColumn<QStringList>("warnings");
+        constexpr char a = char(0xA1);
+        constexpr char b = char(0xB2);
+        const QByteArray aaaa(4, a);
+        const QByteArray aaba = QByteArray(2, a) + b + a;
+        const QStringList none;
+        const QStringList beyond{QStringLiteral("Index of record is beyond the end of the image size")};
+        QTest::newRow("end-of-file record last") << Records{{0x20, 4, a}, {0x22, 1, b}} << 2 << aaba << aaba
+                                                 << none;
+        QTest::newRow("a record after it changes a byte") << Records{{0x20, 4, a}, {0x22, 1, b}} << 1 << aaba
+                                                          << aaaa << none;
+        QTest::newRow("the same bytes after it") << Records{{0x20, 4, a}, {0x20, 4, a}} << 1 << aaaa << aaaa
+                                                 << none;
+        QTest::newRow("other bytes after it") << Records{{0x20, 4, a}, {0x30, 4, b}} << 1 << aaaa << aaaa << none;
+        QTest::newRow("every record after it") << Records{{0x20, 4, a}} << 0 << aaaa
+                                               << QByteArray(4, char(0xFF)) << none;
+        QTest::newRow("after it, beyond the image")
+            << Records{{0x20, 4, a}, {0x100, 4, b}} << 1 << aaaa << aaaa
+            << QStringList{QStringLiteral("Trying to write past end of intelHexBootLoaderBuffer")};
+        QTest::newRow("after it and past the window") << Records{{0, 0x40, a}, {0x22, 1, b}} << 1 << aaaa << aaaa
+                                                      << beyond;
+        QTest::newRow("past the window, then after it")
+            << Records{{0, 0x40, a}, {0x22, 1, b}, {0x20, 4, a}} << 2 << aaaa << aaba << beyond + beyond;
+    }
+
+    void imageAtTheEndOfFileRecord()
+    {
+        QFETCH(Records, records);
+        QFETCH(int, endAfter);
+        QFETCH(QByteArray, buffered);
+        QFETCH(QByteArray, atEnd);
+        QFETCH(QStringList, warnings);
+        const QByteArray endOfFile = IntelHexWriter::recordLine(1, 0, nullptr, 0);
+        QByteArray text;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (i == endAfter)
+                text += endOfFile;
+            const FilledRecord &record = records.at(i);
+            text += IntelHexWriter::write(QByteArray(record.length, record.fill), record.address, 16);
+            text.chop(endOfFile.size());
+        }
+        text += endOfFile;
+        QTemporaryDir dir;
+        const QString path = writeText(dir, QStringLiteral("records.hex"), text);
+        QVERIFY(!path.isEmpty());
+
+        expectWarnings(warnings);
+        IntelHex reader(path, 1, 0x40, 16);
+        QVERIFY(reader.isValid());
+        constexpr quint32 kWord = 0x20;
+        QCOMPARE(reader.getWord(kWord), qFromLittleEndian<quint32>(buffered.constData()));
+        QCOMPARE(reader.getWordAtEndOfFile(kWord), qFromLittleEndian<quint32>(atEnd.constData()));
+    }
+
     void fileDigestCoversEveryReadBlock()
     {
         // A text of more than one read block: the digest is that of the

@@ -293,6 +293,12 @@ void tst_TFTPFirmwareUpdateInterface::imagePlacedByTheDeviceGoesThroughUnchanged
     QTest::newRow("a later record writes the magic value over another")
         << concatenated({write(imageData(0x200, 0x12345678), 0, 16),
                          write(image.mid(kMagicOffset, 4), kMagicOffset, 16)});
+    // Records after an end-of-file record that leave the magic value and
+    // version as they were go through: a device that ends the image there
+    // keeps the same words.
+    QTest::newRow("the same records after the end-of-file record") << write(image, 0, 16) + write(image, 0, 16);
+    QTest::newRow("other bytes after the end-of-file record")
+        << write(image, 0, 16) + write(changed, 0x1F0, 16);
     // Once the whole 64 KiB image is read, the buffer takes no more records;
     // those that leave the magic and version words as they are go through.
     const QByteArray full = imageData(0x10000);
@@ -437,6 +443,22 @@ void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice_data()
     versionOverwritten.chop(12);
     versionOverwritten += IntelHexWriter::write(otherVersion.left(1), kVersionOffset, 16);
     QTest::newRow("version written over") << kSupplySerial << versionOverwritten << failed + unseen;
+    // An image with another magic value or version, its end-of-file record,
+    // then records that write the described ones: this reader reads on, but
+    // a device that ends the image at that record keeps the first values.
+    const QString afterEnd = "Hex file records after its end-of-file record change its magic value or version for "
+                             + id + kSupplySerial;
+    const QByteArray described = imageData(0x200);
+    QTest::newRow("magic value after the end-of-file record") << kSupplySerial
+        << IntelHexWriter::write(imageData(0x200, 0x12345678), 0, 16)
+               + IntelHexWriter::write(described.mid(kMagicOffset, 4), kMagicOffset, 16)
+        << failed + afterEnd;
+    QByteArray oldVersion = described;
+    qToLittleEndian(kImageVersion - 1, oldVersion.data() + kVersionOffset);
+    QTest::newRow("version after the end-of-file record") << kSupplySerial
+        << IntelHexWriter::write(oldVersion, 0, 16)
+               + IntelHexWriter::write(described.mid(kVersionOffset, 4), kVersionOffset, 16)
+        << failed + afterEnd;
     // Only the model's name as the description gives it is exempt.
     QTest::newRow("exempt model's name in other letter case") << kExemptCaseSerial << good
         << failed + "firmware Major Version fail for " + id + kExemptCaseSerial;

@@ -721,6 +721,53 @@ private Q_SLOTS:
         QCOMPARE(channelsOf(fixture), QList<int>({19, 23, 27}));
     }
 
+    // A first resolution or channel mode of the supply that arrives after a
+    // multi-node fixture reported its address leaves the first node where
+    // it is but changes its channel count: the further nodes follow its
+    // channels again, as a read end gives them, and no two nodes' bytes
+    // overlap. A later change moves every node as the setting gives.
+    void keptNodesFollowTheirFirstNode_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QList<int>>("channels");
+        QTest::addColumn<QString>("later");
+        QTest::addColumn<QList<int>>("moved");
+        QTest::newRow("16 bit") << PropertyNames::kResolution << PropertyNames::kSixteenBit
+                                << QList<int>{19, 27, 35} << PropertyNames::kEightBit << QList<int>{9, 13, 17};
+        QTest::newRow("8 bit") << PropertyNames::kResolution << PropertyNames::kEightBit << QList<int>{19, 23, 27}
+                               << PropertyNames::kSixteenBit << QList<int>{38, 46, 54};
+        QTest::newRow("3 channels in") << PropertyNames::kDidezoZovuMode << QStringLiteral("3-Ch In/4-Ch Out")
+                                       << QList<int>{19, 22, 25} << QStringLiteral("4-Ch In/Out")
+                                       << QList<int>{24, 28, 32};
+    }
+
+    void keptNodesFollowTheirFirstNode()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(QString, later);
+        Light *first = addMultiNode(0x0A000010, 2, 4);
+        QVERIFY(first);
+        m_builder->handleQueryResult(kSupplyAddress, QStringLiteral("0A000010"), PropertyNames::kDmxAddress, "20");
+        m_builder->handleDeviceReadEnd(QStringLiteral("0A000010"), 2);
+        const QList<Light *> fixture = QList<Light *>{first} + m_model->getLightNodes(first);
+        QCOMPARE(channelsOf(fixture), QList<int>({19, 23, 27}));
+        const auto apart = [&fixture] {
+            for (qsizetype k = 1; k < fixture.size(); ++k) {
+                if (fixture.at(k - 1)->byteImageEnd() > fixture.at(k)->getChannel())
+                    return false;
+            }
+            return true;
+        };
+        supplyReplies(name, value);
+        QTEST(channelsOf(fixture), "channels");
+        QVERIFY(apart());
+        supplyReplies(name, later);
+        QTEST(channelsOf(fixture), "moved");
+        QVERIFY(apart());
+    }
+
     // ---------------------------------------------------------------- read and write ends
 
     void readEndPassesTheStateOn()
