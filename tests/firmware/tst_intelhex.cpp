@@ -67,6 +67,22 @@ struct FilledRecord {
 };
 using Records = QList<FilledRecord>;
 
+// The records' file text, with the end-of-file record after the first
+// `endAfter` of them and once more at the end.
+QByteArray recordsText(const Records &records, qsizetype endAfter)
+{
+    const QByteArray endOfFile = IntelHexWriter::recordLine(1, 0, nullptr, 0);
+    QByteArray text;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i == endAfter)
+            text += endOfFile;
+        const FilledRecord &record = records.at(i);
+        text += IntelHexWriter::write(QByteArray(record.length, record.fill), record.address, 16);
+        text.chop(endOfFile.size());
+    }
+    return text + endOfFile;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FilledRecord)
@@ -261,12 +277,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, buffered);
         QFETCH(QByteArray, placed);
         QFETCH(QStringList, warnings);
-        QByteArray text;
-        for (const auto &[address, length, fill] : std::as_const(records)) {
-            text += IntelHexWriter::write(QByteArray(length, fill), address, 16);
-            text.chop(12); // the end-of-file record
-        }
-        text += IntelHexWriter::recordLine(1, 0, nullptr, 0);
+        const QByteArray text = recordsText(records, records.size());
         QTemporaryDir dir;
         const QString path = writeText(dir, QStringLiteral("records.hex"), text);
         QVERIFY(!path.isEmpty());
@@ -321,16 +332,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, buffered);
         QFETCH(QByteArray, atEnd);
         QFETCH(QStringList, warnings);
-        const QByteArray endOfFile = IntelHexWriter::recordLine(1, 0, nullptr, 0);
-        QByteArray text;
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            if (i == endAfter)
-                text += endOfFile;
-            const FilledRecord &record = records.at(i);
-            text += IntelHexWriter::write(QByteArray(record.length, record.fill), record.address, 16);
-            text.chop(endOfFile.size());
-        }
-        text += endOfFile;
+        const QByteArray text = recordsText(records, endAfter);
         QTemporaryDir dir;
         const QString path = writeText(dir, QStringLiteral("records.hex"), text);
         QVERIFY(!path.isEmpty());
