@@ -139,6 +139,7 @@ private:
     };
     void takeInEntry(MapFileContents &contents, size_t index, const NetworkInfo &network, LoadedUids &loaded);
     void takeInSupplies(MapFileContents &contents, size_t index, const NetworkInfo &network, LoadedUids &loaded);
+    void takeInOwnGroups(LoadedUids &loaded);
     // The light's own single-light group, under the light's uid; false (and
     // no group made) when a group holds that uid already.
     bool loadOwnGroup(const Light *light);
