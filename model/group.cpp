@@ -2,13 +2,13 @@
 
 #include "light.h"
 #include "mapmodel.h"
+#include "modelconstants.h"
 #include "xmlnode.h"
 
 namespace {
 
 constexpr int kRowsType = 1;
 constexpr int kFlatType = 2;
-constexpr int kSingleLightType = 3;
 constexpr int kOrderBlock = 5;
 constexpr int kClickOrder = 40;
 
@@ -174,7 +174,7 @@ void Group::rebuildRowGroups(Path &path)
     m_singleLight = nullptr;
     const bool entered = !path.contains(this);
     path.insert(this);
-    if (m_type == kSingleLightType && m_mapModel) {
+    if (m_type == ModelConstants::kSingleLightGroupType && m_mapModel) {
         m_singleLight = m_mapModel->getLight(m_uid);
     } else if (m_type == kFlatType) {
         m_rowGroups = childGroups();
@@ -232,7 +232,7 @@ void Group::buildGrid(Path &path)
             for (Group *rowGroup : std::as_const(m_rowGroups))
                 row += entriesOf(rowGroup, path);
             grid->rows.append(row);
-        } else if (m_type == kSingleLightType) {
+        } else if (m_type == ModelConstants::kSingleLightGroupType) {
             grid->rows.append(m_singleLight ? QList<Light *>{m_singleLight} : QList<Light *>());
         }
     }

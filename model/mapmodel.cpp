@@ -19,7 +19,6 @@ using namespace ModelConstants;
 
 namespace {
 
-constexpr int kSingleLightGroupType = 3;
 // The uid counter starts at a pseudo-random value below this (the range of
 // the smallest standard generator, whatever this platform's rand() gives).
 constexpr quint64 kUidStartRange = 32768;
@@ -133,14 +132,21 @@ bool MapModel::addLight(Light *light)
     if (!loadLight(light))
         return false;
     const quint64 uid = light->getUid();
+    if (loadOwnGroup(light))
+        Q_EMIT newGroup(uid);
+    Q_EMIT newLight(uid);
+    return true;
+}
+
+bool MapModel::loadOwnGroup(const Light *light)
+{
+    const quint64 uid = light->getUid();
     auto *own = new Group(kSingleLightGroupType, uid, light->getName());
     own->addChild(uid);
     if (loadGroup(own))
-        Q_EMIT newGroup(uid);
-    else
-        delete own;
-    Q_EMIT newLight(uid);
-    return true;
+        return true;
+    delete own;
+    return false;
 }
 
 // ------------------------------------------------------------------ deleting

@@ -139,6 +139,10 @@ private:
     };
     void takeInEntry(MapFileContents &contents, size_t index, const NetworkInfo &network, LoadedUids &loaded);
     void takeInSupplies(MapFileContents &contents, size_t index, const NetworkInfo &network, LoadedUids &loaded);
+    void takeInOwnGroups(LoadedUids &loaded);
+    // The light's own single-light group, under the light's uid; false (and
+    // no group made) when a group holds that uid already.
+    bool loadOwnGroup(const Light *light);
 
     // Index upkeep, called by the objects the model holds.
     void lightSerialChanged(Light *light, quint64 oldSerial);

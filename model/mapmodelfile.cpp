@@ -143,6 +143,7 @@ bool MapModel::takeInMap(MapFileContents &contents, NetworkInfo network)
         if (i % step == 0)
             Q_EMIT progressUpdated(i);
     }
+    takeInOwnGroups(loaded);
     contents.clear();
     Q_EMIT progressUpdated(count);
     if (!m_imageFile.isEmpty())
@@ -193,6 +194,29 @@ void MapModel::takeInEntry(MapFileContents &contents, size_t index, const Networ
         break;
     }
     entry = Entry(); // what was not taken in goes now
+}
+
+// Every light has its own single-light group, which effects reach it
+// through. A file the program saved holds them; one edited by hand or
+// written by another tool may not, and a light taken in without one would
+// stay dark under every effect. Such a light gets its group as a light added
+// to the model does, once the whole file is in, so the file's own groups
+// come first and keep their uids; a group of another type under the light's
+// uid is refused as a discovered light's group is, and the selection
+// group's reserved uid is never taken.
+void MapModel::takeInOwnGroups(LoadedUids &loaded)
+{
+    for (const quint64 uid : std::as_const(loaded.lights)) {
+        const Group *group = m_groups.value(uid);
+        if (group && group->getType() == kSingleLightGroupType)
+            continue;
+        if (uid == kSelectionGroupUid) {
+            Q_EMIT msg(tr("loadGroup: uid already exists"));
+            continue;
+        }
+        if (loadOwnGroup(m_lights.value(uid)))
+            loaded.groups.append(uid);
+    }
 }
 
 void MapModel::takeInSupplies(MapFileContents &contents, size_t index, const NetworkInfo &network,

@@ -15,6 +15,8 @@ constexpr qsizetype kFrameSuppliesInline = 128;
 // Uid of the effects page's selection group; never handed out as a new uid.
 constexpr quint64 kSelectionGroupUid = 21317;
 inline constexpr char kSelectionGroupName[] = "SLV Selection Group";
+// Type of a light's own group: it holds the light whose uid is its own.
+constexpr int kSingleLightGroupType = 3;
 
 // A serial number or uid that was not read from a device.
 constexpr quint64 kUnreadId = 0xFFFFFFFFu;

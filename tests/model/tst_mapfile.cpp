@@ -9,6 +9,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDevice>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -88,6 +89,33 @@ void fill(MapModel &model)
     auto *selection = new Group(1, kSelectionGroupUid, kSelectionGroupName);
     model.addGroup(selection);
     model.addGroup(new Group(2, 0x501, "slv selection group"));
+}
+
+// Every group of the model but the selection group, as uid -> (type, name,
+// order, children), for comparing the groups of two models.
+QMap<quint64, QVariantList> groupsOf(const MapModel &model)
+{
+    QMap<quint64, QVariantList> groups;
+    for (const Group *group : model.getGroups()) {
+        if (group->getUid() == kSelectionGroupUid)
+            continue;
+        QVariantList children;
+        for (const quint64 child : group->getChildren())
+            children << child;
+        groups.insert(group->getUid(), {group->getType(), group->getName(), group->getOrder(), children});
+    }
+    return groups;
+}
+
+// A supply with three lights (uids A, B, C) on its port and the group
+// elements a row puts before and after them.
+QByteArray lightsWithGroups(const QByteArray &before, const QByteArray &after)
+{
+    QByteArray text = "<map><version>2.3.1</version>" + before
+        + "<c><t>2</t><s>1</s><v>2</v><pl><p><pn>1</pn><pt>1</pt></p></pl><l>A</l><l>B</l><l>C</l></c>";
+    for (const char *uid : {"A", "B", "C"})
+        text += QByteArray("<l><s>") + uid + "</s><n>Light " + uid + "</n><c>1</c><ch>0</ch></l>";
+    return text + after + "</map>";
 }
 
 } // namespace
@@ -410,6 +438,142 @@ private Q_SLOTS:
         QCOMPARE(address.count(), 1);
         QCOMPARE(address.at(0), QVariantList({quint64(9), QString("DMX Address"), QString("1")}));
         QVERIFY(!model.getLight(9)->hasProperty("DMX Address"));
+    }
+
+    // A file the program saved holds every light's own group: it opens to
+    // the same groups, one announced per group element and none made, and
+    // saves the same again.
+    void savedGroupsOpenAsSaved()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("site.map");
+        MapModel model;
+        fill(model);
+        // Without the USB supply, which a file carries but does not load.
+        QVERIFY(model.saveMap(path, {0x00100001}, model.getLights().keys()));
+        const QByteArray text = readAll(path);
+        MapModel loaded;
+        QSignalSpy msgs(&loaded, &MapModel::msg);
+        QSignalSpy newGroups(&loaded, &MapModel::newGroup);
+        QVERIFY(loaded.openMap(path, {}));
+        QCOMPARE(newGroups.count(), text.count("<g>\n"));
+        QCOMPARE(groupsOf(loaded), groupsOf(model));
+        QVERIFY(!messages(msgs).join('\n').contains("already exists"));
+        const QString again = dir.filePath("again.map");
+        QVERIFY(loaded.saveMap(again, loaded.getDataSupplies().keys(), loaded.getLights().keys()));
+        // The same lines; groups and properties follow hash order.
+        QByteArrayList savedLines = text.split('\n');
+        QByteArrayList againLines = readAll(again).split('\n');
+        std::sort(savedLines.begin(), savedLines.end());
+        std::sort(againLines.begin(), againLines.end());
+        QCOMPARE(againLines, savedLines);
+    }
+
+    // Lights of a file without their own group elements (edited by hand or
+    // written by another tool) get their single-light groups as added lights
+    // do; the file's groups are taken in as they are.
+    void lightsWithoutGroupsGetTheirOwn_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // group elements before the lights
+        QTest::addColumn<QByteArray>("after");  // and after them
+        QTest::addColumn<QList<quint64>>("made"); // in the order announced
+        QTest::addColumn<int>("refused");         // own groups refused: the uid holds another group
+        QTest::newRow("no group elements") << QByteArray() << QByteArray() << QList<quint64>{0xA, 0xB, 0xC} << 0;
+        QTest::newRow("one light with its group")
+            << QByteArray() << QByteArray("<g><t>3</t><s>B</s><n>Bee</n><c>B</c></g>") << QList<quint64>{0xA, 0xC}
+            << 0;
+        QTest::newRow("its group before the light")
+            << QByteArray("<g><t>3</t><s>A</s><n>Ay</n><c>A</c></g>") << QByteArray() << QList<quint64>{0xB, 0xC}
+            << 0;
+        QTest::newRow("a group listing the lights is not theirs")
+            << QByteArray() << QByteArray("<g><t>2</t><s>40</s><n>Row</n><c>A</c><c>B</c><c>C</c></g>")
+            << QList<quint64>{0xA, 0xB, 0xC} << 0;
+        QTest::newRow("another type under a light's uid")
+            << QByteArray() << QByteArray("<g><t>1</t><s>C</s><n>Cee</n><c>A</c></g>") << QList<quint64>{0xA, 0xB}
+            << 1;
+        QTest::newRow("no type under a light's uid")
+            << QByteArray("<g><s>A</s></g>") << QByteArray() << QList<quint64>{0xB, 0xC} << 1;
+    }
+
+    void lightsWithoutGroupsGetTheirOwn()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QList<quint64>, made);
+        QFETCH(int, refused);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("other.map");
+        const QByteArray text = lightsWithGroups(before, after);
+        writeFile(path, text);
+        MapModel model;
+        QSignalSpy msgs(&model, &MapModel::msg);
+        QSignalSpy newGroups(&model, &MapModel::newGroup);
+        QVERIFY(model.openMap(path, {}));
+        const int fileGroups = int(text.count("<g>"));
+        QCOMPARE(model.getGroups().size(), fileGroups + made.size());
+        QCOMPARE(newGroups.count(), fileGroups + made.size());
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            const quint64 uid = made.at(i);
+            QCOMPARE(newGroups.at(fileGroups + i).at(0).toULongLong(), uid);
+            Group *own = model.getGroup(uid);
+            QVERIFY(own);
+            QCOMPARE(own->getType(), kSingleLightGroupType);
+            QCOMPARE(own->getChildren(), QList<quint64>{uid});
+            QCOMPARE(own->getName(), model.getLight(uid)->getName());
+            QCOMPARE(own->getLightGrid()->totalCount, 1);
+            QCOMPARE(own->getLightGrid()->rows.at(0).at(0), model.getLight(uid));
+        }
+        QCOMPARE(messages(msgs).count("loadGroup: uid already exists"), refused);
+        // The file's groups are as the file gives them.
+        if (Group *row = model.getGroup(0x40))
+            QCOMPARE(row->getLightGrid()->totalCount, 3);
+        if (Group *kept = model.getGroup(0xB); kept && !made.contains(0xB))
+            QCOMPARE(kept->getName(), QStringLiteral("Bee"));
+        if (Group *kept = model.getGroup(0xA); kept && !made.contains(0xA))
+            QCOMPARE(kept->getType(), before.contains("<t>3</t>") ? kSingleLightGroupType : 0);
+        if (Group *other = model.getGroup(0xC); other && !made.contains(0xC))
+            QCOMPARE(other->getType(), 1);
+
+        // A save holds the groups; the saved file reopens to the same groups
+        // and makes none.
+        const QString saved = dir.filePath("saved.map");
+        QVERIFY(model.saveMap(saved, model.getDataSupplies().keys(), model.getLights().keys()));
+        const QByteArray savedText = readAll(saved);
+        for (const quint64 uid : made)
+            QVERIFY(savedText.contains("<t>3</t>\n  <s>" + QByteArray::number(uid, 16).toUpper() + "</s>"));
+        MapModel reopened;
+        QSignalSpy reopenedGroups(&reopened, &MapModel::newGroup);
+        QVERIFY(reopened.openMap(saved, {}));
+        QCOMPARE(groupsOf(reopened), groupsOf(model));
+        QCOMPARE(reopenedGroups.count(), int(savedText.count("<g>\n")));
+        QCOMPARE(reopenedGroups.count(), int(model.getGroups().size()));
+    }
+
+    // The selection group's uid is never a light's own group, also in a
+    // model that does not hold the selection group.
+    void lightWithTheSelectionUidGetsNoGroup_data()
+    {
+        QTest::addColumn<bool>("selection");
+        QTest::newRow("selection group held") << true;
+        QTest::newRow("no selection group") << false;
+    }
+
+    void lightWithTheSelectionUidGetsNoGroup()
+    {
+        QFETCH(bool, selection);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("reserved.map");
+        writeFile(path, "<map><l><s>" + QByteArray::number(kSelectionGroupUid, 16) + "</s></l><l><s>9</s></l></map>");
+        MapModel model;
+        auto *group = selection ? new Group(1, kSelectionGroupUid, kSelectionGroupName) : nullptr;
+        if (group)
+            QVERIFY(model.addGroup(group));
+        QSignalSpy msgs(&model, &MapModel::msg);
+        QVERIFY(model.openMap(path, {}));
+        QVERIFY(model.getLight(kSelectionGroupUid));
+        QCOMPARE(model.getGroup(kSelectionGroupUid), group);
+        QCOMPARE(messages(msgs).count("loadGroup: uid already exists"), 1);
+        QVERIFY(model.getGroup(9)); // the other light gets its group
     }
 
     void hostileFileLoadsAndRenders()

@@ -21,8 +21,12 @@
 // has the same bytes. Each row's digest covers what opening the file did
 // (result, messages, progress, the map's values) and the bytes of the whole
 // opened model saved again; the digests were taken from the program before
-// the file was read in one pass. Hash iteration is made repeatable so that
-// the order of groups and properties in a saved file is too.
+// the file was read in one pass. A light the file brings without its own
+// single-light group gets one, so the saved bytes of such files hold one
+// more group element per such light and nothing else changed (opening
+// them still gives the same messages and progress). Hash iteration is made
+// repeatable so that the order of groups and properties in a saved file is
+// too.
 namespace {
 
 using namespace ModelConstants;
@@ -180,13 +184,13 @@ private Q_SLOTS:
         const QDir corpus(QStringLiteral(MAP_CORPUS_DIR));
         const QStringList folders{QStringLiteral("fuzz_mapfile"), QStringLiteral("fuzz_mapprocessor")};
         const QByteArray fixtures[][2] = {
-            {"fuzz_mapfile/channel-near-int-max.map", "acd9ed929006b1e9393ac534/e1b84904c2991298321274ae"},
+            {"fuzz_mapfile/channel-near-int-max.map", "acd9ed929006b1e9393ac534/1cb3e864c9adaad240d2eeed"},
             {"fuzz_mapfile/declaration.map", "78b944d4415ddecef45783fe/9caafe2bd33e84168fbc39a6"},
-            {"fuzz_mapfile/hostile.map", "acd9ed929006b1e9393ac534/a06ea51dbf9641f537dcb2f4"},
-            {"fuzz_mapfile/site.map", "b9fe2c0d109104da75e49fb1/8d6573899ba6f897e7e3c889"},
+            {"fuzz_mapfile/hostile.map", "acd9ed929006b1e9393ac534/136ab7cb44008acc41cd5658"},
+            {"fuzz_mapfile/site.map", "b9fe2c0d109104da75e49fb1/3f26e4af16a5c2eb87af4d39"},
             {"fuzz_mapprocessor/broken.map", "2848624f76a75287743c36b8/9caafe2bd33e84168fbc39a6"},
-            {"fuzz_mapprocessor/edges.map", "f7db0b02d49db0c93eee5041/700d601d7ecce5ca0a595869"},
-            {"fuzz_mapprocessor/saved.map", "b9fe2c0d109104da75e49fb1/8d6573899ba6f897e7e3c889"},
+            {"fuzz_mapprocessor/edges.map", "f7db0b02d49db0c93eee5041/fccf256e01ca773e630fdbc8"},
+            {"fuzz_mapprocessor/saved.map", "b9fe2c0d109104da75e49fb1/3f26e4af16a5c2eb87af4d39"},
             {"fuzz_mapprocessor/upper.map", "a4f345368049acd988d9b6db/9caafe2bd33e84168fbc39a6"},
         };
         for (const auto &[name, digest] : fixtures) {
@@ -195,7 +199,7 @@ private Q_SLOTS:
             QTest::newRow(name.constData()) << text << 1 << digest;
         }
         QTest::newRow("site twice merges") << readAll(corpus.filePath(QStringLiteral("fuzz_mapfile/site.map"))) << 2
-                                           << QByteArray("3049ec7b035dc104e31cf5c7/031d4a991e6d4bc7e5b01dd2");
+                                           << QByteArray("3049ec7b035dc104e31cf5c7/2d944443a2949638d8485772");
         QTest::newRow("long tags, comments, cdata")
             << QByteArray("<map><version>2.<!--x-->3<b>.1</b></version><imagefile><![CDATA[a b.png]]></imagefile>"
                           "<postsync> 1 </postsync><DataSupply><type>2</type><self>3A</self><name>N<!--c-->m</name>"
@@ -205,7 +209,7 @@ private Q_SLOTS:
                           "<properties><DMX_OFFSET>9</DMX_OFFSET><LED_CHEMISTRY>RGBW</LED_CHEMISTRY></properties>"
                           "<additional_data><k>v</k><e/></additional_data></light>"
                           "<group><type>1</type><self>40</self><name>G</name><o>3</o><child>B</child></group></map>")
-            << 1 << QByteArray("cc6e072dad6859aae5f37e4a/7b4fba46836f181de98d04a0");
+            << 1 << QByteArray("cc6e072dad6859aae5f37e4a/60b8adfd71e708d681750f89");
         QTest::newRow("two modes in one supply")
             << QByteArray("<map><c><t>2</t><t>5</t><t>0</t><s>1</s><pl>" + ports(2) + "</pl></c>"
                           "<c><t>2</t><s>1</s><n>again</n></c></map>")
@@ -213,12 +217,12 @@ private Q_SLOTS:
         QTest::newRow("duplicate uids merge")
             << QByteArray("<map><l><s>1</s><n>a</n><ch>3</ch></l><l><s>1</s><n>b</n></l>"
                           "<g><s>9</s></g><g><s>9</s><n>x</n></g></map>")
-            << 1 << QByteArray("ebf6cdba9e613f44bf3e3c05/da464add93ebd007ec5003e6");
+            << 1 << QByteArray("ebf6cdba9e613f44bf3e3c05/7c510c5fa8433e08550012f5");
         QTest::newRow("wrong types") << QByteArray("<map><c><t>two</t></c><c><t>2</t><s>zz</s><v>-1</v><u>-5</u>"
                                                    "<d>99999999999999999999</d><m>x</m></c><l><s>-1</s><pn>999</pn>"
                                                    "<ch>99999999999</ch><sn>-3</sn><fc>zz</fc></l><g><t>x</t><o>q</o>"
                                                    "<c>-</c></g><postsync>yes</postsync></map>")
-                                     << 1 << QByteArray("fe57d17dd9a5697581edf3ac/c4928b193261c10abf2cfc98");
+                                     << 1 << QByteArray("fe57d17dd9a5697581edf3ac/fee571448dee63d12174c680");
         QTest::newRow("huge port count") << QByteArray("<map><c><t>2</t><s>5</s><pl>" + ports(400) + "</pl></c></map>")
                                          << 1 << QByteArray("70489000b9b2b8dcae1eb81b/58160ee1b49a5fa694a92f73");
         QTest::newRow("truncated")
@@ -229,7 +233,7 @@ private Q_SLOTS:
         QTest::newRow("comment after the map") << QByteArray("<map><l><s>1</s></l></map><!--end-->") << 1
                                                << QByteArray("78b944d4415ddecef45783fe/9caafe2bd33e84168fbc39a6");
         QTest::newRow("document type") << QByteArray("<!DOCTYPE map><map><l><s>1</s></l></map>") << 1
-                                       << QByteArray("7e19045a3cc006af160f8f99/d23a225cce235dc4a89b4a1a");
+                                       << QByteArray("7e19045a3cc006af160f8f99/372a3b849ee3987eace9e867");
         QTest::newRow("other root")
             << QByteArray("<keypad><l><s>1</s></l></keypad>")
             << 1 << QByteArray("a4f345368049acd988d9b6db/9caafe2bd33e84168fbc39a6");

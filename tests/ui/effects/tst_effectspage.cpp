@@ -1,8 +1,8 @@
 // The effects page on a map of supplies and lights of its own: what it
 // forwards to the task bus and when, the pause and resume requests of a
 // selection change, the custom rainbow's timing, the preview engine on the
-// manual clock, deletions while the preview runs, and a keypad selected
-// alone. The keypad's client opens sockets, so the test runs in the lab.
+// manual clock, deletions while the preview runs, the lights of a map file
+// without group elements, and a keypad selected alone. The keypad's client opens sockets, so the test runs in the lab.
 #include "customrainboweffect.h"
 #include "datasupply.h"
 #include "devicedictionary.h"
@@ -35,9 +35,11 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QCoreApplication>
+#include <QFile>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void lightsOnASupplyThatSendsNothingAreTold();
     void darkFixturesAgreeWithTheWire();
     void discoveredSupplySendsWholeFrames();
+    void lightsOfAFileWithoutGroupsAreLit();
     void addressesReadWhileDrivenAreSentAndCounted();
     void supplyPortsFoundWhileDrivenAreSent();
     void discoveryStopsForwarding();
@@ -597,6 +600,71 @@ void TestEffectsPage::discoveredSupplySendsWholeFrames()
                                                kAddressA + QStringLiteral("/3")}));
     for (const QList<QVariant> &arguments : std::as_const(*m_portOut))
         QCOMPARE(arguments.at(5).toByteArray().size(), 512);
+}
+
+// A map file without group elements (edited by hand or written by another
+// tool): its light is driven and lit like the same fixture found on the
+// network, in the same frame.
+void TestEffectsPage::lightsOfAFileWithoutGroupsAreLit()
+{
+    constexpr quint64 kLoadedSupply = 0x300;
+    constexpr quint64 kLoadedLight = 0x3001;
+    const QString address = QStringLiteral("198.18.0.30");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("without-groups.map"));
+    {
+        MapModel source;
+        auto *supply = new DataSupply(ModelConstants::kModeVyrexUnicast);
+        supply->setUid(kLoadedSupply);
+        supply->setSerialNumber(kLoadedSupply);
+        supply->setIpAddress(QHostAddress(address));
+        supply->setPortCount(1);
+        supply->setVersion(2);
+        source.addDataSupply(supply);
+        auto *light = new Light();
+        light->setUid(kLoadedLight);
+        light->setSerialNumber(kPlainFixture);
+        light->setDataSupplyUid(kLoadedSupply);
+        markRead(light);
+        source.addLight(light);
+        supply->addLight(kLoadedLight);
+        QVERIFY(source.saveMap(path, {kLoadedSupply}, {kLoadedLight}));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    text.remove(QRegularExpression(QStringLiteral("<g>.*</g>\\s*"),
+                                   QRegularExpression::DotMatchesEverythingOption
+                                       | QRegularExpression::InvertedGreedinessOption));
+    QVERIFY(!text.contains(QStringLiteral("<g>")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+    file.close();
+    QVERIFY(m_model->openMap(path, {}));
+    const Light *loaded = m_model->getLight(kLoadedLight);
+    QVERIFY(loaded);
+    const Light *control = m_model->getDataSupply(kA)->getLightsOnPort(1).constFirst();
+
+    enter();
+    select({{kLoadedSupply, 0}, {kA, 0}});
+    QVERIFY(m_page->isReady());
+    QVERIFY(!m_page->banner()->isVisibleTo(m_page.get()));
+    m_portOut->clear();
+    m_clock->advance(kFrameMs);
+    // The light's bytes in the port output of its port.
+    const auto bytesOf = [this](const Light *light, const QString &to) {
+        for (const QList<QVariant> &arguments : std::as_const(*m_portOut)) {
+            if (arguments.at(0).toString() == to && arguments.at(2).toUInt() == light->getPortNumber() + 1u)
+                return arguments.at(5).toByteArray().mid(light->getChannel(), light->byteImageSize());
+        }
+        return QByteArray();
+    };
+    const QByteArray lit = bytesOf(control, kAddressA);
+    QVERIFY(!lit.isEmpty());
+    QVERIFY(lit.count(char(0)) != lit.size());
+    QCOMPARE(bytesOf(loaded, address), lit);
+    QCOMPARE(m_page->selectionGroup()->getLightGrid()->totalCount, 2);
 }
 
 void TestEffectsPage::discoveryStopsForwarding()
