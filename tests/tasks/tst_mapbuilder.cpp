@@ -698,6 +698,39 @@ private Q_SLOTS:
         QTEST(channelsOf(lights), "moved");
     }
 
+    // Fixtures that reported 201, 204 and 207, then a map file merged over
+    // them that places them at 0, 3 and 6: their channels are the file's
+    // now, not their fixtures' reports, so the supply's first "DMX Address"
+    // 101 moves them to 100, 103 and 106 as it moves any light.
+    void fileMergedOverReportedFixturesMovesWithTheSupply()
+    {
+        const QList<Light *> lights = readFixtures({"201", "204", "207"});
+        QVERIFY(!lights.contains(nullptr));
+        QCOMPARE(channelsOf(lights), QList<int>({200, 203, 206}));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("site.map"));
+        {
+            MapModel saved;
+            DataSupply *s = supply(kSupplySerial, kSupplyAddress);
+            QVERIFY(saved.addDataSupply(s));
+            QList<quint64> uids;
+            for (const Light *reported : lights) {
+                Light *l = light(reported->getUid(), int(uids.size()) * 3);
+                l->setDataSupplyUid(kSupplySerial);
+                QVERIFY(saved.addLight(l));
+                s->addLight(l->getUid());
+                uids << l->getUid();
+            }
+            QVERIFY(saved.saveMap(file, {kSupplySerial}, uids));
+        }
+        QVERIFY(m_model->openMap(file, {}));
+        QCOMPARE(m_model->getLights().size(), 3);
+        QCOMPARE(channelsOf(lights), QList<int>({0, 3, 6}));
+        supplyReplies(PropertyNames::kDmxAddress, "101");
+        QCOMPARE(channelsOf(lights), QList<int>({100, 103, 106}));
+    }
+
     // The further nodes of a multi-node fixture take their addresses from
     // the first node's reply, and again when a read end refreshes or
     // rebuilds them: a first setting of the supply leaves them in place too.
