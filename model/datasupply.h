@@ -84,6 +84,9 @@ public:
     void buildPortIndexTable();
     QList<quint8> getPortIndexTable() const { return m_portIndexTable; }
     bool allPortsType3() const;
+    // Whether the supply is an sACN or Art-Net output, as a map file may
+    // describe one: by its mode (6, 7) or by a port of type 6 or 7.
+    bool isSacnOrArtNetOutput() const;
     void computePortSizes();
     int getDMXBufSize() const { return m_dmxBufSize; }
 
