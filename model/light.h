@@ -132,9 +132,9 @@ public:
     // Why no device receives the light's bytes, so that it stays dark:
     // channels outside the universe, or a supply none of whose forwarded
     // requests carries them (DataSupply::sendsLightDataOf: a port the frame
-    // leaves out, a supply in broadcast mode, an sACN or Art-Net port, a
-    // protocol version that sends nothing, a supply gone from the map). The
-    // one check of a light that gets no data.
+    // leaves out, a supply in broadcast mode, an sACN or Art-Net port of a
+    // supply at version 0, a protocol version that sends nothing, a supply
+    // gone from the map). The one check of a light that gets no data.
     enum class DarkReason { None, OutsideUniverse, SupplySendsNothing };
     DarkReason darkReason() const;
 
