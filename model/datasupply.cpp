@@ -11,6 +11,8 @@
 #include <QDomNode>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace ModelConstants;
 
 namespace {
@@ -218,6 +220,15 @@ void DataSupply::buildPortIndexTable()
     m_portIndexTable = QList<quint8>(highest, 0);
     for (int i = 0; i < m_portCount; ++i)
         m_portIndexTable[m_ports[size_t(i)].number - 1] = quint8(i);
+}
+
+bool DataSupply::isSacnOrArtNetOutput() const
+{
+    if (m_mode == kModeSacn || m_mode == kModeArtNet)
+        return true;
+    return std::any_of(m_ports.cbegin(), m_ports.cend(), [](const Port &port) {
+        return port.type == kPortTypeSacn || port.type == kPortTypeArtNet;
+    });
 }
 
 bool DataSupply::allPortsType3() const

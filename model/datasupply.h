@@ -38,8 +38,9 @@ struct XmlNode;
 //   version 1: one DMX frame (broadcast with the universe in mode 3);
 //   versions 2, 3: one port output per port (broadcast in mode 3).
 // frameRequests lists them; emitFrame sends exactly that list. A port's
-// request carries its send size, and never fewer bytes than the lights
-// written into it need (the size computePortSizes gives them): a supply
+// request carries its send size. Only when a light written into the port
+// has bytes past that size does the request grow, to the size
+// computePortSizes would give the port's lights now (at most 512): a supply
 // sized when its map file was loaded still sends the lights discovered or
 // moved past that size since.
 // Changing "DMX Address", "Base Light Number", "Resolution" or "DidezoZovu
@@ -83,6 +84,9 @@ public:
     void buildPortIndexTable();
     QList<quint8> getPortIndexTable() const { return m_portIndexTable; }
     bool allPortsType3() const;
+    // Whether the supply is an sACN or Art-Net output, as a map file may
+    // describe one: by its mode (6, 7) or by a port of type 6 or 7.
+    bool isSacnOrArtNetOutput() const;
     void computePortSizes();
     int getDMXBufSize() const { return m_dmxBufSize; }
 
@@ -185,8 +189,11 @@ private:
         quint16 startCode = 0;
         quint32 flags = 0;
         int sendSize = ModelConstants::kDmxBufferBytes;
-        // The bytes the lights written into the buffer this frame need.
+        // The bytes the lights written into the buffer this frame need sent
+        // (as a load would size them), and where the last of their bytes
+        // ends.
         int lightsNeed = 0;
+        int lightsEnd = 0;
     };
 
     void storeIpAddress(const QHostAddress &address);
@@ -219,6 +226,12 @@ private:
     // The bytes of a port the light needs sent: 0 for a light the frame
     // does not write (channels outside the universe).
     static int bytesNeededBy(const Light *light);
+    // One past the light's last byte in its port's buffer; 0 for a light
+    // the frame does not write.
+    static int bytesEndOf(const Light *light);
+    // What a port request carries: the send size, or, when the written
+    // lights' bytes end past it, the bytes they need (at most the buffer).
+    static int sentSize(int sendSize, int lightsEnd, int lightsNeed);
     bool sendFill(quint8 level);
     QByteArray portData(int index, int size);
     quint16 oldStart() const;

@@ -73,6 +73,21 @@ int DataSupply::sendSizeFor(qint64 lastChannel)
     return int(qMin<qint64>(size, kMaxPortSendSize));
 }
 
+int DataSupply::bytesEndOf(const Light *light)
+{
+    return light->isWithinUniverse() ? light->byteImageEnd() : 0;
+}
+
+int DataSupply::sentSize(int sendSize, int lightsEnd, int lightsNeed)
+{
+    // A port sends its send size, but never cuts a light written into it:
+    // sizes computed when a map file was loaded do not know the lights
+    // found or moved since. Only a light whose bytes end past the size
+    // grows it, to what a load would compute now.
+    const int size = lightsEnd > sendSize ? qMax(sendSize, lightsNeed) : sendSize;
+    return qBound(0, size, kMaxPortSendSize);
+}
+
 int DataSupply::bytesNeededBy(const Light *light)
 {
     // Within the universe the light's channels and byte image end inside
@@ -100,6 +115,7 @@ void DataSupply::writeLights()
     for (Port &port : m_ports) {
         port.buffer.fill(0);
         port.lightsNeed = 0;
+        port.lightsEnd = 0;
     }
     const QList<Light *> &lights = m_lightArray;
     for (qsizetype i = 0; i < lights.size(); ++i) {
@@ -114,6 +130,7 @@ void DataSupply::writeLights()
         light->writeDmx(port.buffer.data(), kDmxBufferBytes);
         light->resetFrame();
         port.lightsNeed = qMax(port.lightsNeed, bytesNeededBy(light));
+        port.lightsEnd = qMax(port.lightsEnd, bytesEndOf(light));
     }
 }
 
@@ -124,13 +141,12 @@ FrameRequests DataSupply::frameRequests(const Light *alsoWritten) const
         return requests;
     const int alsoIndex = alsoWritten ? bufferIndexOf(alsoWritten) : -1;
     const int alsoNeeds = alsoIndex >= 0 ? bytesNeededBy(alsoWritten) : 0;
-    // A port sends its send size, but never cuts a light written into it:
-    // sizes computed when a map file was loaded do not know the lights
-    // found or moved since.
+    const int alsoEnd = alsoIndex >= 0 ? bytesEndOf(alsoWritten) : 0;
     const auto sent = [&](int i) {
         const Port &port = m_ports[size_t(i)];
-        const int need = i == alsoIndex ? qMax(port.lightsNeed, alsoNeeds) : port.lightsNeed;
-        return qBound(0, qMax(port.sendSize, need), kMaxPortSendSize);
+        if (i != alsoIndex)
+            return sentSize(port.sendSize, port.lightsEnd, port.lightsNeed);
+        return sentSize(port.sendSize, qMax(port.lightsEnd, alsoEnd), qMax(port.lightsNeed, alsoNeeds));
     };
     using Kind = FrameRequest::Kind;
     const bool broadcast = m_mode == kModeVyrexBroadcast;

@@ -59,7 +59,8 @@ bool DataSupply::movesWith(const QString &name, const Light *light) const
 {
     // A setting the supply did not hold before arrives in a discovery's read,
     // possibly after the fixtures reported their own addresses, which already
-    // follow it. Every later change moves every light.
+    // follow it. Every later change moves every light. A light left in place
+    // is still announced with its channel, as every moved one is.
     return m_properties.contains(name) || !light->isAddressReported();
 }
 
@@ -80,10 +81,10 @@ void DataSupply::moveForAddress(const QString &value, quint16 start)
 {
     const quint16 newStart = quint16(value.toUInt() - 1);
     for (Light *light : getLights()) {
-        if (!movesWith(kDmxAddress, light))
-            continue;
-        const quint16 offset = quint16(light->getChannel() - start);
-        light->setChannel(newStart + offset);
+        if (movesWith(kDmxAddress, light)) {
+            const quint16 offset = quint16(light->getChannel() - start);
+            light->setChannel(newStart + offset);
+        }
         announceChannel(light);
     }
 }
@@ -93,10 +94,10 @@ void DataSupply::moveForBaseLightNumber(const QString &value)
     const quint32 oldNumber = m_properties.value(kBaseLightNumber).toUInt();
     const quint16 newNumber = quint16(value.toUInt());
     for (Light *light : getLights()) {
-        if (!movesWith(kBaseLightNumber, light))
-            continue;
-        const quint16 offset = quint16(light->getChannel() - oldNumber * kLightChannelStride);
-        light->setChannel(newNumber * kLightChannelStride + offset);
+        if (movesWith(kBaseLightNumber, light)) {
+            const quint16 offset = quint16(light->getChannel() - oldNumber * kLightChannelStride);
+            light->setChannel(newNumber * kLightChannelStride + offset);
+        }
         announceChannel(light);
     }
 }
@@ -106,12 +107,14 @@ void DataSupply::moveForResolution(const QString &value, quint16 start)
     const QString current = m_properties.value(kResolution);
     // Every light takes the resolution: it decides the bytes sent for it.
     for (Light *light : getLights()) {
-        if (current != value && movesWith(kResolution, light)) {
-            const quint16 offset = quint16(light->getChannel() - start);
-            if (value == kSixteenBit)
-                light->setChannel(start + offset * 2);
-            else if (sameName(current, kSixteenBit) && sameName(value, kEightBit))
-                light->setChannel(start + offset / 2);
+        if (current != value) {
+            if (movesWith(kResolution, light)) {
+                const quint16 offset = quint16(light->getChannel() - start);
+                if (value == kSixteenBit)
+                    light->setChannel(start + offset * 2);
+                else if (sameName(current, kSixteenBit) && sameName(value, kEightBit))
+                    light->setChannel(start + offset / 2);
+            }
             announceChannel(light);
         }
         light->setProperty(kResolution, value);
@@ -123,13 +126,15 @@ void DataSupply::moveForChannelMode(const QString &value, quint16 start)
     const QString current = m_properties.value(kDidezoZovuMode);
     for (Light *light : getLights()) {
         light->setProperty(kDidezoZovuMode, value);
-        if (current == value || !movesWith(kDidezoZovuMode, light))
+        if (current == value)
             continue;
-        const quint16 offset = quint16(light->getChannel() - start);
-        if (sameName(current, kThreeInFourOut) && sameName(value, kFourInOut))
-            light->setChannel(start + (offset / 3) * 4);
-        else if (sameName(current, kFourInOut) && sameName(value, kThreeInFourOut))
-            light->setChannel(start + (offset / 4) * 3);
+        if (movesWith(kDidezoZovuMode, light)) {
+            const quint16 offset = quint16(light->getChannel() - start);
+            if (sameName(current, kThreeInFourOut) && sameName(value, kFourInOut))
+                light->setChannel(start + (offset / 3) * 4);
+            else if (sameName(current, kFourInOut) && sameName(value, kThreeInFourOut))
+                light->setChannel(start + (offset / 4) * 3);
+        }
         announceChannel(light);
     }
 }

@@ -180,6 +180,8 @@ void Light::copyFrom(Light *source)
     for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
         setProperty(it.key(), it.value());
     m_additionalData = source->m_additionalData;
+    // The channel is the source's: so is whether its fixture reported it.
+    m_addressReported = source->m_addressReported;
     if (m_mapModel && oldSerial != m_serialNumber)
         m_mapModel->lightSerialChanged(this, oldSerial);
     updateChannelLayout();

@@ -77,8 +77,10 @@ public:
     // Whether the channel is the "DMX Address" the fixture itself reported
     // (the map builder marks it when it stores that reply). A supply
     // setting that reaches the supply for the first time after that leaves
-    // the light where it is: the reported address already follows it. Not
-    // saved with the map, not copied.
+    // the light where it is: the reported address already follows it. The
+    // mark follows where the address came from: storing a "DMX Address"
+    // clears it (a file, an import, the user), copyFrom takes the source's,
+    // a new light has none. Not saved with the map.
     bool isAddressReported() const { return m_addressReported; }
     void setAddressReported(bool reported) { m_addressReported = reported; }
     LightPosition getPosition() const { return m_position; }
@@ -130,9 +132,9 @@ public:
     // Why no device receives the light's bytes, so that it stays dark:
     // channels outside the universe, or a supply none of whose forwarded
     // requests carries them (DataSupply::sendsLightDataOf: a port the frame
-    // leaves out, a supply in broadcast mode, an sACN or Art-Net port, a
-    // protocol version that sends nothing, a supply gone from the map). The
-    // one check of a light that gets no data.
+    // leaves out, a supply in broadcast mode, an sACN or Art-Net port of a
+    // supply at version 0, a protocol version that sends nothing, a supply
+    // gone from the map). The one check of a light that gets no data.
     enum class DarkReason { None, OutsideUniverse, SupplySendsNothing };
     DarkReason darkReason() const;
 

@@ -280,9 +280,13 @@ void Light::applyProperty(const QString &name)
     // was, rather than switching the light to code 0 (input off, 16 bits).
     const QString text = m_properties.value(name);
     int halfFull = m_halfFull ? 1 : 0;
-    if (sameName(name, kDmxAddress))
+    if (sameName(name, kDmxAddress)) {
         m_channel = channelOfAddress(text);
-    else if (sameName(name, kResolution))
+        // An address stored here comes from a file, an import, the user or
+        // a copy; the map builder marks a fixture's own reply after storing
+        // it (and copyFrom takes its source's mark).
+        m_addressReported = false;
+    } else if (sameName(name, kResolution))
         readDeviceValue(kResolution, text, &m_resolution);
     else if (sameName(name, kDimmingCurve))
         readDeviceValue(kDimmingCurve, text, &m_dimmingCurve);

@@ -170,16 +170,24 @@ void MapBuilder::handleDiscoveredNVU(DataSupply *c)
     }
     // Rediscovered: the known supply takes the version string; every live
     // task re-emits a supply it saw, so the copy is released here. A known
-    // network supply at protocol version 0 (a map file may hold it) sends no
+    // Vyrex supply at protocol version 0 (a map file may hold it) sends no
     // light data on its plain ports: it takes the version its device reports,
-    // unless that is 0 as well.
+    // unless that is 0 as well. An sACN or Art-Net output keeps version 0,
+    // the version that streams its ports.
     if (DataSupply *known = m_mapModel->getDataSupply(c->getUid())) {
         known->setVersionString(c->getVersionString());
-        if (!known->isUsb() && known->getVersion() == ModelConstants::kNoVyrexVersion)
+        if (isSilencedVyrexSupply(known))
             known->setVersion(c->getVersion());
     }
     delete c;
     Q_EMIT signalMapModelChange(QString());
+}
+
+bool MapBuilder::isSilencedVyrexSupply(const DataSupply *supply)
+{
+    const int mode = supply->getMode();
+    return (mode == ModelConstants::kModeVyrexUnicast || mode == ModelConstants::kModeVyrexBroadcast)
+        && supply->getVersion() == ModelConstants::kNoVyrexVersion && !supply->isSacnOrArtNetOutput();
 }
 
 void MapBuilder::handleDiscoveredNVUPorts(const QString &ipAddress, const QMap<quint8, quint8> &portTypes)

@@ -142,6 +142,10 @@ private:
                              int propertyListId);
     // Adopts a handed-over object: it must already live on this thread.
     void checkAdopted(QObject *object) const;
+    // A Vyrex supply (unicast or broadcast) at protocol version 0 that no
+    // mode or port makes an sACN or Art-Net output: it sends nothing, and
+    // takes the version of its device when it is discovered again.
+    static bool isSilencedVyrexSupply(const DataSupply *supply);
     void applyStartChannelRules(DataSupply *supply, Light *light) const;
     // Takes over handed-over lights; deletes them all (false) when their
     // supply is not in the model.

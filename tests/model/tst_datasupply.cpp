@@ -396,6 +396,62 @@ private Q_SLOTS:
         QCOMPARE(supply->getPortSendSize(0), 24);
     }
 
+    // A stored send size stays what the port sends while every light written
+    // into the port ends within it, whatever the last channel + 16 margin
+    // would give; only a light whose bytes pass the size grows the request,
+    // to what a load would compute now (at most 512). A light at 100 gives
+    // the port 118; moved to 103 (bytes end at 106) it is still sent with 118.
+    void framesGrowOnlyForALightPastTheSize_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QList<int>>("loaded"); // channels of port 1's lights at the load
+        QTest::addColumn<int>("storedSize");
+        QTest::addColumn<int>("movedTo"); // where the last of them goes after the load
+        QTest::addColumn<int>("sent");
+        QTest::newRow("v2, 100 to 103") << 2 << QList<int>{100} << 118 << 103 << 118;
+        QTest::newRow("v1, 100 to 103") << 1 << QList<int>{100} << 118 << 103 << 118;
+        QTest::newRow("v2, 100 to 115, ends at the size") << 2 << QList<int>{100} << 118 << 115 << 118;
+        QTest::newRow("v2, 100 to 116, one byte past") << 2 << QList<int>{100} << 118 << 116 << 134;
+        QTest::newRow("v2, 100 to 0") << 2 << QList<int>{100} << 118 << 0 << 118;
+        QTest::newRow("v2, 0 and 100, 100 to 110") << 2 << QList<int>{0, 100} << 118 << 110 << 118;
+        QTest::newRow("v2, 0 and 100, 100 to 200") << 2 << QList<int>{0, 100} << 118 << 200 << 218;
+        QTest::newRow("v2, 0 to 21, at least 24") << 2 << QList<int>{0} << 24 << 21 << 24;
+        QTest::newRow("v2, 0 to 22, past 24") << 2 << QList<int>{0} << 24 << 22 << 40;
+        QTest::newRow("v2, 495 to 509, the whole buffer") << 2 << QList<int>{495} << 512 << 509 << 512;
+        QTest::newRow("v2, 480 to 509, capped at 512") << 2 << QList<int>{480} << 498 << 509 << 512;
+    }
+
+    void framesGrowOnlyForALightPastTheSize()
+    {
+        QFETCH(int, version);
+        QFETCH(QList<int>, loaded);
+        QFETCH(int, movedTo);
+        Installation site(kModeVyrexUnicast);
+        DataSupply *supply = site.supply;
+        supply->setVersion(quint16(version));
+        QList<Light *> lights;
+        for (qsizetype i = 0; i < loaded.size(); ++i)
+            lights.append(site.light(quint64(i + 1), loaded.at(i)));
+        supply->computePortSizes();
+        QTEST(supply->getPortSendSize(0), "storedSize");
+        Light *moved = lights.last();
+        moved->setChannel(movedTo);
+        SendRecorder recorder(supply);
+        for (Light *light : std::as_const(lights)) {
+            QCOMPARE(light->darkReason(), Light::DarkReason::None);
+            light->mixColor(ZVColor::fromRgb(255, 0, 0), 1);
+        }
+        QVERIFY(supply->updateLights());
+        QCOMPARE(recorder.data.size(), 1);
+        QTEST(int(recorder.data.first().size()), "sent");
+        for (const Light *light : std::as_const(lights))
+            QCOMPARE(recorder.data.first().mid(light->getChannel(), 3), QByteArray::fromHex("ff0000"));
+        const FrameRequests requests = supply->frameRequests();
+        QCOMPARE(requests.size(), 1);
+        QTEST(requests.first().byteCount, "sent");
+        QTEST(supply->getPortSendSize(0), "storedSize");
+    }
+
     void frameWritesTheLightsAndResetsThem()
     {
         Installation site(kModeVyrexUnicast);
@@ -742,6 +798,35 @@ private Q_SLOTS:
             light->setAddressReported(reported);
         site.supply->setProperty(name, value);
         QTEST(QList<int>({lights[0]->getChannel(), lights[1]->getChannel()}), "channels");
+    }
+
+    // A first setting announces every light's "DMX Address" as it would
+    // when it moves them all: a light it leaves in place is announced with
+    // the channel it keeps, so that the device list shows the same.
+    void firstSettingAnnouncesTheLightsItKeeps_data() { firstSettingKeepsReportedAddresses_data(); }
+
+    void firstSettingAnnouncesTheLightsItKeeps()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(bool, reported);
+        Installation site(kModeVyrexUnicast);
+        const QList<Light *> lights = {site.light(1, 0), site.light(2, 0)};
+        lights[0]->setProperty("DMX Address", "1");
+        lights[1]->setProperty("DMX Address", "7");
+        for (Light *light : lights)
+            light->setAddressReported(reported);
+        QSignalSpy announced(&site.model, &MapModel::updatedLightProperty);
+        site.supply->setProperty(name, value);
+        QList<QVariantList> addresses;
+        for (const QVariantList &call : std::as_const(announced)) {
+            if (call.at(1).toString() == QStringLiteral("DMX Address"))
+                addresses.append(call);
+        }
+        QList<QVariantList> expected;
+        for (const Light *light : lights)
+            expected.append({light->getUid(), QString("DMX Address"), QString::number(light->getChannel() + 1)});
+        QCOMPARE(addresses, expected);
     }
 
     // A light whose fixture reported its address still takes a first

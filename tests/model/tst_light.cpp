@@ -925,6 +925,43 @@ private Q_SLOTS:
         QCOMPARE(target.getNodeId(), source->getNodeId());
     }
 
+    // Whether the channel is the address the fixture reported follows where
+    // the address came from: a copy takes its source's mark with its
+    // channel, and an address stored from anywhere else (a map file, an
+    // import, the user) is no report.
+    void addressMarkFollowsItsSource_data()
+    {
+        QTest::addColumn<bool>("target");
+        QTest::addColumn<bool>("source");
+        QTest::newRow("reported over a copy of a file's light") << true << false;
+        QTest::newRow("copied from a reported light") << false << true;
+        QTest::newRow("both reported") << true << true;
+        QTest::newRow("neither") << false << false;
+    }
+
+    void addressMarkFollowsItsSource()
+    {
+        QFETCH(bool, target);
+        QFETCH(bool, source);
+        Light from;
+        from.setProperty("DMX Address", "1");
+        from.setAddressReported(source);
+        Light light;
+        light.setProperty("DMX Address", "201");
+        light.setAddressReported(target);
+        light.copyFrom(&from);
+        QCOMPARE(light.getChannel(), 0);
+        QCOMPARE(light.isAddressReported(), source);
+        light.setAddressReported(true);
+        light.setProperty("DMX Address", "17");
+        QCOMPARE(light.getChannel(), 16);
+        QVERIFY(!light.isAddressReported());
+        // Other properties leave it.
+        light.setAddressReported(true);
+        light.setProperty("Resolution", "16 bit");
+        QVERIFY(light.isAddressReported());
+    }
+
     void nodeIds()
     {
         Light light;

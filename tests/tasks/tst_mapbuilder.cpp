@@ -208,6 +208,85 @@ private Q_SLOTS:
         QCOMPARE(int(m_model->getDataSupply(0x00100001)->getVersion()), expected);
     }
 
+    // A map file may describe a supply as an sACN or Art-Net output, by its
+    // mode or by ports of type 6 or 7; at version 0 it streams those ports,
+    // so its rediscovery leaves it at version 0 and the next save keeps it
+    // so. Only a Vyrex supply at version 0 with plain ports, which sends
+    // nothing, takes the version its device reports.
+    void rediscoveredSacnOrArtNetOutputKeepsVersion0_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("portTypes");
+        QTest::addColumn<int>("expected"); // after a rediscovery that reports version 2
+        QTest::newRow("sACN supply") << int(ModelConstants::kModeSacn) << QList<int>{1} << 0;
+        QTest::newRow("Art-Net supply") << int(ModelConstants::kModeArtNet) << QList<int>{1, 1} << 0;
+        QTest::newRow("sACN supply, sACN port") << int(ModelConstants::kModeSacn) << QList<int>{6} << 0;
+        QTest::newRow("unicast, sACN port") << int(ModelConstants::kModeVyrexUnicast) << QList<int>{6} << 0;
+        QTest::newRow("unicast, Art-Net port beside a plain one")
+            << int(ModelConstants::kModeVyrexUnicast) << QList<int>{1, 7} << 0;
+        QTest::newRow("broadcast, Art-Net port") << int(ModelConstants::kModeVyrexBroadcast) << QList<int>{7} << 0;
+        QTest::newRow("unicast, plain ports") << int(ModelConstants::kModeVyrexUnicast) << QList<int>{1, 3} << 2;
+        QTest::newRow("broadcast, plain port") << int(ModelConstants::kModeVyrexBroadcast) << QList<int>{2} << 2;
+    }
+
+    void rediscoveredSacnOrArtNetOutputKeepsVersion0()
+    {
+        QFETCH(int, mode);
+        QFETCH(QList<int>, portTypes);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("site.map"));
+        const QString again = dir.filePath(QStringLiteral("again.map"));
+        {
+            MapModel saved;
+            auto *s = new DataSupply(mode);
+            s->setUid(0x00100001);
+            s->setSerialNumber(0x00100001);
+            s->setIpAddress(QHostAddress(kSupplyAddress));
+            s->setVersion(0);
+            s->setPortCount(int(portTypes.size()));
+            for (qsizetype i = 0; i < portTypes.size(); ++i) {
+                s->setPortNumber(int(i), quint8(i + 1));
+                s->setPortType(int(i), quint8(portTypes.at(i)));
+            }
+            s->buildPortIndexTable();
+            QVERIFY(saved.addDataSupply(s));
+            QVERIFY(saved.saveMap(file, {s->getUid()}, {}));
+        }
+        QVERIFY(m_model->openMap(file, {}));
+        DataSupply *loaded = m_model->getDataSupply(0x00100001);
+        QVERIFY(loaded);
+        QCOMPARE(int(loaded->getVersion()), 0);
+        const auto kinds = [loaded] {
+            QList<int> list;
+            for (const FrameRequest &request : loaded->frameRequests())
+                list << int(request.kind);
+            return list;
+        };
+        const QList<int> before = kinds();
+        DataSupply *rediscovered = supply(0x00100001, kSupplyAddress, QStringLiteral("V:2.0"));
+        rediscovered->setVersion(2);
+        m_builder->handleDiscoveredNVU(rediscovered);
+        QCOMPARE(m_model->getDataSupplies().size(), 1);
+        QCOMPARE(loaded->getVersionString(), QStringLiteral("V:2.0"));
+        QTEST(int(loaded->getVersion()), "expected");
+        QCOMPARE(loaded->getMode(), mode);
+        if (expected == 0)
+            QCOMPARE(kinds(), before);
+        QVERIFY(m_model->saveMap(again, {loaded->getUid()}, {}));
+        MapModel reopened;
+        QVERIFY(reopened.openMap(again, {}));
+        const DataSupply *kept = reopened.getDataSupply(0x00100001);
+        QVERIFY(kept);
+        QTEST(int(kept->getVersion()), "expected");
+        QCOMPARE(kept->getMode(), mode);
+        QList<int> keptTypes;
+        for (int i = 0; i < kept->getPortCount(); ++i)
+            keptTypes << kept->getPortType(i);
+        QCOMPARE(keptTypes, portTypes);
+    }
+
     void nothingWithoutModel()
     {
         m_builder->setMapModel(nullptr);
@@ -696,6 +775,39 @@ private Q_SLOTS:
             QTEST(light->getBytesPerChannel(), "bytesPerChannel");
         supplyReplies(name, later);
         QTEST(channelsOf(lights), "moved");
+    }
+
+    // Fixtures that reported 201, 204 and 207, then a map file merged over
+    // them that places them at 0, 3 and 6: their channels are the file's
+    // now, not their fixtures' reports, so the supply's first "DMX Address"
+    // 101 moves them to 100, 103 and 106 as it moves any light.
+    void fileMergedOverReportedFixturesMovesWithTheSupply()
+    {
+        const QList<Light *> lights = readFixtures({"201", "204", "207"});
+        QVERIFY(!lights.contains(nullptr));
+        QCOMPARE(channelsOf(lights), QList<int>({200, 203, 206}));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("site.map"));
+        {
+            MapModel saved;
+            DataSupply *s = supply(kSupplySerial, kSupplyAddress);
+            QVERIFY(saved.addDataSupply(s));
+            QList<quint64> uids;
+            for (const Light *reported : lights) {
+                Light *l = light(reported->getUid(), int(uids.size()) * 3);
+                l->setDataSupplyUid(kSupplySerial);
+                QVERIFY(saved.addLight(l));
+                s->addLight(l->getUid());
+                uids << l->getUid();
+            }
+            QVERIFY(saved.saveMap(file, {kSupplySerial}, uids));
+        }
+        QVERIFY(m_model->openMap(file, {}));
+        QCOMPARE(m_model->getLights().size(), 3);
+        QCOMPARE(channelsOf(lights), QList<int>({0, 3, 6}));
+        supplyReplies(PropertyNames::kDmxAddress, "101");
+        QCOMPARE(channelsOf(lights), QList<int>({100, 103, 106}));
     }
 
     // The further nodes of a multi-node fixture take their addresses from

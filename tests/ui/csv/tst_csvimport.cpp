@@ -278,6 +278,22 @@ private Q_SLOTS:
         QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("33"));
     }
 
+    // An address the import wrote is the file's, not one the fixture
+    // reported: a setting its supply takes for the first time afterwards
+    // moves the fixture as it moves any light.
+    void importedAddressIsNoReport()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        light(CsvTest::kCoveSerial)->setAddressReported(true);
+        const QString file = writeFile({kHeader, QStringLiteral("10.0.0.1,,Spot,000E0001,17")});
+        QVERIFY(m_handler->importCsv(file));
+        QCOMPARE(light(CsvTest::kCoveSerial)->getChannel(), 16);
+        QVERIFY(!light(CsvTest::kCoveSerial)->isAddressReported());
+        m_model->getDataSupply(10)->setProperty(kDmx, QStringLiteral("11"));
+        QCOMPARE(light(CsvTest::kCoveSerial)->getChannel(), 26);
+    }
+
     // The file's last word wins: a later line back at the model's own name
     // drops the change an earlier line queued.
     void laterLineWithTheModelsValueDropsTheChange()
