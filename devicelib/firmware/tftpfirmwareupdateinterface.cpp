@@ -279,27 +279,17 @@ bool TFTPFirmwareUpdateInterface::sanitizeNextDevice()
 // valid, of a type that takes TFTP, carrying the description's magic value.
 // Records may leave gaps or come in any order: the checks read the image laid
 // out by address, and the transfer sends the file's text as it stands, so
-// the device places every record itself. A later record overwrites an
-// earlier one, and the address buffer holds the later value while it takes
-// records; only an image whose records past the buffer's window, or after an
-// end-of-file record (where a device may end the image), change the magic or
-// version word is refused, since the device would not keep the value
-// checked. Fails the device with a status line otherwise.
+// the device places every record itself. Fails the device with a status line
+// otherwise.
 bool TFTPFirmwareUpdateInterface::sanitizeImage()
 {
-    const auto refuse = [this](const QString &details, Mark mark = Mark::Dash,
-                               State state = State::InputSanitizationState) {
-        emitStatus(kFailed, kStates[state], details, mark);
-        failDevice(failedDevices);
-        return false;
-    };
     // Checked first: the file's size alone decides, without reading it.
     const qint64 fileSize = QFile(firmwareFileName).size();
     if (blockCount(fileSize) > kMaxBlocks) {
-        return refuse(QStringLiteral("Hex file of %1 bytes needs more than %2 TFTP blocks for ")
-                          .arg(fileSize)
-                          .arg(kMaxBlocks)
-                      + ipSerial());
+        return refuseDevice(QStringLiteral("Hex file of %1 bytes needs more than %2 TFTP blocks for ")
+                                .arg(fileSize)
+                                .arg(kMaxBlocks)
+                            + ipSerial());
     }
     const quint64 serial = currentDevice.serialNumberValue;
     const quint32 wordSize = deviceDictionary->getWordSize(serial, QString());
@@ -308,31 +298,12 @@ bool TFTPFirmwareUpdateInterface::sanitizeImage()
     firmwareFile = std::make_unique<IntelHex>(firmwareFileName, wordSize, wordCount,
                                               pageSize == 0 ? kDefaultPageSize : pageSize);
     if (!firmwareFile->isValid())
-        return refuse(QStringLiteral("Bad hex file for ") + ipSerial());
-    if (!checkedWordsAsPlaced(serial, &IntelHex::getWordAsPlaced))
-        return refuse(QStringLiteral("Hex file records the checks do not see change its magic value or version for ")
-                      + ipSerial());
-    if (!checkedWordsAsPlaced(serial, &IntelHex::getWordAtEndOfFile))
-        return refuse(QStringLiteral("Hex file records after its end-of-file record change its magic value or "
-                                     "version for ")
-                      + ipSerial());
+        return refuseDevice(QStringLiteral("Bad hex file for ") + ipSerial());
     if (!isTftpDeviceType(currentDevice.deviceType))
-        return refuse(QStringLiteral("Bad type of ") + ipSerial(), Mark::DashUnspaced, State::InputSanitization);
-    const quint32 magicLocation = deviceDictionary->getMagicLocation(serial, QString());
-    if (firmwareFile->getWord(magicLocation) != deviceDictionary->getMagicFlag(serial, QString()))
-        return refuse(QStringLiteral("MagicValue fail for ") + ipSerial());
-    return true;
-}
-
-// True when the words the checks read (magic value and version) are those a
-// device ends with that places the records as `placed` reads them.
-bool TFTPFirmwareUpdateInterface::checkedWordsAsPlaced(quint64 serial, PlacedWord placed) const
-{
-    for (const quint32 location : {deviceDictionary->getMagicLocation(serial, QString()),
-                                   deviceDictionary->getVersionLocation(serial, QString())}) {
-        if ((firmwareFile.get()->*placed)(location) != firmwareFile->getWord(location))
-            return false;
-    }
+        return refuseDevice(QStringLiteral("Bad type of ") + ipSerial(), Mark::DashUnspaced,
+                            State::InputSanitization);
+    if (!magicValueHolds(&IntelHex::getWord))
+        return refuseDevice(QStringLiteral("MagicValue fail for ") + ipSerial());
     return true;
 }
 
@@ -341,16 +312,62 @@ bool TFTPFirmwareUpdateInterface::sanitizeVersion()
     const quint64 serial = currentDevice.serialNumberValue;
     currentDevice.fileVersion = firmwareFile->getWord(deviceDictionary->getVersionLocation(serial, QString()));
     if (currentDevice.deviceName == kVersionCheckExemptModel)
-        return true;
+        return keptImagePasses(false);
+    if (!majorVersionHolds(&IntelHex::getWord))
+        return refuseDevice(QStringLiteral("firmware Major Version fail for ") + ipSerial());
+    if (!keptImagePasses(true))
+        return false;
+    emitStatus(kSuccess, kStates[State::InputSanitizationState],
+               QStringLiteral("Input sanitization done for ") + ipSerial());
+    return true;
+}
 
-    const quint32 fileMajor = (currentDevice.fileVersion >> 16) & 0xFF;
-    if (deviceDictionary->getFirmwareMajorVersion(serial, QString()) == fileMajor) {
-        emitStatus(kSuccess, kStates[State::InputSanitizationState],
-                   QStringLiteral("Input sanitization done for ") + ipSerial());
-        return true;
-    }
-    emitStatus(kFailed, kStates[State::InputSanitizationState],
-               QStringLiteral("firmware Major Version fail for ") + ipSerial());
+// The checks above read the image as this reader lays it out. A device may
+// keep another image: records past the address buffer's window still reach
+// it, and it may end the image at the first end-of-file record. Where the
+// magic value, or the major version when it is checked, would fail on what
+// the device keeps, the device is refused; bytes that leave both checks
+// passing (a version's lower bytes, other data) go through as the file holds
+// them.
+bool TFTPFirmwareUpdateInterface::keptImagePasses(bool versionChecked)
+{
+    const auto passes = [this, versionChecked](PlacedWord kept) {
+        return magicValueHolds(kept) && (!versionChecked || majorVersionHolds(kept));
+    };
+    if (!passes(&IntelHex::getWordAsPlaced))
+        return refuseDevice(QStringLiteral("Hex file with its records past the address buffer placed fails the "
+                                           "magic value or major version check for ")
+                            + ipSerial());
+    if (!passes(&IntelHex::getWordAtEndOfFile))
+        return refuseDevice(QStringLiteral("Hex file as it stands at its end-of-file record fails the magic value "
+                                           "or major version check for ")
+                            + ipSerial());
+    return true;
+}
+
+bool TFTPFirmwareUpdateInterface::magicValueHolds(PlacedWord word) const
+{
+    const quint64 serial = currentDevice.serialNumberValue;
+    const quint32 location = deviceDictionary->getMagicLocation(serial, QString());
+    return (firmwareFile.get()->*word)(location) == deviceDictionary->getMagicFlag(serial, QString());
+}
+
+// Bits 16 to 23 of the version word are the firmware major version.
+bool TFTPFirmwareUpdateInterface::majorVersionHolds(PlacedWord word) const
+{
+    const quint64 serial = currentDevice.serialNumberValue;
+    const quint32 version = (firmwareFile.get()->*word)(deviceDictionary->getVersionLocation(serial, QString()));
+    return deviceDictionary->getFirmwareMajorVersion(serial, QString()) == ((version >> 16) & 0xFF);
+}
+
+bool TFTPFirmwareUpdateInterface::refuseDevice(const QString &details)
+{
+    return refuseDevice(details, Mark::Dash, State::InputSanitizationState);
+}
+
+bool TFTPFirmwareUpdateInterface::refuseDevice(const QString &details, Mark mark, State state)
+{
+    emitStatus(kFailed, kStates[state], details, mark);
     failDevice(failedDevices);
     return false;
 }

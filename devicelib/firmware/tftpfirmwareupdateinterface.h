@@ -28,8 +28,9 @@ class VyrexReadInterface;
 //     the device's description and checked (valid, device type, magic word
 //     and firmware major version read from the image laid out by address,
 //     so records may leave gaps and a later record overwrites an earlier
-//     one, but records past the buffer's window or after an end-of-file
-//     record may not change the magic or version word; at most 65535 TFTP
+//     one; once those pass, the image a device keeps, with the records past
+//     the buffer's window placed or ended at its first end-of-file record,
+//     must pass the magic and major-version checks too; at most 65535 TFTP
 //     blocks);
 //  2. write request: a TFTP write request ("firmware", "netascii") goes to
 //     UDP port 69 of the device until it acknowledges with block 0 (6 tries,
@@ -135,9 +136,18 @@ private:
     // write request follows), false when it failed and was recorded.
     bool sanitizeNextDevice();
     bool sanitizeImage();
-    using PlacedWord = quint32 (IntelHex::*)(quint32) const;
-    bool checkedWordsAsPlaced(quint64 serial, PlacedWord placed) const;
     bool sanitizeVersion();
+    // One way of reading an image word: as the reader lays the image out
+    // (getWord), or as a device keeps it (getWordAsPlaced,
+    // getWordAtEndOfFile).
+    using PlacedWord = quint32 (IntelHex::*)(quint32) const;
+    bool keptImagePasses(bool versionChecked);
+    bool magicValueHolds(PlacedWord word) const;
+    bool majorVersionHolds(PlacedWord word) const;
+    // A failed input check: the line (in the "Input sanitization State"
+    // form unless given), the device recorded as failed; answers false.
+    bool refuseDevice(const QString &details);
+    bool refuseDevice(const QString &details, DetailsMark mark, State state);
     void failDevice(QList<TFTPDeviceRecord> &list);
     void nextDevice(QList<TFTPDeviceRecord> &list);
 

@@ -81,7 +81,9 @@ private Q_SLOTS:
     void imageChangedAfterItsCheckIsNotSent();
     void sanitizationRefusesTheDevice_data();
     void sanitizationRefusesTheDevice();
+    void exemptModelSkipsTheVersionCheck_data();
     void exemptModelSkipsTheVersionCheck();
+    void deviceWithoutSerialIsABadHexFile();
     void wrongAcknowledgementIsIgnoredUntilTheTimeOut();
     void duplicatedAckAndErrorPacket();
     void noDeviceGivenCompletesTrue();
@@ -272,6 +274,46 @@ QByteArray concatenated(const QList<QByteArray> &records)
     return text + IntelHexWriter::recordLine(1, 0, nullptr, 0);
 }
 
+// `image` at address 0, its end-of-file record, then records writing
+// `later` at `address` (and their own end-of-file record). This reader
+// reads on; a device that ends the image at the first end-of-file record
+// keeps `image`.
+QByteArray afterEndOfFile(const QByteArray &image, const QByteArray &later, quint32 address)
+{
+    return IntelHexWriter::write(image, 0, 16) + IntelHexWriter::write(later, address, 16);
+}
+
+// The whole 64 KiB image `full`, then records writing `later` at `address`:
+// the address buffer takes no more records once the image is read, but the
+// device places them.
+QByteArray pastTheFullImage(const QByteArray &full, const QByteArray &later, quint32 address)
+{
+    return concatenated({IntelHexWriter::write(full, 0, 16), IntelHexWriter::write(later, address, 16)});
+}
+
+// The little-endian bytes of a 32-bit word, as an image holds it.
+QByteArray wordBytes(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// imageData(size, magic) with `version` as its version word.
+QByteArray imageWithVersion(int size, quint32 version, quint32 magic = kMagicValue)
+{
+    QByteArray data = imageData(size, magic);
+    qToLittleEndian(version, data.data() + kVersionOffset);
+    return data;
+}
+
+// Versions that keep the image's major version 3 and one that does not.
+constexpr quint32 kEarlierMinorVersion = kImageVersion - 1;   // 0x00030102
+constexpr quint32 kLaterMinorVersion = kImageVersion + 1;     // 0x00030104
+constexpr quint32 kOtherMajorVersion = 0x00020103;            // major 2
+constexpr quint32 kFullImageSize = 0x10000;
+constexpr quint32 kOtherMagic = 0x12345678;
+
 } // namespace
 
 void tst_TFTPFirmwareUpdateInterface::imagePlacedByTheDeviceGoesThroughUnchanged_data()
@@ -306,6 +348,16 @@ void tst_TFTPFirmwareUpdateInterface::imagePlacedByTheDeviceGoesThroughUnchanged
         << concatenated({write(full, 0, 16), write(full.mid(kMagicOffset, 8), kMagicOffset, 16)});
     QTest::newRow("past the full image, other bytes changed")
         << concatenated({write(full, 0, 16), write(IntelHexWriter::randomBytes(16, 3), 0x8000, 16)});
+    // Records a device keeps otherwise that change only a version's lower
+    // bytes: the magic value and the major version a device keeps still pass
+    // their checks, and the checks pass on the whole file. (The image before
+    // the end-of-file record holds the earlier version, so that the whole
+    // file's version is the one the supply reports after the update.)
+    QTest::newRow("after the end-of-file record, the version's low byte changes")
+        << afterEndOfFile(imageWithVersion(0x200, kEarlierMinorVersion), wordBytes(kImageVersion).left(1),
+                          kVersionOffset);
+    QTest::newRow("past the full image, the version's low byte changes")
+        << pastTheFullImage(full, wordBytes(kLaterMinorVersion).left(1), kVersionOffset);
 }
 
 // The checks pass and the device receives the file's text itself.
@@ -426,39 +478,55 @@ void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice_data()
     fileOrderMagic += IntelHexWriter::write(imageData(0x200).mid(0x100), 0x800, 16);
     QTest::newRow("magic value only in file order") << kSupplySerial << fileOrderMagic
         << failed + "MagicValue fail for " + id + kSupplySerial;
-    // The whole 64 KiB image with the right magic value and version, then one
-    // record that writes another value over one of them: the address-ordered
-    // image stops taking records once it is full, so the checks would pass
-    // on a value the device never keeps.
-    const QByteArray full = IntelHexWriter::write(imageData(0x10000), 0, 16);
-    const QString unseen = "Hex file records the checks do not see change its magic value or version for " + id
-                           + kSupplySerial;
-    QByteArray overwritten = full;
-    overwritten.chop(12); // the end-of-file record
-    overwritten += IntelHexWriter::write(imageData(0x200, 0x12345678).mid(kMagicOffset, 16), kMagicOffset, 16);
-    QTest::newRow("magic value written over") << kSupplySerial << overwritten << failed + unseen;
-    QByteArray otherVersion(4, '\0');
-    qToLittleEndian(kImageVersion + 1, otherVersion.data());
-    QByteArray versionOverwritten = full;
-    versionOverwritten.chop(12);
-    versionOverwritten += IntelHexWriter::write(otherVersion.left(1), kVersionOffset, 16);
-    QTest::newRow("version written over") << kSupplySerial << versionOverwritten << failed + unseen;
-    // An image with another magic value or version, its end-of-file record,
-    // then records that write the described ones: this reader reads on, but
-    // a device that ends the image at that record keeps the first values.
-    const QString afterEnd = "Hex file records after its end-of-file record change its magic value or version for "
-                             + id + kSupplySerial;
-    const QByteArray described = imageData(0x200);
-    QTest::newRow("magic value after the end-of-file record") << kSupplySerial
-        << IntelHexWriter::write(imageData(0x200, 0x12345678), 0, 16)
-               + IntelHexWriter::write(described.mid(kMagicOffset, 4), kMagicOffset, 16)
-        << failed + afterEnd;
-    QByteArray oldVersion = described;
-    qToLittleEndian(kImageVersion - 1, oldVersion.data() + kVersionOffset);
-    QTest::newRow("version after the end-of-file record") << kSupplySerial
-        << IntelHexWriter::write(oldVersion, 0, 16)
-               + IntelHexWriter::write(described.mid(kVersionOffset, 4), kVersionOffset, 16)
-        << failed + afterEnd;
+    // Records past the address buffer or after the end-of-file record that
+    // a device keeps otherwise: the checks read the whole file first, and
+    // their own lines stand wherever they fail on it.
+    const QByteArray full = imageData(kFullImageSize);
+    const QByteArray wrongMagicFull = imageData(kFullImageSize, kOtherMagic);
+    const QByteArray wrongMagic = imageData(0x200, kOtherMagic);
+    const QByteArray magic = wordBytes(kMagicValue);
+    const QByteArray otherMagic = wordBytes(kOtherMagic);
+    QTest::newRow("not a TFTP device type, another magic value past the image") << kFixtureSerial
+        << pastTheFullImage(full, otherMagic, kMagicOffset)
+        << "Status: Failed, State: Input sanitization, Details -Bad type of " + id + kFixtureSerial;
+    QTest::newRow("not a TFTP device type, another magic value kept at the end-of-file record") << kFixtureSerial
+        << afterEndOfFile(wrongMagic, magic, kMagicOffset)
+        << "Status: Failed, State: Input sanitization, Details -Bad type of " + id + kFixtureSerial;
+    QTest::newRow("magic value differs, the described one past the image") << kSupplySerial
+        << pastTheFullImage(wrongMagicFull, magic, kMagicOffset)
+        << failed + "MagicValue fail for " + id + kSupplySerial;
+    QTest::newRow("magic value differs, the described one kept at the end-of-file record") << kSupplySerial
+        << afterEndOfFile(imageData(0x200), otherMagic, kMagicOffset)
+        << failed + "MagicValue fail for " + id + kSupplySerial;
+    QTest::newRow("major version differs, another version past the image") << kBridgeSerial
+        << pastTheFullImage(full, wordBytes(kLaterMinorVersion).left(1), kVersionOffset)
+        << failed + "firmware Major Version fail for " + id + kBridgeSerial;
+    QTest::newRow("major version differs, another version kept at the end-of-file record") << kBridgeSerial
+        << afterEndOfFile(imageWithVersion(0x200, kEarlierMinorVersion), wordBytes(kImageVersion).left(1),
+                          kVersionOffset)
+        << failed + "firmware Major Version fail for " + id + kBridgeSerial;
+    // The checks pass on the whole file, but the magic value or major
+    // version a device keeps would fail them: records past the address
+    // buffer that the device places, or an image the device ends at its
+    // first end-of-file record.
+    const QString placed = "Hex file with its records past the address buffer placed fails the magic value or "
+                           "major version check for " + id;
+    const QString atEnd = "Hex file as it stands at its end-of-file record fails the magic value or major version "
+                          "check for " + id;
+    QTest::newRow("another magic value past the image") << kSupplySerial
+        << pastTheFullImage(full, otherMagic.mid(1, 2), kMagicOffset + 1) << failed + placed + kSupplySerial;
+    QTest::newRow("another major version past the image") << kSupplySerial
+        << pastTheFullImage(full, wordBytes(0x00040000).mid(2, 1), kVersionOffset + 2)
+        << failed + placed + kSupplySerial;
+    QTest::newRow("another magic value kept at the end-of-file record") << kSupplySerial
+        << afterEndOfFile(wrongMagic, magic, kMagicOffset) << failed + atEnd + kSupplySerial;
+    QTest::newRow("a lower major version kept at the end-of-file record") << kSupplySerial
+        << afterEndOfFile(imageWithVersion(0x200, kOtherMajorVersion), wordBytes(kImageVersion).mid(2, 1),
+                          kVersionOffset + 2)
+        << failed + atEnd + kSupplySerial;
+    // The exempt model skips only the version check.
+    QTest::newRow("exempt model, another magic value kept at the end-of-file record") << kExemptSerial
+        << afterEndOfFile(wrongMagic, magic, kMagicOffset) << failed + atEnd + kExemptSerial;
     // Only the model's name as the description gives it is exempt.
     QTest::newRow("exempt model's name in other letter case") << kExemptCaseSerial << good
         << failed + "firmware Major Version fail for " + id + kExemptCaseSerial;
@@ -496,22 +564,40 @@ void tst_TFTPFirmwareUpdateInterface::sanitizationRefusesTheDevice()
     QCOMPARE(result.completions, QList<bool>{false});
 }
 
+void tst_TFTPFirmwareUpdateInterface::exemptModelSkipsTheVersionCheck_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::newRow("the image's major version") << readFile(m_goodHex);
+    // What a device keeps has yet another major version: it is not checked
+    // either.
+    QTest::newRow("another major version kept at the end-of-file record")
+        << afterEndOfFile(imageWithVersion(0x200, kOtherMajorVersion), wordBytes(kImageVersion).mid(2, 1),
+                          kVersionOffset + 2);
+}
+
 void tst_TFTPFirmwareUpdateInterface::exemptModelSkipsTheVersionCheck()
 {
     // The exempt model's description asks for major version 9; the image has
     // 3. It goes on to the write request (unanswered here) without the
-    // "Input sanitization done" line. A device without a serial, given to the
-    // first start operation, fails with "Bad hex file" first.
+    // "Input sanitization done" line.
+    QFETCH(QByteArray, image);
+    const QString path = m_dir.filePath(QStringLiteral("exempt.hex"));
+    QVERIFY(writeFile(path, image));
     auto engine = makeEngine(kFastStateTimeoutMs);
     const QList<QPair<QString, QString>> devices{{kUnusedAddress, kExemptSerial}};
-    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(devices, m_goodHex); });
+    const RunResult result = run(*engine, kRunLimits, [&] { engine->startFirmwareUpdate(devices, path); });
     const QString id = QStringLiteral("IP:%1 Serial:%2").arg(kUnusedAddress, kExemptSerial);
     QVERIFY(result.lines.size() > 2);
     QCOMPARE(result.lines.at(1), "Status: Success, State: Write Request, Details: Sending Write Request Packet to " + id);
     QVERIFY(result.lines.contains(QStringLiteral("Status: Failed, State: Write Request, Details - Reached max number "
                                                  "of retries for %1 : %2").arg(kUnusedAddress, kExemptSerial)));
     QCOMPARE(result.completions, QList<bool>{false});
+}
 
+void tst_TFTPFirmwareUpdateInterface::deviceWithoutSerialIsABadHexFile()
+{
+    // A device without a serial, given to the first start operation, has no
+    // description: its image space is empty.
     auto withoutSerial = makeEngine(kFastStateTimeoutMs);
     const RunResult noSerial = run(*withoutSerial, kRunLimits, [&] {
         withoutSerial->startFirmwareUpdate(kUnusedAddress, true, m_goodHex);
