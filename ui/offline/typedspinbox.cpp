@@ -44,6 +44,12 @@ QString TypedSpinBox::valueText() const
 
 QValidator::State TypedSpinBox::validate(QString &input, int &position) const
 {
+    // The no-value entry's own text, as the field's line edit takes it:
+    // typed back, it is the entry again (a plain spin box's check refuses
+    // it, so the field would keep it without a value and put the last
+    // number back when the user leaves it).
+    if (!specialValueText().isEmpty() && input == specialValueText())
+        return QValidator::Acceptable;
     const QString text = cleanTextOf(input);
     // The no-value entry is chosen by its own text or the arrows: its number
     // typed is a number below the row's range, kept as typed like any other,

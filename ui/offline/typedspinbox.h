@@ -17,7 +17,8 @@ class QLineEdit;
 // presses Enter, or the window is shown or deactivated, without telling
 // anyone, so what the field shows and what its owner holds would differ.
 // Such a text changes no value: owners follow it through the line edit's
-// textEdited.
+// textEdited. The no-value entry's own text ("--"), typed, is the entry
+// again, as the field's line edit takes it.
 class TypedSpinBox : public QSpinBox
 {
 public:

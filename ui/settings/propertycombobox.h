@@ -13,8 +13,6 @@ class PropertyComboBox : public PropertyWidget
     Q_DISABLE_COPY(PropertyComboBox)
 
 public:
-    static inline const QString kNoValueText = QStringLiteral("--");
-
     explicit PropertyComboBox(QWidget *parent = nullptr);
     ~PropertyComboBox() override;
 

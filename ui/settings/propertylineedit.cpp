@@ -54,8 +54,10 @@ void PropertyLineEdit::setReadOnly(bool readOnly)
 
 void PropertyLineEdit::onTextChanged()
 {
-    setModified(true);
     const QString text = m_lineEdit->text();
+    if (takeBackNoValue(text, m_storedText == kNoValueText))
+        return;
+    setModified(true);
     Q_EMIT valueModified(m_propertyName, text);
     if (isRefused(text))
         Q_EMIT valueRefused(m_propertyName, text);

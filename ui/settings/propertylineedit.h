@@ -11,7 +11,8 @@ class QRegularExpressionValidator;
 // user's typing is reported, never text set by the program. The pattern
 // does not stop keystrokes (that would cut "198.18.0.300" into the valid
 // "198.18.0.30"): every text is reported as typed, and a text the pattern
-// can never match is also reported as refused.
+// can never match is also reported as refused. The "--" of a row that holds
+// no value, typed back over an edit, is no change (reported withdrawn).
 class PropertyLineEdit : public PropertyWidget
 {
     Q_OBJECT

@@ -74,6 +74,11 @@ bool PropertySpinBox::showsSpecial() const
     return !m_spinBox->specialValueText().isEmpty() && m_spinBox->value() == m_spinBox->minimum();
 }
 
+bool PropertySpinBox::holdsNoValue() const
+{
+    return m_storedValue < m_minimum && !m_spinBox->specialValueText().isEmpty();
+}
+
 // The "--" entry stands for one below the stored minimum, in either mode.
 int PropertySpinBox::storedFromShown() const
 {
@@ -177,8 +182,10 @@ void PropertySpinBox::onTextTyped()
 
 void PropertySpinBox::tell(const QString &text, bool refused)
 {
-    setModified(true);
     m_toldText = text;
+    if (takeBackNoValue(text, holdsNoValue()))
+        return;
+    setModified(true);
     Q_EMIT valueModified(m_propertyName, text);
     if (refused)
         Q_EMIT valueRefused(m_propertyName, text);
@@ -197,7 +204,7 @@ void PropertySpinBox::onReset()
 {
     {
         const QSignalBlocker blocker(m_spinBox);
-        if (m_storedValue < m_minimum && !m_spinBox->specialValueText().isEmpty())
+        if (holdsNoValue())
             m_spinBox->setValue(m_spinBox->minimum());
         else
             m_spinBox->setValue(shownFor(m_storedValue));

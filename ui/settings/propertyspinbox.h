@@ -11,13 +11,15 @@ class TypedSpinBox;
 // the maximum, below the minimum, negative) is kept as typed, also when the
 // user leaves the field, and reported as refused, never cut to its first
 // digits nor put back silently: what the field shows is what the row told.
+// The "--" entry typed or stepped back to over an edit, while the row holds
+// no value, is no change: the row is clean again and reports the edit
+// withdrawn (valueReset), as its undo button does.
 class PropertySpinBox : public PropertyWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY(PropertySpinBox)
 
 public:
-    static inline const QString kNoValueText = QStringLiteral("--");
     static inline const QString kPercentSuffix = QStringLiteral(" %");
 
     explicit PropertySpinBox(QWidget *parent = nullptr);
@@ -57,6 +59,8 @@ private:
     int shownFor(int deviceValue) const;
     int storedFromShown() const;
     bool showsSpecial() const;
+    // The stored value is the "--" entry: the value is missing or differs.
+    bool holdsNoValue() const;
     // Marks the row modified and reports the text (and refuses it).
     void tell(const QString &text, bool refused);
 

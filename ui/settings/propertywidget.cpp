@@ -90,6 +90,15 @@ void PropertyWidget::hideUndo()
         m_undoButton->hide();
 }
 
+bool PropertyWidget::takeBackNoValue(const QString &shown, bool holdsNoValue)
+{
+    if (!holdsNoValue || shown != kNoValueText)
+        return false;
+    setModified(false);
+    Q_EMIT valueReset(m_propertyName);
+    return true;
+}
+
 // The row itself may be hidden by the page: the button's own flag counts.
 bool PropertyWidget::undoVisible() const
 {

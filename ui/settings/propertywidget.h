@@ -25,6 +25,9 @@ public:
     static inline const QString kModifiedProperty = QStringLiteral("modified");
     static inline const QString kPlaceholderProperty = QStringLiteral("placeholder");
     static inline const QString kInitialLabel = QStringLiteral("Property Label");
+    // What a row shows for a value that is missing or differs between the
+    // selected devices.
+    static inline const QString kNoValueText = QStringLiteral("--");
     static constexpr int kLabelWidth = 200;
     static constexpr int kLabelHeight = 30;
     static constexpr int kLabelGap = 24;
@@ -59,9 +62,10 @@ Q_SIGNALS:
     void valueModified(QString propertyName, QString value);
     void valueReset(QString propertyName);
     // The user typed a value the row cannot take (out of its range, or
-    // text its pattern can never match). The text stays as typed: the page
-    // tells the user and refuses it at apply, instead of the editor
-    // silently cutting it into another value.
+    // text its pattern can never match). The text stays as typed instead of
+    // the editor silently cutting it into another value. This is the row's
+    // own view, for a host that follows one row; the settings page checks
+    // every reported value itself, with the one check its Apply makes.
     void valueRefused(QString propertyName, QString value);
 
 protected:
@@ -76,6 +80,11 @@ protected:
     // Shows or hides the undo button and mirrors the state on the editor.
     void setModified(bool modified);
     void hideUndo();
+    // The row's own "--" shown again over an edit (typed back, or stepped
+    // back to) while the row holds no value: no change at all, so the row is
+    // clean again and reports the edit withdrawn, as its undo button does.
+    // True when it was so.
+    bool takeBackNoValue(const QString &shown, bool holdsNoValue);
     bool undoVisible() const;
     // Swallows wheel turns over `editor`; they scroll the page instead.
     void filterWheel(QWidget *editor);

@@ -260,12 +260,14 @@ private:
     // Applying (settingspageapply.cpp).
     // A typed value that is refused: the property's name and the value.
     using Refusal = std::pair<QString, QString>;
+    void recordEdit(const QString &property, const QString &shown);
+    static bool isSupplyHeaderEdit(const QString &property);
+    void forgetEdit(const QString &property);
     bool refuseInvalidValues();
-    void collectInvalidIpAddress(QList<Refusal> &refused);
-    void collectInvalidPropertyValues(QList<Refusal> &refused);
-    void collectInvalidNamesAndUniverses(QList<Refusal> &refused);
+    bool isAcceptedValue(const QString &property, const QString &shown) const;
     bool isAcceptedIpAddress(const QString &address) const;
     bool isValidPropertyValue(const QString &name, const QString &value) const;
+    PropertyWidget *rowOfEdit(const QString &property) const;
     void writePropertiesToModel();
     void emitNetworkWrites(DeviceControlTask::DeviceType deviceType);
     void emitLightWrites(const QList<Light *> &lights, const PropertiesHash_T &properties,
@@ -289,6 +291,7 @@ private:
     void forgetRefusedValue(const QString &name);
     void forgetRefusedValues();
     void updateInvalidValuesBanner();
+    bool bannerNamesInvalidValues() const;
 
     // Firmware (settingspagefirmware.cpp).
     bool isFirmwareFileName(const QString &fileName) const;
@@ -325,6 +328,9 @@ private:
     PropertyText *m_macRow = nullptr;
     QStringList m_controllerNames;
 
+    // Every pending edit as its field shows it (property name to text): the
+    // banner and Apply check these, the tables hold what is written.
+    QHash<QString, QString> m_shownEdits;
     QHash<QString, QString> m_modifiedProperties;
     QHash<QString, QString> m_modifiedNames;
     QHash<QString, QString> m_modifiedIpAddresses;

@@ -137,40 +137,61 @@ void SettingsPage::setMapModel(MapModel *model)
     setOfflineMappingModel(model);
 }
 
+// Every edit is checked as its field shows it, by the same check Apply
+// makes: a value Apply would refuse is named by the banner at once, and a
+// value it takes leaves the banner.
 void SettingsPage::onPropertyModified(QString property, QString value)
 {
-    if (!sameName(property, kNameRow) && !sameName(property, kIpRow) && !sameName(property, kUniverseRowName)) {
-        // A gateway still being typed stays as typed, so that apply refuses
-        // it instead of writing the number of a partial address.
-        if (sameName(property, kDefaultGateway) && isWholeIpv4(value))
-            value = gatewayNumber(value);
-        m_modifiedProperties.insert(property, value);
-    } else if (m_selectedSupplyUids.size() == 1) {
-        const QList<DataSupply *> supplies = orderedSupplies();
-        if (!supplies.isEmpty()) {
-            const QString key = supplies.first()->getIpAddress();
-            if (sameName(property, kNameRow))
-                m_modifiedNames.insert(key, value);
-            else if (sameName(property, kIpRow))
-                m_modifiedIpAddresses.insert(key, normalisedAddress(value));
-            else
-                m_modifiedUniverses.insert(key, value);
-        }
-    }
-    // The row shows another text now; a refused one is told again at once.
-    forgetRefusedValue(property);
+    recordEdit(property, value);
+    if (isAcceptedValue(property, value))
+        forgetRefusedValue(property);
+    else
+        handleInvalidPropertyValue(property, value);
     Q_EMIT propertyModified();
+}
+
+void SettingsPage::recordEdit(const QString &property, const QString &shown)
+{
+    if (!isSupplyHeaderEdit(property)) {
+        // A gateway the check refuses stays as shown; it is never written.
+        const bool gateway = sameName(property, kDefaultGateway) && isWholeIpv4(shown);
+        m_modifiedProperties.insert(property, gateway ? gatewayNumber(shown) : shown);
+    } else {
+        const QList<DataSupply *> supplies = orderedSupplies();
+        if (m_selectedSupplyUids.size() != 1 || supplies.isEmpty())
+            return;
+        const QString key = supplies.first()->getIpAddress();
+        if (sameName(property, kNameRow))
+            m_modifiedNames.insert(key, shown);
+        else if (sameName(property, kIpRow))
+            m_modifiedIpAddresses.insert(key, normalisedAddress(shown));
+        else
+            m_modifiedUniverses.insert(key, shown);
+    }
+    m_shownEdits.insert(property, shown);
+}
+
+bool SettingsPage::isSupplyHeaderEdit(const QString &property)
+{
+    return sameName(property, kNameRow) || sameName(property, kIpRow) || sameName(property, kUniverseRowName);
+}
+
+// Drops a pending edit from its table.
+void SettingsPage::forgetEdit(const QString &property)
+{
+    if (sameName(property, kNameRow))
+        m_modifiedNames.clear();
+    else if (sameName(property, kIpRow))
+        m_modifiedIpAddresses.clear();
+    else if (sameName(property, kUniverseRowName))
+        m_modifiedUniverses.clear();
+    m_modifiedProperties.remove(property);
+    m_shownEdits.remove(property);
 }
 
 void SettingsPage::onPropertyReset(QString propertyName)
 {
-    if (sameName(propertyName, kNameRow))
-        m_modifiedNames.clear();
-    else if (sameName(propertyName, kIpRow))
-        m_modifiedIpAddresses.clear();
-    else if (sameName(propertyName, kUniverseRowName))
-        m_modifiedUniverses.clear();
-    m_modifiedProperties.remove(propertyName);
+    forgetEdit(propertyName);
     forgetRefusedValue(propertyName);
     emitAllResetIfClean();
 }
@@ -261,20 +282,34 @@ PropertyWidget *SettingsPage::rowOfProperty(const QString &name) const
     return nullptr;
 }
 
-// The typed text must be one the device takes: a Range number inside the
-// row's bounds, one of a List's names, 0 or 1 for a Flag; never the "--" of a
-// missing value.
+// The one check of a value as its field shows it, made by the banner while
+// the user types and by Apply: a new supply address as written (valid, not
+// reserved, not in use), a name of 1 to 32 characters, a universe of 0 to
+// 65535, and every other property as isValidPropertyValue takes it.
+bool SettingsPage::isAcceptedValue(const QString &property, const QString &shown) const
+{
+    if (sameName(property, kIpRow))
+        return isAcceptedIpAddress(normalisedAddress(shown));
+    if (sameName(property, kNameRow))
+        return kNameExpression.match(shown).hasMatch();
+    if (sameName(property, kUniverseRowName)) {
+        bool ok = false;
+        const uint number = shown.toUInt(&ok);
+        return ok && number <= kMaxUniverse;
+    }
+    return isValidPropertyValue(property, shown);
+}
+
+// The shown text must be one the device takes: a Range number inside the
+// row's bounds, one of a List's names, 0 or 1 for a Flag, a whole dotted
+// address for the gateway; never the "--" of a missing value, nor an
+// emptied field.
 bool SettingsPage::isValidPropertyValue(const QString &name, const QString &value) const
 {
     if (value.trimmed().isEmpty() || value == kNoValue)
         return false;
-    if (name == PropertyNetworkMode::kAddressProperty)
+    if (name == PropertyNetworkMode::kAddressProperty || sameName(name, kDefaultGateway))
         return isWholeIpv4(value);
-    if (sameName(name, kDefaultGateway)) {
-        bool ok = false;
-        value.toUInt(&ok);
-        return ok;
-    }
     if (!m_propertyMapper->hasProperty(name))
         return true;
     const QString kind = m_propertyMapper->getValueKind(name);
@@ -306,31 +341,35 @@ bool SettingsPage::isValidPropertyValue(const QString &name, const QString &valu
     return true;
 }
 
-// Checks every pending edit before anything is written. Each refused one is
-// dropped and its row shows its stored value again; the banner names them
-// all, in the page's order, so one apply tells every value to mend. Edits
-// that pass keep waiting in their tables.
+// Checks every pending edit, as its field shows it, before anything is
+// written. Each refused one is dropped and its row shows its stored value
+// again (with every other edit of that row); the banner names them all, in
+// the page's order, so one apply tells every value to mend. Edits that pass
+// keep waiting in their tables.
 bool SettingsPage::refuseInvalidValues()
 {
     QList<Refusal> refused;
-    collectInvalidIpAddress(refused);
-    collectInvalidPropertyValues(refused);
-    collectInvalidNamesAndUniverses(refused);
+    for (auto edit = m_shownEdits.cbegin(); edit != m_shownEdits.cend(); ++edit) {
+        if (!isAcceptedValue(edit.key(), edit.value()))
+            refused.append({edit.key(), edit.value()});
+    }
     if (refused.isEmpty())
         return true;
     sortByPageOrder(refused);
+    QHash<QString, PropertyWidget *> editRows;
+    for (const QString &name : m_shownEdits.keys())
+        editRows.insert(name, rowOfEdit(name));
+    QSet<PropertyWidget *> reset;
     for (const Refusal &refusal : std::as_const(refused)) {
-        PropertyWidget *row = nullptr;
-        if (refusal.first == kIpRow)
-            row = m_controllerHeaderRows.value(kIpKey);
-        else if (refusal.first == kNameRow)
-            row = m_controllerHeaderRows.value(kNameKey);
-        else if (refusal.first == kUniverseRowName)
-            row = m_controllerRows.value(kUniverseKey);
-        else
-            row = rowOfProperty(refusal.first);
-        if (row)
+        forgetEdit(refusal.first);
+        if (PropertyWidget *row = editRows.value(refusal.first)) {
             row->onReset();
+            reset.insert(row);
+        }
+    }
+    for (auto row = editRows.cbegin(); row != editRows.cend(); ++row) {
+        if (reset.contains(row.value()))
+            forgetEdit(row.key());
     }
     // Named until the user touches one of them again or undoes.
     m_refusedValues.clear();
@@ -341,48 +380,15 @@ bool SettingsPage::refuseInvalidValues()
     return false;
 }
 
-void SettingsPage::collectInvalidIpAddress(QList<Refusal> &refused)
+PropertyWidget *SettingsPage::rowOfEdit(const QString &property) const
 {
-    if (m_modifiedIpAddresses.isEmpty())
-        return;
-    const QString address = m_modifiedIpAddresses.cbegin().value();
-    if (isAcceptedIpAddress(address))
-        return;
-    m_modifiedIpAddresses.clear();
-    refused.append({kIpRow, address});
-}
-
-void SettingsPage::collectInvalidPropertyValues(QList<Refusal> &refused)
-{
-    QStringList names(m_modifiedProperties.keyBegin(), m_modifiedProperties.keyEnd());
-    std::sort(names.begin(), names.end());
-    for (const QString &name : std::as_const(names)) {
-        const QString value = m_modifiedProperties.value(name);
-        if (isValidPropertyValue(name, value))
-            continue;
-        m_modifiedProperties.remove(name);
-        refused.append({name, value});
-    }
-}
-
-void SettingsPage::collectInvalidNamesAndUniverses(QList<Refusal> &refused)
-{
-    for (const QString &name : std::as_const(m_modifiedNames)) {
-        if (!kNameExpression.match(name).hasMatch()) {
-            refused.append({kNameRow, name});
-            m_modifiedNames.clear();
-            break;
-        }
-    }
-    for (const QString &universe : std::as_const(m_modifiedUniverses)) {
-        bool ok = false;
-        const uint number = universe.toUInt(&ok);
-        if (!ok || number > kMaxUniverse) {
-            refused.append({kUniverseRowName, universe});
-            m_modifiedUniverses.clear();
-            break;
-        }
-    }
+    if (property == kIpRow)
+        return m_controllerHeaderRows.value(kIpKey);
+    if (property == kNameRow)
+        return m_controllerHeaderRows.value(kNameKey);
+    if (property == kUniverseRowName)
+        return m_controllerRows.value(kUniverseKey);
+    return rowOfProperty(property);
 }
 
 bool SettingsPage::isAcceptedIpAddress(const QString &address) const
@@ -469,6 +475,7 @@ bool SettingsPage::applyProperties()
 
 void SettingsPage::clearTables()
 {
+    m_shownEdits.clear();
     m_modifiedProperties.clear();
     m_modifiedIpAddresses.clear();
     m_modifiedNames.clear();
@@ -692,11 +699,16 @@ void SettingsPage::forgetRefusedValues()
     updateInvalidValuesBanner();
 }
 
+bool SettingsPage::bannerNamesInvalidValues() const
+{
+    return !m_banner->isHidden() && m_banner->text() == m_invalidText;
+}
+
 // A banner that names invalid values names those invalid now, and goes when
 // none is left; a banner hidden, or showing another message, stays so.
 void SettingsPage::updateInvalidValuesBanner()
 {
-    if (m_banner->isHidden() || m_banner->text() != m_invalidText)
+    if (!bannerNamesInvalidValues())
         return;
     const QList<Refusal> values = refusedValuesNow();
     if (values.isEmpty()) {

@@ -225,7 +225,6 @@ void SettingsPage::wireStandard(PropertyWidget *row)
 {
     connect(row, &PropertyWidget::valueModified, this, &SettingsPage::onPropertyModified);
     connect(row, &PropertyWidget::valueReset, this, &SettingsPage::onPropertyReset);
-    connect(row, &PropertyWidget::valueRefused, this, &SettingsPage::handleInvalidPropertyValue);
     connect(this, &SettingsPage::resetProperty, row, &PropertyWidget::onReset);
     connect(this, &SettingsPage::applyProperty, row, &PropertyWidget::onApply);
 }

@@ -53,10 +53,14 @@ void mergeSkippingEmpty(QString &merged, const QString &text)
 }
 
 // The dotted form of a gateway stored as an unsigned decimal number whose
-// least significant byte is the first octet.
+// least significant byte is the first octet; "--" for a gateway not known
+// (a supply added by hand holds "--"), as for every other unknown value.
 QString gatewayText(const QString &decimal)
 {
-    const quint32 value = decimal.toUInt();
+    bool known = false;
+    const quint32 value = decimal.toUInt(&known);
+    if (!known)
+        return SettingsPage::kNoValue;
     return QStringLiteral("%1.%2.%3.%4")
         .arg(value & 0xFF)
         .arg((value >> 8) & 0xFF)
@@ -180,15 +184,19 @@ void SettingsPage::setPageMode(int mode)
     m_macRow->setVisible(controller);
 }
 
+// A refresh (`keepPendingEdits`) leaves the rows that hold an edit as the
+// user left them: a refused value they still show stays named.
 void SettingsPage::showControllerPage(bool keepPendingEdits)
 {
-    m_banner->hide();
+    if (!keepPendingEdits || !bannerNamesInvalidValues() || refusedValuesNow().isEmpty())
+        m_banner->hide();
     setPageMode(ControllerMode);
     collectCommonControllerProperties();
     mergeControllerValues();
     if (m_commonPropertyNames.isEmpty())
         qCDebug(lcUiSettings) << "No common controller properties found.";
     fillControllerRows(keepPendingEdits);
+    updateInvalidValuesBanner();
 }
 
 void SettingsPage::collectCommonControllerProperties()

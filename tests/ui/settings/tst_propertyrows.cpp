@@ -135,6 +135,60 @@ private Q_SLOTS:
         QCOMPARE(spin->value(), 1);
     }
 
+    // A row that holds no value ("--"): its "--" typed back over an edit is
+    // the "--" entry again, and no change at all: the row is clean and
+    // reports the edit withdrawn, as its undo button does.
+    void noValueTypedBackIsNoChange_data()
+    {
+        QTest::addColumn<bool>("lineEdit");
+        QTest::newRow("spin box") << false;
+        QTest::newRow("line edit") << true;
+    }
+
+    void noValueTypedBackIsNoChange()
+    {
+        QFETCH(bool, lineEdit);
+        std::unique_ptr<PropertyWidget> row;
+        QWidget *editor = nullptr;
+        if (lineEdit) {
+            auto *edit = new PropertyLineEdit;
+            edit->setValidatorExpression(ipv4Expression());
+            row.reset(edit);
+            editor = editorOf<QLineEdit>(*edit, "lineEditProperty");
+        } else {
+            auto *spin = new PropertySpinBox;
+            spin->setRange(1, 512, false);
+            row.reset(spin);
+            editor = editorOf<QSpinBox>(*spin, "spinBoxProperty");
+        }
+        row->setPropertyName(QStringLiteral("Default Gateway"));
+        row->setValue(QStringLiteral("--"));
+        row->show();
+        const auto shown = [editor] {
+            if (auto *spin = qobject_cast<QSpinBox *>(editor))
+                return spin->text();
+            return static_cast<QLineEdit *>(editor)->text();
+        };
+        QCOMPARE(shown(), QStringLiteral("--"));
+        QSignalSpy modified(row.get(), &PropertyWidget::valueModified);
+        QSignalSpy withdrawn(row.get(), &PropertyWidget::valueReset);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("7"));
+        QVERIFY(row->isModified());
+        QCOMPARE(modified.last().at(1).toString(), QStringLiteral("7"));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("--"));
+        QCOMPARE(shown(), QStringLiteral("--"));
+        QVERIFY(!row->isModified());
+        QVERIFY(!undoOf(*row)->isVisible());
+        QCOMPARE(withdrawn.count(), 1);
+        QCOMPARE(withdrawn.first().at(0).toString(), QStringLiteral("Default Gateway"));
+        QCOMPARE(modified.last().at(1).toString(), QStringLiteral("-"));
+        if (auto *spin = qobject_cast<QSpinBox *>(editor))
+            QCOMPARE(spin->value(), spin->minimum());
+    }
+
     void undoResetsAndReports()
     {
         PropertySpinBox row;

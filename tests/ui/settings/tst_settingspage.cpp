@@ -6,6 +6,7 @@
 #include "networkinterfacewidget.h"
 #include "notificationbanner.h"
 #include "programlook.h"
+#include "propertycheckbox.h"
 #include "propertyfirmware.h"
 #include "propertylineedit.h"
 #include "propertyspinbox.h"
@@ -13,6 +14,7 @@
 #include "screenshot.h"
 #include "scriptedprompter.h"
 #include "settingspagetestdata.h"
+#include "vyrexreadinterface.h"
 #include "windowdriver.h"
 
 #include <QCheckBox>
@@ -25,6 +27,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QApplication>
+
+#include <memory>
 
 using namespace SettingsPageTestData;
 using WindowDriver::activate;
@@ -449,8 +453,8 @@ private Q_SLOTS:
         QTest::newRow("-20, tab") << QStringLiteral("-20") << QStringLiteral("tab") << true;
         QTest::newRow("-20, click") << QStringLiteral("-20") << QStringLiteral("click") << true;
         QTest::newRow("minus sign, tab") << QStringLiteral("-") << QStringLiteral("tab") << true;
-        // An emptied field is still being filled in: Apply refuses it.
-        QTest::newRow("emptied, tab") << QString() << QStringLiteral("tab") << false;
+        // An emptied field is named as Apply would refuse it.
+        QTest::newRow("emptied, tab") << QString() << QStringLiteral("tab") << true;
     }
 
     void leavingASpinBoxKeepsTheTypedValue()
@@ -553,6 +557,177 @@ private Q_SLOTS:
         QCOMPARE(m_page->banner()->text(), refusal);
         QCOMPARE(dmx->text(), stored);
         QCOMPARE(m_model->getLight(11)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
+    }
+
+    // The "--" row of fixtures whose values differ: typing its "--" back
+    // over an edit is no change (no undo mark, nothing pending, nothing
+    // named, nothing written); a "-" or "--" typed is what the field shows
+    // when the user leaves it, never the number typed before, and the
+    // undo mark, the pending change, the banner and Apply agree with it.
+    void typingTheNoValueEntryBack_data()
+    {
+        QTest::addColumn<bool>("startup"); // the startup channel row, else the DMX address row
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("dmx: 7, then --") << false << QStringLiteral("7") << QStringLiteral("--");
+        QTest::newRow("dmx: 7, then -") << false << QStringLiteral("7") << QStringLiteral("-");
+        QTest::newRow("dmx: -- over --") << false << QString() << QStringLiteral("--");
+        QTest::newRow("startup channel: 7, then --") << true << QStringLiteral("7") << QStringLiteral("--");
+        QTest::newRow("startup channel: 7, then -") << true << QStringLiteral("7") << QStringLiteral("-");
+        QTest::newRow("startup channel: -- over --") << true << QString() << QStringLiteral("--");
+    }
+
+    void typingTheNoValueEntryBack()
+    {
+        QFETCH(bool, startup);
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        addLight(*m_model, 11, 1,
+                 {{QStringLiteral("DMX Address"), QStringLiteral("5")},
+                  {QStringLiteral("Startup Channel 1"), QStringLiteral("4")}});
+        addLight(*m_model, 12, 1,
+                 {{QStringLiteral("DMX Address"), QStringLiteral("1")},
+                  {QStringLiteral("Startup Channel 1"), QStringLiteral("9")}});
+        m_page->handleSelectedDevicesChanged({11, 12}, {}, {});
+        QVERIFY(activate(m_page));
+        m_page->hideNotificationBanner(); // the lights' scan is incomplete
+        PropertySpinBox *row = startup ? m_page->startupChannelRow(0) : m_page->dmxAddressRow();
+        const QString name = row->propertyName();
+        QSpinBox *spin = spinOf(row);
+        QCOMPARE(spin->text(), QStringLiteral("--"));
+        QTest::mouseClick(spin, Qt::LeftButton);
+        if (!first.isEmpty()) {
+            clickAndType(spin, first);
+            QCOMPARE(m_page->modifiedProperties().value(name), first);
+        }
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spin, then);
+        QTest::keyClick(spin, Qt::Key_Tab);
+        QVERIFY(!spin->hasFocus());
+        QCOMPARE(spin->text(), then);
+        const bool change = then != QLatin1String("--");
+        QCOMPARE(row->isModified(), change);
+        QCOMPARE(undoOf(row)->isVisible(), change);
+        QCOMPARE(m_page->hasModifiedProperties(), change);
+        QCOMPARE(m_page->modifiedProperties().contains(name), change);
+        const QString refusal = SettingsPage::kInvalidValueText.arg(name, then);
+        QCOMPARE(m_page->banner()->isVisible(), change);
+        if (change) {
+            QCOMPARE(m_page->modifiedProperties().value(name), then);
+            QCOMPARE(m_page->banner()->text(), refusal);
+        }
+        const QString shot = QString::fromLatin1(QTest::currentDataTag())
+                                 .replace(QLatin1String("--"), QLatin1String("no value"))
+                                 .replace(QLatin1String("-"), QLatin1String("minus"))
+                                 .remove(QLatin1Char(','))
+                                 .remove(QLatin1Char(':'))
+                                 .replace(QLatin1Char(' '), QLatin1Char('-'));
+        QVERIFY(!saveShot(m_page, QStringLiteral("no-value-typed-back-") + shot).isEmpty());
+        QSignalSpy written(m_page, &SettingsPage::signalPropertiesChanged);
+        QCOMPARE(m_page->applyProperties(), !change);
+        QCOMPARE(written.count(), 0);
+        QCOMPARE(spin->text(), QStringLiteral("--"));
+        if (change)
+            QCOMPARE(m_page->banner()->text(), refusal);
+        QCOMPARE(m_model->getLight(11)->getProperty(name), startup ? QStringLiteral("4") : QStringLiteral("5"));
+        QCOMPARE(m_model->getLight(12)->getProperty(name), startup ? QStringLiteral("9") : QStringLiteral("1"));
+    }
+
+    // A map change rebuilds the supply's rows but leaves a refused edit as
+    // the user left it: the banner goes on naming it while the field shows
+    // it, and leaves once the field shows a value Apply takes.
+    void aMapChangeKeepsARefusedEditNamed()
+    {
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"),
+                  {{QStringLiteral("Default Gateway"), kGatewayDecimal},
+                   {QStringLiteral("Subnet Mask"), QStringLiteral("255.255.255.0")}});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        PropertyWidget *row = m_page->controllerRow(QStringLiteral("Default Gateway"));
+        QLineEdit *gateway = lineEditOf(row);
+        clickAndType(gateway, QStringLiteral("600"));
+        QTest::keyClick(gateway, Qt::Key_Tab);
+        const QString refusal = SettingsPage::kInvalidValueText.arg(QStringLiteral("Default Gateway"),
+                                                                    QStringLiteral("600"));
+        QCOMPARE(m_page->banner()->text(), refusal);
+
+        // A reply of the supply changes the map.
+        m_model->getDataSupply(1)->setProperty(QStringLiteral("Subnet Mask"), QStringLiteral("255.255.0.0"));
+        m_page->refreshCurrentPage();
+        QCOMPARE(lineEditOf(m_page->controllerRow(QStringLiteral("Subnet Mask")))->text(),
+                 QStringLiteral("255.255.0.0"));
+        QCOMPARE(gateway->text(), QStringLiteral("600"));
+        QVERIFY(row->isModified());
+        QCOMPARE(m_page->modifiedProperties().value(QStringLiteral("Default Gateway")), QStringLiteral("600"));
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(m_page->banner()->text(), refusal);
+        QVERIFY(!saveShot(m_page, QStringLiteral("refused-edit-after-map-change")).isEmpty());
+
+        clickAndType(gateway, QStringLiteral("10.0.0.1"));
+        QVERIFY(!m_page->banner()->isVisible());
+        m_page->refreshCurrentPage();
+        QVERIFY(!m_page->banner()->isVisible());
+        QCOMPARE(gateway->text(), QStringLiteral("10.0.0.1"));
+    }
+
+    // A supply added by hand knows no gateway: the row shows "--" like
+    // every other unknown value, an untouched "--" writes nothing, and the
+    // "--" typed back over an edit is no change.
+    void aGatewayNotKnownShowsNoValue()
+    {
+        m_page->addDevicesWindow()->setReadInterface(m_namesOnlyReader.get());
+        m_page->handleShowAddDeviceWindow(NetworkInfo{QStringLiteral("Offline mapping"), QString(), QString()});
+        AddDevicesWindow *form = m_page->addDevicesWindow();
+        auto *types = form->findChild<QComboBox *>(QStringLiteral("typeComboBox"));
+        types->setCurrentIndex(types->findText(QStringLiteral("Orvane Max 3")));
+        auto *address = form->findChild<QLineEdit *>(QStringLiteral("inputIPAddress"));
+        address->setFocus();
+        QTest::keyClicks(address, QStringLiteral("172.31.250.40"));
+        QVERIFY2(form->isAddEnabled(), qPrintable(form->addRefusal()));
+        Q_EMIT m_page->signalAddButtonClicked();
+        m_page->handleCancelButtonPressed();
+        const QList<DataSupply *> added = m_model->getDataSuppliesOnNetwork(QStringLiteral("Offline mapping"));
+        QCOMPARE(added.size(), 1);
+        DataSupply *supply = added.first();
+        QCOMPARE(supply->getProperty(QStringLiteral("Default Gateway")), QStringLiteral("--"));
+
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({supply->getUid()}), {});
+        QVERIFY(activate(m_page));
+        PropertyWidget *row = m_page->controllerRow(QStringLiteral("Default Gateway"));
+        QVERIFY(row->isVisible());
+        QLineEdit *gateway = lineEditOf(row);
+        QCOMPARE(gateway->text(), QStringLiteral("--"));
+        QVERIFY(!row->isModified());
+        QVERIFY(!saveShot(m_page, QStringLiteral("gateway-not-known")).isEmpty());
+
+        clickAndType(gateway, QStringLiteral("10"));
+        QCOMPARE(m_page->banner()->text(),
+                 SettingsPage::kInvalidValueText.arg(QStringLiteral("Default Gateway"), QStringLiteral("10")));
+        QTest::keyClick(gateway, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(gateway, QStringLiteral("--"));
+        QTest::keyClick(gateway, Qt::Key_Tab);
+        QCOMPARE(gateway->text(), QStringLiteral("--"));
+        QVERIFY(!row->isModified());
+        QVERIFY(!m_page->modifiedProperties().contains(QStringLiteral("Default Gateway")));
+        QVERIFY(!m_page->banner()->isVisible());
+
+        // Another edit goes out without the gateway.
+        PropertyCheckBox *flag = nullptr;
+        for (const QString &name : SettingsPage::controllerPropertyNames()) {
+            auto *candidate = qobject_cast<PropertyCheckBox *>(m_page->controllerRow(name));
+            if (!flag && candidate && candidate->isVisible())
+                flag = candidate;
+        }
+        QVERIFY(flag);
+        auto *box = flag->findChild<QCheckBox *>();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+        QSignalSpy written(m_page, &SettingsPage::signalPropertiesChanged);
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(written.count(), 1);
+        const auto properties = written.first().at(1).value<PropertiesHash_T>();
+        QCOMPARE(properties, PropertiesHash_T({{flag->propertyName(), QStringLiteral("1")}}));
+        QCOMPARE(supply->getProperty(QStringLiteral("Default Gateway")), QStringLiteral("--"));
     }
 
     // A number the field takes written in another form ("+7", "007") is
@@ -933,6 +1108,10 @@ private:
 
     MapModel *m_model = nullptr;
     SettingsPage *m_page = nullptr;
+    // New devices take their property names from the dictionary through a
+    // reader over no transport: no socket opens.
+    std::unique_ptr<VyrexReadInterface> m_namesOnlyReader = std::make_unique<VyrexReadInterface>(
+        DeviceDictionary::instance(), PropertyMapper::instance(), nullptr);
 };
 
 QTEST_MAIN(TestSettingsPage)

@@ -322,6 +322,8 @@ private Q_SLOTS:
         QCOMPARE(writes.at(2).arguments.at(0).value<DevicesHash_T>().keys(), QStringList({QStringLiteral("10.0.0.20")}));
     }
 
+    // The "--" of values that differ is never written: stepping back to it
+    // is no change at all (no undo mark, nothing pending, nothing named).
     void noValueIsNeverWritten()
     {
         addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
@@ -330,17 +332,22 @@ private Q_SLOTS:
         addLight(*m_model, 12, 1, {{QStringLiteral("DMX Address"), QStringLiteral("1")},
                                     {QStringLiteral("Startup Channel 1"), QStringLiteral("9")}});
         m_page->handleSelectedDevicesChanged({11, 12}, {}, {});
-        QSpinBox *channel = spinOf(m_page->startupChannelRow(0));
+        PropertySpinBox *row = m_page->startupChannelRow(0);
+        QSpinBox *channel = spinOf(row);
         QCOMPARE(channel->text(), QStringLiteral("--"));
         QTest::keyClick(channel, Qt::Key_Up);
+        QCOMPARE(m_page->modifiedProperties().value(QStringLiteral("Startup Channel 1")), QStringLiteral("0"));
         QTest::keyClick(channel, Qt::Key_Down);
-        QCOMPARE(m_page->modifiedProperties().value(QStringLiteral("Startup Channel 1")), QStringLiteral("--"));
+        QCOMPARE(channel->text(), QStringLiteral("--"));
+        QVERIFY(!row->isModified());
+        QVERIFY(!m_page->modifiedProperties().contains(QStringLiteral("Startup Channel 1")));
+        QVERIFY(!m_page->hasModifiedProperties());
         m_emissions.clear();
-        QVERIFY(!m_page->applyProperties());
-        QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("allReset")}));
-        QCOMPARE(m_page->banner()->text(),
-                 QStringLiteral("ERROR: Invalid property value entered.  Startup Channel 1 cannot be set to --."));
+        QVERIFY(m_page->applyProperties());
+        QVERIFY(!signalsInOrder().contains(QStringLiteral("properties")));
+        QVERIFY(!m_page->banner()->text().contains(QStringLiteral("Startup Channel 1")));
         QCOMPARE(m_model->getLight(11)->getProperty(QStringLiteral("Startup Channel 1")), QStringLiteral("4"));
+        QCOMPARE(m_model->getLight(12)->getProperty(QStringLiteral("Startup Channel 1")), QStringLiteral("9"));
     }
 
     void partialGatewayIsRefused()
@@ -356,6 +363,64 @@ private Q_SLOTS:
         QVERIFY(m_page->applyProperties());
         QCOMPARE(m_model->getDataSupply(1)->getProperty(QStringLiteral("Default Gateway")),
                  QString::number(1u << 24 | 10u));
+    }
+
+    // What the gateway field shows is checked once, by the banner and by
+    // Apply alike: a text that is no whole dotted address (a gateway on its
+    // way to 10.0.0.1, a number past an octet, an address cut short, an
+    // emptied field) is named while it is shown and never written; a whole
+    // address is written as the number the supply keeps.
+    void aGatewayIsCheckedAsItsFieldShowsIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written"); // empty: refused
+        QTest::newRow("10") << QStringLiteral("10") << QString();
+        QTest::newRow("600") << QStringLiteral("600") << QString();
+        QTest::newRow("10.0.0.") << QStringLiteral("10.0.0.") << QString();
+        QTest::newRow("emptied") << QString() << QString();
+        QTest::newRow("no value over a known one") << QStringLiteral("--") << QString();
+        QTest::newRow("10.0.0.1") << QStringLiteral("10.0.0.1") << QString::number(1u << 24 | 10u);
+    }
+
+    void aGatewayIsCheckedAsItsFieldShowsIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        const QString stored = QStringLiteral("16885952"); // 192.168.1.1
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"),
+                  {{QStringLiteral("Default Gateway"), stored}});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        PropertyWidget *row = m_page->controllerRow(QStringLiteral("Default Gateway"));
+        QLineEdit *gateway = lineEditOf(row);
+        QCOMPARE(gateway->text(), QStringLiteral("192.168.1.1"));
+        clickAndType(gateway, typed);
+        QTest::keyClick(gateway, Qt::Key_Tab);
+        QVERIFY(!gateway->hasFocus());
+        QCOMPARE(gateway->text(), typed);
+        QVERIFY(row->isModified());
+        const bool refused = written.isEmpty();
+        const QString refusal = SettingsPage::kInvalidValueText.arg(QStringLiteral("Default Gateway"), typed);
+        QCOMPARE(m_page->banner()->isVisible(), refused);
+        if (refused)
+            QCOMPARE(m_page->banner()->text(), refusal);
+        m_emissions.clear();
+        QCOMPARE(m_page->applyProperties(), !refused);
+        if (refused) {
+            QVERIFY(!signalsInOrder().contains(QStringLiteral("properties")));
+            QVERIFY(m_page->banner()->isVisible());
+            QCOMPARE(m_page->banner()->text(), refusal);
+            QCOMPARE(gateway->text(), QStringLiteral("192.168.1.1"));
+            QVERIFY(!row->isModified());
+            QCOMPARE(m_model->getDataSupply(1)->getProperty(QStringLiteral("Default Gateway")), stored);
+            return;
+        }
+        QCOMPARE(signalsInOrder().first(), QStringLiteral("properties"));
+        QCOMPARE(m_emissions.first().arguments.at(1).value<PropertiesHash_T>(),
+                 PropertiesHash_T({{QStringLiteral("Default Gateway"), written}}));
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(QStringLiteral("Default Gateway")), written);
+        QCOMPARE(gateway->text(), typed);
+        QVERIFY(!row->isModified());
     }
 
     void keypadButtonsAreNeverSent()
