@@ -173,7 +173,7 @@ void MapBuilder::handleDiscoveredNVU(DataSupply *c)
     // Vyrex supply at protocol version 0 (a map file may hold it) sends no
     // light data on its plain ports: it takes the version its device reports,
     // unless that is 0 as well. An sACN or Art-Net output keeps version 0,
-    // the version that streams its ports.
+    // the version whose frame carries its ports as sACN or Art-Net data.
     if (DataSupply *known = m_mapModel->getDataSupply(c->getUid())) {
         known->setVersionString(c->getVersionString());
         if (isSilencedVyrexSupply(known))
