@@ -56,8 +56,8 @@ public:
     // Inside its window the boot-loader buffer already holds the later
     // value; once the data seen has passed the window it takes no more
     // records, and those records are written over it here. An engine that
-    // checks the buffer and sends the file's records compares the two at the
-    // words it checks.
+    // sends the file's records checks the words it needs here as well as in
+    // the buffer.
     quint32 getWordAsPlaced(quint32 index) const;
     // Like getWordAsPlaced, but as a device that ends the image at its first
     // end-of-file record places it: the data records after that record,

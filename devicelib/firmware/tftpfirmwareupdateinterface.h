@@ -30,7 +30,8 @@ class VyrexReadInterface;
 //     so records may leave gaps and a later record overwrites an earlier
 //     one; once those pass, the image a device keeps, with the records past
 //     the buffer's window placed or ended at its first end-of-file record,
-//     must pass the magic and major-version checks too; at most 65535 TFTP
+//     must pass the magic check and, unless the model is exempt from the
+//     version check, the major-version check too; at most 65535 TFTP
 //     blocks);
 //  2. write request: a TFTP write request ("firmware", "netascii") goes to
 //     UDP port 69 of the device until it acknowledges with block 0 (6 tries,
