@@ -82,8 +82,17 @@ void PropertyNetworkMode::handleBroadcastToggled()
     m_address->setEnabled(unicast);
     m_undoButton->show();
     Q_EMIT valueModified(m_propertyName, unicast ? kUnicast : kBroadcast);
-    if (unicast)
+    if (unicast) {
         Q_EMIT valueModified(kAddressProperty, m_address->text());
+        return;
+    }
+    // Broadcast takes no address: the disabled field shows the stored one
+    // again and an address typed meanwhile is no longer an edit.
+    if (m_address->text() != m_storedAddress) {
+        const QSignalBlocker blocker(m_address);
+        m_address->setText(m_storedAddress);
+        Q_EMIT valueReset(kAddressProperty);
+    }
 }
 
 void PropertyNetworkMode::onTextChanged()

@@ -153,9 +153,16 @@ void SettingsPage::onPropertyModified(QString property, QString value)
 void SettingsPage::recordEdit(const QString &property, const QString &shown)
 {
     if (!isSupplyHeaderEdit(property)) {
-        // A gateway the check refuses stays as shown; it is never written.
-        const bool gateway = sameName(property, kDefaultGateway) && isWholeIpv4(shown);
-        m_modifiedProperties.insert(property, gateway ? gatewayNumber(shown) : shown);
+        // A whole address is held without leading zeros ("010" is ten, never
+        // read as octal), and a gateway as its number; an address the check
+        // refuses stays as shown and is never written.
+        const bool address = (sameName(property, kDefaultGateway)
+                              || property == PropertyNetworkMode::kAddressProperty)
+            && isWholeIpv4(shown);
+        QString value = address ? normalisedAddress(shown) : shown;
+        if (address && sameName(property, kDefaultGateway))
+            value = gatewayNumber(value);
+        m_modifiedProperties.insert(property, value);
     } else {
         const QList<DataSupply *> supplies = orderedSupplies();
         if (m_selectedSupplyUids.size() != 1 || supplies.isEmpty())

@@ -7,16 +7,19 @@
 #include "programlook.h"
 #include "propertycheckbox.h"
 #include "propertylineedit.h"
+#include "propertynetworkmode.h"
 #include "propertyspinbox.h"
 #include "screenshot.h"
 #include "scriptedprompter.h"
 #include "settingspagetestdata.h"
+#include "systemconfiguration.h"
 #include "windowdriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -380,6 +383,9 @@ private Q_SLOTS:
         QTest::newRow("emptied") << QString() << QString();
         QTest::newRow("no value over a known one") << QStringLiteral("--") << QString();
         QTest::newRow("10.0.0.1") << QStringLiteral("10.0.0.1") << QString::number(1u << 24 | 10u);
+        // Leading zeros are decimal: never 8.0.0.1 (octal) nor 0 (no address).
+        QTest::newRow("010.0.0.1") << QStringLiteral("010.0.0.1") << QString::number(1u << 24 | 10u);
+        QTest::newRow("08.0.0.09") << QStringLiteral("08.0.0.09") << QString::number(9u << 24 | 8u);
     }
 
     void aGatewayIsCheckedAsItsFieldShowsIt()
@@ -420,6 +426,56 @@ private Q_SLOTS:
                  PropertiesHash_T({{QStringLiteral("Default Gateway"), written}}));
         QCOMPARE(m_model->getDataSupply(1)->getProperty(QStringLiteral("Default Gateway")), written);
         QCOMPARE(gateway->text(), typed);
+        QVERIFY(!row->isModified());
+    }
+
+    // Broadcast takes no address: one typed part-way before the switch is no
+    // longer pending or named, and Apply writes the mode alone. A whole
+    // unicast address is written without its leading zeros.
+    void keypadNetworkModeWritesWhatTheRowShows_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("toBroadcast");
+        QTest::addColumn<PropertiesHash_T>("written");
+        QTest::newRow("partial address, then Broadcast")
+            << QStringLiteral("10.0.0.") << true
+            << PropertiesHash_T({{QStringLiteral("Network Mode"), QStringLiteral("Broadcast")}});
+        QTest::newRow("whole address with leading zeros")
+            << QStringLiteral("010.000.0.05") << false
+            << PropertiesHash_T({{PropertyNetworkMode::kAddressProperty, QStringLiteral("10.0.0.5")}});
+    }
+
+    void keypadNetworkModeWritesWhatTheRowShows()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, toBroadcast);
+        QFETCH(PropertiesHash_T, written);
+        SystemConfiguration::instance()->setDMXUnicastIpAddress(QStringLiteral("10.1.2.3"), false);
+        addSupply(*m_model, 1, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"),
+                  {{QStringLiteral("Network Mode"), QStringLiteral("Unicast")}},
+                  ModelConstants::kModeVyrexUnicast, 0xFDB60001);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        PropertyWidget *row = m_page->controllerRow(QStringLiteral("Network Mode"));
+        QVERIFY(row);
+        QLineEdit *address = lineEditOf(row);
+        QCOMPARE(address->text(), QStringLiteral("10.1.2.3"));
+        clickAndType(address, typed);
+        QCOMPARE(m_page->banner()->isVisible(), toBroadcast);
+        if (toBroadcast) {
+            QRadioButton *broadcast = row->findChildren<QRadioButton *>().at(0);
+            QCOMPARE(broadcast->text(), QStringLiteral("Broadcast"));
+            QTest::mouseClick(broadcast, Qt::LeftButton, {}, QPoint(8, broadcast->height() / 2));
+            QVERIFY(broadcast->isChecked());
+            QVERIFY(!address->isEnabled());
+            QCOMPARE(address->text(), QStringLiteral("10.1.2.3"));
+            QVERIFY(!m_page->banner()->isVisible());
+        }
+        QVERIFY(row->isModified());
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(signalsInOrder().first(), QStringLiteral("properties"));
+        QCOMPARE(m_emissions.first().arguments.at(1).value<PropertiesHash_T>(), written);
         QVERIFY(!row->isModified());
     }
 
