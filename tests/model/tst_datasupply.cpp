@@ -785,27 +785,10 @@ private Q_SLOTS:
         }
     }
 
-    void firstSettingKeepsReportedAddresses()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, value);
-        QFETCH(bool, reported);
-        Installation site(kModeVyrexUnicast);
-        const QList<Light *> lights = {site.light(1, 0), site.light(2, 0)};
-        lights[0]->setProperty("DMX Address", "1");
-        lights[1]->setProperty("DMX Address", "7");
-        for (Light *light : lights)
-            light->setAddressReported(reported);
-        site.supply->setProperty(name, value);
-        QTEST(QList<int>({lights[0]->getChannel(), lights[1]->getChannel()}), "channels");
-    }
-
-    // A first setting announces every light's "DMX Address" as it would
+    // A first setting also announces every light's "DMX Address" as it would
     // when it moves them all: a light it leaves in place is announced with
     // the channel it keeps, so that the device list shows the same.
-    void firstSettingAnnouncesTheLightsItKeeps_data() { firstSettingKeepsReportedAddresses_data(); }
-
-    void firstSettingAnnouncesTheLightsItKeeps()
+    void firstSettingKeepsReportedAddresses()
     {
         QFETCH(QString, name);
         QFETCH(QString, value);
@@ -818,6 +801,7 @@ private Q_SLOTS:
             light->setAddressReported(reported);
         QSignalSpy announced(&site.model, &MapModel::updatedLightProperty);
         site.supply->setProperty(name, value);
+        QTEST(QList<int>({lights[0]->getChannel(), lights[1]->getChannel()}), "channels");
         QList<QVariantList> addresses;
         for (const QVariantList &call : std::as_const(announced)) {
             if (call.at(1).toString() == QStringLiteral("DMX Address"))
