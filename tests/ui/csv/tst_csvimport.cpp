@@ -5,6 +5,7 @@
 #include "propertymapper.h"
 #include "recordingtransport.h"
 #include "../../gui/scriptedprompter.h"
+#include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
 #include "vyrexwriteinterface.h"
 
@@ -217,6 +218,68 @@ private Q_SLOTS:
         QCOMPARE(sent(), fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17));
         QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("17"));
         QCOMPARE(prompter.asked().last().text, QStringLiteral("Import Process Complete"));
+    }
+
+    // What the line check lets through is what the write takes: an address
+    // outside 1..512 is named before the question, on a fixture that keeps
+    // the address and on one that keeps the 0-based offset alike; one inside
+    // reaches the EEPROM in the fixture's own form.
+    void dmxAddressBoundsAgreeWithTheWrite_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("deviceValue"); // -1: named before the question
+        QTest::newRow("address fixture, 0") << CsvTest::kCoveSerial << 0 << -1;
+        QTest::newRow("address fixture, 1") << CsvTest::kCoveSerial << 1 << 1;
+        QTest::newRow("address fixture, 512") << CsvTest::kCoveSerial << 512 << 512;
+        QTest::newRow("address fixture, 513") << CsvTest::kCoveSerial << 513 << -1;
+        QTest::newRow("offset fixture, 0") << CsvTest::kLinearSerial << 0 << -1;
+        QTest::newRow("offset fixture, 1") << CsvTest::kLinearSerial << 1 << 0;
+        QTest::newRow("offset fixture, 512") << CsvTest::kLinearSerial << 512 << 511;
+        QTest::newRow("offset fixture, 513") << CsvTest::kLinearSerial << 513 << -1;
+    }
+    void dmxAddressBoundsAgreeWithTheWrite()
+    {
+        QFETCH(quint64, serial);
+        QFETCH(int, address);
+        QFETCH(int, deviceValue);
+        if (serial == CsvTest::kLinearSerial)
+            CsvTest::addLight(*m_model, m_model->getDataSupply(10), serial, QStringLiteral("Strip"), 99);
+        light(serial)->setProperty(kDmx, QStringLiteral("100"));
+        const QString serialText = serialNumberToString(serial);
+        const bool named = deviceValue < 0;
+        ScriptedPrompter prompter;
+        if (named)
+            answerTheQuestion(prompter, true);
+        else
+            prompter.answerMessage(QMessageBox::Ok);
+        const QString file =
+            writeFile({kHeader, QStringLiteral("10.0.0.1,,Fixture,%1,%2").arg(serialText).arg(address)});
+        QVERIFY(m_handler->importCsv(file));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(prompter.asked().last().text, QStringLiteral("Import Process Complete"));
+        if (named) {
+            QCOMPARE(prompter.asked().size(), 2);
+            QCOMPARE(prompter.asked().first().detailedText,
+                     QStringLiteral("Following errors occured : \n\nRow : 2 -  Invalid Property Value - %1")
+                         .arg(address));
+            QCOMPARE(sent(), QStringList{});
+            QCOMPARE(light(serial)->getProperty(kDmx), QStringLiteral("100"));
+            return;
+        }
+        QCOMPARE(prompter.asked().size(), 1);
+        // The EEPROM bytes of the value, low byte first.
+        quint32 written = 0;
+        int bytes = 0;
+        const QString marker = QStringLiteral(" EEWrite %1 ").arg(serialText);
+        for (const QString &line : sent()) {
+            if (!line.contains(marker))
+                continue;
+            written |= line.section(QLatin1String("=0x"), 1).toUInt(nullptr, 16) << (8 * bytes++);
+        }
+        QCOMPARE(bytes, 2);
+        QCOMPARE(written, quint32(deviceValue));
+        QCOMPARE(light(serial)->getProperty(kDmx), QString::number(address));
     }
 
     // Renames and new fixtures wait for the answer: No leaves the model as
