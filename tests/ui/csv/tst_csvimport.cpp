@@ -406,6 +406,13 @@ private Q_SLOTS:
         QCOMPARE(prompter.asked().size(), 1);
         QCOMPARE(prompter.asked().first().title, QStringLiteral("Import Errors"));
         QCOMPARE(prompter.asked().first().text, QStringLiteral("3 writes failed"));
+        // Each failed write names its device, what it changed and to what.
+        QCOMPARE(prompter.asked().first().detailedText,
+                 QStringLiteral("Following writes failed : \n"
+                                "\nDevice : Spot (000E0001) - DMX Address - 17"
+                                "\nDevice : Wall (000E0002) - DMX Address - 33"
+                                "\nDevice : Hall (00100001) - Name - Hall East"));
+        QCOMPARE(prompter.asked().first().buttons, QMessageBox::Ok);
         // Nothing failed was taken into the model, and no wait followed a
         // failed write: the two fixture writes (their advanced mode stops at
         // its first frame, the EEPROM writes and reset still go, 50 ms
@@ -413,6 +420,20 @@ private Q_SLOTS:
         QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("1"));
         QCOMPARE(m_model->getDataSupply(10)->getName(), QStringLiteral("Hall"));
         QCOMPARE(m_clock->now(), 2 * 150 + 1000);
+    }
+
+    // An address change that does not start names its supply too.
+    void failedAddressChangeNamesItsSupply()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        m_sent->accept = [](const QByteArray &) { return false; };
+        QVERIFY(!m_handler->importCsv(writeFile({kHeader, QStringLiteral("10.0.0.2,172.31.250.20,,00100002,")})));
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("1 writes failed"));
+        QCOMPARE(prompter.asked().first().detailedText,
+                 QStringLiteral("Following writes failed : \n\nDevice : Stage (00100002) - IP Address - 172.31.250.20"));
+        QCOMPARE(m_model->getDataSupply(20)->getIpAddress(), QStringLiteral("10.0.0.2"));
     }
 
     // A fixture removed while the import waits is not written; its write
@@ -427,6 +448,8 @@ private Q_SLOTS:
         QVERIFY(!m_handler->importCsv(file));
         QCOMPARE(sent(), fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17));
         QCOMPARE(prompter.asked().first().text, QStringLiteral("1 writes failed"));
+        QCOMPARE(prompter.asked().first().detailedText,
+                 QStringLiteral("Following writes failed : \n\nDevice : Wall (000E0002) - DMX Address - 33"));
     }
 
     // The waits run the event loop: what was posted runs during the import.
@@ -512,6 +535,8 @@ private Q_SLOTS:
         const QString file = writeFile({kHeader, QStringLiteral("10.0.0.2,,New one,000E0009,40")});
         QVERIFY(!m_handler->importCsv(file));
         QCOMPARE(prompter.asked().first().text, QStringLiteral("1 writes failed"));
+        QCOMPARE(prompter.asked().first().detailedText,
+                 QStringLiteral("Following writes failed : \n\nDevice : New one (000E0009) - DMX Address - 40"));
         const Light *added = light(0x000E0009);
         QVERIFY(added);
         QCOMPARE(added->getName(), QStringLiteral("New one"));
