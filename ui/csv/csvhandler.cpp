@@ -37,6 +37,10 @@ const QString kReportRow = QStringLiteral("\nRow : %1 - ");
 const QString kCompleteTitle = QStringLiteral("Import Complete");
 const QString kCompleteText = QStringLiteral("Import Process Complete");
 const QString kFailedWritesText = QStringLiteral("%1 writes failed");
+const QString kFailedHead = QStringLiteral("Following writes failed : \n");
+const QString kFailedRow = QStringLiteral("\nDevice : %1 - %2 - %3");
+const QString kNameChange = QStringLiteral("Name");
+const QString kAddressChange = QStringLiteral("IP Address");
 constexpr int kImportSteps = 3;
 constexpr int kWholeSupply = -1;
 constexpr int kFirstChannel = 0;
@@ -56,6 +60,15 @@ int dmxAddressOf(const Light *light)
 bool sameName(const QString &read, const QString &current, Qt::CaseSensitivity sensitivity)
 {
     return read.compare(current.simplified(), sensitivity) == 0;
+}
+
+// A device as the user finds it in the tree and the file: its name, when it
+// has one, and its serial number.
+QString deviceLabel(const QString &name, quint64 serial)
+{
+    const QString serialText = serialNumberToString(serial);
+    const QString shown = name.simplified();
+    return shown.isEmpty() ? serialText : QStringLiteral("%1 (%2)").arg(shown, serialText);
 }
 
 } // namespace
@@ -229,7 +242,7 @@ bool CsvHandler::importCsv(QString fileName)
         }
     });
     m_lineErrors.clear();
-    m_failedWrites = 0;
+    m_failedWrites.clear();
     if (!m_model || !readRecords(fileName))
         return false;
     // The question's event loop runs: the model is checked again after it.
@@ -239,7 +252,7 @@ bool CsvHandler::importCsv(QString fileName)
     if (!writeAll() || !self)
         return false;
     showResult();
-    return m_failedWrites == 0;
+    return m_failedWrites.isEmpty();
 }
 
 // The writes in their order, with a wait cursor while they run; false when
@@ -354,12 +367,15 @@ void CsvHandler::handleValidLight(Light *parsed, QString ip)
     if (const NewLight *added = m_newLights.find(uid)) {
         if (!parsed->getName().isEmpty())
             added->light->setName(parsed->getName());
+        m_lightLabels.insert(uid, deviceLabel(added->light->getName(), uid));
         queueProperties(uid, *parsed, nullptr);
         return;
     }
     if (const Light *current = m_model->getLight(uid)) {
         if (!parsed->getName().isEmpty())
             m_lightRenames[uid] = parsed->getName();
+        const QString *renamed = m_lightRenames.find(uid);
+        m_lightLabels.insert(uid, deviceLabel(renamed ? *renamed : current->getName(), uid));
         queueProperties(uid, *parsed, current);
         return;
     }
@@ -368,6 +384,7 @@ void CsvHandler::handleValidLight(Light *parsed, QString ip)
         qCWarning(lcCsv).noquote() << QStringLiteral("No supply %1 for fixture %2").arg(ip, serialNumberToString(uid));
         return;
     }
+    m_lightLabels.insert(uid, deviceLabel(parsed->getName(), uid));
     queueProperties(uid, *parsed, nullptr);
     m_newLights[uid] = {owned.release(), supply->getUid()};
 }
@@ -386,6 +403,7 @@ void CsvHandler::handleValidDataSupply(DataSupply *parsed, QString newIp)
         return;
     }
     const quint64 uid = supply->getUid();
+    m_supplyLabels.insert(uid, deviceLabel(supply->getName(), supply->getSerialNumber()));
     if (!newIp.isEmpty()) {
         if (newIp.compare(supply->getIpAddress(), Qt::CaseInsensitive) != 0)
             m_addressChanges[uid] = newIp;
@@ -418,8 +436,10 @@ void CsvHandler::applyModelChanges()
         DataSupply *supply = m_model->getDataSupply(added.supplyUid);
         if (!supply || m_model->getLight(uid)) {
             qCWarning(lcCsv).noquote() << QStringLiteral("Fixture %1 not added").arg(serialNumberToString(uid));
-            if (const QList<CsvEntry> *dropped = m_lightChanges.find(uid))
-                m_failedWrites += int(dropped->size());
+            if (const QList<CsvEntry> *dropped = m_lightChanges.find(uid)) {
+                for (const CsvEntry &entry : *dropped)
+                    noteFailedWrite(m_lightLabels.value(uid), entry.name, QString::number(entry.value));
+            }
             m_lightChanges.remove(uid);
             continue;
         }
@@ -462,7 +482,9 @@ bool CsvHandler::writeFixtureProperties()
             if (!supply || !m_writeInterface
                 || !m_writeInterface->writeProperty(supply->getIpAddress(), light->getSerialNumberText(), entry.name,
                                                     value)) {
-                ++m_failedWrites;
+                noteFailedWrite(light ? deviceLabel(light->getName(), light->getSerialNumber())
+                                      : m_lightLabels.value(uid),
+                                entry.name, value);
                 continue;
             }
             if (!wait(kPropertyWriteWaitMs))
@@ -481,7 +503,7 @@ bool CsvHandler::writeSupplyNames()
         const QString name = m_nameChanges.value(uid);
         DataSupply *supply = m_model->getDataSupply(uid);
         if (!supply || !m_writeInterface || m_writeInterface->setIdString(supply->getIpAddress(), name) == 0) {
-            ++m_failedWrites;
+            noteFailedWrite(supplyLabel(uid), kNameChange, name);
             continue;
         }
         if (!wait(kNameWriteWaitMs))
@@ -500,7 +522,7 @@ bool CsvHandler::writeSupplyAddresses()
         DataSupply *supply = m_model->getDataSupply(uid);
         if (!supply || !m_writeInterface
             || m_writeInterface->requestIpAddressChange(supply->getIpAddress(), address) == 0) {
-            ++m_failedWrites;
+            noteFailedWrite(supplyLabel(uid), kAddressChange, address);
             continue;
         }
         if (!wait(kAddressChangeWaitMs))
@@ -511,14 +533,38 @@ bool CsvHandler::writeSupplyAddresses()
     return true;
 }
 
+// The supply as it is now, or as it was queued when it left the model.
+QString CsvHandler::supplyLabel(quint64 uid) const
+{
+    if (const DataSupply *supply = m_model->getDataSupply(uid))
+        return deviceLabel(supply->getName(), supply->getSerialNumber());
+    return m_supplyLabels.value(uid);
+}
+
+void CsvHandler::noteFailedWrite(const QString &device, const QString &change, const QString &value)
+{
+    const QString row = kFailedRow.arg(device, change, value);
+    qCWarning(lcCsv).noquote() << QStringLiteral("Write failed:") << row.trimmed();
+    m_failedWrites.append(row);
+}
+
+// The end box: complete, or how many writes failed with each one named in
+// its details.
 void CsvHandler::showResult()
 {
-    if (m_failedWrites == 0) {
+    if (m_failedWrites.isEmpty()) {
         Prompt::information(dialogParent(), kCompleteTitle, kCompleteText);
         return;
     }
-    qCWarning(lcCsv).noquote() << kFailedWritesText.arg(m_failedWrites);
-    Prompt::warning(dialogParent(), kImportErrorsTitle, kFailedWritesText.arg(m_failedWrites));
+    const QString text = kFailedWritesText.arg(m_failedWrites.size());
+    qCWarning(lcCsv).noquote() << text;
+    PromptMessage message;
+    message.icon = QMessageBox::Warning;
+    message.title = kImportErrorsTitle;
+    message.text = text;
+    message.detailedText = kFailedHead + m_failedWrites.join(QString());
+    message.buttons = QMessageBox::Ok;
+    Prompter::current()->message(dialogParent(), message);
 }
 
 void CsvHandler::clearQueues()
@@ -530,4 +576,6 @@ void CsvHandler::clearQueues()
     m_lightRenames.clear();
     m_addressChanges.clear();
     m_nameChanges.clear();
+    m_lightLabels.clear();
+    m_supplyLabels.clear();
 }

@@ -86,7 +86,8 @@ private:
 // Waits run on the write interface's clock with the event loop running, so
 // the window keeps painting (its modal progress dialog holds the input).
 // Every queued write finds its fixture and supply again by uid first. The
-// end box says how many writes failed. GUI thread only.
+// end box says how many writes failed and, in its details, names each one's
+// device, what it changed and to what. GUI thread only.
 class CsvHandler : public QObject
 {
     Q_OBJECT
@@ -160,6 +161,8 @@ private:
     bool writeFixtureProperties();
     bool writeSupplyNames();
     bool writeSupplyAddresses();
+    QString supplyLabel(quint64 uid) const;
+    void noteFailedWrite(const QString &device, const QString &change, const QString &value);
     void showResult();
     void clearQueues();
 
@@ -172,6 +175,11 @@ private:
     CsvQueue<QString> m_addressChanges;
     CsvQueue<QString> m_nameChanges;
     QMap<quint32, QStringList> m_lineErrors;
-    int m_failedWrites = 0;
+    // How each queued device is named when a write to it fails, as it was
+    // when queued (it may leave the model meanwhile).
+    QHash<quint64, QString> m_lightLabels;
+    QHash<quint64, QString> m_supplyLabels;
+    // One report row per failed write, in the order they failed.
+    QStringList m_failedWrites;
     bool m_importing = false;
 };

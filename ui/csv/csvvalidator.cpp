@@ -272,7 +272,11 @@ CsvValidator::PropertyMatch CsvValidator::matchProperty(quint64 serial, const QS
 }
 
 // The range's bounds are the numbers of its values table, whether the
-// table keeps them as its names or as its values.
+// table keeps them as its names or as its values, taken in the form the
+// column holds and the write takes: the value as the user sees it. The
+// table holds the device's form, which for a 0-based DMX offset (0..511) is
+// one below the address shown and written (1..512), so a line the write
+// would refuse is named before the question and the last address passes.
 void CsvValidator::readRange(PropertyMatch &match) const
 {
     QList<qlonglong> bounds;
@@ -288,8 +292,15 @@ void CsvValidator::readRange(PropertyMatch &match) const
     if (bounds.size() < 2)
         return;
     match.ranged = true;
-    match.minimum = *std::min_element(bounds.cbegin(), bounds.cend());
-    match.maximum = *std::max_element(bounds.cbegin(), bounds.cend());
+    match.minimum = shownBound(match.token, *std::min_element(bounds.cbegin(), bounds.cend()));
+    match.maximum = shownBound(match.token, *std::max_element(bounds.cbegin(), bounds.cend()));
+}
+
+qlonglong CsvValidator::shownBound(const QString &token, qlonglong bound) const
+{
+    bool ok = false;
+    const qlonglong shown = m_propertyMapper->toDisplayValueByToken(token, QString::number(bound)).toLongLong(&ok);
+    return ok ? shown : bound;
 }
 
 // ------------------------------------------------------------------ devices

@@ -90,6 +90,7 @@ private:
     QStringList checkPropertyFields();
     PropertyMatch matchProperty(quint64 serial, const QString &name);
     void readRange(PropertyMatch &match) const;
+    qlonglong shownBound(const QString &token, qlonglong bound) const;
     void emitDevice();
     void createDataSupply(quint64 serial);
     void createLight(quint64 serial);

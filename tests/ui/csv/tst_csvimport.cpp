@@ -5,6 +5,7 @@
 #include "propertymapper.h"
 #include "recordingtransport.h"
 #include "../../gui/scriptedprompter.h"
+#include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
 #include "vyrexwriteinterface.h"
 
@@ -219,6 +220,68 @@ private Q_SLOTS:
         QCOMPARE(prompter.asked().last().text, QStringLiteral("Import Process Complete"));
     }
 
+    // What the line check lets through is what the write takes: an address
+    // outside 1..512 is named before the question, on a fixture that keeps
+    // the address and on one that keeps the 0-based offset alike; one inside
+    // reaches the EEPROM in the fixture's own form.
+    void dmxAddressBoundsAgreeWithTheWrite_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("deviceValue"); // -1: named before the question
+        QTest::newRow("address fixture, 0") << CsvTest::kCoveSerial << 0 << -1;
+        QTest::newRow("address fixture, 1") << CsvTest::kCoveSerial << 1 << 1;
+        QTest::newRow("address fixture, 512") << CsvTest::kCoveSerial << 512 << 512;
+        QTest::newRow("address fixture, 513") << CsvTest::kCoveSerial << 513 << -1;
+        QTest::newRow("offset fixture, 0") << CsvTest::kLinearSerial << 0 << -1;
+        QTest::newRow("offset fixture, 1") << CsvTest::kLinearSerial << 1 << 0;
+        QTest::newRow("offset fixture, 512") << CsvTest::kLinearSerial << 512 << 511;
+        QTest::newRow("offset fixture, 513") << CsvTest::kLinearSerial << 513 << -1;
+    }
+    void dmxAddressBoundsAgreeWithTheWrite()
+    {
+        QFETCH(quint64, serial);
+        QFETCH(int, address);
+        QFETCH(int, deviceValue);
+        if (serial == CsvTest::kLinearSerial)
+            CsvTest::addLight(*m_model, m_model->getDataSupply(10), serial, QStringLiteral("Strip"), 99);
+        light(serial)->setProperty(kDmx, QStringLiteral("100"));
+        const QString serialText = serialNumberToString(serial);
+        const bool named = deviceValue < 0;
+        ScriptedPrompter prompter;
+        if (named)
+            answerTheQuestion(prompter, true);
+        else
+            prompter.answerMessage(QMessageBox::Ok);
+        const QString file =
+            writeFile({kHeader, QStringLiteral("10.0.0.1,,Fixture,%1,%2").arg(serialText).arg(address)});
+        QVERIFY(m_handler->importCsv(file));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(prompter.asked().last().text, QStringLiteral("Import Process Complete"));
+        if (named) {
+            QCOMPARE(prompter.asked().size(), 2);
+            QCOMPARE(prompter.asked().first().detailedText,
+                     QStringLiteral("Following errors occured : \n\nRow : 2 -  Invalid Property Value - %1")
+                         .arg(address));
+            QCOMPARE(sent(), QStringList{});
+            QCOMPARE(light(serial)->getProperty(kDmx), QStringLiteral("100"));
+            return;
+        }
+        QCOMPARE(prompter.asked().size(), 1);
+        // The EEPROM bytes of the value, low byte first.
+        quint32 written = 0;
+        int bytes = 0;
+        const QString marker = QStringLiteral(" EEWrite %1 ").arg(serialText);
+        for (const QString &line : sent()) {
+            if (!line.contains(marker))
+                continue;
+            written |= line.section(QLatin1String("=0x"), 1).toUInt(nullptr, 16) << (8 * bytes++);
+        }
+        QCOMPARE(bytes, 2);
+        QCOMPARE(written, quint32(deviceValue));
+        QCOMPARE(light(serial)->getProperty(kDmx), QString::number(address));
+    }
+
     // Renames and new fixtures wait for the answer: No leaves the model as
     // it was; Yes brings them in.
     void noLeavesTheModelUnchanged_data() { answers(); }
@@ -343,6 +406,13 @@ private Q_SLOTS:
         QCOMPARE(prompter.asked().size(), 1);
         QCOMPARE(prompter.asked().first().title, QStringLiteral("Import Errors"));
         QCOMPARE(prompter.asked().first().text, QStringLiteral("3 writes failed"));
+        // Each failed write names its device, what it changed and to what.
+        QCOMPARE(prompter.asked().first().detailedText,
+                 QStringLiteral("Following writes failed : \n"
+                                "\nDevice : Spot (000E0001) - DMX Address - 17"
+                                "\nDevice : Wall (000E0002) - DMX Address - 33"
+                                "\nDevice : Hall (00100001) - Name - Hall East"));
+        QCOMPARE(prompter.asked().first().buttons, QMessageBox::Ok);
         // Nothing failed was taken into the model, and no wait followed a
         // failed write: the two fixture writes (their advanced mode stops at
         // its first frame, the EEPROM writes and reset still go, 50 ms
@@ -350,6 +420,20 @@ private Q_SLOTS:
         QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("1"));
         QCOMPARE(m_model->getDataSupply(10)->getName(), QStringLiteral("Hall"));
         QCOMPARE(m_clock->now(), 2 * 150 + 1000);
+    }
+
+    // An address change that does not start names its supply too.
+    void failedAddressChangeNamesItsSupply()
+    {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        m_sent->accept = [](const QByteArray &) { return false; };
+        QVERIFY(!m_handler->importCsv(writeFile({kHeader, QStringLiteral("10.0.0.2,172.31.250.20,,00100002,")})));
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("1 writes failed"));
+        QCOMPARE(prompter.asked().first().detailedText,
+                 QStringLiteral("Following writes failed : \n\nDevice : Stage (00100002) - IP Address - 172.31.250.20"));
+        QCOMPARE(m_model->getDataSupply(20)->getIpAddress(), QStringLiteral("10.0.0.2"));
     }
 
     // A fixture removed while the import waits is not written; its write
@@ -364,6 +448,8 @@ private Q_SLOTS:
         QVERIFY(!m_handler->importCsv(file));
         QCOMPARE(sent(), fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17));
         QCOMPARE(prompter.asked().first().text, QStringLiteral("1 writes failed"));
+        QCOMPARE(prompter.asked().first().detailedText,
+                 QStringLiteral("Following writes failed : \n\nDevice : Wall (000E0002) - DMX Address - 33"));
     }
 
     // The waits run the event loop: what was posted runs during the import.
@@ -449,6 +535,8 @@ private Q_SLOTS:
         const QString file = writeFile({kHeader, QStringLiteral("10.0.0.2,,New one,000E0009,40")});
         QVERIFY(!m_handler->importCsv(file));
         QCOMPARE(prompter.asked().first().text, QStringLiteral("1 writes failed"));
+        QCOMPARE(prompter.asked().first().detailedText,
+                 QStringLiteral("Following writes failed : \n\nDevice : New one (000E0009) - DMX Address - 40"));
         const Light *added = light(0x000E0009);
         QVERIFY(added);
         QCOMPARE(added->getName(), QStringLiteral("New one"));

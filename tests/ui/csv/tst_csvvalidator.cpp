@@ -160,14 +160,21 @@ private Q_SLOTS:
         QTest::newRow("serial not hexadecimal") << "10.0.0.1,,Spot,zz12,5" << "invalid"
                                                 << QStringList{"Invalid Serial Number - zz12",
                                                                "Invalid Property - dmx address"};
-        QTest::newRow("DMX 513 on a 1..512 fixture") << "10.0.0.1,,Spot,000E0001,513" << "invalid"
-                                                     << QStringList{"Invalid Property Value - 513"};
-        QTest::newRow("DMX 512 on a 1..512 fixture") << "10.0.0.1,,Spot,000E0001,512" << "light" << QStringList{};
-        QTest::newRow("DMX 0 on a 1..512 fixture") << "10.0.0.1,,Spot,000E0001,0" << "invalid"
-                                                   << QStringList{"Invalid Property Value - 0"};
-        QTest::newRow("DMX 512 on a 0..511 fixture") << "10.0.0.1,,Strip,000D1001,512" << "invalid"
-                                                     << QStringList{"Invalid Property Value - 512"};
-        QTest::newRow("DMX 0 on a 0..511 fixture") << "10.0.0.1,,Strip,000D1001,0" << "light" << QStringList{};
+        // The column holds the address as the user sees it, 1..512, on a
+        // fixture that keeps it as such and on one that keeps the 0-based
+        // offset alike: the write takes the same values.
+        QTest::newRow("DMX 0 on an address fixture") << "10.0.0.1,,Spot,000E0001,0" << "invalid"
+                                                     << QStringList{"Invalid Property Value - 0"};
+        QTest::newRow("DMX 1 on an address fixture") << "10.0.0.1,,Spot,000E0001,1" << "light" << QStringList{};
+        QTest::newRow("DMX 512 on an address fixture") << "10.0.0.1,,Spot,000E0001,512" << "light" << QStringList{};
+        QTest::newRow("DMX 513 on an address fixture") << "10.0.0.1,,Spot,000E0001,513" << "invalid"
+                                                       << QStringList{"Invalid Property Value - 513"};
+        QTest::newRow("DMX 0 on an offset fixture") << "10.0.0.1,,Strip,000D1001,0" << "invalid"
+                                                    << QStringList{"Invalid Property Value - 0"};
+        QTest::newRow("DMX 1 on an offset fixture") << "10.0.0.1,,Strip,000D1001,1" << "light" << QStringList{};
+        QTest::newRow("DMX 512 on an offset fixture") << "10.0.0.1,,Strip,000D1001,512" << "light" << QStringList{};
+        QTest::newRow("DMX 513 on an offset fixture") << "10.0.0.1,,Strip,000D1001,513" << "invalid"
+                                                      << QStringList{"Invalid Property Value - 513"};
         QTest::newRow("DMX not a number") << "10.0.0.1,,Spot,000E0001,abc" << "invalid"
                                           << QStringList{"Invalid Property Value - abc"};
         QTest::newRow("DMX on a device without the property")
