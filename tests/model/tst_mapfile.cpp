@@ -118,6 +118,17 @@ QByteArray lightsWithGroups(const QByteArray &before, const QByteArray &after)
     return text + after + "</map>";
 }
 
+// One supply (uid 100001) of the mode with one port of the type, its
+// version and "Protocol Version" setting given before its mode and ports,
+// and a light A on the port.
+QByteArray supplyFile(int mode, int portType, int version)
+{
+    const QByteArray v = QByteArray::number(version);
+    return "<map><c><properties><SEND_VYREX_VER>" + v + "</SEND_VYREX_VER></properties><v>" + v + "</v><t>"
+        + QByteArray::number(mode) + "</t><s>100001</s><sn>100001</sn><ip>198.18.0.5</ip><pl><p><pn>1</pn><pt>"
+        + QByteArray::number(portType) + "</pt></p></pl><l>A</l></c><l><s>A</s><c>100001</c><ch>0</ch></l></map>";
+}
+
 } // namespace
 
 class TestMapFile : public QObject
@@ -305,6 +316,56 @@ private Q_SLOTS:
         QVERIFY(supply);
         QCOMPARE(int(supply->getVersion()), expected);
         QCOMPARE(supply->getProperty("Protocol Version"), shown);
+    }
+
+    // A file gives a supply its version as the file holds it, 0 included.
+    // Merged over a supply the model holds, the file's "Protocol Version" 0
+    // is stored as a device's report is: an sACN or Art-Net output (by its
+    // mode or a port of type 6 or 7) takes 0, the version that streams those
+    // ports; a supply with only plain ports keeps its version.
+    void fileVersion0ReachesOnlyPlainSupplies_data()
+    {
+        using Kind = FrameRequest::Kind;
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("portType");
+        QTest::addColumn<bool>("held"); // the model holds the supply at version 2 from an earlier file
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QList<int>>("frame"); // the request kinds of the next frame
+        const QList<int> sacn{int(Kind::SacnData)};
+        const QList<int> artNet{int(Kind::ArtNetData)};
+        QTest::newRow("sACN output opened") << int(kModeSacn) << 6 << false << 0 << sacn;
+        QTest::newRow("unicast with an Art-Net port opened") << int(kModeVyrexUnicast) << 7 << false << 0 << artNet;
+        QTest::newRow("plain supply opened") << int(kModeVyrexUnicast) << 1 << false << 0 << QList<int>{};
+        QTest::newRow("sACN output merged") << int(kModeSacn) << 6 << true << 0 << sacn;
+        QTest::newRow("unicast with an sACN port merged") << int(kModeVyrexUnicast) << 6 << true << 0 << sacn;
+        QTest::newRow("Art-Net output with a plain port merged") << int(kModeArtNet) << 1 << true << 0 << QList<int>{};
+        QTest::newRow("plain supply merged")
+            << int(kModeVyrexUnicast) << 1 << true << 2 << QList<int>{int(Kind::PortOut)};
+    }
+
+    void fileVersion0ReachesOnlyPlainSupplies()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, portType);
+        QFETCH(bool, held);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("version.map");
+        MapModel model;
+        if (held) {
+            writeFile(path, supplyFile(mode, portType, 2));
+            QVERIFY(model.openMap(path, {}));
+            QCOMPARE(int(model.getDataSupply(0x100001)->getVersion()), 2);
+        }
+        writeFile(path, supplyFile(mode, portType, 0));
+        QVERIFY(model.openMap(path, {}));
+        DataSupply *supply = model.getDataSupply(0x100001);
+        QVERIFY(supply);
+        QCOMPARE(supply->getProperty("Protocol Version"), QStringLiteral("0"));
+        QTEST(int(supply->getVersion()), "expected");
+        QList<int> kinds;
+        for (const FrameRequest &request : supply->frameRequests())
+            kinds << int(request.kind);
+        QTEST(kinds, "frame");
     }
 
     void refusedFiles_data()
