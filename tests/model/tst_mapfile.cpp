@@ -11,6 +11,7 @@
 #include <QFileDevice>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,6 +42,12 @@ QStringList messages(const QSignalSpy &spy)
     for (const QVariantList &args : spy)
         lines << args.at(0).toString();
     return lines;
+}
+
+// The messages about groups the model took in or refused.
+QStringList groupMessages(const QSignalSpy &spy)
+{
+    return messages(spy).filter(QRegularExpression("^loadGroup: "));
 }
 
 // Two supplies (one USB) and three lights with groups.
@@ -611,12 +618,15 @@ private Q_SLOTS:
     }
 
     // The selection group's uid is never a light's own group, also in a
-    // model that does not hold the selection group.
+    // model that does not hold the selection group; the one message says
+    // why: the group that holds the uid, or the reservation.
     void lightWithTheSelectionUidGetsNoGroup_data()
     {
         QTest::addColumn<bool>("selection");
-        QTest::newRow("selection group held") << true;
-        QTest::newRow("no selection group") << false;
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("selection group held") << true << QStringList{"loadGroup: uid already exists"};
+        QTest::newRow("no selection group")
+            << false << QStringList{"loadGroup: uid reserved for the selection group"};
     }
 
     void lightWithTheSelectionUidGetsNoGroup()
@@ -633,8 +643,46 @@ private Q_SLOTS:
         QVERIFY(model.openMap(path, {}));
         QVERIFY(model.getLight(kSelectionGroupUid));
         QCOMPARE(model.getGroup(kSelectionGroupUid), group);
-        QCOMPARE(messages(msgs).count("loadGroup: uid already exists"), 1);
+        QTEST(groupMessages(msgs), "told");
         QVERIFY(model.getGroup(9)); // the other light gets its group
+    }
+
+    // A light's own group that the file brings and the model refuses (the
+    // model holds another group under the light's uid) is told once, and the
+    // light is not given another; a group of the file that is not the
+    // light's own is told as well when refused, and the light's own then
+    // too: one message per refused group.
+    void refusedOwnGroupIsToldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("group"); // the file's group element under A
+        QTest::addColumn<int>("told");
+        QTest::newRow("the light's own group") << QByteArray("<g><t>3</t><s>A</s><n>Ay</n><c>A</c></g>") << 1;
+        QTest::newRow("a group of another type") << QByteArray("<g><t>2</t><s>A</s><n>Ay</n><c>B</c></g>") << 2;
+    }
+
+    void refusedOwnGroupIsToldOnce()
+    {
+        QFETCH(QByteArray, group);
+        QFETCH(int, told);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("refused.map");
+        writeFile(path, lightsWithGroups(QByteArray(), group));
+        MapModel model;
+        auto *held = new Group(1, 0xA, "Held");
+        QVERIFY(model.addGroup(held));
+        QSignalSpy msgs(&model, &MapModel::msg);
+        QSignalSpy newGroups(&model, &MapModel::newGroup);
+        QVERIFY(model.openMap(path, {}));
+        QStringList expected;
+        for (int i = 0; i < told; ++i)
+            expected << "loadGroup: uid already exists";
+        QCOMPARE(groupMessages(msgs), expected);
+        QCOMPARE(model.getGroup(0xA), held);
+        QCOMPARE(held->getName(), QStringLiteral("Held"));
+        QList<quint64> made;
+        for (const QVariantList &args : std::as_const(newGroups))
+            made << args.at(0).toULongLong();
+        QCOMPARE(made, (QList<quint64>{0xB, 0xC}));
     }
 
     void hostileFileLoadsAndRenders()
