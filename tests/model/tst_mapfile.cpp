@@ -592,15 +592,26 @@ private Q_SLOTS:
             QCOMPARE(own->getLightGrid()->rows.at(0).at(0), model.getLight(uid));
         }
         QCOMPARE(messages(msgs).count("loadGroup: uid already exists"), refused);
-        // The file's groups are as the file gives them.
-        if (Group *row = model.getGroup(0x40))
+        // The file's groups are as the file gives them: each light's uid
+        // holds its own group, made or the file's, or the file's group of
+        // another type.
+        const Group *a = model.getGroup(0xA);
+        const Group *b = model.getGroup(0xB);
+        const Group *c = model.getGroup(0xC);
+        QVERIFY(a);
+        QVERIFY(b);
+        QVERIFY(c);
+        if (!made.contains(0xA))
+            QCOMPARE(a->getType(), before.contains("<t>3</t>") ? kSingleLightGroupType : 0);
+        if (!made.contains(0xB))
+            QCOMPARE(b->getName(), QStringLiteral("Bee"));
+        if (!made.contains(0xC))
+            QCOMPARE(c->getType(), 1);
+        if (after.contains("<s>40</s>")) {
+            Group *row = model.getGroup(0x40);
+            QVERIFY(row);
             QCOMPARE(row->getLightGrid()->totalCount, 3);
-        if (Group *kept = model.getGroup(0xB); kept && !made.contains(0xB))
-            QCOMPARE(kept->getName(), QStringLiteral("Bee"));
-        if (Group *kept = model.getGroup(0xA); kept && !made.contains(0xA))
-            QCOMPARE(kept->getType(), before.contains("<t>3</t>") ? kSingleLightGroupType : 0);
-        if (Group *other = model.getGroup(0xC); other && !made.contains(0xC))
-            QCOMPARE(other->getType(), 1);
+        }
 
         // A save holds the groups; the saved file reopens to the same groups
         // and makes none.
