@@ -44,15 +44,19 @@ void DataSupply::takeProtocolVersion(const QString &value)
 {
     // The version selects the form of every frame; one above the known
     // versions sends nothing, as the device speaks a form this program does
-    // not. A reported 0 or a text that is no 16-bit number leaves a network
-    // supply's version as it is: version 0 would silence its plain ports. A
-    // USB supply keeps version 0, which sends its buffers over USB.
+    // not. A text that is no 16-bit number leaves a network supply's version
+    // as it is. A reported 0 does so only for a supply with plain ports, which
+    // version 0 would silence; an sACN or Art-Net output (its mode, or a port
+    // of type 6 or 7 among the ports it has when the value arrives) takes 0,
+    // the version that streams those ports. A USB supply keeps version 0,
+    // which sends its buffers over USB.
     if (isUsb())
         return;
     bool ok = false;
     const quint16 version = m_propertyMapper->toDeviceValue(kProtocolVersion, value).toUShort(&ok);
-    if (ok && version != ModelConstants::kNoVyrexVersion)
-        m_version = version;
+    if (!ok || (version == ModelConstants::kNoVyrexVersion && !isSacnOrArtNetOutput()))
+        return;
+    m_version = version;
 }
 
 bool DataSupply::movesWith(const QString &name, const Light *light) const

@@ -136,6 +136,9 @@ private:
         QList<quint64> supplies;
         QList<quint64> lights;
         QList<quint64> groups;
+        // Uids whose single-light group the file brought and the model
+        // refused (and said so).
+        QSet<quint64> refusedOwnGroups;
     };
     void takeInEntry(MapFileContents &contents, size_t index, const NetworkInfo &network, LoadedUids &loaded);
     void takeInSupplies(MapFileContents &contents, size_t index, const NetworkInfo &network, LoadedUids &loaded);

@@ -180,6 +180,8 @@ void MapModel::takeInEntry(MapFileContents &contents, size_t index, const Networ
     case Entry::Kind::Group:
         if (loadGroup(entry.group.get()))
             loaded.groups.append(entry.group.release()->getUid());
+        else if (entry.group && entry.group->getType() == kSingleLightGroupType)
+            loaded.refusedOwnGroups.insert(entry.group->getUid());
         break;
     case Entry::Kind::ImageFile:
         m_imageFile = entry.text;
@@ -203,15 +205,20 @@ void MapModel::takeInEntry(MapFileContents &contents, size_t index, const Networ
 // to the model does, once the whole file is in, so the file's own groups
 // come first and keep their uids; a group of another type under the light's
 // uid is refused as a discovered light's group is, and the selection
-// group's reserved uid is never taken.
+// group's reserved uid is never taken. Each refusal is told once: a light
+// whose own group the file brought and the model refused is not given
+// another, which the same uid would refuse again.
 void MapModel::takeInOwnGroups(LoadedUids &loaded)
 {
     for (const quint64 uid : std::as_const(loaded.lights)) {
         const Group *group = m_groups.value(uid);
         if (group && group->getType() == kSingleLightGroupType)
             continue;
+        if (loaded.refusedOwnGroups.contains(uid))
+            continue;
         if (uid == kSelectionGroupUid) {
-            Q_EMIT msg(tr("loadGroup: uid already exists"));
+            Q_EMIT msg(group ? tr("loadGroup: uid already exists")
+                             : tr("loadGroup: uid reserved for the selection group"));
             continue;
         }
         if (loadOwnGroup(m_lights.value(uid)))

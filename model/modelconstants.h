@@ -55,9 +55,9 @@ constexpr quint8 kFillOn = 255;
 
 // Protocol version 0: no Vyrex light data (a USB supply's buffers go over
 // USB, a network supply sends only its sACN and Art-Net ports). A network
-// supply whose device reports it, or a text that is no version, keeps the
-// version it has; any other reported version is taken (one above 3 sends
-// nothing).
+// supply with only plain ports whose device reports it, and any network
+// supply given a text that is no version, keeps the version it has; any
+// other reported version is taken (one above 3 sends nothing).
 constexpr quint16 kNoVyrexVersion = 0;
 
 // Supply modes (map file "t").

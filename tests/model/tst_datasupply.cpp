@@ -936,48 +936,80 @@ private Q_SLOTS:
         QCOMPARE(supply.getSoftwareVersion(), QStringLiteral("SFT-7"));
     }
 
-    // What a device reports as its "Protocol Version" becomes the supply's
-    // version, and the frame takes that version's form; a version above 3
-    // sends nothing. A reported 0 or a text that is no number leaves a
-    // network supply's version as it was (version 0 would silence its
-    // ports); a USB supply keeps the 0 that sends its buffers over USB.
+    // What a device reports as its "Protocol Version" (a read reply, or an
+    // edit stored in the model) becomes the supply's version, and the frame
+    // takes that version's form; a version above 3 sends nothing. A reported
+    // 0 or a text that is no number leaves the version of a network supply
+    // with only plain ports as it was (version 0 would silence them); an sACN
+    // or Art-Net output, by its mode or a port of type 6 or 7, takes 0, the
+    // version that streams those ports. A USB supply keeps the 0 that sends
+    // its buffers over USB. The light is on the first port.
     void protocolVersionFromDevice_data()
     {
         QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("ports"); // port types, numbered 1, 2, ...
         QTest::addColumn<int>("discovered");
         QTest::addColumn<QString>("reported");
         QTest::addColumn<int>("expected");
         QTest::addColumn<QStringList>("frame");
         const QStringList dmx{"dmx 198.18.0.20 0 0 [512]"};
         const QStringList portOut{"portout 198.18.0.20 ffffffff 1 0 0 [512]"};
+        const QStringList broadcastPortOut{"bportout ffffffff 1 0 0 [512]"};
+        const QStringList sacn{"sacn 198.18.0.20 [512]"};
+        const QStringList artNet{"artnet 198.18.0.20 [512]"};
         const QStringList usb{"usb abcd 0 [512]"};
         const QStringList nothing;
         const int network = kModeVyrexUnicast;
-        QTest::newRow("network, 0 keeps 2") << network << 2 << "0" << 2 << portOut;
-        QTest::newRow("network, empty keeps 2") << network << 2 << "" << 2 << portOut;
-        QTest::newRow("network, abc keeps 2") << network << 2 << "abc" << 2 << portOut;
-        QTest::newRow("network, 1") << network << 2 << "1" << 1 << dmx;
-        QTest::newRow("network, 2") << network << 1 << "2" << 2 << portOut;
-        QTest::newRow("network, 3") << network << 2 << "3" << 3 << portOut;
-        QTest::newRow("network, 4 sends nothing") << network << 2 << "4" << 4 << nothing;
-        QTest::newRow("network, 7 sends nothing") << network << 3 << "7" << 7 << nothing;
-        QTest::newRow("network, version 1 by name") << network << 2 << "Vyrex v1" << 1 << dmx;
-        QTest::newRow("network, version 3 by name") << network << 2 << "Vyrex v3" << 3 << portOut;
-        QTest::newRow("network, 0 keeps 1") << network << 1 << "0" << 1 << dmx;
-        QTest::newRow("network, 0 keeps 3") << network << 3 << "0" << 3 << portOut;
-        QTest::newRow("network, 255 sends nothing") << network << 3 << "255" << 255 << nothing;
-        QTest::newRow("network, no 16-bit number keeps 2") << network << 2 << "65538" << 2 << portOut;
+        const QList<int> plain{kPortTypeDefault};
+        QTest::newRow("network, 0 keeps 2") << network << plain << 2 << "0" << 2 << portOut;
+        QTest::newRow("network, empty keeps 2") << network << plain << 2 << "" << 2 << portOut;
+        QTest::newRow("network, abc keeps 2") << network << plain << 2 << "abc" << 2 << portOut;
+        QTest::newRow("network, 1") << network << plain << 2 << "1" << 1 << dmx;
+        QTest::newRow("network, 2") << network << plain << 1 << "2" << 2 << portOut;
+        QTest::newRow("network, 3") << network << plain << 2 << "3" << 3 << portOut;
+        QTest::newRow("network, 4 sends nothing") << network << plain << 2 << "4" << 4 << nothing;
+        QTest::newRow("network, 7 sends nothing") << network << plain << 3 << "7" << 7 << nothing;
+        QTest::newRow("network, version 1 by name") << network << plain << 2 << "Vyrex v1" << 1 << dmx;
+        QTest::newRow("network, version 3 by name") << network << plain << 2 << "Vyrex v3" << 3 << portOut;
+        QTest::newRow("network, 0 keeps 1") << network << plain << 1 << "0" << 1 << dmx;
+        QTest::newRow("network, 0 keeps 3") << network << plain << 3 << "0" << 3 << portOut;
+        QTest::newRow("network, 255 sends nothing") << network << plain << 3 << "255" << 255 << nothing;
+        QTest::newRow("network, no 16-bit number keeps 2") << network << plain << 2 << "65538" << 2 << portOut;
+        QTest::newRow("network, alternate port, 0 keeps 2")
+            << network << QList<int>{2} << 2 << "0" << 2 << portOut;
+        QTest::newRow("broadcast, 0 keeps 2") << int(kModeVyrexBroadcast) << plain << 2 << "0" << 2
+                                              << broadcastPortOut;
+        QTest::newRow("sACN supply, sACN port, 0") << int(kModeSacn) << QList<int>{6} << 2 << "0" << 0 << sacn;
+        QTest::newRow("Art-Net supply, Art-Net port, 0")
+            << int(kModeArtNet) << QList<int>{7} << 2 << "0" << 0 << artNet;
+        QTest::newRow("sACN supply, plain port, 0") << int(kModeSacn) << plain << 2 << "0" << 0 << nothing;
+        QTest::newRow("unicast, sACN port, 0") << network << QList<int>{6} << 2 << "0" << 0 << sacn;
+        QTest::newRow("unicast, Art-Net port beside a plain one, 0")
+            << network << QList<int>{7, 1} << 3 << "0" << 0 << artNet;
+        QTest::newRow("broadcast, Art-Net port, 0")
+            << int(kModeVyrexBroadcast) << QList<int>{7} << 1 << "0" << 0 << artNet;
+        QTest::newRow("sACN supply, sACN port, no number keeps 2")
+            << int(kModeSacn) << QList<int>{6} << 2 << "abc" << 2 << portOut;
+        QTest::newRow("sACN supply, sACN port, version 2 by name")
+            << int(kModeSacn) << QList<int>{6} << 0 << "Vyrex v2" << 2 << portOut;
         for (const char *reported : {"0", "", "abc", "1", "2", "3", "4", "7"})
-            QTest::addRow("USB, %s keeps 0", reported) << kModeUsb << 0 << reported << 0 << usb;
+            QTest::addRow("USB, %s keeps 0", reported) << kModeUsb << plain << 0 << reported << 0 << usb;
     }
 
     void protocolVersionFromDevice()
     {
         QFETCH(int, mode);
+        QFETCH(QList<int>, ports);
         QFETCH(int, discovered);
         QFETCH(QString, reported);
         QFETCH(int, expected);
         Installation site(mode);
+        site.supply->setPortCount(int(ports.size()));
+        for (qsizetype i = 0; i < ports.size(); ++i) {
+            site.supply->setPortNumber(int(i), quint8(i + 1));
+            site.supply->setPortType(int(i), quint8(ports.at(i)));
+        }
+        site.supply->buildPortIndexTable();
         site.supply->setVersion(quint16(discovered));
         Light *light = site.light(1, 0);
         site.supply->setProperty("Protocol Version", reported);

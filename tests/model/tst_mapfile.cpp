@@ -11,6 +11,7 @@
 #include <QFileDevice>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,6 +42,12 @@ QStringList messages(const QSignalSpy &spy)
     for (const QVariantList &args : spy)
         lines << args.at(0).toString();
     return lines;
+}
+
+// The messages about groups the model took in or refused.
+QStringList groupMessages(const QSignalSpy &spy)
+{
+    return messages(spy).filter(QRegularExpression("^loadGroup: "));
 }
 
 // Two supplies (one USB) and three lights with groups.
@@ -116,6 +123,17 @@ QByteArray lightsWithGroups(const QByteArray &before, const QByteArray &after)
     for (const char *uid : {"A", "B", "C"})
         text += QByteArray("<l><s>") + uid + "</s><n>Light " + uid + "</n><c>1</c><ch>0</ch></l>";
     return text + after + "</map>";
+}
+
+// One supply (uid 100001) of the mode with one port of the type, its
+// version and "Protocol Version" setting given before its mode and ports,
+// and a light A on the port.
+QByteArray supplyFile(int mode, int portType, int version)
+{
+    const QByteArray v = QByteArray::number(version);
+    return "<map><c><properties><SEND_VYREX_VER>" + v + "</SEND_VYREX_VER></properties><v>" + v + "</v><t>"
+        + QByteArray::number(mode) + "</t><s>100001</s><sn>100001</sn><ip>198.18.0.5</ip><pl><p><pn>1</pn><pt>"
+        + QByteArray::number(portType) + "</pt></p></pl><l>A</l></c><l><s>A</s><c>100001</c><ch>0</ch></l></map>";
 }
 
 } // namespace
@@ -305,6 +323,56 @@ private Q_SLOTS:
         QVERIFY(supply);
         QCOMPARE(int(supply->getVersion()), expected);
         QCOMPARE(supply->getProperty("Protocol Version"), shown);
+    }
+
+    // A file gives a supply its version as the file holds it, 0 included.
+    // Merged over a supply the model holds, the file's "Protocol Version" 0
+    // is stored as a device's report is: an sACN or Art-Net output (by its
+    // mode or a port of type 6 or 7) takes 0, the version that streams those
+    // ports; a supply with only plain ports keeps its version.
+    void fileVersion0ReachesOnlyPlainSupplies_data()
+    {
+        using Kind = FrameRequest::Kind;
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("portType");
+        QTest::addColumn<bool>("held"); // the model holds the supply at version 2 from an earlier file
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QList<int>>("frame"); // the request kinds of the next frame
+        const QList<int> sacn{int(Kind::SacnData)};
+        const QList<int> artNet{int(Kind::ArtNetData)};
+        QTest::newRow("sACN output opened") << int(kModeSacn) << 6 << false << 0 << sacn;
+        QTest::newRow("unicast with an Art-Net port opened") << int(kModeVyrexUnicast) << 7 << false << 0 << artNet;
+        QTest::newRow("plain supply opened") << int(kModeVyrexUnicast) << 1 << false << 0 << QList<int>{};
+        QTest::newRow("sACN output merged") << int(kModeSacn) << 6 << true << 0 << sacn;
+        QTest::newRow("unicast with an sACN port merged") << int(kModeVyrexUnicast) << 6 << true << 0 << sacn;
+        QTest::newRow("Art-Net output with a plain port merged") << int(kModeArtNet) << 1 << true << 0 << QList<int>{};
+        QTest::newRow("plain supply merged")
+            << int(kModeVyrexUnicast) << 1 << true << 2 << QList<int>{int(Kind::PortOut)};
+    }
+
+    void fileVersion0ReachesOnlyPlainSupplies()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, portType);
+        QFETCH(bool, held);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("version.map");
+        MapModel model;
+        if (held) {
+            writeFile(path, supplyFile(mode, portType, 2));
+            QVERIFY(model.openMap(path, {}));
+            QCOMPARE(int(model.getDataSupply(0x100001)->getVersion()), 2);
+        }
+        writeFile(path, supplyFile(mode, portType, 0));
+        QVERIFY(model.openMap(path, {}));
+        DataSupply *supply = model.getDataSupply(0x100001);
+        QVERIFY(supply);
+        QCOMPARE(supply->getProperty("Protocol Version"), QStringLiteral("0"));
+        QTEST(int(supply->getVersion()), "expected");
+        QList<int> kinds;
+        for (const FrameRequest &request : supply->frameRequests())
+            kinds << int(request.kind);
+        QTEST(kinds, "frame");
     }
 
     void refusedFiles_data()
@@ -524,15 +592,26 @@ private Q_SLOTS:
             QCOMPARE(own->getLightGrid()->rows.at(0).at(0), model.getLight(uid));
         }
         QCOMPARE(messages(msgs).count("loadGroup: uid already exists"), refused);
-        // The file's groups are as the file gives them.
-        if (Group *row = model.getGroup(0x40))
+        // The file's groups are as the file gives them: each light's uid
+        // holds its own group, made or the file's, or the file's group of
+        // another type.
+        const Group *a = model.getGroup(0xA);
+        const Group *b = model.getGroup(0xB);
+        const Group *c = model.getGroup(0xC);
+        QVERIFY(a);
+        QVERIFY(b);
+        QVERIFY(c);
+        if (!made.contains(0xA))
+            QCOMPARE(a->getType(), before.contains("<t>3</t>") ? kSingleLightGroupType : 0);
+        if (!made.contains(0xB))
+            QCOMPARE(b->getName(), QStringLiteral("Bee"));
+        if (!made.contains(0xC))
+            QCOMPARE(c->getType(), 1);
+        if (after.contains("<s>40</s>")) {
+            Group *row = model.getGroup(0x40);
+            QVERIFY(row);
             QCOMPARE(row->getLightGrid()->totalCount, 3);
-        if (Group *kept = model.getGroup(0xB); kept && !made.contains(0xB))
-            QCOMPARE(kept->getName(), QStringLiteral("Bee"));
-        if (Group *kept = model.getGroup(0xA); kept && !made.contains(0xA))
-            QCOMPARE(kept->getType(), before.contains("<t>3</t>") ? kSingleLightGroupType : 0);
-        if (Group *other = model.getGroup(0xC); other && !made.contains(0xC))
-            QCOMPARE(other->getType(), 1);
+        }
 
         // A save holds the groups; the saved file reopens to the same groups
         // and makes none.
@@ -550,12 +629,15 @@ private Q_SLOTS:
     }
 
     // The selection group's uid is never a light's own group, also in a
-    // model that does not hold the selection group.
+    // model that does not hold the selection group; the one message says
+    // why: the group that holds the uid, or the reservation.
     void lightWithTheSelectionUidGetsNoGroup_data()
     {
         QTest::addColumn<bool>("selection");
-        QTest::newRow("selection group held") << true;
-        QTest::newRow("no selection group") << false;
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("selection group held") << true << QStringList{"loadGroup: uid already exists"};
+        QTest::newRow("no selection group")
+            << false << QStringList{"loadGroup: uid reserved for the selection group"};
     }
 
     void lightWithTheSelectionUidGetsNoGroup()
@@ -572,8 +654,46 @@ private Q_SLOTS:
         QVERIFY(model.openMap(path, {}));
         QVERIFY(model.getLight(kSelectionGroupUid));
         QCOMPARE(model.getGroup(kSelectionGroupUid), group);
-        QCOMPARE(messages(msgs).count("loadGroup: uid already exists"), 1);
+        QTEST(groupMessages(msgs), "told");
         QVERIFY(model.getGroup(9)); // the other light gets its group
+    }
+
+    // A light's own group that the file brings and the model refuses (the
+    // model holds another group under the light's uid) is told once, and the
+    // light is not given another; a group of the file that is not the
+    // light's own is told as well when refused, and the light's own then
+    // too: one message per refused group.
+    void refusedOwnGroupIsToldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("group"); // the file's group element under A
+        QTest::addColumn<int>("told");
+        QTest::newRow("the light's own group") << QByteArray("<g><t>3</t><s>A</s><n>Ay</n><c>A</c></g>") << 1;
+        QTest::newRow("a group of another type") << QByteArray("<g><t>2</t><s>A</s><n>Ay</n><c>B</c></g>") << 2;
+    }
+
+    void refusedOwnGroupIsToldOnce()
+    {
+        QFETCH(QByteArray, group);
+        QFETCH(int, told);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("refused.map");
+        writeFile(path, lightsWithGroups(QByteArray(), group));
+        MapModel model;
+        auto *held = new Group(1, 0xA, "Held");
+        QVERIFY(model.addGroup(held));
+        QSignalSpy msgs(&model, &MapModel::msg);
+        QSignalSpy newGroups(&model, &MapModel::newGroup);
+        QVERIFY(model.openMap(path, {}));
+        QStringList expected;
+        for (int i = 0; i < told; ++i)
+            expected << "loadGroup: uid already exists";
+        QCOMPARE(groupMessages(msgs), expected);
+        QCOMPARE(model.getGroup(0xA), held);
+        QCOMPARE(held->getName(), QStringLiteral("Held"));
+        QList<quint64> made;
+        for (const QVariantList &args : std::as_const(newGroups))
+            made << args.at(0).toULongLong();
+        QCOMPARE(made, (QList<quint64>{0xB, 0xC}));
     }
 
     void hostileFileLoadsAndRenders()

@@ -13,6 +13,7 @@
 #include "propertynames.h"
 #include "vyrexidentifier.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -47,6 +48,9 @@ QList<quint64> uidsOf(const QSignalSpy &spy, int state)
     }
     return uids;
 }
+
+// Port number -> type, as a supply's ports reply gives them.
+using PortTypes = QMap<quint8, quint8>;
 
 QPair<double, double> xy(const Light *light)
 {
@@ -285,6 +289,94 @@ private Q_SLOTS:
         for (int i = 0; i < kept->getPortCount(); ++i)
             keptTypes << kept->getPortType(i);
         QCOMPARE(keptTypes, portTypes);
+    }
+
+    // A read reply of "Protocol Version" 0 is judged by the ports the
+    // supply has when it arrives: a discovered supply whose device reported
+    // an sACN or Art-Net port takes 0, the version that streams that port; one
+    // with only plain ports keeps the version it was discovered with, also
+    // when such a port is reported only after the version. A map file's sACN
+    // or Art-Net output sent at version 2 takes the 0 its device reports.
+    void replyOfVersion0ReachesOnlyPlainSupplies_data()
+    {
+        using Kind = FrameRequest::Kind;
+        QTest::addColumn<int>("mode"); // 0: discovered, else a map file's supply of that mode
+        QTest::addColumn<PortTypes>("portTypes");
+        QTest::addColumn<bool>("portsFirst");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QList<int>>("frame"); // the request kinds of the next frame
+        const int portOut = int(Kind::PortOut);
+        QTest::newRow("plain ports") << 0 << PortTypes{{1, 1}, {2, 3}} << true << 2
+                                     << QList<int>{portOut, portOut};
+        QTest::newRow("sACN port") << 0 << PortTypes{{1, 6}} << true << 0 << QList<int>{int(Kind::SacnData)};
+        QTest::newRow("Art-Net port beside a plain one")
+            << 0 << PortTypes{{1, 7}, {2, 1}} << true << 0 << QList<int>{int(Kind::ArtNetData)};
+        QTest::newRow("sACN port reported after the version")
+            << 0 << PortTypes{{1, 6}} << false << 2 << QList<int>{portOut};
+        QTest::newRow("map file's sACN output")
+            << int(ModelConstants::kModeSacn) << PortTypes{{1, 6}} << true << 0 << QList<int>{int(Kind::SacnData)};
+        QTest::newRow("map file's Art-Net output, plain port")
+            << int(ModelConstants::kModeArtNet) << PortTypes{{1, 1}} << true << 0 << QList<int>{};
+    }
+
+    void replyOfVersion0ReachesOnlyPlainSupplies()
+    {
+        QFETCH(int, mode);
+        QFETCH(PortTypes, portTypes);
+        QFETCH(bool, portsFirst);
+        const auto reply = [this] {
+            m_builder->handleQueryResult(kSupplyAddress, QStringLiteral("00100001"), QStringLiteral("Protocol Version"),
+                                         QStringLiteral("0"));
+        };
+        if (mode == 0) {
+            // Discovered at version 2; its ports and fixtures come in their
+            // own replies.
+            DataSupply *found = supply(0x00100001, kSupplyAddress);
+            found->setVersion(2);
+            m_builder->handleDiscoveredNVU(found);
+            QVERIFY(m_model->getDataSupply(0x00100001));
+            if (!portsFirst)
+                reply();
+            m_builder->handleDiscoveredNVUPorts(kSupplyAddress, portTypes);
+            m_builder->handleDiscoveredFixtures(kSupplyAddress, placeholders(1));
+        } else {
+            // A map file's supply with its ports and a light, at version 2.
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("site.map"));
+            {
+                MapModel saved;
+                auto *s = new DataSupply(mode);
+                s->setUid(0x00100001);
+                s->setSerialNumber(0x00100001);
+                s->setIpAddress(QHostAddress(kSupplyAddress));
+                s->setVersion(2);
+                s->setPortCount(int(portTypes.size()));
+                int index = 0;
+                for (auto it = portTypes.constBegin(); it != portTypes.constEnd(); ++it, ++index) {
+                    s->setPortNumber(index, it.key());
+                    s->setPortType(index, it.value());
+                }
+                s->buildPortIndexTable();
+                QVERIFY(saved.addDataSupply(s));
+                Light *l = light(0x0C000001, 0);
+                l->setDataSupplyUid(s->getUid());
+                QVERIFY(saved.addLight(l));
+                s->addLight(l->getUid());
+                QVERIFY(saved.saveMap(file, {s->getUid()}, {l->getUid()}));
+            }
+            QVERIFY(m_model->openMap(file, {}));
+        }
+        DataSupply *known = m_model->getDataSupply(0x00100001);
+        QVERIFY(known);
+        QCOMPARE(int(known->getVersion()), 2);
+        if (portsFirst)
+            reply();
+        QCOMPARE(known->getProperty(QStringLiteral("Protocol Version")), QStringLiteral("0"));
+        QTEST(int(known->getVersion()), "expected");
+        QList<int> kinds;
+        for (const FrameRequest &request : known->frameRequests())
+            kinds << int(request.kind);
+        QTEST(kinds, "frame");
     }
 
     void nothingWithoutModel()
