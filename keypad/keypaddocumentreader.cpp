@@ -4,6 +4,7 @@
 #include "kalveraeffect.h"
 #include "kalveraeffectfactory.h"
 #include "keypadconstants.h"
+#include "keypadfilecheck.h"
 #include "keypadlog.h"
 #include "keypadseams.h"
 #include "scene.h"
@@ -233,6 +234,13 @@ bool KeypadDocumentReader::loadFile(const QString &fileName)
         // Nothing is applied or sent from a file that is no configuration.
         fileWarning(tr("Load Error"), fileName,
                     error.error != QJsonParseError::NoError ? error.errorString() : tr("not a JSON object"));
+        return false;
+    }
+    // Nor from one holding, say, text where a number belongs: read leniently,
+    // it would apply and send 0 in its place.
+    const QString problem = KeypadFileCheck::problem(document.object());
+    if (!problem.isEmpty()) {
+        fileWarning(tr("Load Error"), fileName, problem);
         return false;
     }
     return applyFile(document.object());

@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes, read as a JSON document, to the keypad document
-// reader under every path it knows (and ones it does not), and to each part
-// of a keypad configuration file: settings and scenes must stay inside
-// their ranges. (Loading a file also sends it to the keypad, which needs
-// sockets; its parts are applied here through the same readers.)
+// reader under every path it knows (and ones it does not), to the check a
+// keypad configuration file passes before it is applied, and to each part
+// of such a file: settings and scenes must stay inside their ranges.
+// (Loading a file also sends it to the keypad, which needs sockets; its
+// parts are applied here through the same readers.)
 #include "keypaddocumentreader.h"
+#include "keypadfilecheck.h"
 #include "scene.h"
 #include "scenemodel.h"
 #include "systemconfiguration.h"
@@ -60,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkSettings();
     }
     const QJsonObject file = document.object();
+    (void)KeypadFileCheck::problem(file);
     KeypadDocumentReader reader(false);
     (void)reader.parseIfconfig(file.value("config").toObject());
     const QJsonObject buttons = file.value("buttons").toObject();

@@ -5,6 +5,9 @@
 // ports.
 #include "colorwasheffect.h"
 #include "comm.h"
+#include "customwasheffect.h"
+#include "kalveraeffectfactory.h"
+#include "kalverafixedcoloreffect.h"
 #include "kalverarandomcoloreffect.h"
 #include "keypaddocumentreader.h"
 #include "keypadseams.h"
@@ -12,6 +15,7 @@
 #include "scene.h"
 #include "scenemodel.h"
 #include "systemconfiguration.h"
+#include "zvcolor.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +40,78 @@ QString describe(const QList<QVariant> &arguments, bool post)
 {
     const QString path = arguments.at(0).value<QNetworkRequest>().url().path();
     return post ? "POST " + path + " " + QString::fromUtf8(arguments.at(1).toByteArray()) : "GET " + path;
+}
+
+// Everything loading a configuration file can change: the keypad settings
+// (what the map builder writes into the keypad's supply) and the six scenes.
+QJsonObject applied()
+{
+    const SystemConfiguration *s = settings();
+    QJsonObject state = s->ifconfigJson(true);
+    state.insert("version", s->version());
+    state.insert("unicast address", s->dmxUnicastIpAddress());
+    state.insert("brightness", s->brightness());
+    state.insert("active scene", s->activeSceneIndex());
+    state.insert("night light", QJsonArray{s->nightlightEnabled(), s->nightlightBrightness(),
+                                           s->nightlightOnThreshold(), s->nightlightOffThreshold()});
+    state.insert("support", QJsonArray{s->buzzerState(), s->proximitySensorState(), s->startupButton()});
+    QJsonArray scenes;
+    for (int row = 0; row < 6; ++row) {
+        const Scene *scene = SceneModel::instance()->sceneAt(row);
+        scenes.append(QJsonArray{s->isSceneEnabled(row), scene->path(), scene->toJson()});
+    }
+    state.insert("scenes", scenes);
+    return state;
+}
+
+KalveraEffect *effect(int type) { return KalveraEffectFactory::instance()->createEffect(type); }
+
+// Settings and scenes that differ from what a wrongly read file would give
+// (no zeros, no empty texts, every flag on) and hold every effect kind.
+void setKnownState()
+{
+    SystemConfiguration *s = settings();
+    s->setName("Lobby");
+    s->setIpAddress("192.168.1.1");
+    s->setVersion("412");
+    s->setUniverse(11);
+    s->setVyrexMode(2);
+    s->setNumberOfPorts(3);
+    s->setLightsPerPort(40);
+    s->setButtonMode(2);
+    s->setLockOutCheckBoxState(true);
+    s->setFixtureClass(9);
+    s->setDMXUnicast(true);
+    s->setDMXUnicastIpAddress("10.0.0.2");
+    s->setBrightness(100);
+    s->setActiveSceneIndex(4);
+    s->setNightLightEnabled(true);
+    s->setNightLightBrightness(30);
+    s->setNightLightOnThreshold(4);
+    s->setNightLightOffThreshold(40);
+    s->setBuzzerState(true);
+    s->setProximitySensorState(true);
+    s->setStartupButton(5);
+    SceneModel *model = SceneModel::instance();
+    model->activeSceneIndex = 3;
+    auto *fixed = qobject_cast<KalveraFixedColorEffect *>(effect(KalveraEffect::FixedColor));
+    fixed->setColor("#00ff00");
+    auto *wash = qobject_cast<ColorWashEffect *>(effect(KalveraEffect::ColorWash));
+    wash->setSpeed(40);
+    wash->setDirection(0);
+    auto *rainbow = qobject_cast<ColorWashEffect *>(effect(KalveraEffect::RainbowWash));
+    rainbow->setWidth(8);
+    auto *custom = qobject_cast<CustomWashEffect *>(effect(KalveraEffect::CustomWash));
+    custom->setColorList({"#0000ff", "#00ff00", "#ff0000"});
+    auto *random = qobject_cast<KalveraRandomColorEffect *>(effect(KalveraEffect::RandomColor));
+    random->setSpeed(20);
+    auto *variable = qobject_cast<KalveraFixedColorEffect *>(effect(KalveraEffect::VariableColor));
+    variable->setColor("#0000ff");
+    const QList<KalveraEffect *> effects{fixed, wash, rainbow, custom, random, variable};
+    for (int row = 0; row < 6; ++row) {
+        model->sceneAt(row)->setEffect(effects.at(row), false);
+        model->sceneAt(row)->setPath(QStringLiteral("/api/v1/button%1.js").arg(row + 1));
+    }
 }
 
 } // namespace
@@ -309,6 +385,203 @@ private Q_SLOTS:
         QVERIFY(m_comm->queuedRequests().isEmpty());
         QCOMPARE(settings()->universe(), 11);
         QVERIFY(!reader.loadFile(QString()));
+    }
+
+    // A member holding another kind of value than it is read as would be read
+    // as 0, false or an empty text: the file is refused as a whole, naming the
+    // member, and nothing of it is applied or sent.
+    void wrongKindsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        const auto row = [](const char *name, const char *content, const char *reason) {
+            QTest::newRow(name) << QByteArray(content) << QString::fromUtf8(reason);
+        };
+        row("universe as text", R"({"config":{"universe":"7"}})", R"(the value of "config.universe" is not a number)");
+        row("unicast address as text", R"({"config":{"dmx_unicast":true,"dmx_unicast_ip":"1.2.3.4"}})",
+            R"(the value of "config.dmx_unicast_ip" is not a number)");
+        row("address as text", R"({"config":{"ip":"192.168.1.9"}})", R"(the value of "config.ip" is not a number)");
+        row("address wider than 32 bits", R"({"config":{"ip":4294967296}})",
+            R"(the value of "config.ip" is out of range)");
+        row("firmware version as text", R"({"config":{"firmware_version":"412"}})",
+            R"(the value of "config.firmware_version" is not a number)");
+        row("name as number", R"({"config":{"id_string":5}})", R"(the value of "config.id_string" is not a text)");
+        row("universe with a fraction", R"({"config":{"universe":7.5}})",
+            R"(the value of "config.universe" is not a whole number)");
+        row("universe wider than 32 bits", R"({"config":{"universe":4294967303}})",
+            R"(the value of "config.universe" is out of range)");
+        row("protocol mode as text", R"({"config":{"vyrex_version":"2"}})",
+            R"(the value of "config.vyrex_version" is not a number)");
+        row("ports as null", R"({"config":{"num_ports":null}})", R"(the value of "config.num_ports" is not a number)");
+        row("lights as text", R"({"config":{"num_lights":"40"}})",
+            R"(the value of "config.num_lights" is not a number)");
+        row("button mode as true", R"({"config":{"ui_mode":true}})", R"(the value of "config.ui_mode" is not a number)");
+        row("fixture class as text", R"({"config":{"tonalock_profile":"9"}})",
+            R"(the value of "config.tonalock_profile" is not a number)");
+        row("lock-out as text", R"({"config":{"lock_out":"true"}})",
+            R"(the value of "config.lock_out" is not true or false)");
+        row("unicast as number", R"({"config":{"dmx_unicast":1}})",
+            R"(the value of "config.dmx_unicast" is not true or false)");
+        row("later member after valid ones", R"({"config":{"id_string":"Hall","universe":4,"num_lights":"40"}})",
+            R"(the value of "config.num_lights" is not a number)");
+        row("active button as text", R"({"status":{"active_button":"2"}})",
+            R"(the value of "status.active_button" is not a number)");
+        row("intensity as text", R"({"status":{"light_intensity":"60"}})",
+            R"(the value of "status.light_intensity" is not a number)");
+        row("night light as text", R"({"ambient":{"nightlight_enabled":"true"}})",
+            R"(the value of "ambient.nightlight_enabled" is not true or false)");
+        row("night-light level as text", R"({"ambient":{"ambient_nightlight":"30"}})",
+            R"(the value of "ambient.ambient_nightlight" is not a number)");
+        row("on threshold as text", R"({"ambient":{"ambient_low":"3"}})",
+            R"(the value of "ambient.ambient_low" is not a number)");
+        row("off threshold with a fraction", R"({"ambient":{"ambient_high":40.5}})",
+            R"(the value of "ambient.ambient_high" is not a whole number)");
+        row("buzzer as number", R"({"support":{"buzzer_enabled":0}})",
+            R"(the value of "support.buzzer_enabled" is not true or false)");
+        row("proximity as text", R"({"support":{"prox_enabled":"true"}})",
+            R"(the value of "support.prox_enabled" is not true or false)");
+        row("start-up button as text", R"({"support":{"startup_button":"2"}})",
+            R"(the value of "support.startup_button" is not a number)");
+        row("button enabled as text", R"({"buttons":{"6":{"button_enabled":"no"}}})",
+            R"(the value of "buttons.6.button_enabled" is not true or false)");
+        row("effect name as number", R"({"buttons":{"1":{"effect_name":3}}})",
+            R"(the value of "buttons.1.effect_name" is not a text)");
+        row("hue as text",
+            R"({"buttons":{"1":{"effect_name":"fixed-color","hue":"512","saturation":255,"intensity":255,"x":0,"y":0}}})",
+            R"(the value of "buttons.1.hue" is not a number)");
+        row("chromaticity as text",
+            R"({"buttons":{"6":{"effect_name":"variable-color","hue":0,"saturation":255,"intensity":255,"x":"3127","y":3290}}})",
+            R"(the value of "buttons.6.x" is not a number)");
+        row("duration as text", R"({"buttons":{"2":{"effect_name":"color-wash","duration":"30"}}})",
+            R"(the value of "buttons.2.duration" is not a number)");
+        row("direction as number", R"({"buttons":{"2":{"effect_name":"color-wash","direction":0}}})",
+            R"(the value of "buttons.2.direction" is not a text)");
+        row("width as text", R"({"buttons":{"3":{"effect_name":"chasing-rainbow","width":"8"}}})",
+            R"(the value of "buttons.3.width" is not a number)");
+        row("colour count as text",
+            R"({"buttons":{"4":{"effect_name":"custom-wash","num-custom-colors":"1","custom-color-0":[0,255,255,0,0]}}})",
+            R"(the value of "buttons.4.num-custom-colors" is not a number)");
+        row("custom colour as text",
+            R"({"buttons":{"4":{"effect_name":"custom-wash","num-custom-colors":2,"custom-color-0":[0,255,255,0,0],)"
+            R"("custom-color-1":"#00ff00"}}})",
+            R"(the value of "buttons.4.custom-color-1" is not a list)");
+        row("custom colour value as text",
+            R"({"buttons":{"4":{"effect_name":"custom-wash","num-custom-colors":1,"custom-color-0":[512,"255",255]}}})",
+            R"(the value of "buttons.4.custom-color-0[1]" is not a number)");
+        row("random duration as text", R"({"buttons":{"5":{"effect_name":"random-color","duration":"20"}}})",
+            R"(the value of "buttons.5.duration" is not a number)");
+        row("saturation as text", R"({"buttons":{"5":{"effect_name":"random-color","saturation":"128"}}})",
+            R"(the value of "buttons.5.saturation" is not a number)");
+        row("config as text", R"({"config":"universe 7"})", R"(the value of "config" is not an object)");
+        row("buttons as list", R"({"buttons":[{"effect_name":"random-color"}]})",
+            R"(the value of "buttons" is not an object)");
+        row("one button as text", R"({"buttons":{"3":"fixed-color"}})", R"(the value of "buttons.3" is not an object)");
+        row("status as number", R"({"status":2})", R"(the value of "status" is not an object)");
+        row("last part wrong after valid ones",
+            R"({"config":{"universe":4},"buttons":{"2":{"effect_name":"color-wash","duration":12}},)"
+            R"("status":{"light_intensity":60},"ambient":{"ambient_low":3},"support":{"startup_button":"2"}})",
+            R"(the value of "support.startup_button" is not a number)");
+    }
+    void wrongKindsRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const QString fileName = m_dir.filePath("wrong-kind.json");
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        setKnownState();
+        const QJsonObject before = applied();
+        QSignalSpy configuration(settings(), &SystemConfiguration::configurationChanged);
+        QSignalSpy scenes(SceneModel::instance(), &SceneModel::effectChanged);
+        QSignalSpy gets(m_comm.get(), &Comm::sendGet);
+        QSignalSpy posts(m_comm.get(), &Comm::sendPost);
+        KeypadDocumentReader reader(true);
+        const bool loaded = reader.loadFile(fileName);
+        QCOMPARE(applied(), before);
+        QCOMPARE(configuration.count(), 0);
+        QCOMPARE(scenes.count(), 0);
+        QCOMPARE(m_comm->queuedRequests().size(), 0);
+        QCOMPARE(gets.count() + posts.count(), 0);
+        QVERIFY(!loaded);
+        QCOMPARE(reader.pendingActiveButton(), -1);
+        QCOMPARE(m_warnings.size(), 1);
+        QCOMPARE(m_warnings.at(0).first, QStringLiteral("Load Error"));
+        QCOMPARE(m_warnings.at(0).second, "Cannot open file " + fileName + ":\n" + reason + ".");
+    }
+
+    // Files our own save writes, and files of the keypad's shape with values
+    // the reader limits, truncates or reads only for their presence, load as
+    // they always did.
+    void ownSavedFileLoadsBack()
+    {
+        setKnownState();
+        const QJsonObject saved = applied();
+        const QString fileName = m_dir.filePath("own.json");
+        QVERIFY(KeypadDocumentReader(false).saveFile(fileName));
+        settings()->setName("Other");
+        settings()->setUniverse(1);
+        settings()->setDMXUnicastIpAddress("10.9.9.9");
+        settings()->setFixtureClass(3);
+        settings()->setNightLightOnThreshold(1);
+        settings()->setProximitySensorState(false);
+        settings()->setStartupButton(1);
+        settings()->setBrightness(200);
+        settings()->setActiveSceneIndex(1);
+        for (int row = 0; row < 6; ++row)
+            SceneModel::instance()->sceneAt(row)->setEffect(effect(KalveraEffect::RandomColor), false);
+        QVERIFY(applied() != saved);
+        KeypadDocumentReader reader(true);
+        QVERIFY(reader.loadFile(fileName));
+        QCOMPARE(applied(), saved);
+        QCOMPARE(reader.pendingActiveButton(), 4);
+        QVERIFY(m_warnings.isEmpty());
+        QVERIFY(!m_comm->queuedRequests().isEmpty());
+        QVERIFY(QTest::qWaitFor([this] { return m_comm->queuedRequests().isEmpty(); }, 30000));
+    }
+
+    void keypadShapedFileLoads()
+    {
+        setKnownState();
+        const QString fileName = m_dir.filePath("keypad-shaped.json");
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"config":{"ip":-939415360,"gateway":"192.168.1.254","netmask":null,"id_string":"Hall",)"
+                   R"("firmware_version":413,"universe":300,"vyrex_version":1,"tonalock_profile":60,)"
+                   R"("dmx_unicast":true,"dmx_unicast_ip":3355551936},)"
+                   R"("buttons":{"1":{"effect_name":"fixed-color","hue":2000,"saturation":300.5,"intensity":255,"x":0},)"
+                   R"("2":{"effect_name":"color-wash","duration":30.7,"direction":"Forward","num-custom-colors":"x"},)"
+                   R"("4":{"effect_name":"custom-wash","num-custom-colors":2,"custom-color-0":["a","b"],)"
+                   R"("custom-color-1":[512,255,255],"custom-color-2":"ignored"},)"
+                   R"("5":{"effect_name":"random-color","duration":100000,"fade":true}},)"
+                   R"("status":{"active_button":0,"temperature":"31","on-time":null},)"
+                   R"("ambient":{"ambient_low":-1},"support":{"startup_button":9}})");
+        file.close();
+        KeypadDocumentReader reader(true);
+        QVERIFY(reader.loadFile(fileName));
+        QVERIFY(m_warnings.isEmpty());
+        QCOMPARE(settings()->ipAddress(), QStringLiteral("192.168.1.200"));
+        QCOMPARE(settings()->name(), QStringLiteral("Hall"));
+        QCOMPARE(settings()->version(), QStringLiteral("413"));
+        QCOMPARE(settings()->universe(), 11);   // out of the setting's range: refused by the setting
+        QCOMPARE(settings()->vyrexMode(), 1);
+        QCOMPARE(settings()->fixtureClass(), 0);
+        QCOMPARE(settings()->dmxUnicastIpAddress(), QStringLiteral("192.168.1.200"));
+        QCOMPARE(settings()->activeSceneIndex(), 3);
+        QCOMPARE(settings()->nightlightOnThreshold(), 4);
+        QCOMPARE(settings()->startupButton(), 5);
+        SceneModel *model = SceneModel::instance();
+        QCOMPARE(model->sceneAt(0)->toJson(), object(R"({"effect_name":"fixed-color","hue":512,"saturation":255,)"
+                                                     R"("intensity":255,"x":0,"y":0})"));
+        QCOMPARE(model->sceneAt(1)->toJson(), object(R"({"effect_name":"color-wash","duration":30,"direction":"reverse",)"
+                                                     R"("saturation":255,"intensity":255})"));
+        QCOMPARE(qobject_cast<CustomWashEffect *>(model->sceneAt(3)->effect())->colorList(),
+                 (QStringList{QString(), ZVColor::fromHsv(120, 255, 255, 255, 0).toString()}));
+        QCOMPARE(model->sceneAt(4)->toJson(), object(R"({"effect_name":"random-color","duration":86399,)"
+                                                     R"("saturation":255,"intensity":255})"));
+        QVERIFY(!qobject_cast<KalveraRandomColorEffect *>(model->sceneAt(4)->effect())->fade());
+        QVERIFY(QTest::qWaitFor([this] { return m_comm->queuedRequests().isEmpty(); }, 30000));
     }
 
     void saveWritesTheFile()
