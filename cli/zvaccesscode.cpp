@@ -11,8 +11,15 @@
 
 namespace {
 
-// The default code, for sites that have not configured their own.
-constexpr char kDefaultCode[] = "Qm7Tz4Kp9Xw2Lr6Nv3Hd";
+// The SHA-256 digest of the default code, for sites that have not configured
+// their own. Only the digest is built in, so the code cannot be read out of
+// the program.
+constexpr unsigned char kDefaultCodeDigest[] = {
+    0xc4, 0xd1, 0x45, 0x33, 0x37, 0x05, 0xa5, 0x8a, 0x01, 0x2e, 0xc3, 0xe4, 0x40, 0x62, 0x78, 0x5f,
+    0x61, 0xfb, 0x31, 0x8c, 0x9f, 0xb0, 0x9a, 0x63, 0xab, 0x2d, 0x38, 0x14, 0xdd, 0x6e, 0xce, 0x83,
+};
+constexpr qsizetype kDigestSize = qsizetype(sizeof kDefaultCodeDigest);
+static_assert(kDigestSize == 32, "a SHA-256 digest is 32 bytes");
 
 // Only the owner may read or write the file; anything else is ignored.
 constexpr QFileDevice::Permissions kForeignAccess = QFileDevice::ReadGroup | QFileDevice::WriteGroup
@@ -42,15 +49,22 @@ QString ZvAccessCode::codeFilePath()
     return QDir(folder).filePath(QStringLiteral("VyrexCli/") + QLatin1String(kCodeFileName));
 }
 
-QString ZvAccessCode::configuredCode()
+QByteArray ZvAccessCode::digest(const QString &code)
 {
+    return QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256);
+}
+
+QByteArray ZvAccessCode::configuredDigest()
+{
+    // A configured code is hashed as soon as it is read; its text is kept no
+    // longer than that.
     const QString fromEnvironment = qEnvironmentVariable(kCodeVariable);
     if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
+        return digest(fromEnvironment);
     const QString fromFile = codeFromFile();
     if (!fromFile.isEmpty())
-        return fromFile;
-    return QString::fromLatin1(kDefaultCode);
+        return digest(fromFile);
+    return QByteArray(reinterpret_cast<const char *>(kDefaultCodeDigest), kDigestSize);
 }
 
 QString ZvAccessCode::givenSecret(const QString &secretOption)
@@ -60,14 +74,13 @@ QString ZvAccessCode::givenSecret(const QString &secretOption)
     return qEnvironmentVariable(kSecretVariable);
 }
 
-bool ZvAccessCode::matches(const QString &given, const QString &expected)
+bool ZvAccessCode::matches(const QString &given, const QByteArray &expectedDigest)
 {
-    if (given.isEmpty() || expected.isEmpty())
+    if (given.isEmpty() || expectedDigest.size() != kDigestSize)
         return false;
-    const QByteArray a = QCryptographicHash::hash(given.toUtf8(), QCryptographicHash::Sha256);
-    const QByteArray b = QCryptographicHash::hash(expected.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray givenDigest = digest(given);
     unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    for (qsizetype i = 0; i < kDigestSize; ++i)
+        difference |= static_cast<unsigned char>(givenDigest.at(i) ^ expectedDigest.at(i));
     return difference == 0;
 }

@@ -25,7 +25,7 @@ bool ZvCommandSetOpcode::checkOptions()
                         .arg(o.value, o.opcode, VyrexWriteInterface::kRawValueForms));
         return false;
     }
-    if (!ZvAccessCode::matches(ZvAccessCode::givenSecret(o.secret), ZvAccessCode::configuredCode())) {
+    if (!ZvAccessCode::matches(ZvAccessCode::givenSecret(o.secret), ZvAccessCode::configuredDigest())) {
         warnCommand(QStringLiteral("requires shared secret"));
         return false;
     }

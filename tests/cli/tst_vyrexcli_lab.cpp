@@ -1,5 +1,6 @@
 #include "vyrexclirunner.h"
 
+#include "defaultaccesscode.h"
 #include "labpeer.h"
 
 #include <QtTest>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void getOpcode();
     void getOpcodeGoesOnAfterAnUnreadableSerial();
     void setOpcodeNeedsTheAccessCode();
+    void setOpcodeTakesTheDefaultCode();
     void setOpcodeWritesTheFixtureEeprom();
     void sendLightData_data();
     void sendLightData();
@@ -436,6 +438,27 @@ void TestVyrexCliLab::setOpcodeNeedsTheAccessCode()
     QVERIFY(missing.err.contains(QStringLiteral("accepts following options: --ipAddress, --serialNumber, --opcode, --value.")));
     QVERIFY(!missing.err.contains(QStringLiteral("requires shared secret")));
     QCOMPARE(received("DMXOut").size(), 0);
+}
+
+// With no code configured the program still takes the default code, which
+// it knows only by its digest, and refuses any other.
+void TestVyrexCliLab::setOpcodeTakesTheDefaultCode()
+{
+    const QStringList command{"set-opcode", "-i", m_supplyAddress, "-s", kFixture1, "-o", "70", "-v", "9"};
+    const QString code = QString::fromLatin1(kDefaultAccessCode);
+    QProcessEnvironment env = environment();
+    env.insert("VYREXCLI_SECRET", code.chopped(1) + (code.endsWith(u'A') ? u'B' : u'A'));
+    const VyrexCliRun wrong = runVyrexCli(command + nic(), 30000, env);
+    QCOMPARE(wrong.exitCode, 2);
+    QVERIFY(wrong.err.contains(QStringLiteral("requires shared secret")));
+    QCOMPARE(received("DMXOut").size(), 0);
+
+    env.insert("VYREXCLI_SECRET", code);
+    const VyrexCliRun right = runVyrexCli(command + nic(), 30000, env);
+    QCOMPARE(right.exitCode, 0);
+    QVERIFY(right.err.contains(QStringLiteral("finished successfully.")));
+    QVERIFY(!right.err.contains(code));
+    QCOMPARE(received("DMXOut").size(), 7);
 }
 
 void TestVyrexCliLab::setOpcodeWritesTheFixtureEeprom()

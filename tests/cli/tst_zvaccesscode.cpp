@@ -1,5 +1,7 @@
 #include "zvaccesscode.h"
 
+#include "defaultaccesscode.h"
+
 #include <QtTest>
 
 #include <QFile>
@@ -15,6 +17,9 @@ private Q_SLOTS:
     void init();
     void matches_data();
     void matches();
+    void digestOfTheWrongSizeNeverMatches();
+    void defaultCode_data();
+    void defaultCode();
     void environmentWins();
     void fileOnlyWhenPrivate_data();
     void fileOnlyWhenPrivate();
@@ -63,17 +68,57 @@ void TestZvAccessCode::matches()
     QFETCH(QString, given);
     QFETCH(QString, expected);
     QFETCH(bool, result);
-    QCOMPARE(ZvAccessCode::matches(given, expected), result);
+    QCOMPARE(ZvAccessCode::matches(given, ZvAccessCode::digest(expected)), result);
+}
+
+void TestZvAccessCode::digestOfTheWrongSizeNeverMatches()
+{
+    const QByteArray full = ZvAccessCode::digest(QStringLiteral("Ab12"));
+    QCOMPARE(full.size(), 32);
+    QVERIFY(ZvAccessCode::matches(QStringLiteral("Ab12"), full));
+    QVERIFY(!ZvAccessCode::matches(QStringLiteral("Ab12"), full.left(16)));
+    QVERIFY(!ZvAccessCode::matches(QStringLiteral("Ab12"), full + '\0'));
+    QVERIFY(!ZvAccessCode::matches(QStringLiteral("Ab12"), QByteArray()));
+}
+
+// With neither the variable nor the file set, the built-in code is the one
+// accepted, and only it.
+void TestZvAccessCode::defaultCode_data()
+{
+    const QString code = QString::fromLatin1(kDefaultAccessCode);
+    QString lastChanged = code;
+    lastChanged.back() = lastChanged.back() == u'A' ? u'B' : u'A';
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("the default code") << code << true;
+    QTest::newRow("last character changed") << lastChanged << false;
+    QTest::newRow("lower case") << code.toLower() << false;
+    QTest::newRow("prefix") << code.chopped(1) << false;
+    QTest::newRow("longer") << code + u'0' << false;
+    QTest::newRow("blank around") << u' ' + code << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestZvAccessCode::defaultCode()
+{
+    QFETCH(QString, given);
+    QFETCH(bool, result);
+    QCOMPARE(ZvAccessCode::matches(given, ZvAccessCode::configuredDigest()), result);
 }
 
 void TestZvAccessCode::environmentWins()
 {
-    const QString builtIn = ZvAccessCode::configuredCode();
-    QCOMPARE(builtIn.size(), 20);
+    const QString builtIn = QString::fromLatin1(kDefaultAccessCode);
     writeCodeFile("FromTheFile\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QCOMPARE(ZvAccessCode::configuredCode(), QStringLiteral("FromTheFile"));
+    QVERIFY(ZvAccessCode::matches(QStringLiteral("FromTheFile"), ZvAccessCode::configuredDigest()));
+    QVERIFY(!ZvAccessCode::matches(builtIn, ZvAccessCode::configuredDigest()));
     qputenv(ZvAccessCode::kCodeVariable, "FromTheEnvironment");
-    QCOMPARE(ZvAccessCode::configuredCode(), QStringLiteral("FromTheEnvironment"));
+    QVERIFY(ZvAccessCode::matches(QStringLiteral("FromTheEnvironment"), ZvAccessCode::configuredDigest()));
+    QVERIFY(!ZvAccessCode::matches(QStringLiteral("FromTheFile"), ZvAccessCode::configuredDigest()));
+    QVERIFY(!ZvAccessCode::matches(builtIn, ZvAccessCode::configuredDigest()));
+    // An empty variable is not a code: the file is used again.
+    qputenv(ZvAccessCode::kCodeVariable, "");
+    QVERIFY(ZvAccessCode::matches(QStringLiteral("FromTheFile"), ZvAccessCode::configuredDigest()));
 }
 
 void TestZvAccessCode::fileOnlyWhenPrivate_data()
@@ -92,11 +137,12 @@ void TestZvAccessCode::fileOnlyWhenPrivate()
 {
     QFETCH(int, permissions);
     QFETCH(bool, used);
-    const QString builtIn = ZvAccessCode::configuredCode();
     writeCodeFile("SiteCode\n", QFileDevice::Permissions(permissions));
     if (!used)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("because others can read it")));
-    QCOMPARE(ZvAccessCode::configuredCode(), used ? QStringLiteral("SiteCode") : builtIn);
+    const QByteArray expected = ZvAccessCode::configuredDigest();
+    QCOMPARE(ZvAccessCode::matches(QStringLiteral("SiteCode"), expected), used);
+    QCOMPARE(ZvAccessCode::matches(QString::fromLatin1(kDefaultAccessCode), expected), !used);
 }
 
 void TestZvAccessCode::givenSecret()
