@@ -12,6 +12,7 @@
 #include "solvaneresources.h"
 #include "solvaneversion.h"
 #include "splashscreen.h"
+#include "zvcolorlibrary.h"
 #include "zvnetworkaccessmanager.h"
 
 #include <QApplication>
@@ -43,6 +44,15 @@ void installKeypadPrompts()
 }
 
 } // namespace
+
+void installColorLibraryPrompts()
+{
+    // Once per process, however often the program is started in it (tests).
+    static QMetaObject::Connection connection;
+    QObject::disconnect(connection);
+    connection = QObject::connect(ZVColorLibrary::instance(), &ZVColorLibrary::userFileNotSaved, qApp,
+                                  [](const QString &text) { Prompt::warning(nullptr, kColorsNotSavedTitle, text); });
+}
 
 int loadApplicationFonts(const QString &folder)
 {
@@ -82,6 +92,7 @@ SolvaneStartup startSolvane(QApplication &app, DeviceClock *clock)
     registerPropertyMapResources();
     applyStyleSheet(AppResources::kStyleSheet);
     installKeypadPrompts();
+    installColorLibraryPrompts();
     installQuitOnSignals(&app);
 
     SolvaneStartup started;

@@ -412,7 +412,7 @@ bool ZVColorLibrary::setData(const QModelIndex &index, const QVariant &value, in
     QVariant stored = value;
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         const QString text = value.toString().trimmed();
-        if (text.isEmpty())
+        if (text.isEmpty() || !nameProblem(text).isEmpty())
             return false;
         const ZVColorLibraryItem *parentItem = item->parentItem();
         if ((parentItem && parentItem->hasChildNamed(text)) || (!parentItem && item->name() == text))

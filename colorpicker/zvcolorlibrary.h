@@ -84,9 +84,14 @@ public:
     void loadFile(const QString &path);
     void loadPresets();
     // Writes the user file through a temporary file; false (and a warning)
-    // when it was not written: not loaded yet, a bad user file kept, or a
-    // failed write.
+    // when it was not written: not loaded yet, a bad user file kept, a name
+    // the file cannot hold, or a failed write. The file is then kept as it
+    // was, and the first failure after a good save emits userFileNotSaved.
     bool saveUserFile();
+    // Why a colour or list name cannot be kept in a colour file (a control
+    // character or an unpaired surrogate, which XML cannot hold); empty when
+    // it can. setData refuses such a name.
+    static QString nameProblem(const QString &name);
     QDomDocument exportDocument(const QModelIndexList &indexes, const QString &listName) const;
     // Writes exportDocument to `path`; false (and a warning) on failure.
     bool exportToFile(const QModelIndexList &indexes, const QString &listName, const QString &path) const;
@@ -122,6 +127,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     void changed(QString listId);
     void addedColorToList(const QModelIndex &listId);
+    // The user file could not be written and was kept as it was; `text`
+    // tells the user why. Emitted once until a save goes through again.
+    void userFileNotSaved(const QString &text);
 
 private:
     class SaveBatch;
@@ -130,7 +138,8 @@ private:
     QModelIndex findColorByKey(const QString &key, QString (ZVColorLibraryItem::*field)() const) const;
     void requestSave();
     void readDocumentInto(const QDomDocument &document, FS3ProjectHelper *helper);
-    bool writeText(const QByteArray &text, const QString &path, const char *what) const;
+    bool writeText(const QByteArray &text, const QString &path, const char *what, QString *reason = nullptr) const;
+    void userFileSaved(bool saved, const QString &reason);
 
     ZVColorLibraryItem *m_root = nullptr;
     ZVColor m_defaultColor;
@@ -141,5 +150,6 @@ private:
     bool m_holdSaving = false;
     bool m_savePending = false;
     bool m_userFileRefused = false;
+    bool m_userFileSaveFailing = false;
     int m_userFileWrites = 0;
 };

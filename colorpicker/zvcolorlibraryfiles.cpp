@@ -1,14 +1,16 @@
 // Files of the colour library: the user colour file, preset files, import
 // and export. All share one XML format (see FS3ProjectHelper).
 //
-// The user file is written through a temporary file that replaces it only
-// when the whole text was written. A user file that exists but cannot be
-// read is kept as it is (and copied to "userColors.xml.bak"): saving is
+// The user file is written through WholeFileWriter: it is replaced only when
+// the whole text was made and reached the disk; a failed save keeps the file
+// as it was and is announced once (userFileNotSaved). A user file that
+// exists but cannot be read is kept as it is (and copied to "userColors.xml.bak"): saving is
 // refused with a warning until a readable user file was loaded, so the
 // user's lists are never overwritten by the few colours of this session.
 
 #include "colorpickerlog.h"
 #include "fs3projecthelper.h"
+#include "wholefilewriter.h"
 #include "zvcolorlibrary.h"
 
 #include <QCoreApplication>
@@ -18,7 +20,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
@@ -177,20 +178,51 @@ void ZVColorLibrary::loadStartupLists(const std::function<void(ZVColorLibrary *)
     loadFile(QString());
 }
 
-bool ZVColorLibrary::writeText(const QByteArray &text, const QString &path, const char *what) const
+bool ZVColorLibrary::writeText(const QByteArray &text, const QString &path, const char *what,
+                               QString *reason) const
 {
     qCDebug(lcColorPicker).noquote() << text;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qCWarning(lcColorPicker).noquote() << "Could not write the" << what << path << ":" << file.errorString();
-        return false;
+    QString error;
+    if (WholeFileWriter::save(path, text, &error, QIODevice::Text))
+        return true;
+    qCWarning(lcColorPicker).noquote() << "Could not write the" << what << path << ":" << error;
+    if (reason)
+        *reason = error;
+    return false;
+}
+
+QString ZVColorLibrary::nameProblem(const QString &name)
+{
+    // The characters an XML 1.0 file can hold: tab, line feed, carriage
+    // return, and from U+0020 on except unpaired surrogates, U+FFFE, U+FFFF.
+    const auto code = [](char16_t u) { return QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')); };
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        const char16_t u = c.unicode();
+        if (c.isSurrogate())
+            return tr("The name holds a broken character (the unpaired surrogate U+%1), which a color file "
+                      "cannot hold.")
+                .arg(code(u));
+        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF)
+            return tr("The name holds the control character U+%1, which a color file cannot hold.").arg(code(u));
     }
-    file.write(text);
-    if (!file.commit()) {
-        qCWarning(lcColorPicker).noquote() << "Could not write the" << what << path << ":" << file.errorString();
-        return false;
-    }
-    return true;
+    return {};
+}
+
+void ZVColorLibrary::userFileSaved(bool saved, const QString &reason)
+{
+    // Told once per run of failed saves: every later change would fail the
+    // same way until a save goes through again.
+    const bool wasFailing = m_userFileSaveFailing;
+    m_userFileSaveFailing = !saved;
+    if (!saved && !wasFailing)
+        Q_EMIT userFileNotSaved(tr("Your color lists could not be saved to %1, which is kept as it was. "
+                                   "Changes are not saved until the file can be written.\n%2")
+                                    .arg(QDir::toNativeSeparators(userFilePath()), reason));
 }
 
 bool ZVColorLibrary::saveUserFile()
@@ -217,14 +249,26 @@ bool ZVColorLibrary::saveUserFile()
         }
     }
     writer.writeEndDocument();
+    // The writer stops at a character the file cannot hold and leaves the
+    // rest of the text broken: such a text never replaces the file.
+    if (writer.hasError()) {
+        qCWarning(lcColorPicker).noquote() << "The user colour file was not written: a name holds a character "
+                                              "the file cannot hold";
+        userFileSaved(false, tr("A name holds a character that the file cannot hold."));
+        return false;
+    }
     if (text.startsWith('\n')) // the writer's line break before the first element
         text.remove(0, 1);
     if (!QDir().mkpath(userDataFolder())) {
         qCWarning(lcColorPicker).noquote() << "Could not create the folder" << userDataFolder();
+        userFileSaved(false, tr("The folder %1 could not be made.").arg(QDir::toNativeSeparators(userDataFolder())));
         return false;
     }
     ++m_userFileWrites;
-    return writeText(text, userFilePath(), "user colour file");
+    QString reason;
+    const bool saved = writeText(text, userFilePath(), "user colour file", &reason);
+    userFileSaved(saved, reason);
+    return saved;
 }
 
 QDomDocument ZVColorLibrary::exportDocument(const QModelIndexList &indexes, const QString &listName) const
@@ -246,5 +290,18 @@ QDomDocument ZVColorLibrary::exportDocument(const QModelIndexList &indexes, cons
 
 bool ZVColorLibrary::exportToFile(const QModelIndexList &indexes, const QString &listName, const QString &path) const
 {
+    // The document form writes any character as it stands: a name the file
+    // cannot hold would leave an export that no import reads.
+    QStringList names {listName};
+    for (const QModelIndex &index : indexes) {
+        if (const ZVColorLibraryItem *item = itemFor(index))
+            names << item->name();
+    }
+    for (const QString &name : std::as_const(names)) {
+        if (const QString problem = nameProblem(name); !problem.isEmpty()) {
+            qCWarning(lcColorPicker).noquote() << "Colour export" << path << "not written:" << problem;
+            return false;
+        }
+    }
     return writeText(exportDocument(indexes, listName).toString(kIndent).toUtf8(), path, "colour export file");
 }

@@ -10,13 +10,13 @@
 #include "scene.h"
 #include "scenemodel.h"
 #include "systemconfiguration.h"
+#include "wholefilewriter.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 using namespace KeypadConstants;
 
@@ -309,15 +309,9 @@ bool KeypadDocumentReader::saveFile(const QString &fileName)
 {
     if (fileName.isEmpty())
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fileWarning(tr("Save Error"), fileName, file.errorString());
-        return false;
-    }
-    const QByteArray text = QJsonDocument(fileObject()).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size() || !file.commit()) {
-        fileWarning(tr("Save Error"), fileName, file.errorString());
-        return false;
-    }
-    return true;
+    QString error;
+    if (WholeFileWriter::save(fileName, QJsonDocument(fileObject()).toJson(QJsonDocument::Indented), &error))
+        return true;
+    fileWarning(tr("Save Error"), fileName, error);
+    return false;
 }

@@ -7,8 +7,8 @@
 // a "map" element (an XML declaration counts as a node, so a file that has
 // one is refused, as the program has always done). An object whose uid the
 // model already holds is merged into the one held.
-// Saving goes through a temporary file that replaces the old map only when
-// the whole text was written.
+// Saving goes through WholeFileWriter: the old map is replaced only when
+// the whole text reached the disk.
 
 #include "mapmodel.h"
 
@@ -19,12 +19,12 @@
 #include "mapfilestream.h"
 #include "modelconstants.h"
 #include "modellog.h"
+#include "wholefilewriter.h"
 #include "xmlvalues.h"
 
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
-#include <QSaveFile>
 
 using namespace ModelConstants;
 
@@ -287,13 +287,9 @@ bool MapModel::saveMap(const QString &fileName, const QList<quint64> &dataSupply
     }
     Q_EMIT progressUpdated(total);
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = document.toString(kIndent).toUtf8();
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QString error;
+    if (WholeFileWriter::save(fileName, document.toString(kIndent).toUtf8(), &error))
+        return true;
+    qCWarning(lcModel).noquote() << QStringLiteral("Map file %1 not saved: %2").arg(fileName, error);
+    return false;
 }

@@ -109,6 +109,19 @@ QWidget *ZVColorLibraryTreeViewDelegate::createEditor(QWidget *parent, const QSt
     return editor;
 }
 
+void ZVColorLibraryTreeViewDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                                  const QModelIndex &index) const
+{
+    if (const auto *line = qobject_cast<QLineEdit *>(editor)) {
+        const QString problem = ZVColorLibrary::nameProblem(line->text());
+        if (!problem.isEmpty()) {
+            Prompt::warning(m_view, ZVColorLibraryTreeView::kNameRefusedTitle, problem);
+            return;
+        }
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
 // ---------------------------------------------------------------- view
 
 int ZVColorLibraryTreeView::widthForWholeListNames() const
@@ -476,6 +489,7 @@ bool ZVColorLibraryTreeView::dropColors(const QMimeData *data, const QModelIndex
     const QModelIndex targetList = m_library->isList(targetRow) ? targetRow : firstColumn(targetRow.parent());
     const QString targetName = targetList.data(Qt::EditRole).toString();
     bool accepted = true;
+    QString refusedName;
     m_library->setHoldSaving(true);
     for (qsizetype i = 0; i < colors.size(); ++i) {
         const QString reference = uids.size() == colors.size() ? uids.at(i) : QString();
@@ -495,12 +509,18 @@ bool ZVColorLibraryTreeView::dropColors(const QMimeData *data, const QModelIndex
             m_library->copyColorToList(uid, targetName);
         else
             m_library->addNamedColor(colors.at(i), name, QString(), targetName, vendorId, QString());
+        if (refusedName.isEmpty() && !ZVColorLibrary::nameProblem(name).isEmpty())
+            refusedName = name;
         if (!isExpanded(targetList))
             expand(targetList);
     }
     m_library->setHoldSaving(false); // one write of the user file for the whole drop
     blockSignals(false);
     viewport()->update();
+    if (!refusedName.isEmpty())
+        Prompt::warning(this, kNameRefusedTitle,
+                        tr("A dropped color keeps the name its list gives it: %1")
+                            .arg(ZVColorLibrary::nameProblem(refusedName)));
     return accepted;
 }
 

@@ -28,6 +28,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
+    // A typed name that a colour file cannot hold is refused with its reason.
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:
     ZVColorLibraryTreeView *m_view;
@@ -46,6 +48,8 @@ public:
     static constexpr int kIndentation = 10;
     // The setting that remembers the folder of the last export or import.
     static inline const QString kExportDirKey = QStringLiteral("colorPickerExportDir");
+    // The title of the box that refuses a name a colour file cannot hold.
+    static inline const QString kNameRefusedTitle = QStringLiteral("Name Not Accepted");
 
     explicit ZVColorLibraryTreeView(QWidget *parent = nullptr);
 
@@ -61,6 +65,8 @@ public:
     // null when no row is there.
     QMenu *createContextMenu(const QPoint &point);
     // Drops or pastes drag data on a row; false when a colour was refused.
+    // A colour whose name a colour file cannot hold keeps the name the list
+    // gives it, and the user is told why.
     bool dropColors(const QMimeData *data, const QModelIndex &target, bool allowSameList);
 
 Q_SIGNALS:

@@ -5,15 +5,21 @@
 #include "startup.h"
 
 #include "screenshot.h"
+#include "scriptedprompter.h"
+#include "zvcolorlibrary.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +65,36 @@ class TestStartup : public QObject
 
 private Q_SLOTS:
     void cleanup() { qApp->setStyleSheet(QString()); }
+
+    // A user colour file that cannot be saved is told in a box through the
+    // prompt seam, once, and the file's place is left as it was.
+    void colourFileNotSavedIsShown()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        qputenv("HOME", home.path().toLocal8Bit());
+        QStandardPaths::setTestModeEnabled(true);
+        ZVColorLibrary *library = ZVColorLibrary::instance();
+        QVERIFY(ZVColorLibrary::userFilePath().startsWith(home.path()));
+        library->loadFile(QString());
+        installColorLibraryPrompts();
+        installColorLibraryPrompts(); // as a second start in one process does: still one box
+        // A folder holds the user file's place: no save can replace it.
+        QVERIFY(QDir().mkpath(ZVColorLibrary::userFilePath()));
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        const QRegularExpression warning(QStringLiteral("Could not write the user colour file"));
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        library->createColorList(QStringLiteral("Mine"), true);
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        library->createColorList(QStringLiteral("Mine too"), true);
+        QCOMPARE(prompter.unexpected(), QStringList());
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().at(0).kind, QStringLiteral("message"));
+        QCOMPARE(prompter.asked().at(0).title, QStringLiteral("Colors Not Saved"));
+        QVERIFY(prompter.asked().at(0).text.contains(QDir::toNativeSeparators(ZVColorLibrary::userFilePath())));
+        QVERIFY(QFileInfo(ZVColorLibrary::userFilePath()).isDir());
+    }
 
     void versionTexts()
     {

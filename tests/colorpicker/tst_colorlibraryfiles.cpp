@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "fs3projecthelper.h"
 #include "zvcolorlibrary.h"
 
@@ -81,6 +82,13 @@ private Q_SLOTS:
     void loadWritesOnce();
     void startupOrder();
     void samplePresetReads();
+    void shortWriteKeepsTheUserFile_data();
+    void shortWriteKeepsTheUserFile();
+    void failedSaveIsToldOnceUntilASaveGoesThrough();
+    void namesTheFileCannotHoldAreRefused_data();
+    void namesTheFileCannotHoldAreRefused();
+    void brokenTextNeverReplacesTheUserFile();
+    void exportRefusesNamesTheFileCannotHold();
 
 private:
     QTemporaryDir m_home;
@@ -374,6 +382,177 @@ void TestColorLibraryFiles::samplePresetReads()
     QVERIFY(library.rowCount(basics) >= 9);
     for (int row = 0; row < library.rowCount(basics); ++row)
         QVERIFY(library.data(library.index(row, 0, basics), ColorRole).value<ZVColor>().isValid());
+}
+
+namespace {
+
+// A loaded library whose user file holds the list "Stage" with "Orange" and
+// "Teal"; returns the file's bytes.
+QByteArray stageList(ZVColorLibrary &library)
+{
+    library.loadFile(QString());
+    library.createColorList(QStringLiteral("Stage"), true);
+    library.addNamedColor(ZVColor::fromRgb(255, 128, 0), QStringLiteral("Orange"), QStringLiteral("{u-1}"),
+                          QStringLiteral("Stage"), {}, {});
+    library.addNamedColor(ZVColor::fromRgb(0, 128, 128), QStringLiteral("Teal"), QStringLiteral("{u-2}"),
+                          QStringLiteral("Stage"), {}, {});
+    return readFile(ZVColorLibrary::userFilePath());
+}
+
+QStringList userFolderFiles()
+{
+    return QDir(ZVColorLibrary::userDataFolder()).entryList(QDir::Files);
+}
+
+} // namespace
+
+// A user file the disk takes only in part (full disk, file-size limit; the
+// file is smaller than a write buffer) fails the save: the file saved before
+// stays whole, no temporary file is left, and the failure is announced.
+void TestColorLibraryFiles::shortWriteKeepsTheUserFile_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("full disk: no byte fits") << 0;
+    QTest::newRow("cut part-way") << 100;
+    QTest::newRow("one byte short") << -1;
+}
+
+void TestColorLibraryFiles::shortWriteKeepsTheUserFile()
+{
+    QFETCH(int, limit);
+    ZVColorLibrary library;
+    const QByteArray old = stageList(library);
+    QVERIFY(old.contains("name=\"Teal\""));
+    const QModelIndex stage = library.findList(QStringLiteral("Stage"));
+    QSignalSpy notSaved(&library, &ZVColorLibrary::userFileNotSaved);
+    const int writes = library.userFileWrites();
+    bool saved = true;
+    {
+        // The rename writes the user file at once; the text is then one
+        // byte longer than before.
+        const FileSizeLimit fileLimit(limit < 0 ? old.size() : limit);
+        QVERIFY(fileLimit.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Could not write the user colour file")));
+        QVERIFY(library.setData(library.index(0, 0, stage), QStringLiteral("Orange2"), Qt::EditRole));
+        QCOMPARE(library.userFileWrites(), writes + 1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Could not write the user colour file")));
+        saved = library.saveUserFile();
+    }
+    QVERIFY(!saved);
+    QCOMPARE(readFile(ZVColorLibrary::userFilePath()), old);
+    QCOMPARE(userFolderFiles(), QStringList {QStringLiteral("userColors.xml")});
+    QCOMPARE(notSaved.count(), 1);
+    QVERIFY(notSaved.at(0).at(0).toString().contains(QDir::toNativeSeparators(ZVColorLibrary::userFilePath())));
+}
+
+// A failed save is told once, not at every later change; a save that goes
+// through again ends the failure, and the next one is told again.
+void TestColorLibraryFiles::failedSaveIsToldOnceUntilASaveGoesThrough()
+{
+    ZVColorLibrary library;
+    stageList(library);
+    const QModelIndex stage = library.findList(QStringLiteral("Stage"));
+    QSignalSpy notSaved(&library, &ZVColorLibrary::userFileNotSaved);
+    const auto failedRename = [&](const QString &name) {
+        const FileSizeLimit fileLimit(0);
+        QVERIFY(fileLimit.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Could not write the user colour file")));
+        QVERIFY(library.setData(library.index(0, 0, stage), name, Qt::EditRole));
+    };
+    failedRename(QStringLiteral("A"));
+    failedRename(QStringLiteral("B"));
+    QCOMPARE(notSaved.count(), 1);
+    QVERIFY(library.setData(library.index(0, 0, stage), QStringLiteral("C"), Qt::EditRole));
+    QVERIFY(readFile(ZVColorLibrary::userFilePath()).contains("name=\"C\""));
+    QCOMPARE(notSaved.count(), 1);
+    failedRename(QStringLiteral("D"));
+    QCOMPARE(notSaved.count(), 2);
+    QVERIFY(readFile(ZVColorLibrary::userFilePath()).contains("name=\"C\""));
+}
+
+void TestColorLibraryFiles::namesTheFileCannotHoldAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("problem"); // a part of the reason, or empty when the name is kept
+
+    QTest::newRow("control character") << QStringLiteral("bell\x01x") << QStringLiteral("U+0001");
+    QTest::newRow("escape") << QStringLiteral("\x1b[1mRed") << QStringLiteral("U+001B");
+    QTest::newRow("lone high surrogate") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")
+                                         << QStringLiteral("U+D800");
+    QTest::newRow("lone low surrogate at the end") << QStringLiteral("a") + QChar(0xDC00) << QStringLiteral("U+DC00");
+    QTest::newRow("U+FFFF") << QStringLiteral("x") + QChar(0xFFFF) << QStringLiteral("U+FFFF");
+    QTest::newRow("surrogate pair kept") << QStringLiteral("\U0001F4A1 bulb") << QString();
+    QTest::newRow("tab and newline kept") << QStringLiteral("a\tb\nc") << QString();
+    QTest::newRow("markup kept") << QStringLiteral("<a & \"b\">") << QString();
+}
+
+// A name is refused where it is given when the user file could not hold it:
+// the file keeps the old name and reads back whole. A name it can hold is
+// written and read back as it was given.
+void TestColorLibraryFiles::namesTheFileCannotHoldAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, problem);
+    const bool kept = problem.isEmpty();
+    QCOMPARE(ZVColorLibrary::nameProblem(name).isEmpty(), kept);
+    if (!kept)
+        QVERIFY2(ZVColorLibrary::nameProblem(name).contains(problem), qPrintable(ZVColorLibrary::nameProblem(name)));
+    {
+        ZVColorLibrary library;
+        const QByteArray old = stageList(library);
+        const QModelIndex stage = library.findList(QStringLiteral("Stage"));
+        QSignalSpy notSaved(&library, &ZVColorLibrary::userFileNotSaved);
+        QCOMPARE(library.setData(library.index(0, 0, stage), name, Qt::EditRole), kept);
+        QCOMPARE(library.setData(stage, name, Qt::EditRole), kept);
+        if (!kept) {
+            QCOMPARE(library.data(library.index(0, 0, stage), Qt::EditRole).toString(), QStringLiteral("Orange"));
+            QCOMPARE(readFile(ZVColorLibrary::userFilePath()), old);
+        }
+        QCOMPARE(notSaved.count(), 0);
+    }
+    ZVColorLibrary reopened;
+    reopened.loadFile(QString());
+    const QString listName = kept ? name : QStringLiteral("Stage");
+    const QModelIndex list = reopened.findList(listName);
+    QVERIFY2(list.isValid(), qPrintable(listNames(reopened).join(QLatin1Char('|'))));
+    QCOMPARE(reopened.rowCount(list), 2);
+    QCOMPARE(reopened.data(reopened.index(0, 0, list), Qt::EditRole).toString(), kept ? name : QStringLiteral("Orange"));
+    QCOMPARE(reopened.data(reopened.index(1, 0, list), Qt::EditRole).toString(), QStringLiteral("Teal"));
+}
+
+// A name that reached the library past the checks still never breaks the
+// user file: the text is checked before it replaces the file.
+void TestColorLibraryFiles::brokenTextNeverReplacesTheUserFile()
+{
+    ZVColorLibrary library;
+    const QByteArray old = stageList(library);
+    const QModelIndex orange = library.index(0, 0, library.findList(QStringLiteral("Stage")));
+    static_cast<ZVColorLibraryItem *>(orange.internalPointer())->setName(QStringLiteral("a") + QChar(0xD800));
+    QSignalSpy notSaved(&library, &ZVColorLibrary::userFileNotSaved);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("user colour file was not written")));
+    QVERIFY(!library.saveUserFile());
+    QCOMPARE(readFile(ZVColorLibrary::userFilePath()), old);
+    QCOMPARE(userFolderFiles(), QStringList {QStringLiteral("userColors.xml")});
+    QCOMPARE(notSaved.count(), 1);
+}
+
+// The export's document form would write any character as it stands: an
+// export holding a name the file cannot hold is refused, nothing written.
+void TestColorLibraryFiles::exportRefusesNamesTheFileCannotHold()
+{
+    ZVColorLibrary library;
+    stageList(library);
+    const QModelIndex stage = library.findList(QStringLiteral("Stage"));
+    const QModelIndexList colours {library.index(0, 0, stage), library.index(1, 0, stage)};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.zvcolors"));
+    QVERIFY(!library.exportToFile(colours, QStringLiteral("bell\x01x"), path));
+    QVERIFY(!QFile::exists(path));
+    static_cast<ZVColorLibraryItem *>(colours.at(1).internalPointer())->setName(QStringLiteral("t\x02"));
+    QVERIFY(!library.exportToFile(colours, QStringLiteral("Fine"), path));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(library.exportToFile({colours.at(0)}, QStringLiteral("Fine"), path));
+    QVERIFY(readFile(path).contains("name=\"Orange\""));
 }
 
 QTEST_MAIN(TestColorLibraryFiles)

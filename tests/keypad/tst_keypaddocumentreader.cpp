@@ -6,6 +6,7 @@
 #include "colorwasheffect.h"
 #include "comm.h"
 #include "customwasheffect.h"
+#include "filesizelimit.h"
 #include "kalveraeffectfactory.h"
 #include "kalverafixedcoloreffect.h"
 #include "kalverarandomcoloreffect.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkRequest>
@@ -628,6 +630,49 @@ private Q_SLOTS:
         QCOMPARE(m_warnings.at(0).first, QStringLiteral("Save Error"));
         QVERIFY(m_warnings.at(0).second.startsWith("Cannot open file " + fileName + ":\n"));
         QVERIFY(!QFile::exists(fileName));
+    }
+
+    // A file the disk takes only in part (full disk, file-size limit; the
+    // file is smaller than a write buffer) fails the save with a warning and
+    // leaves the file saved before whole.
+    void shortWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("full disk: no byte fits") << 0;
+        QTest::newRow("cut part-way") << 200;
+        QTest::newRow("one byte short") << -1;
+    }
+    void shortWriteKeepsTheOldFile()
+    {
+        QFETCH(int, limit);
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath("keypad.json");
+        KeypadDocumentReader reader(false);
+        QVERIFY(reader.saveFile(dir.filePath("whole.json")));
+        const qint64 size = QFileInfo(dir.filePath("whole.json")).size();
+        QVERIFY(QFile::remove(dir.filePath("whole.json")));
+        QVERIFY(size > 200 && size < 16384);
+        const QByteArray old("{ \"kept\": true }\n");
+        {
+            QFile file(fileName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        }
+        m_warnings.clear();
+        bool saved = true;
+        {
+            const FileSizeLimit fileLimit(limit < 0 ? size - 1 : limit);
+            QVERIFY(fileLimit.isSet());
+            saved = reader.saveFile(fileName);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(m_warnings.size(), 1);
+        QCOMPARE(m_warnings.at(0).first, QStringLiteral("Save Error"));
+        QVERIFY(m_warnings.at(0).second.startsWith("Cannot open file " + fileName + ":\n"));
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keypad.json")});
     }
 };
 

@@ -1,5 +1,6 @@
 #include "datasupply.h"
 #include "dictionaryresources.h"
+#include "filesizelimit.h"
 #include "group.h"
 #include "light.h"
 #include "mapfilecontents.h"
@@ -9,6 +10,8 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
+#include <QDir>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -843,6 +846,43 @@ private Q_SLOTS:
         QCOMPARE(readAll(path), QByteArray("old map"));
         QVERIFY(model.saveMap(path, {0x00100001}, {}));
         QVERIFY(readAll(path).startsWith("<map>"));
+    }
+
+    // A map the disk takes only in part (a full disk, a file-size limit; the
+    // map is smaller than a write buffer, so nothing reaches the disk before
+    // the file is closed) fails the save, and the map saved before stays
+    // whole; nothing else is left in the folder.
+    void shortWriteKeepsTheOldMap_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("full disk: no byte fits") << 0;
+        QTest::newRow("cut mid-element") << 1000;
+        QTest::newRow("one byte short") << -1;
+    }
+    void shortWriteKeepsTheOldMap()
+    {
+        QFETCH(int, limit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("keep.map");
+        MapModel model;
+        fill(model);
+        QVERIFY(model.saveMap(path, model.getDataSupplies().keys(), model.getLights().keys()));
+        const QByteArray old = readAll(path);
+        model.getDataSupply(0x00100001)->setName("North renamed");
+        const QString probe = dir.filePath("whole.map");
+        QVERIFY(model.saveMap(probe, model.getDataSupplies().keys(), model.getLights().keys()));
+        const qint64 size = QFileInfo(probe).size();
+        QVERIFY(QFile::remove(probe));
+        QVERIFY(size > 1000 && size < 16384);
+        bool saved = true;
+        {
+            const FileSizeLimit fileLimit(limit < 0 ? size - 1 : limit);
+            QVERIFY(fileLimit.isSet());
+            saved = model.saveMap(path, model.getDataSupplies().keys(), model.getLights().keys());
+        }
+        QVERIFY(!saved);
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.map")});
     }
 };
 

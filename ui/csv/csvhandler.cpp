@@ -9,11 +9,11 @@
 #include "mapmodel.h"
 #include "prompter.h"
 #include "vyrexidentifier.h"
+#include "wholefilewriter.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QHostAddress>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
 #include <QWidget>
@@ -106,15 +106,13 @@ QList<DataSupply *> CsvHandler::suppliesInOrder() const
 
 // Opens the file (nothing happens when it cannot be), then writes the header
 // and each supply's lines, one progress step per supply. Any write error
-// after opening fails the export and leaves an existing file unchanged.
-// Writes are unbuffered: a buffered write that the disk takes only in part
-// (full disk, file-size limit) is not reported by the final flush, while an
-// unbuffered one returns the short count at once.
+// after opening fails the export and leaves an existing file unchanged
+// (WholeFileWriter).
 bool CsvHandler::writeFile(const QString &fileName, const QString &header, const QString &progressText,
                            const SupplyLines &linesOf)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    WholeFileWriter file(fileName);
+    if (!file.open()) {
         qCWarning(lcCsv).noquote() << QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString());
         return false;
     }
@@ -122,19 +120,15 @@ bool CsvHandler::writeFile(const QString &fileName, const QString &header, const
     const int total = int(supplies.size());
     Q_EMIT progressStarted(0, total, progressText);
     const QByteArray lineEnd(CsvFormat::kLineEnd);
-    const QByteArray head = header.toUtf8() + lineEnd;
-    bool written = file.write(head) == head.size();
+    bool written = file.write(header.toUtf8() + lineEnd);
     QString text;
     for (int i = 0; i < total && written; ++i) {
         text.clear();
         linesOf(supplies.at(i), text);
-        const QByteArray bytes = text.toUtf8();
-        written = file.write(bytes) == bytes.size();
+        written = file.write(text.toUtf8());
         Q_EMIT progressUpdated(i + 1);
     }
-    if (!written)
-        file.cancelWriting();
-    if (!written || !file.commit()) {
+    if (!file.commit()) {
         qCWarning(lcCsv).noquote() << QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
         return false;
     }

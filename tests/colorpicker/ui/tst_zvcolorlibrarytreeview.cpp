@@ -90,6 +90,8 @@ private Q_SLOTS:
     void contextMenuEntries();
     void contextMenuDeleteAndCopy();
     void renameFromMenu();
+    void renameRefusesANameTheFileCannotHold();
+    void droppedNameTheFileCannotHoldIsNotKept();
     void doubleClickEditsOnlyEditableRows();
     void exportList();
     void exportFailureIsShown();
@@ -484,6 +486,64 @@ void TestZVColorLibraryTreeView::renameFromMenu()
     QFile userFile(ZVColorLibrary::userFilePath());
     QVERIFY(userFile.open(QIODevice::ReadOnly));
     QVERIFY(userFile.readAll().contains("name=\"Scarlet\""));
+}
+
+// A name pasted into the editor that the user file could not hold is
+// refused with its reason; the colour and the file keep the old name.
+void TestZVColorLibraryTreeView::renameRefusesANameTheFileCannotHold()
+{
+    const QModelIndex list = makeUserList(QStringLiteral("Refuse Me"), {QStringLiteral("Red")});
+    m_view->expand(list);
+    click(colourRow(list, 0));
+    std::unique_ptr<QMenu> menu(m_view->createContextMenu(rowPoint(colourRow(list, 0))));
+    clickMenuEntry(menu.get(), menu->actions().at(0));
+    auto *editor = m_view->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QFile userFile(ZVColorLibrary::userFilePath());
+    QVERIFY(userFile.open(QIODevice::ReadOnly));
+    const QByteArray before = userFile.readAll();
+    userFile.close();
+    const QString name = QStringLiteral("bell\x01x");
+    ScriptedPrompter prompter;
+    prompter.answerMessage(QMessageBox::Ok);
+    QApplication::clipboard()->setText(name);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->text(), name);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(prompter.asked().size(), 1); // the delegate commits on the next turn
+    QCOMPARE(prompter.unexpected(), QStringList());
+    QCOMPARE(prompter.asked().at(0).kind, QStringLiteral("message"));
+    QCOMPARE(prompter.asked().at(0).title, QStringLiteral("Name Not Accepted"));
+    QCOMPARE(prompter.asked().at(0).text, ZVColorLibrary::nameProblem(name));
+    QVERIFY(prompter.asked().at(0).text.contains(QStringLiteral("U+0001")));
+    QCOMPARE(nameAt(list, 0), QStringLiteral("Red"));
+    QVERIFY(userFile.open(QIODevice::ReadOnly));
+    QCOMPARE(userFile.readAll(), before);
+}
+
+// A dropped colour whose name the user file could not hold is added under
+// the name its list gives it, and the user is told why.
+void TestZVColorLibraryTreeView::droppedNameTheFileCannotHoldIsNotKept()
+{
+    const QModelIndex target = makeUserList(QStringLiteral("Dropped"), {});
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("data/x-zvcolor"), ZVColor(Qt::blue).toString().toUtf8());
+    data->setData(QStringLiteral("data/x-zvcolor-name"), "bell\x01x");
+    std::unique_ptr<QMimeData> owner(data);
+    ScriptedPrompter prompter;
+    prompter.answerMessage(QMessageBox::Ok);
+    QVERIFY(dropOn(m_view.get(), data, rowPoint(target)).dropAccepted);
+    QCOMPARE(prompter.unexpected(), QStringList());
+    QCOMPARE(prompter.asked().size(), 1);
+    QCOMPARE(prompter.asked().at(0).title, QStringLiteral("Name Not Accepted"));
+    QVERIFY(prompter.asked().at(0).text.contains(QStringLiteral("U+0001")));
+    QCOMPARE(library()->rowCount(target), 1);
+    QCOMPARE(nameAt(target, 0), QStringLiteral("Color"));
+    QCOMPARE(colourRow(target, 0).data(ColorRole).value<ZVColor>(), ZVColor(Qt::blue));
+    QFile userFile(ZVColorLibrary::userFilePath());
+    QVERIFY(userFile.open(QIODevice::ReadOnly));
+    QVERIFY(userFile.readAll().contains("<ColorLibrary name=\"Dropped\""));
 }
 
 void TestZVColorLibraryTreeView::doubleClickEditsOnlyEditableRows()

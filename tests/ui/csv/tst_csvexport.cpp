@@ -1,13 +1,12 @@
 #include "csvhandler.h"
 #include "csvtestmodel.h"
+#include "filesizelimit.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -25,33 +24,6 @@ void checkLineEnds(const QByteArray &bytes)
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
     QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
 }
-
-// Lets the process write at most `bytes` per file while it lives, as a full
-// disk would; the signal a larger write raises is ignored, so the write
-// fails with an error instead.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_saved {};
-    void (*m_handler)(int) = nullptr;
-    bool m_set = false;
-};
 
 } // namespace
 
@@ -220,13 +192,17 @@ private Q_SLOTS:
     void writeErrorFailsAndKeepsTheOldFile_data()
     {
         QTest::addColumn<int>("which");
-        QTest::newRow("all devices") << 0;
-        QTest::newRow("selection") << 1;
-        QTest::newRow("profile") << 2;
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("all devices") << 0 << qint64(64);
+        QTest::newRow("selection") << 1 << qint64(64);
+        QTest::newRow("profile") << 2 << qint64(64);
+        QTest::newRow("all devices, one byte short") << 0 << golden(QStringLiteral("devices.csv")).size() - 1;
+        QTest::newRow("profile, one byte short") << 2 << golden(QStringLiteral("profile.csv")).size() - 1;
     }
     void writeErrorFailsAndKeepsTheOldFile()
     {
         QFETCH(int, which);
+        QFETCH(qint64, limit);
         const QString name = path(QStringLiteral("kept.csv"));
         {
             QFile old(name);
@@ -235,8 +211,8 @@ private Q_SLOTS:
         }
         bool written = true;
         {
-            const FileSizeLimit limit(64);
-            QVERIFY(limit.isSet());
+            const FileSizeLimit fileLimit(limit);
+            QVERIFY(fileLimit.isSet());
             written = which == 0   ? m_handler->exportCsv(name)
                       : which == 1 ? m_handler->exportSelectedCsv(name, {}, {{10, -1}}, {})
                                    : m_handler->exportLightingProfile(name);
