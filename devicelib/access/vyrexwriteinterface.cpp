@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -118,22 +119,36 @@ bool readRawValue(int deviceType, const QString &value, quint64 *number, QByteAr
     }
 }
 
+// A whole dotted IPv4 address as written, nothing around it.
+bool isDottedAddress(const QString &value)
+{
+    const QHostAddress address(value);
+    return address.protocol() == QAbstractSocket::IPv4Protocol && address.toString() == value;
+}
+
 // The device name is written as text, the IP address through an address
-// change; every other property by its number.
+// change, a unicast target address as its number; every other property by
+// its number.
 bool acceptsTextValue(const QString &token, const QString &value, bool *accepted, QString *accepts)
 {
     if (token == VyrexWriteInterface::kDeviceNameToken) {
         *accepted = true;
         return true;
     }
-    if (token == VyrexWriteInterface::kIpAddressToken) {
-        const QHostAddress address(value);
-        *accepted = address.protocol() == QAbstractSocket::IPv4Protocol && address.toString() == value;
+    if (token == VyrexWriteInterface::kIpAddressToken || token == VyrexWriteInterface::kUnicastAddressToken) {
+        *accepted = isDottedAddress(value);
         if (!*accepted)
             *accepts = QStringLiteral("an IPv4 address such as 192.168.1.20");
         return true;
     }
     return false;
+}
+
+// The number a device keeps for a dotted address: the first octet in the
+// least significant byte.
+quint32 addressNumber(const QString &dotted)
+{
+    return qbswap(QHostAddress(dotted).toIPv4Address());
 }
 
 } // namespace
@@ -255,16 +270,18 @@ bool VyrexWriteInterface::writeProperty(const QString &address, const QString &s
     if (write.serial == 0 || !deviceDictionary || !propertyMapper)
         return false;
 
-    write.token = writeTokenOf(write.serial, propertyName);
+    write.token = writeTokenOf(deviceDictionary, propertyMapper, write.serial, propertyName);
     // A value that does not read as the property's kind, or lies outside its
     // range or list, is never converted (it would become 0) nor sent.
     QString accepts;
-    if (!acceptsToken(write.token, propertyName, value, &accepts)) {
+    if (!acceptsToken(propertyMapper, write.token, propertyName, value, &accepts)) {
         qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR] %1, Write, %2: value \"%3\" refused; %2 accepts %4")
                                     .arg(address, propertyName, value, accepts);
         return false;
     }
-    write.deviceValue = propertyMapper->toDeviceValueByToken(write.token, value.trimmed());
+    write.deviceValue = write.token == kUnicastAddressToken
+        ? addressNumber(value)
+        : propertyMapper->toDeviceValueByToken(write.token, value.trimmed());
     write.writeAddresses = deviceDictionary->getWriteAddresses(write.serial, write.token);
     std::sort(write.writeAddresses.begin(), write.writeAddresses.end());
     write.deviceType = deviceDictionary->getDeviceType(write.serial);
@@ -294,8 +311,8 @@ bool VyrexWriteInterface::writeProperty(const QString &address, const QString &s
     }
 }
 
-bool VyrexWriteInterface::acceptsToken(const QString &token, const QString &propertyName, const QString &value,
-                                       QString *accepts) const
+bool VyrexWriteInterface::acceptsToken(const PropertyMapper *propertyMapper, const QString &token,
+                                       const QString &propertyName, const QString &value, QString *accepts)
 {
     bool accepted = false;
     if (acceptsTextValue(token, value, &accepted, accepts))
@@ -316,17 +333,27 @@ bool VyrexWriteInterface::acceptsToken(const QString &token, const QString &prop
 bool VyrexWriteInterface::acceptsValue(const QString &serialNumber, const QString &propertyName,
                                        const QString &value, QString *accepts) const
 {
+    return acceptsValue(deviceDictionary, propertyMapper, serialNumber, propertyName, value, accepts);
+}
+
+bool VyrexWriteInterface::acceptsValue(const DeviceDictionary *deviceDictionary, const PropertyMapper *propertyMapper,
+                                       const QString &serialNumber, const QString &propertyName,
+                                       const QString &value, QString *accepts)
+{
     const quint64 serial = serialNumberFromString(serialNumber);
     if (serial == 0 || !deviceDictionary || !propertyMapper) {
         *accepts = QStringLiteral("nothing: the serial number is not a device's");
         return false;
     }
-    return acceptsToken(writeTokenOf(serial, propertyName), propertyName, value, accepts);
+    return acceptsToken(propertyMapper, writeTokenOf(deviceDictionary, propertyMapper, serial, propertyName),
+                        propertyName, value, accepts);
 }
 
 // The token a write of that property of that device goes to: the device's
 // own tokens and its variants' are the candidates.
-QString VyrexWriteInterface::writeTokenOf(quint64 serial, const QString &propertyName) const
+QString VyrexWriteInterface::writeTokenOf(const DeviceDictionary *deviceDictionary,
+                                          const PropertyMapper *propertyMapper, quint64 serial,
+                                          const QString &propertyName)
 {
     const QStringList candidates =
         deviceDictionary->getTokenNames(serial) + deviceDictionary->getAllVariantTokenNames(serial);

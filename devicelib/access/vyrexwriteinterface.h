@@ -73,6 +73,9 @@ public:
     // Names the write paths look for.
     static inline const QString kDeviceNameToken = QStringLiteral("DEVICE_NAME");
     static inline const QString kIpAddressToken = QStringLiteral("IPV4_IP_ADDRESS");
+    // A unicast target address, typed dotted and kept by the device as the
+    // 32-bit number whose least significant byte is the first octet.
+    static inline const QString kUnicastAddressToken = QStringLiteral("UNICAST_IP_ADDRESS");
     static inline const QString kDmxAddressProperty = QStringLiteral("DMX Address");
     static inline const QString kStartupChannelMarker = QStringLiteral("Startup Channel ");
     static inline const QString kSacnUniverseMarker = QStringLiteral("sACN Universe");
@@ -112,6 +115,12 @@ public:
     // range or list). When not, false and *accepts says what is taken.
     bool acceptsValue(const QString &serialNumber, const QString &propertyName, const QString &value,
                       QString *accepts) const;
+    // The same check over the given dictionary and property map, for a
+    // caller that has no write interface of its own (the settings page asks
+    // it before anything is written, so that it refuses what a write would).
+    static bool acceptsValue(const DeviceDictionary *dictionary, const PropertyMapper *mapper,
+                             const QString &serialNumber, const QString &propertyName, const QString &value,
+                             QString *accepts);
     QString writeProperties(const QHash<QString, QStringList> &devices,
                             const QHash<QString, QString> &properties);
     QString writeDmxAddresses(const QString &address, const QHash<QString, QString> &dmxAddresses);
@@ -156,9 +165,10 @@ public Q_SLOTS:
 
 private:
     int deviceTypeOf(const QString &serialNumber) const;
-    QString writeTokenOf(quint64 serial, const QString &propertyName) const;
-    bool acceptsToken(const QString &token, const QString &propertyName, const QString &value,
-                      QString *accepts) const;
+    static QString writeTokenOf(const DeviceDictionary *dictionary, const PropertyMapper *mapper, quint64 serial,
+                                const QString &propertyName);
+    static bool acceptsToken(const PropertyMapper *mapper, const QString &token, const QString &propertyName,
+                             const QString &value, QString *accepts);
     // One serial number of a multi-device write with its (name, value) pairs.
     struct SerialWrites
     {

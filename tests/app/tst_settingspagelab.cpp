@@ -2,10 +2,15 @@
 // supply's "Default Gateway" field shows is checked once, so the banner and
 // Apply agree, and the supply receives a Set only for a whole dotted address,
 // carrying the number the supply keeps (its first octet in the least
-// significant byte).
+// significant byte); the field then shows what was written. A value the
+// device write would refuse (a dotted "Subnet Mask") is refused by the page
+// before anything is sent or stored.
 #include "notificationbanner.h"
 #include "propertylineedit.h"
+#include "datasupply.h"
+#include "mapmodel.h"
 #include "settingspage.h"
+#include "solvane.h"
 
 #include "labpeer.h"
 #include "mainwindowlab.h"
@@ -24,6 +29,7 @@ constexpr int kFixtureCount = 4;
 // simulated supply starts with (shown as 0.0.0.0).
 constexpr quint16 kGatewayToken = 490;
 const QString kGatewayRow = QStringLiteral("Default Gateway");
+const QString kMaskRow = QStringLiteral("Subnet Mask");
 // The message type of a Set, whose body is the token, an unused 16-bit
 // field and the 32-bit value, little-endian, after the 12-byte header.
 const QString kSetType = QStringLiteral("Set");
@@ -61,11 +67,13 @@ public:
 private:
     SettingsPage *settingsPage() const { return m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage")); }
 
-    QLineEdit *gatewayEdit() const
+    QLineEdit *rowEdit(const QString &name) const
     {
-        PropertyWidget *row = settingsPage()->controllerRow(kGatewayRow);
+        PropertyWidget *row = settingsPage()->controllerRow(name);
         return row && row->isVisible() ? row->findChild<QLineEdit *>(QStringLiteral("lineEditProperty")) : nullptr;
     }
+
+    QLineEdit *gatewayEdit() const { return rowEdit(kGatewayRow); }
 
     // The Sets the supply received, as their bytes say.
     QList<SetRecord> sets() const
@@ -101,7 +109,16 @@ private:
         m_simulator->clearRecords();
     }
 
-    QString refusal(const QString &typed) const { return SettingsPage::kInvalidValueText.arg(kGatewayRow, typed); }
+    QString refusal(const QString &typed, const QString &row = kGatewayRow) const
+    {
+        return SettingsPage::kInvalidValueText.arg(row, typed);
+    }
+
+    QString storedProperty(const QString &name) const
+    {
+        const DataSupply *supply = m_window->mapModel()->getDataSupply(kSupplyUid);
+        return supply ? supply->getProperty(name) : QString();
+    }
 
 private Q_SLOTS:
     void initTestCase() { openWindow(e2eConfiguration()); }
@@ -188,6 +205,64 @@ private Q_SLOTS:
         QCOMPARE(written.first().value, kGatewayNumber);
         QCOMPARE(written.first().body.toHex(' '), kWholeGatewayBody.toHex(' '));
         saveShot(m_window.get(), QStringLiteral("gateway-whole-sent"));
+    }
+
+    // A gateway typed with leading zeros is written as the whole address
+    // without them, and its field then shows what was written.
+    void aGatewayWithLeadingZerosShowsWhatWasWritten()
+    {
+        step(QStringLiteral("gateway-leading-zeros"));
+        QLineEdit *gateway = gatewayEdit();
+        QVERIFY(gateway);
+        auto *apply = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonApply"));
+        settleAndClear();
+        WindowDriver::clickAndType(gateway, QStringLiteral("010.0.0.2"));
+        QTest::keyClick(gateway, Qt::Key_Tab);
+        QVERIFY(!settingsPage()->banner()->isVisible());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QVERIFY2(QTest::qWaitFor([this] { return !sets().isEmpty(); }, Lab::kWaitMs), qPrintable(describeRecords()));
+        QVERIFY(waitForTasks());
+        const QList<SetRecord> written = sets();
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().token, kGatewayToken);
+        QCOMPARE(written.first().value, 2u << 24 | 10u);
+        QCOMPARE(gateway->text(), QStringLiteral("10.0.0.2"));
+        saveShot(m_window.get(), QStringLiteral("gateway-leading-zeros-sent"));
+    }
+
+    // The supply keeps its mask as a number: a dotted mask, which the write
+    // would refuse, is named by the banner while the field shows it and
+    // refused by Apply; the supply receives no Set and the map keeps the
+    // mask it had.
+    void aMaskTheWriteRefusesIsNeverSentNorKept()
+    {
+        step(QStringLiteral("mask-refused"));
+        QLineEdit *mask = rowEdit(kMaskRow);
+        QVERIFY(mask);
+        const QString shown = mask->text();
+        const QString stored = storedProperty(kMaskRow);
+        NotificationBanner *banner = settingsPage()->banner();
+        auto *apply = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonApply"));
+        settleAndClear();
+        const QString typed = QStringLiteral("255.255.0.0");
+        WindowDriver::clickAndType(mask, typed);
+        QTest::keyClick(mask, Qt::Key_Tab);
+        QCOMPARE(mask->text(), typed);
+        const QString whileShown = banner->isVisible() ? banner->text() : QString();
+        QVERIFY(apply->isVisible());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        const QString afterApply = banner->isVisible() ? banner->text() : QString();
+        saveShot(m_window.get(), QStringLiteral("mask-refused"));
+        QTest::qWait(kRefusedWatchMs);
+        QVERIFY(waitForTasks());
+        const QList<SetRecord> written = sets();
+        QVERIFY2(written.isEmpty(), qPrintable(QStringLiteral("Set of token %1 to %2 sent")
+                                                    .arg(written.value(0).token)
+                                                    .arg(written.value(0).value)));
+        QCOMPARE(storedProperty(kMaskRow), stored);
+        QCOMPARE(whileShown, refusal(typed, kMaskRow));
+        QCOMPARE(afterApply, refusal(typed, kMaskRow));
+        QCOMPARE(mask->text(), shown);
     }
 };
 

@@ -1,7 +1,6 @@
 #include "propertylineedit.h"
 
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
 PropertyLineEdit::PropertyLineEdit(QWidget *parent) : PropertyWidget(parent), m_lineEdit(new QLineEdit(this))
@@ -16,21 +15,6 @@ PropertyLineEdit::PropertyLineEdit(QWidget *parent) : PropertyWidget(parent), m_
 }
 
 PropertyLineEdit::~PropertyLineEdit() = default;
-
-void PropertyLineEdit::setValidatorExpression(const QRegularExpression &expression)
-{
-    delete m_validator;
-    m_validator = new QRegularExpressionValidator(expression, this);
-}
-
-bool PropertyLineEdit::isRefused(const QString &text) const
-{
-    if (!m_validator)
-        return false;
-    QString copy = text;
-    int position = int(copy.size());
-    return m_validator->validate(copy, position) == QValidator::Invalid;
-}
 
 void PropertyLineEdit::setValue(const QString &value)
 {
@@ -59,8 +43,12 @@ void PropertyLineEdit::onTextChanged()
         return;
     setModified(true);
     Q_EMIT valueModified(m_propertyName, text);
-    if (isRefused(text))
-        Q_EMIT valueRefused(m_propertyName, text);
+}
+
+void PropertyLineEdit::showWrittenText(const QString &text)
+{
+    const QSignalBlocker blocker(m_lineEdit);
+    m_lineEdit->setText(text);
 }
 
 void PropertyLineEdit::onApply()

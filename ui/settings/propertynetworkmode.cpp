@@ -1,6 +1,5 @@
 #include "propertynetworkmode.h"
 
-#include "ipv4expression.h"
 #include "systemconfiguration.h"
 
 #include <QHBoxLayout>
@@ -8,7 +7,6 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -23,9 +21,8 @@ PropertyNetworkMode::PropertyNetworkMode(QWidget *parent)
     m_unicast->setMinimumWidth(kAddressWidth);
     m_address->setObjectName(QStringLiteral("lineEditProperty"));
     m_address->setFixedSize(kAddressWidth, kEditorHeight);
-    // The pattern does not stop keystrokes, so a mistyped address is never
-    // cut into another valid one: onTextChanged reports it as refused.
-    m_addressValidator = new QRegularExpressionValidator(ipv4Expression(), this);
+    // No pattern stops keystrokes, so a mistyped address is never cut into
+    // another valid one: every text is reported as typed.
 
     // Line 1: label, broadcast button, undo; line 2: unicast and address.
     auto *lines = new QVBoxLayout(this);
@@ -86,11 +83,15 @@ void PropertyNetworkMode::handleBroadcastToggled()
         Q_EMIT valueModified(kAddressProperty, m_address->text());
         return;
     }
-    // Broadcast takes no address: the disabled field shows the stored one
-    // again and an address typed meanwhile is no longer an edit.
-    if (m_address->text() != m_storedAddress) {
-        const QSignalBlocker blocker(m_address);
-        m_address->setText(m_storedAddress);
+    // Broadcast takes no address: one the check refuses (typed part-way, or
+    // the empty address of a keypad that never reported one) is withdrawn,
+    // and the disabled field shows the stored one again, so that it does not
+    // hold the mode back. A whole address stays pending.
+    if (m_addressCheck && !m_addressCheck(m_address->text())) {
+        {
+            const QSignalBlocker blocker(m_address);
+            m_address->setText(m_storedAddress);
+        }
         Q_EMIT valueReset(kAddressProperty);
     }
 }
@@ -98,11 +99,13 @@ void PropertyNetworkMode::handleBroadcastToggled()
 void PropertyNetworkMode::onTextChanged()
 {
     setModified(true);
-    QString text = m_address->text();
-    Q_EMIT valueModified(kAddressProperty, text);
-    int position = int(text.size());
-    if (m_addressValidator->validate(text, position) == QValidator::Invalid)
-        Q_EMIT valueRefused(kAddressProperty, m_address->text());
+    Q_EMIT valueModified(kAddressProperty, m_address->text());
+}
+
+void PropertyNetworkMode::showWrittenText(const QString &text)
+{
+    const QSignalBlocker blocker(m_address);
+    m_address->setText(text);
 }
 
 void PropertyNetworkMode::onApply()

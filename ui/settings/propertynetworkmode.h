@@ -2,13 +2,17 @@
 
 #include "propertywidget.h"
 
+#include <functional>
+
 class QLineEdit;
 class QRadioButton;
-class QRegularExpressionValidator;
 
 // The keypad's DMX output: broadcast, or unicast to an address that the
 // keypad settings hold. Switching to unicast also reports the address
-// ("Unicast IP Address"), so both are written together.
+// ("Unicast IP Address"), so both are written together. Switching back to
+// broadcast withdraws an address the host's check refuses (Broadcast takes
+// none, so it must not hold the mode back); a whole address stays pending
+// and is written with the mode.
 class PropertyNetworkMode : public PropertyWidget
 {
     Q_OBJECT
@@ -25,8 +29,14 @@ public:
     explicit PropertyNetworkMode(QWidget *parent = nullptr);
     ~PropertyNetworkMode() override;
 
+    // Whether an address may be written (the settings page's check); none
+    // set: every address stays pending.
+    using AddressCheck = std::function<bool(const QString &)>;
+    void setAddressCheck(AddressCheck check) { m_addressCheck = std::move(check); }
+
     void setValue(const QString &value) override;
     bool isModified() const override { return undoVisible(); }
+    void showWrittenText(const QString &text) override;
 
 public Q_SLOTS:
     void onReset() override;
@@ -41,7 +51,7 @@ private:
     QRadioButton *m_broadcast;
     QRadioButton *m_unicast;
     QLineEdit *m_address;
-    QRegularExpressionValidator *m_addressValidator = nullptr;
+    AddressCheck m_addressCheck;
     QString m_storedAddress;
     bool m_storedBroadcast = true;
 };

@@ -160,7 +160,7 @@ void PropertySpinBox::setReadOnly(bool readOnly)
 // "+7" or "007"): the page holds what the field goes on showing.
 void PropertySpinBox::onValueChanged()
 {
-    tell(m_spinBox->valueText(), m_spinBox->value() > shownMaximum());
+    tell(m_spinBox->valueText());
 }
 
 void PropertySpinBox::onTextTyped()
@@ -171,24 +171,22 @@ void PropertySpinBox::onTextTyped()
     if (m_spinBox->takesItsText()) {
         const QString text = m_spinBox->valueText();
         if (text != m_toldText)
-            tell(text, m_spinBox->value() > shownMaximum());
+            tell(text);
         return;
     }
-    // Kept as typed: refused unless the field was only emptied.
+    // Kept as typed.
     const QString typed = m_spinBox->cleanTextOf(m_spinBox->text());
     if (typed != m_toldText)
-        tell(typed, !typed.isEmpty());
+        tell(typed);
 }
 
-void PropertySpinBox::tell(const QString &text, bool refused)
+void PropertySpinBox::tell(const QString &text)
 {
     m_toldText = text;
     if (takeBackNoValue(text, holdsNoValue()))
         return;
     setModified(true);
     Q_EMIT valueModified(m_propertyName, text);
-    if (refused)
-        Q_EMIT valueRefused(m_propertyName, text);
 }
 
 void PropertySpinBox::onApply()

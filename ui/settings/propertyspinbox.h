@@ -9,8 +9,9 @@ class TypedSpinBox;
 // spin box's special entry one below the minimum, shown as "--"; it goes away
 // once a real value has been applied. A number typed outside the range (above
 // the maximum, below the minimum, negative) is kept as typed, also when the
-// user leaves the field, and reported as refused, never cut to its first
-// digits nor put back silently: what the field shows is what the row told.
+// user leaves the field, and reported as typed for the settings page to
+// check, never cut to its first digits nor put back silently: what the
+// field shows is what the row told.
 // The "--" entry typed or stepped back to over an edit, while the row holds
 // no value, is no change: the row is clean again and reports the edit
 // withdrawn (valueReset), as its undo button does.
@@ -61,8 +62,8 @@ private:
     bool showsSpecial() const;
     // The stored value is the "--" entry: the value is missing or differs.
     bool holdsNoValue() const;
-    // Marks the row modified and reports the text (and refuses it).
-    void tell(const QString &text, bool refused);
+    // Marks the row modified and reports the text.
+    void tell(const QString &text);
 
     TypedSpinBox *m_spinBox;
     // What the row last reported, or the value the program or an apply or

@@ -27,6 +27,7 @@ void PropertyWidget::setEditorToolTip(const QString &) {}
 void PropertyWidget::addPlaceholderItem(const QString &) {}
 void PropertyWidget::setReadOnly(bool) {}
 void PropertyWidget::setPlaceholder(bool) {}
+void PropertyWidget::showWrittenText(const QString &) {}
 void PropertyWidget::onReset() {}
 void PropertyWidget::onApply() {}
 

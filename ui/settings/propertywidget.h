@@ -53,6 +53,10 @@ public:
     virtual void addPlaceholderItem(const QString &text);
     virtual void setReadOnly(bool readOnly);
     virtual void setPlaceholder(bool placeholder);
+    // Shows the text an apply wrote for the text the user typed (an address
+    // without its leading zeros), before onApply stores it. Rows whose
+    // editor shows what is written as typed do nothing.
+    virtual void showWrittenText(const QString &text);
 
 public Q_SLOTS:
     virtual void onReset();
@@ -61,12 +65,6 @@ public Q_SLOTS:
 Q_SIGNALS:
     void valueModified(QString propertyName, QString value);
     void valueReset(QString propertyName);
-    // The user typed a value the row cannot take (out of its range, or
-    // text its pattern can never match). The text stays as typed instead of
-    // the editor silently cutting it into another value. This is the row's
-    // own view, for a host that follows one row; the settings page checks
-    // every reported value itself, with the one check its Apply makes.
-    void valueRefused(QString propertyName, QString value);
 
 protected:
     // Lays out label, editor, and (when undoable) the undo button, which

@@ -153,6 +153,10 @@ public:
     bool hasModifiedProperties() const;
     bool checkForUnsavedChanges();
     void hideNotificationBanner();
+    // The one check of a value as its field shows it: the banner, the
+    // network mode row and Apply all ask it, and it refuses every value the
+    // device write would refuse.
+    bool isAcceptedValue(const QString &property, const QString &shown) const;
     bool isIpAddressInUse(const QString &address) const;
 
     // Rows, for the main window's tests and the page's own.
@@ -264,7 +268,7 @@ private:
     static bool isSupplyHeaderEdit(const QString &property);
     void forgetEdit(const QString &property);
     bool refuseInvalidValues();
-    bool isAcceptedValue(const QString &property, const QString &shown) const;
+    bool isWrittenByEveryDevice(const QString &property, const QString &value) const;
     bool isAcceptedIpAddress(const QString &address) const;
     bool isValidPropertyValue(const QString &name, const QString &value) const;
     PropertyWidget *rowOfEdit(const QString &property) const;

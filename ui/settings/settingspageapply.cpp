@@ -5,6 +5,7 @@
 #include "clocktimer.h"
 #include "datasupply.h"
 #include "deviceclock.h"
+#include "devicedictionary.h"
 #include "ipv4expression.h"
 #include "light.h"
 #include "mapmodel.h"
@@ -21,6 +22,7 @@
 #include "uisettingslog.h"
 #include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
+#include "vyrexwriteinterface.h"
 
 #include <QApplication>
 #include <QHostAddress>
@@ -77,6 +79,25 @@ bool isWholeIpv4(const QString &text)
 {
     static const QRegularExpression expression = ipv4Expression();
     return expression.match(text).hasMatch();
+}
+
+// The fields that hold a dotted address written as such (the supply's own
+// address is a header edit of its own).
+bool isAddressProperty(const QString &property)
+{
+    return sameName(property, SettingsPage::kDefaultGateway) || property == PropertyNetworkMode::kAddressProperty;
+}
+
+// What a general edit writes for the text its field shows: a whole address
+// without leading zeros ("010" is ten, never read as octal), a gateway as
+// its number; any other text as shown (an address the check refuses is
+// never written).
+QString writtenValue(const QString &property, const QString &shown)
+{
+    if (!isAddressProperty(property) || !isWholeIpv4(shown))
+        return shown;
+    const QString address = normalisedAddress(shown);
+    return sameName(property, SettingsPage::kDefaultGateway) ? gatewayNumber(address) : address;
 }
 
 // The heading, then one sentence per field ("%1 cannot be set to %2.").
@@ -153,16 +174,7 @@ void SettingsPage::onPropertyModified(QString property, QString value)
 void SettingsPage::recordEdit(const QString &property, const QString &shown)
 {
     if (!isSupplyHeaderEdit(property)) {
-        // A whole address is held without leading zeros ("010" is ten, never
-        // read as octal), and a gateway as its number; an address the check
-        // refuses stays as shown and is never written.
-        const bool address = (sameName(property, kDefaultGateway)
-                              || property == PropertyNetworkMode::kAddressProperty)
-            && isWholeIpv4(shown);
-        QString value = address ? normalisedAddress(shown) : shown;
-        if (address && sameName(property, kDefaultGateway))
-            value = gatewayNumber(value);
-        m_modifiedProperties.insert(property, value);
+        m_modifiedProperties.insert(property, writtenValue(property, shown));
     } else {
         const QList<DataSupply *> supplies = orderedSupplies();
         if (m_selectedSupplyUids.size() != 1 || supplies.isEmpty())
@@ -290,13 +302,16 @@ PropertyWidget *SettingsPage::rowOfProperty(const QString &name) const
 }
 
 // The one check of a value as its field shows it, made by the banner while
-// the user types and by Apply: a new supply address as written (valid, not
-// reserved, not in use), a name of 1 to 32 characters, a universe of 0 to
-// 65535, and every other property as isValidPropertyValue takes it.
+// the user types, by the network mode row when Broadcast is chosen, and by
+// Apply: a new supply address as a whole dotted address (written without
+// leading zeros: valid, not reserved, not in use), a name of 1 to 32
+// characters, a universe of 0 to 65535, and every other property as
+// isValidPropertyValue takes it and as the write to each selected device
+// takes what it writes.
 bool SettingsPage::isAcceptedValue(const QString &property, const QString &shown) const
 {
     if (sameName(property, kIpRow))
-        return isAcceptedIpAddress(normalisedAddress(shown));
+        return isWholeIpv4(shown) && isAcceptedIpAddress(normalisedAddress(shown));
     if (sameName(property, kNameRow))
         return kNameExpression.match(shown).hasMatch();
     if (sameName(property, kUniverseRowName)) {
@@ -304,7 +319,37 @@ bool SettingsPage::isAcceptedValue(const QString &property, const QString &shown
         const uint number = shown.toUInt(&ok);
         return ok && number <= kMaxUniverse;
     }
-    return isValidPropertyValue(property, shown);
+    return isValidPropertyValue(property, shown) && isWrittenByEveryDevice(property, writtenValue(property, shown));
+}
+
+// The check the device write makes before it sends anything (its kind,
+// range or list, or the form of an address), for every selected device
+// that is written over the network: a value it would refuse is refused
+// here, before anything is written or stored. USB devices are written by
+// another path; properties never sent are the program's own.
+bool SettingsPage::isWrittenByEveryDevice(const QString &property, const QString &value) const
+{
+    if (kNotSentPropertyNames.contains(property))
+        return true;
+    // Each device by its serial number (the text form of some device types
+    // is a version-like form the check does not read).
+    QList<quint64> serials;
+    for (const DataSupply *supply : orderedSupplies()) {
+        if (!supply->isUsb())
+            serials.append(supply->getSerialNumber());
+    }
+    for (const Light *light : orderedLights()) {
+        const DataSupply *supply = supplyOf(light);
+        if (supply && !supply->isUsb())
+            serials.append(light->getSerialNumber());
+    }
+    for (quint64 serial : std::as_const(serials)) {
+        QString accepts;
+        if (!VyrexWriteInterface::acceptsValue(DeviceDictionary::instance(), m_propertyMapper,
+                                               serialNumberToString(serial), property, value, &accepts))
+            return false;
+    }
+    return true;
 }
 
 // The shown text must be one the device takes: a Range number inside the
@@ -426,6 +471,16 @@ bool SettingsPage::applyProperties()
     const bool generalPending = !m_modifiedProperties.isEmpty();
     const QList<quint64> supplyUids = m_selectedSupplyUids;
     const QList<quint64> lightUids = m_selectedLightUids;
+    // An address typed with leading zeros is written without them: its
+    // field shows what was written once the apply is done.
+    QList<std::pair<QPointer<PropertyWidget>, QString>> writtenAddresses;
+    for (auto edit = m_shownEdits.cbegin(); edit != m_shownEdits.cend(); ++edit) {
+        if (!isAddressProperty(edit.key()) && !sameName(edit.key(), kIpRow))
+            continue;
+        const QString written = normalisedAddress(edit.value());
+        if (written != edit.value())
+            writtenAddresses.append({rowOfEdit(edit.key()), written});
+    }
 
     // The window takes no input while the writes are spaced out; its events
     // keep running.
@@ -474,6 +529,10 @@ bool SettingsPage::applyProperties()
     }
     clearTables();
     forgetRefusedValues();
+    for (const auto &[row, written] : std::as_const(writtenAddresses)) {
+        if (row)
+            row->showWrittenText(written);
+    }
     Q_EMIT applyProperty();
     // The devices written, also when the selection changed meanwhile.
     emitAllResetFor(supplyUids, lightUids);

@@ -17,7 +17,6 @@
 #include "propertynetworkmode.h"
 #include "propertyspinbox.h"
 #include "propertytext.h"
-#include "ipv4expression.h"
 #include "settingspageform.h"
 #include "systemconfiguration.h"
 #include "uisettingslog.h"
@@ -40,7 +39,6 @@ const QString kFlagKind = QStringLiteral("Flag");
 const QString kNoneKind = QStringLiteral("None");
 const QString kTonalockProfile = QStringLiteral("Kalvera Tonalock Profile");
 const QString kNetworkMode = QStringLiteral("Network Mode");
-const QString kNameExpression = QStringLiteral("^.{1,32}$");
 
 } // namespace
 
@@ -252,10 +250,6 @@ PropertyWidget *SettingsPage::createLineEditRow(const QString &name, const QStri
     auto *row = new PropertyLineEdit(this);
     row->setPropertyName(name);
     row->setValue(value);
-    if (name.compare(kIpRow, Qt::CaseInsensitive) == 0 || name.compare(kDefaultGateway, Qt::CaseInsensitive) == 0)
-        row->setValidatorExpression(ipv4Expression());
-    else if (name == kNameRow)
-        row->setValidatorExpression(QRegularExpression(kNameExpression));
     wireStandard(row);
     return row;
 }
@@ -272,6 +266,8 @@ PropertyWidget *SettingsPage::createNetworkModeRow(const QString &name)
 {
     auto *row = new PropertyNetworkMode(this);
     row->setPropertyName(name);
+    row->setAddressCheck(
+        [this](const QString &address) { return isAcceptedValue(PropertyNetworkMode::kAddressProperty, address); });
     wireStandard(row);
     return row;
 }

@@ -4,6 +4,8 @@
 #include "propertyspinbox.h"
 #include "propertytext.h"
 #include "ipv4expression.h"
+#include "settingspage.h"
+#include "settingspagetestdata.h"
 
 #include "programlook.h"
 #include "screenshot.h"
@@ -43,6 +45,17 @@ void pressKey(QWidget *editor, Qt::Key key, int times = 1)
         QTest::keyClick(editor, key);
 }
 
+// The reports the settings page's one check refuses, in their order.
+QList<QList<QVariant>> refusedBy(const SettingsPage &page, const QSignalSpy &modified)
+{
+    QList<QList<QVariant>> refused;
+    for (const QList<QVariant> &report : modified) {
+        if (!page.isAcceptedValue(report.at(0).toString(), report.at(1).toString()))
+            refused.append(report);
+    }
+    return refused;
+}
+
 } // namespace
 
 class TestPropertyRows : public QObject
@@ -50,7 +63,16 @@ class TestPropertyRows : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(applyProgramLook()); }
+    // A page with nothing selected: its check of a reported value, with no
+    // device to ask.
+    void initTestCase()
+    {
+        QVERIFY(applyProgramLook());
+        SettingsPageTestData::installNetwork();
+        m_page = std::make_unique<SettingsPage>();
+    }
+
+    void cleanupTestCase() { m_page.reset(); }
 
     void percentModeShowsShares_data()
     {
@@ -152,7 +174,6 @@ private Q_SLOTS:
         QWidget *editor = nullptr;
         if (lineEdit) {
             auto *edit = new PropertyLineEdit;
-            edit->setValidatorExpression(ipv4Expression());
             row.reset(edit);
             editor = editorOf<QLineEdit>(*edit, "lineEditProperty");
         } else {
@@ -269,7 +290,6 @@ private Q_SLOTS:
     {
         PropertyLineEdit row;
         row.setPropertyName(QStringLiteral("Name"));
-        row.setValidatorExpression(QRegularExpression(QStringLiteral("^.{1,32}$")));
         QSignalSpy modified(&row, &PropertyWidget::valueModified);
         row.setValue(QStringLiteral("Lobby"));
         QCOMPARE(modified.count(), 0);
@@ -279,12 +299,13 @@ private Q_SLOTS:
         QTest::keyClicks(edit, QStringLiteral("A"));
         QCOMPARE(modified.count(), 1);
         QCOMPARE(modified.first().at(1).toString(), QStringLiteral("LobbyA"));
-        // The pattern stops no keystroke: past 32 characters the text stays
-        // as typed and each further keystroke is reported as refused.
-        QSignalSpy refused(&row, &PropertyWidget::valueRefused);
+        // No keystroke is stopped: past 32 characters the text stays as
+        // typed, is reported as typed, and the page's check refuses each
+        // further text.
         QTest::keyClicks(edit, QString(40, QLatin1Char('x')));
         QCOMPARE(edit->text(), QStringLiteral("LobbyA") + QString(40, QLatin1Char('x')));
         QCOMPARE(modified.count(), 41);
+        const QList<QList<QVariant>> refused = refusedBy(*m_page, modified);
         QCOMPARE(refused.count(), 46 - 32);
         QCOMPARE(refused.first().at(0).toString(), QStringLiteral("Name"));
         QCOMPARE(refused.first().at(1).toString(), QStringLiteral("LobbyA") + QString(27, QLatin1Char('x')));
@@ -294,8 +315,8 @@ private Q_SLOTS:
     }
 
     // What the user types is what the row reports, never a shorter value
-    // that happens to fit: a text out of range is reported as typed and as
-    // refused; a text still in range is not refused.
+    // that happens to fit: a text out of range is reported as typed and the
+    // page's check refuses it; a text still in range it takes.
     void typedTextIsNeverCut_data()
     {
         QTest::addColumn<QString>("kind");
@@ -325,9 +346,9 @@ private Q_SLOTS:
         std::unique_ptr<PropertyWidget> row;
         QWidget *editor = nullptr;
         if (kind == QLatin1String("ip")) {
+            // The gateway: an address the page checks for its form alone.
             auto *edit = new PropertyLineEdit;
-            edit->setPropertyName(QStringLiteral("IP Address"));
-            edit->setValidatorExpression(ipv4Expression());
+            edit->setPropertyName(QStringLiteral("Default Gateway"));
             edit->setValue(QStringLiteral("10.0.0.20"));
             row.reset(edit);
             editor = editorOf<QLineEdit>(*edit, "lineEditProperty");
@@ -341,7 +362,6 @@ private Q_SLOTS:
         }
         row->show();
         QSignalSpy modified(row.get(), &PropertyWidget::valueModified);
-        QSignalSpy refusals(row.get(), &PropertyWidget::valueRefused);
         editor->setFocus();
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, typed);
@@ -350,11 +370,7 @@ private Q_SLOTS:
         QCOMPARE(text, shown);
         QVERIFY(!modified.isEmpty());
         QCOMPARE(modified.last().at(1).toString(), shown);
-        QCOMPARE(refusals.isEmpty(), !refused);
-        if (refused) {
-            QCOMPARE(refusals.last().at(0).toString(), row->propertyName());
-            QCOMPARE(refusals.last().at(1).toString(), shown);
-        }
+        QCOMPARE(m_page->isAcceptedValue(row->propertyName(), shown), !refused);
     }
 
     // The arrows still stop at the row's maximum; the program's values are
@@ -367,12 +383,13 @@ private Q_SLOTS:
         row.setValue(511);
         row.show();
         auto *spin = editorOf<QSpinBox>(row, "spinBoxProperty");
-        QSignalSpy refusals(&row, &PropertyWidget::valueRefused);
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
         pressKey(spin, Qt::Key_Up, 3);
         QCOMPARE(spin->text(), QStringLiteral("512"));
         pressKey(spin, Qt::Key_PageUp);
         QCOMPARE(spin->text(), QStringLiteral("512"));
-        QCOMPARE(refusals.count(), 0);
+        QVERIFY(!modified.isEmpty());
+        QVERIFY(refusedBy(*m_page, modified).isEmpty());
         row.setValue(900);
         QCOMPARE(spin->text(), QStringLiteral("512"));
         QCOMPARE(row.storedValue(), 512);
@@ -491,6 +508,9 @@ private Q_SLOTS:
         QCOMPARE(value->palette().color(QPalette::WindowText), QColor(0x8A, 0x8A, 0x8D));
         QVERIFY(!saveShot(&row, QStringLiteral("placeholder-value")).isEmpty());
     }
+
+private:
+    std::unique_ptr<SettingsPage> m_page;
 };
 
 QTEST_MAIN(TestPropertyRows)

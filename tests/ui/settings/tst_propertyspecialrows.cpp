@@ -3,6 +3,8 @@
 #include "propertyfixturetype.h"
 #include "propertykalverabuttons.h"
 #include "propertynetworkmode.h"
+#include "settingspage.h"
+#include "settingspagetestdata.h"
 
 #include "colorprofilecatalog.h"
 #include "programlook.h"
@@ -19,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <memory>
 
 // The rows made for particular properties: the fixture type, the keypad's
 // network mode and show buttons, date and time, and the command button.
@@ -49,7 +53,16 @@ class TestPropertySpecialRows : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(applyProgramLook()); }
+    // A page with nothing selected: its check of a reported value, with no
+    // device to ask.
+    void initTestCase()
+    {
+        QVERIFY(applyProgramLook());
+        SettingsPageTestData::installNetwork();
+        m_page = std::make_unique<SettingsPage>();
+    }
+
+    void cleanupTestCase() { m_page.reset(); }
 
     void fixtureTypeLeavesOutHiddenProfiles()
     {
@@ -136,7 +149,8 @@ private Q_SLOTS:
     }
 
     // The unicast address is never cut to fit: a text no address can grow
-    // into stays as typed and is reported as refused.
+    // into stays as typed, is reported as typed, and the page's check
+    // refuses it.
     void networkModeAddressIsNeverCut()
     {
         SystemConfiguration::instance()->setDMXUnicastIpAddress(QStringLiteral("10.1.2.3"), false);
@@ -146,18 +160,67 @@ private Q_SLOTS:
         row.show();
         auto *address = row.findChild<QLineEdit *>(QStringLiteral("lineEditProperty"));
         QSignalSpy modified(&row, &PropertyWidget::valueModified);
-        QSignalSpy refused(&row, &PropertyWidget::valueRefused);
         address->selectAll();
         QTest::keyClicks(address, QStringLiteral("198.18.0.30"));
-        QCOMPARE(refused.count(), 0);
+        QCOMPARE(modified.last().at(1).toString(), QStringLiteral("198.18.0.30"));
+        QVERIFY(m_page->isAcceptedValue(PropertyNetworkMode::kAddressProperty, QStringLiteral("198.18.0.30")));
         QTest::keyClicks(address, QStringLiteral("0"));
         QCOMPARE(address->text(), QStringLiteral("198.18.0.300"));
+        QCOMPARE(modified.last().at(0).toString(), PropertyNetworkMode::kAddressProperty);
         QCOMPARE(modified.last().at(1).toString(), QStringLiteral("198.18.0.300"));
-        QCOMPARE(refused.count(), 1);
-        QCOMPARE(refused.first().at(0).toString(), PropertyNetworkMode::kAddressProperty);
-        QCOMPARE(refused.first().at(1).toString(), QStringLiteral("198.18.0.300"));
+        QVERIFY(!m_page->isAcceptedValue(PropertyNetworkMode::kAddressProperty, QStringLiteral("198.18.0.300")));
         row.onReset();
         QCOMPARE(address->text(), QStringLiteral("10.1.2.3"));
+    }
+
+    // Choosing Broadcast withdraws only an address the check refuses (typed
+    // part-way, or the empty address of a keypad that never reported one):
+    // a whole address typed meanwhile stays pending, to be written with the
+    // mode.
+    void broadcastWithdrawsOnlyARefusedAddress_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed"); // empty: nothing typed
+        QTest::addColumn<bool>("withdrawn");
+        QTest::newRow("whole address typed") << QStringLiteral("10.1.2.3") << QStringLiteral("10.1.2.9") << false;
+        QTest::newRow("address typed part-way") << QStringLiteral("10.1.2.3") << QStringLiteral("10.1.2.") << true;
+        QTest::newRow("stored address, nothing typed") << QStringLiteral("10.1.2.3") << QString() << false;
+        QTest::newRow("no stored address") << QString() << QString() << true;
+    }
+
+    void broadcastWithdrawsOnlyARefusedAddress()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, withdrawn);
+        SystemConfiguration::instance()->setDMXUnicastIpAddress(stored, false);
+        PropertyNetworkMode row;
+        row.setPropertyName(QStringLiteral("Network Mode"));
+        row.setAddressCheck([this](const QString &address) {
+            return m_page->isAcceptedValue(PropertyNetworkMode::kAddressProperty, address);
+        });
+        row.setValue(QStringLiteral("Broadcast"));
+        row.show();
+        auto *broadcast = row.findChildren<QRadioButton *>().at(0);
+        auto *unicast = row.findChildren<QRadioButton *>().at(1);
+        auto *address = row.findChild<QLineEdit *>(QStringLiteral("lineEditProperty"));
+        QTest::mouseClick(unicast, Qt::LeftButton, {}, QPoint(8, unicast->height() / 2));
+        if (!typed.isEmpty()) {
+            address->selectAll();
+            QTest::keyClicks(address, typed);
+        }
+        const QString shown = address->text();
+        QSignalSpy modified(&row, &PropertyWidget::valueModified);
+        QSignalSpy reset(&row, &PropertyWidget::valueReset);
+        QTest::mouseClick(broadcast, Qt::LeftButton, {}, QPoint(8, broadcast->height() / 2));
+        QVERIFY(broadcast->isChecked());
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(modified.first().at(1).toString(), PropertyNetworkMode::kBroadcast);
+        QCOMPARE(reset.count(), withdrawn ? 1 : 0);
+        if (withdrawn)
+            QCOMPARE(reset.first().at(0).toString(), PropertyNetworkMode::kAddressProperty);
+        QCOMPARE(address->text(), withdrawn ? stored : shown);
+        QVERIFY(row.isModified());
     }
 
     void lastButtonCannotBeCleared_data()
@@ -269,6 +332,9 @@ private Q_SLOTS:
         QCOMPARE(clicked.at(1).at(0).toInt(), 2);
         QVERIFY(!row.isModified());
     }
+
+private:
+    std::unique_ptr<SettingsPage> m_page;
 };
 
 QTEST_MAIN(TestPropertySpecialRows)

@@ -455,6 +455,9 @@ private Q_SLOTS:
         QTest::newRow("minus sign, tab") << QStringLiteral("-") << QStringLiteral("tab") << true;
         // An emptied field is named as Apply would refuse it.
         QTest::newRow("emptied, tab") << QString() << QStringLiteral("tab") << true;
+        // A number the field takes is pending as well, and named nowhere.
+        QTest::newRow("12, tab") << QStringLiteral("12") << QStringLiteral("tab") << false;
+        QTest::newRow("12, click") << QStringLiteral("12") << QStringLiteral("click") << false;
     }
 
     void leavingASpinBoxKeepsTheTypedValue()

@@ -175,13 +175,18 @@ private Q_SLOTS:
         QCOMPARE(m_emissions.first().at, 1000);
         QCOMPARE(m_emissions.first().arguments.at(0).value<Table>(),
                  entry(QStringLiteral("10.0.0.20"), QStringLiteral("192.168.1.10")));
+        // The field shows what was written.
+        QCOMPARE(headerEdit(QStringLiteral("IP Address"))->text(), QStringLiteral("192.168.1.10"));
     }
 
     void refusedAddresses_data()
     {
         QTest::addColumn<QString>("address");
         for (const char *address : {"127.0.0.1", "255.255.255.255", "224.0.0.1", "169.254.1.1", "100.64.0.1",
-                                    "0.0.0.0", "240.0.0.1", "198.18.0.5", "10.0.0.1", "10.0.0.21", "10.0.0."})
+                                    "0.0.0.0", "240.0.0.1", "198.18.0.5", "10.0.0.1", "10.0.0.21", "10.0.0.",
+                                    // The address rule of every address field: a free address with
+                                    // anything around its numbers, or a sign, is no whole address.
+                                    " 10.0.0.50", "10.0.0.50 ", "10.0.0.+50"})
             QTest::newRow(address) << QString::fromLatin1(address);
     }
 
@@ -368,6 +373,50 @@ private Q_SLOTS:
                  QString::number(1u << 24 | 10u));
     }
 
+    // The page refuses every value the device write would refuse, and names
+    // it before anything is written: a subnet mask is kept as a number, so a
+    // dotted mask never reaches the model nor a device.
+    void aValueTheWriteRefusesIsRefusedByThePage_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("dotted mask") << QStringLiteral("255.255.0.0") << false;
+        QTest::newRow("past 32 bits") << QStringLiteral("4294967296") << false;
+        QTest::newRow("signed") << QStringLiteral("-1") << false;
+        QTest::newRow("number") << QStringLiteral("65535") << true;
+    }
+
+    void aValueTheWriteRefusesIsRefusedByThePage()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        const QString mask = QStringLiteral("Subnet Mask");
+        const QString stored = QStringLiteral("16777215");
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"), {{mask, stored}});
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        PropertyWidget *row = m_page->controllerRow(mask);
+        QVERIFY(row);
+        QLineEdit *edit = lineEditOf(row);
+        QCOMPARE(edit->text(), stored);
+        typeInto(edit, typed);
+        const QString refusal = SettingsPage::kInvalidValueText.arg(mask, typed);
+        QCOMPARE(m_page->banner()->isVisible(), !accepted);
+        if (!accepted)
+            QCOMPARE(m_page->banner()->text(), refusal);
+        m_emissions.clear();
+        QCOMPARE(m_page->applyProperties(), accepted);
+        if (!accepted) {
+            QVERIFY(!signalsInOrder().contains(QStringLiteral("properties")));
+            QCOMPARE(m_page->banner()->text(), refusal);
+            QCOMPARE(edit->text(), stored);
+            QCOMPARE(m_model->getDataSupply(1)->getProperty(mask), stored);
+            return;
+        }
+        QCOMPARE(m_emissions.first().arguments.at(1).value<PropertiesHash_T>(), PropertiesHash_T({{mask, typed}}));
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(mask), typed);
+    }
+
     // What the gateway field shows is checked once, by the banner and by
     // Apply alike: a text that is no whole dotted address (a gateway on its
     // way to 10.0.0.1, a number past an octet, an address cut short, an
@@ -386,6 +435,11 @@ private Q_SLOTS:
         // Leading zeros are decimal: never 8.0.0.1 (octal) nor 0 (no address).
         QTest::newRow("010.0.0.1") << QStringLiteral("010.0.0.1") << QString::number(1u << 24 | 10u);
         QTest::newRow("08.0.0.09") << QStringLiteral("08.0.0.09") << QString::number(9u << 24 | 8u);
+        // The address rule of every address field: nothing around the
+        // numbers, no sign.
+        QTest::newRow("leading blank") << QStringLiteral(" 10.0.0.50") << QString();
+        QTest::newRow("trailing blank") << QStringLiteral("10.0.0.50 ") << QString();
+        QTest::newRow("sign") << QStringLiteral("10.0.0.+50") << QString();
     }
 
     void aGatewayIsCheckedAsItsFieldShowsIt()
@@ -425,58 +479,88 @@ private Q_SLOTS:
         QCOMPARE(m_emissions.first().arguments.at(1).value<PropertiesHash_T>(),
                  PropertiesHash_T({{QStringLiteral("Default Gateway"), written}}));
         QCOMPARE(m_model->getDataSupply(1)->getProperty(QStringLiteral("Default Gateway")), written);
-        QCOMPARE(gateway->text(), typed);
+        // The field shows what was written, without leading zeros.
+        const quint32 number = written.toUInt();
+        const QString dotted = QStringLiteral("%1.%2.%3.%4")
+                                   .arg(number & 0xFF)
+                                   .arg((number >> 8) & 0xFF)
+                                   .arg((number >> 16) & 0xFF)
+                                   .arg(number >> 24);
+        QCOMPARE(gateway->text(), dotted);
         QVERIFY(!row->isModified());
     }
 
-    // Broadcast takes no address: one typed part-way before the switch is no
-    // longer pending or named, and Apply writes the mode alone. A whole
-    // unicast address is written without its leading zeros.
+    // Broadcast takes no address: one the check refuses (typed part-way, or
+    // the empty address of a keypad that never reported one) is no longer
+    // pending or named, and Apply writes the mode alone; a whole address
+    // typed before the switch stays pending and is written with the mode. A
+    // whole unicast address is written without its leading zeros, and its
+    // field then shows what was written.
     void keypadNetworkModeWritesWhatTheRowShows_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("toBroadcast");
+        QTest::addColumn<QString>("stored");   // the keypad settings' address
+        QTest::addColumn<QString>("mode");     // the keypad's stored mode
+        QTest::addColumn<QString>("typed");    // empty: nothing typed
+        QTest::addColumn<QString>("switches"); // radio buttons clicked after typing
         QTest::addColumn<PropertiesHash_T>("written");
+        QTest::addColumn<QString>("shown"); // the address field after Apply
+        const QString mode = QStringLiteral("Network Mode");
+        const QString address = PropertyNetworkMode::kAddressProperty;
         QTest::newRow("partial address, then Broadcast")
-            << QStringLiteral("10.0.0.") << true
-            << PropertiesHash_T({{QStringLiteral("Network Mode"), QStringLiteral("Broadcast")}});
+            << QStringLiteral("10.1.2.3") << QStringLiteral("Unicast") << QStringLiteral("10.0.0.") << "Broadcast"
+            << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}}) << QStringLiteral("10.1.2.3");
+        QTest::newRow("whole address, then Broadcast")
+            << QStringLiteral("10.1.2.3") << QStringLiteral("Unicast") << QStringLiteral("10.0.0.9") << "Broadcast"
+            << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}, {address, QStringLiteral("10.0.0.9")}})
+            << QStringLiteral("10.0.0.9");
+        QTest::newRow("no stored address, Unicast then Broadcast")
+            << QString() << QStringLiteral("Broadcast") << QString() << "Unicast,Broadcast"
+            << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}}) << QString();
         QTest::newRow("whole address with leading zeros")
-            << QStringLiteral("010.000.0.05") << false
-            << PropertiesHash_T({{PropertyNetworkMode::kAddressProperty, QStringLiteral("10.0.0.5")}});
+            << QStringLiteral("10.1.2.3") << QStringLiteral("Unicast") << QStringLiteral("010.000.0.05") << ""
+            << PropertiesHash_T({{address, QStringLiteral("10.0.0.5")}}) << QStringLiteral("10.0.0.5");
     }
 
     void keypadNetworkModeWritesWhatTheRowShows()
     {
+        QFETCH(QString, stored);
+        QFETCH(QString, mode);
         QFETCH(QString, typed);
-        QFETCH(bool, toBroadcast);
+        QFETCH(QString, switches);
         QFETCH(PropertiesHash_T, written);
-        SystemConfiguration::instance()->setDMXUnicastIpAddress(QStringLiteral("10.1.2.3"), false);
+        QFETCH(QString, shown);
+        SystemConfiguration::instance()->setDMXUnicastIpAddress(stored, false);
         addSupply(*m_model, 1, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"),
-                  {{QStringLiteral("Network Mode"), QStringLiteral("Unicast")}},
-                  ModelConstants::kModeVyrexUnicast, 0xFDB60001);
+                  {{QStringLiteral("Network Mode"), mode}}, ModelConstants::kModeVyrexUnicast, 0xFDB60001);
         m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
         QVERIFY(activate(m_page));
         PropertyWidget *row = m_page->controllerRow(QStringLiteral("Network Mode"));
         QVERIFY(row);
         QLineEdit *address = lineEditOf(row);
-        QCOMPARE(address->text(), QStringLiteral("10.1.2.3"));
-        clickAndType(address, typed);
-        QCOMPARE(m_page->banner()->isVisible(), toBroadcast);
-        if (toBroadcast) {
-            QRadioButton *broadcast = row->findChildren<QRadioButton *>().at(0);
-            QCOMPARE(broadcast->text(), QStringLiteral("Broadcast"));
-            QTest::mouseClick(broadcast, Qt::LeftButton, {}, QPoint(8, broadcast->height() / 2));
-            QVERIFY(broadcast->isChecked());
-            QVERIFY(!address->isEnabled());
-            QCOMPARE(address->text(), QStringLiteral("10.1.2.3"));
-            QVERIFY(!m_page->banner()->isVisible());
+        QCOMPARE(address->text(), stored);
+        if (!typed.isEmpty()) {
+            clickAndType(address, typed);
+            QCOMPARE(m_page->banner()->isVisible(), !m_page->isAcceptedValue(PropertyNetworkMode::kAddressProperty,
+                                                                             typed));
         }
+        const QList<QRadioButton *> buttons = row->findChildren<QRadioButton *>();
+        for (const QString &text : switches.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            QRadioButton *button = buttons.at(text == QLatin1String("Broadcast") ? 0 : 1);
+            QCOMPARE(button->text(), text);
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+            QVERIFY(button->isChecked());
+        }
+        // No field the user cannot reach is named, and nothing pending holds
+        // the mode back.
+        QVERIFY(!m_page->banner()->isVisible());
         QVERIFY(row->isModified());
         m_emissions.clear();
         QVERIFY(m_page->applyProperties());
         QCOMPARE(signalsInOrder().first(), QStringLiteral("properties"));
         QCOMPARE(m_emissions.first().arguments.at(1).value<PropertiesHash_T>(), written);
         QVERIFY(!row->isModified());
+        QCOMPARE(address->text(), shown);
+        QVERIFY(!m_page->banner()->isVisible());
     }
 
     void keypadButtonsAreNeverSent()
