@@ -46,6 +46,7 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -456,6 +457,31 @@ void Solvane::selectFirstTreeRow()
 void Solvane::updateWindowTitle()
 {
     setWindowTitle(SolvaneVersion::windowTitle());
+}
+
+bool Solvane::keepSelectionForSettingsEdits(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // Asked here, before the window's copy, the header and the pages hear of
+    // the change: the edits are written only to the devices they were made
+    // for, and those are the devices the tree shows.
+    SettingsPage *page = ui->settingsPage;
+    if (!page->isActive() || !page->hasModifiedProperties() || page->checkForUnsavedChanges())
+        return false;
+    // The page keeps its devices with their edits: the tree goes back to
+    // them, quietly, so the question is not asked again, and the header,
+    // which never heard of the change, still names them.
+    QItemSelectionModel *selection = m_devicePanel->getTreeView()->selectionModel();
+    {
+        const QScopedValueRollback restoring(m_restoringSelection, true);
+        selection->select(selected, QItemSelectionModel::Deselect);
+        selection->select(deselected, QItemSelectionModel::Select);
+        if (!deselected.isEmpty() && !selection->isSelected(selection->currentIndex()))
+            selection->setCurrentIndex(deselected.indexes().constFirst(), QItemSelectionModel::NoUpdate);
+    }
+    // No menu for a row the selection did not move to.
+    m_devicePanel->rightClickPending = false;
+    updateButtonBar(page->hasModifiedProperties());
+    return true;
 }
 
 void Solvane::setActivePage(QAction *action)

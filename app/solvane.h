@@ -211,6 +211,11 @@ private:
     // (their fixtures by supply address into `deselectedFixtures`) and
     // returns whether it dropped any.
     bool keepShownSelection(QItemSelection &rows, QHash<QString, QList<quint64>> &deselectedFixtures);
+    // A change of the tree's selection (`selected`, `deselected`) while the
+    // settings page holds edits: the page's question is answered before the
+    // change goes anywhere. True when the page keeps its devices (the
+    // question closed, or an apply refused): the tree is then back on them.
+    bool keepSelectionForSettingsEdits(const QItemSelection &selected, const QItemSelection &deselected);
     void refreshDeviceInformation();
     QStringList selectedSupplyAddresses() const;
     // The "Scan Failed" warning with the reason under its text.

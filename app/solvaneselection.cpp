@@ -182,7 +182,7 @@ const DataSupply *Solvane::supplyOfLight(quint64 uid) const
 
 void Solvane::onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
-    if (m_restoringSelection)
+    if (m_restoringSelection || keepSelectionForSettingsEdits(selected, deselected))
         return;
     const QSortFilterProxyModel *proxy = m_devicePanel->getProxyModel();
     bool lightsChanged = false;

@@ -4,11 +4,18 @@
 // carrying the number the supply keeps (its first octet in the least
 // significant byte); the field then shows what was written. A value the
 // device write would refuse (a dotted "Subnet Mask") is refused by the page
-// before anything is sent or stored.
+// before anything is sent or stored. Edits pending when the user picks other
+// fixtures in the tree: whatever the answer to the question, the page, the
+// tree and the header show one selection, and the next Apply writes to those
+// fixtures alone.
+#include "datasupply.h"
+#include "deviceitem.h"
+#include "light.h"
+#include "mapmodel.h"
 #include "notificationbanner.h"
 #include "propertylineedit.h"
-#include "datasupply.h"
-#include "mapmodel.h"
+#include "propertyspinbox.h"
+#include "propertytext.h"
 #include "settingspage.h"
 #include "solvane.h"
 
@@ -16,10 +23,18 @@
 #include "mainwindowlab.h"
 #include "windowdriver.h"
 
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +62,24 @@ const QByteArray kWholeGatewayBody = QByteArray::fromHex(
 // apply waits between its writes.
 constexpr int kRefusedWatchMs = 3000;
 constexpr int kQuietMs = 1000;
+
+// The fixtures of the supply's first port, at DMX addresses that differ
+// (the page's "DMX Address" shows "--" for the three).
+const QList<quint64> kPortOneFixtures = {0x000D0001, 0x000D0002, 0x000D0003};
+constexpr quint64 kClickedFixture = 0x000D0002;
+const QString kDimmingCurveRow = QStringLiteral("Dimming Curve");
+// The fixtures keep their dimming curve in EEPROM byte 67, as the curve's
+// number in the property map.
+constexpr int kCurveEeprom = 67;
+const QHash<QString, int> kCurveNumbers = {{QStringLiteral("Linear"), 1}, {QStringLiteral("Tungsten"), 3}};
+// A DMX address no fixture takes: named by the banner, refused by Apply.
+const QString kRefusedAddress = QStringLiteral("-");
+// The answers to the question: its two buttons, and Escape.
+constexpr int kClearChanges = 0;
+constexpr int kApplyChanges = 1;
+constexpr int kEscape = -1;
+const QString kQuestionText = QStringLiteral(
+    "Changes made on devices (#) have not been applied and will be lost. Do you want to apply your changes?");
 
 struct SetRecord
 {
@@ -118,6 +151,152 @@ private:
     {
         const DataSupply *supply = m_window->mapModel()->getDataSupply(kSupplyUid);
         return supply ? supply->getProperty(name) : QString();
+    }
+
+    QPushButton *button(const char *name) const { return m_window->findChild<QPushButton *>(QString::fromLatin1(name)); }
+
+    QModelIndex fixtureIndex(quint64 serial) const
+    {
+        const Light *light = m_window->mapModel()->findLightBySerialNumber(serial);
+        return light ? MainWindowLab::rowOf(m_window.get(), light->getUid()) : QModelIndex();
+    }
+
+    // The fixtures the tree shows selected, by serial, in ascending order.
+    QList<quint64> treeSelection() const
+    {
+        QList<quint64> serials;
+        const auto *sorted = m_window->devicePanel()->getProxyModel();
+        for (const QModelIndex &row : tree()->selectionModel()->selectedRows()) {
+            const QModelIndex source = sorted->mapToSource(row);
+            if (source.data(ItemTypeRole).toInt() != DeviceItemType::Fixture)
+                continue;
+            if (const Light *light = m_window->mapModel()->getLight(source.data(IdRole).toULongLong()))
+                serials << light->getSerialNumber();
+        }
+        std::sort(serials.begin(), serials.end());
+        return serials;
+    }
+
+    // What the header above the page says: the device's name and its
+    // serial (or the count of a selection).
+    QString header() const
+    {
+        return m_window->findChild<QLabel *>(QStringLiteral("labelDeviceName"))->text() + QLatin1Char('|')
+            + m_window->findChild<QLabel *>(QStringLiteral("labelDeviceId"))->text();
+    }
+
+    QString pageSerial() const { return settingsPage()->fixtureSerialRow()->value(); }
+
+    QSpinBox *dmxSpin() const { return settingsPage()->dmxAddressRow()->findChild<QSpinBox *>(QStringLiteral("spinBoxProperty")); }
+
+    QComboBox *dimmingCurve() const
+    {
+        PropertyWidget *row = settingsPage()->fixtureRow(kDimmingCurveRow);
+        return row && row->isVisible() ? row->findChild<QComboBox *>() : nullptr;
+    }
+
+    // The EEPROM bytes the supply was told to write into fixtures (command
+    // frames of DMX data to the command universe, start code 0x8B: parameter
+    // code, checksum, address, count, serial, value, big-endian), by the
+    // fixture's serial, as "address=value".
+    QMap<quint64, QStringList> eepromWrites() const
+    {
+        static const QByteArray kCommand = QByteArray::fromHex("ffffffff8b");
+        QMap<quint64, QStringList> writes;
+        for (const QJsonObject &record : m_simulator->records()) {
+            if (record.value(QStringLiteral("type_name")).toString() != QLatin1String("DMXOut"))
+                continue;
+            const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
+            const qsizetype at = datagram.indexOf(kCommand);
+            if (at < 0 || datagram.size() < at + kCommand.size() + 11)
+                continue;
+            const auto byte = [&](int offset) { return quint8(datagram.at(at + kCommand.size() + offset)); };
+            const quint64 serial = quint64(byte(6)) << 24 | quint64(byte(7)) << 16 | quint64(byte(8)) << 8 | byte(9);
+            writes[serial] << QStringLiteral("%1=%2").arg(byte(2) << 8 | byte(3)).arg(byte(10));
+        }
+        return writes;
+    }
+
+    // Every device property write that reached the supply: Sets and EEPROM
+    // writes, told by kind.
+    QString writesReceived() const
+    {
+        QStringList texts;
+        const QMap<quint64, QStringList> eeprom = eepromWrites();
+        for (auto it = eeprom.cbegin(); it != eeprom.cend(); ++it)
+            texts << QStringLiteral("%1: %2").arg(it.key(), 8, 16, QLatin1Char('0')).arg(it.value().join(u' '));
+        for (const SetRecord &set : sets())
+            texts << QStringLiteral("Set %1=%2").arg(set.token).arg(set.value);
+        return texts.join(QStringLiteral("; "));
+    }
+
+    // The three fixtures of the first port selected in the tree (a click,
+    // then Ctrl+clicks), their properties read (Alt+D), the page clean.
+    void selectPortOneFixtures()
+    {
+        step(QStringLiteral("select-three"));
+        click(fixtureIndex(kPortOneFixtures.at(0)));
+        for (qsizetype i = 1; i < kPortOneFixtures.size(); ++i)
+            click(fixtureIndex(kPortOneFixtures.at(i)), Qt::ControlModifier);
+        QCOMPARE(treeSelection(), kPortOneFixtures);
+        const qsizetype before = m_started.count();
+        press(Qt::Key_D);
+        QVERIFY(QTest::qWaitFor([&] { return m_started.count() > before; }, Lab::kWaitMs));
+        QVERIFY(waitForTasks());
+        QVERIFY(QTest::qWaitFor([this] { return dimmingCurve() != nullptr; }, Lab::kWaitMs));
+        QCOMPARE(pageSerial(), SettingsPage::kMultiple);
+        QCOMPARE(dmxSpin()->text(), SettingsPage::kNoValue);
+        QVERIFY(!settingsPage()->hasModifiedProperties());
+    }
+
+    // Picks a dimming curve other than the one shown with the arrow keys on
+    // the combo box; the name picked.
+    QString pickOtherDimmingCurve()
+    {
+        QComboBox *combo = dimmingCurve();
+        if (!combo)
+            return {};
+        const QString name = combo->currentText() == QLatin1String("Tungsten") ? QStringLiteral("Linear")
+                                                                               : QStringLiteral("Tungsten");
+        const Qt::Key key = combo->findText(name) > combo->currentIndex() ? Qt::Key_Down : Qt::Key_Up;
+        for (int i = 0; i < combo->count() && combo->currentText() != name; ++i)
+            QTest::keyClick(combo, key);
+        return combo->currentText() == name ? name : QString();
+    }
+
+    // Types a DMX address the fixtures cannot take and leaves the field: the
+    // banner names it and it stays pending.
+    void typeRefusedAddress()
+    {
+        QSpinBox *spin = dmxSpin();
+        WindowDriver::clickAndType(spin, kRefusedAddress);
+        QTest::keyClick(spin, Qt::Key_Tab);
+        QCOMPARE(spin->text(), kRefusedAddress);
+        QCOMPARE(settingsPage()->banner()->text(),
+                 SettingsPage::kInvalidValueText.arg(SettingsPage::kDmxAddress, kRefusedAddress));
+    }
+
+    // The supply was told to write `curve` into the fixtures `serials` (its
+    // one EEPROM byte each) and nothing else: no other byte, fixture or Set.
+    void expectCurveWrites(const QList<quint64> &serials, const QString &curve) const
+    {
+        QMap<quint64, QStringList> expected;
+        for (quint64 serial : serials)
+            expected.insert(serial, {QStringLiteral("%1=%2").arg(kCurveEeprom).arg(kCurveNumbers.value(curve))});
+        QVERIFY2(eepromWrites() == expected && sets().isEmpty(), qPrintable(writesReceived()));
+    }
+
+    // Applies with the window's Apply button and waits until the writes
+    // have reached the supply.
+    void applyAndWait()
+    {
+        QPushButton *apply = button("pushButtonApply");
+        QVERIFY(apply->isVisible());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QVERIFY2(QTest::qWaitFor([this] { return !eepromWrites().isEmpty(); }, Lab::kWaitMs * 2),
+                 qPrintable(describeRecords()));
+        QVERIFY(waitForTasks());
+        QTest::qWait(kQuietMs);
     }
 
 private Q_SLOTS:
@@ -263,6 +442,119 @@ private Q_SLOTS:
         QCOMPARE(whileShown, refusal(typed, kMaskRow));
         QCOMPARE(afterApply, refusal(typed, kMaskRow));
         QCOMPARE(mask->text(), shown);
+    }
+
+    // Three fixtures with pending edits; the user clicks one of them in the
+    // tree and answers the question. Every answer ends with the page, the
+    // tree and the header on one selection, the button bar offering Apply
+    // and Clear changes exactly while an edit is pending, and the next
+    // Apply (a new dimming curve) writing to the fixtures the tree shows.
+    void everyAnswerLeavesOneSelection_data()
+    {
+        QTest::addColumn<int>("answer");
+        // The pending edit: the refused DMX address, or a dimming curve.
+        QTest::addColumn<bool>("refusedEdit");
+        // Whether the page follows the click to the one fixture.
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("apply-refused") << kApplyChanges << true << false;
+        QTest::newRow("escape-refused") << kEscape << true << false;
+        QTest::newRow("escape-curve") << kEscape << false << false;
+        QTest::newRow("apply-curve") << kApplyChanges << false << true;
+        QTest::newRow("clear-refused") << kClearChanges << true << true;
+    }
+
+    void everyAnswerLeavesOneSelection()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, refusedEdit);
+        QFETCH(bool, follows);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        selectPortOneFixtures();
+        if (QTest::currentTestFailed())
+            return;
+        const QString threeHeader = header();
+
+        step(QStringLiteral("edit-") + tag);
+        QVERIFY(WindowDriver::activate(m_window.get()));
+        settleAndClear();
+        QString pendingCurve;
+        if (refusedEdit) {
+            typeRefusedAddress();
+        } else {
+            pendingCurve = pickOtherDimmingCurve();
+            QVERIFY(!pendingCurve.isEmpty());
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(button("pushButtonApply")->isVisible());
+
+        step(QStringLiteral("answer-") + tag);
+        if (answer == kEscape)
+            m_prompter->answerMessage(QMessageBox::Abort);
+        else
+            m_prompter->answerCustom(answer);
+        const qsizetype asked = m_prompter->asked().size();
+        click(fixtureIndex(kClickedFixture));
+        QCOMPARE(m_prompter->asked().size(), asked + 1);
+        QCOMPARE(m_prompter->asked().last().text, kQuestionText);
+        QVERIFY(m_prompter->unexpected().isEmpty());
+        saveShot(m_window.get(), QStringLiteral("answered-") + tag);
+        QTest::qWait(kRefusedWatchMs);
+        QVERIFY(waitForTasks());
+        // An edit is written only for "Apply changes" of a value the
+        // fixtures take, to the three it was made for.
+        expectCurveWrites(answer == kApplyChanges && !refusedEdit ? kPortOneFixtures : QList<quint64>(),
+                          pendingCurve);
+        if (QTest::currentTestFailed())
+            return;
+
+        // One selection: the page's, the tree's and the header's.
+        const QList<quint64> shown = follows ? QList<quint64>{kClickedFixture} : kPortOneFixtures;
+        QCOMPARE(treeSelection(), shown);
+        const Light *clicked = m_window->mapModel()->findLightBySerialNumber(kClickedFixture);
+        QVERIFY(clicked);
+        QCOMPARE(pageSerial(), follows ? clicked->getSerialNumberText() : SettingsPage::kMultiple);
+        if (follows)
+            QVERIFY(header() != threeHeader);
+        else
+            QCOMPARE(header(), threeHeader);
+        // A refused apply names the value and takes it back.
+        if (answer == kApplyChanges && refusedEdit) {
+            QCOMPARE(dmxSpin()->text(), SettingsPage::kNoValue);
+            QCOMPARE(settingsPage()->banner()->text(),
+                     SettingsPage::kInvalidValueText.arg(SettingsPage::kDmxAddress, kRefusedAddress));
+        }
+        // The edit still pending after Escape stays with its mark, and the
+        // button bar offers Apply and Clear changes for it.
+        const bool pending = answer == kEscape;
+        QCOMPARE(settingsPage()->hasModifiedProperties(), pending);
+        QCOMPARE(button("pushButtonApply")->isVisible(), pending);
+        QCOMPARE(button("pushButtonUndo")->isVisible(), pending);
+        QCOMPARE(button("scanSelectedButton")->isVisible(), !pending);
+        if (pending && refusedEdit) {
+            QCOMPARE(dmxSpin()->text(), kRefusedAddress);
+            QCOMPARE(settingsPage()->banner()->text(),
+                     SettingsPage::kInvalidValueText.arg(SettingsPage::kDmxAddress, kRefusedAddress));
+            // Taken back with the row's own undo button, so the next Apply
+            // writes.
+            auto *undo = settingsPage()->dmxAddressRow()->findChild<QToolButton *>(QStringLiteral("toolButtonUndo"));
+            QVERIFY(undo && undo->isVisible());
+            QTest::mouseClick(undo, Qt::LeftButton);
+        }
+
+        step(QStringLiteral("next-apply-") + tag);
+        settleAndClear();
+        if (pendingCurve.isEmpty() || !pending) {
+            pendingCurve = pickOtherDimmingCurve();
+            QVERIFY(!pendingCurve.isEmpty());
+        }
+        applyAndWait();
+        if (QTest::currentTestFailed())
+            return;
+        saveShot(m_window.get(), QStringLiteral("next-apply-") + tag);
+        QCOMPARE(treeSelection(), shown);
+        expectCurveWrites(shown, pendingCurve);
+        QVERIFY(!settingsPage()->hasModifiedProperties());
     }
 };
 
