@@ -562,8 +562,10 @@ void Solvane::onAddress()
     ui->frameButtonBar->hide();
     const std::pair<quint64, int> current = currentSupplyAndPort();
     Q_EMIT currentDataSupplysChanged(current.first, current.second);
-    if (!m_selectedLights.isEmpty())
-        Q_EMIT selectedLightsChanged(m_selectedLights);
+    // The page takes the tree's selection as it is, an empty one too: a
+    // fixture it held from an earlier visit must not be placed or written
+    // when the tree no longer shows it selected.
+    Q_EMIT selectedLightsChanged(m_selectedLights);
     Q_EMIT selectedDevicesChanged(m_selectedLights, m_selectedDataSupplyPorts, m_selectedNetworkInterfaces.keys());
 }
 

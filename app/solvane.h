@@ -204,6 +204,9 @@ private:
                          bool &lightsChanged, bool &portsChanged, bool &interfacesChanged);
     void applySelected(const QModelIndexList &indexes, bool &lightsChanged, bool &portsChanged,
                        bool &interfacesChanged);
+    // Drops the entries and tree rows of every network but the current one.
+    void leaveOtherNetworks(QHash<QString, QList<quint64>> &deselectedFixtures, bool &lightsChanged,
+                            bool &portsChanged, bool &interfacesChanged);
     // Tells the pages and the light-output task the selection as it stands.
     void emitSelection(const QHash<QString, QList<quint64>> &deselectedFixtures);
     // Proxy rows of the tree that hold the entries of the window's copy of

@@ -174,6 +174,68 @@ void Solvane::applySelected(const QModelIndexList &indexes, bool &lightsChanged,
     }
 }
 
+// Only one network is selected at a time. A row of another network takes
+// every entry of the previous one out of all three collections and its rows
+// out of the tree's selection (quietly: the copy already has them out), so
+// no command reaches devices of two networks and no row shown selected is
+// left out of one. Rows whose supply the model lacks belong to no network
+// and stay as they are.
+void Solvane::leaveOtherNetworks(QHash<QString, QList<quint64>> &deselectedFixtures, bool &lightsChanged,
+                                 bool &portsChanged, bool &interfacesChanged)
+{
+    const auto otherNetwork = [this](const DataSupply *supply) {
+        return supply && supply->getNetworkName() != m_currentInterfaceName;
+    };
+    // The light output is told of each fixture that leaves, once.
+    const auto leave = [&deselectedFixtures](const DataSupply *supply, quint64 uid) {
+        QList<quint64> &fixtures = deselectedFixtures[supply->getIpAddress()];
+        if (!fixtures.contains(uid))
+            fixtures.append(uid);
+    };
+    using Interface = QHash<QString, QPair<QString, QString>>::iterator;
+    if (m_selectedNetworkInterfaces.removeIf(
+            [this](Interface entry) { return entry->first != m_currentInterfaceName; }))
+        interfacesChanged = true;
+    if (m_selectedDataSupplyPorts.removeIf([&](const std::pair<quint64, int> &entry) {
+            return otherNetwork(m_mapModel->getDataSupply(entry.first));
+        }))
+        portsChanged = true;
+    if (m_selectedLights.removeIf([&](quint64 uid) {
+            const DataSupply *supply = supplyOfLight(uid);
+            if (!otherNetwork(supply))
+                return false;
+            leave(supply, uid);
+            return true;
+        }))
+        lightsChanged = true;
+
+    QItemSelectionModel *selection = m_devicePanel->getTreeView()->selectionModel();
+    const QSortFilterProxyModel *proxy = m_devicePanel->getProxyModel();
+    QItemSelection leaving;
+    for (const QModelIndex &row : selection->selectedIndexes()) {
+        if (row.column() != 0)
+            continue;
+        const QModelIndex source = proxy->mapToSource(row);
+        if (rowType(source) == DeviceItemType::Network) {
+            if (source.data(Qt::DisplayRole).toString() != m_currentInterfaceName)
+                leaving.select(row, row);
+            continue;
+        }
+        const DataSupply *supply = m_mapModel->getDataSupply(supplyAndPortOf(source).first);
+        if (!otherNetwork(supply))
+            continue;
+        // The collection of its kind was emptied already when the network
+        // changed.
+        if (rowType(source) == DeviceItemType::Fixture && m_mapModel->getLight(rowId(source)))
+            leave(supply, rowId(source));
+        leaving.select(row, row);
+    }
+    if (leaving.isEmpty())
+        return;
+    const QScopedValueRollback restoring(m_restoringSelection, true);
+    selection->select(leaving, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+}
+
 const DataSupply *Solvane::supplyOfLight(quint64 uid) const
 {
     const Light *light = m_mapModel->getLight(uid);
@@ -191,7 +253,10 @@ void Solvane::onSelectionChanged(const QItemSelection &selected, const QItemSele
     QHash<QString, QList<quint64>> deselectedFixtures;
     applyDeselected(sourceRows(proxy, deselected), deselectedFixtures, lightsChanged, portsChanged,
                     interfacesChanged);
+    const QString network = m_currentInterfaceName;
     applySelected(sourceRows(proxy, selected), lightsChanged, portsChanged, interfacesChanged);
+    if (m_currentInterfaceName != network)
+        leaveOtherNetworks(deselectedFixtures, lightsChanged, portsChanged, interfacesChanged);
 
     const bool busy = isSelectionInActiveTask();
     setPagesEnabled(!busy);

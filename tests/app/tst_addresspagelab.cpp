@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -56,6 +57,7 @@ const QString kRdmFixture = QStringLiteral("7A5140000001");
 constexpr int kStartAddress = 10;
 constexpr int kNewAddress = 20;
 constexpr int kLeaveAddress = 30;
+constexpr int kReturnAddress = 60;
 constexpr int kMixSerialAddress = 40;
 constexpr int kMixRdmAddress = 50;
 constexpr int kFixtureCount = 3;
@@ -181,7 +183,24 @@ private:
         QVERIFY(QTest::qWaitFor([&] { return page()->currentPort() == number; }, Lab::kWaitMs));
     }
 
-    // A read of the rows given, as the user asks for it.
+    // Opens the page's action menu with its button and chooses `entry`.
+    void chooseFromActionMenu(const QString &entry)
+    {
+        bool found = false;
+        DmxMapChannel::setMenuRunner([&](QMenu &menu, const QPoint &) -> QAction * {
+            for (QAction *action : menu.actions()) {
+                if (action->text() == entry && action->isEnabled()) {
+                    found = true;
+                    return action;
+                }
+            }
+            return nullptr;
+        });
+        QTest::mouseClick(page()->findChild<QPushButton *>(QStringLiteral("actionButton")), Qt::LeftButton);
+        DmxMapChannel::setMenuRunner({});
+        QVERIFY2(found, qPrintable(entry));
+    }
+
 private Q_SLOTS:
     void initTestCase() { openWindow(configuration()); }
 
@@ -346,6 +365,67 @@ private Q_SLOTS:
         for (const QList<QVariant> &call : resumed)
             QVERIFY(!call.at(0).toStringList().isEmpty());
         QCOMPARE(resumed.at(0).at(0).toStringList(), QStringList({supplyIp}));
+    }
+
+    // Shown again, the page takes the tree's selection as it is, an empty
+    // one too: a fixture selected on an earlier visit, and no longer
+    // selected in the tree, is neither placed at the next free channel nor
+    // written; "C" places every fixture of the port where its device has
+    // it, and the next write reaches only the fixture the user then moves.
+    void shownAgainThePageFollowsTheTree()
+    {
+        step(QStringLiteral("select-on-page"));
+        showPage("actionAddress");
+        QCOMPARE(currentPage(), kAddressPage);
+        choosePortOf(kSerialFixture);
+        click(fixtureRow(kSerialFixture));
+        const quint64 uid = lightOf(kSerialFixture)->getUid();
+        QCOMPARE(page()->selectedLights(), QSet<quint64>{uid});
+
+        step(QStringLiteral("port-on-settings"));
+        showPage("actionSettings");
+        const QModelIndex portRow = fixtureRow(kSerialFixture).parent();
+        click(portRow);
+        QVERIFY(tree()->selectionModel()->isSelected(portRow));
+        QVERIFY(!tree()->selectionModel()->isSelected(fixtureRow(kSerialFixture)));
+
+        step(QStringLiteral("next-free-channel"));
+        showPage("actionAddress");
+        QCOMPARE(currentPage(), kAddressPage);
+        QCOMPARE(int(page()->currentPort()), lightOf(kSerialFixture)->getPortNumber() + 1);
+        QCOMPARE(page()->selectedLights(), QSet<quint64>{});
+        QTest::keyClick(page(), Qt::Key_N);
+        chooseFromActionMenu(QStringLiteral("Add at &next available channel"));
+        QCOMPARE(page()->mapFixtureUids(), QList<quint64>{});
+        QCOMPARE(fixtureRow(kSerialFixture).data(AddressChangedRole).toInt(), 0);
+
+        step(QStringLiteral("whole-port"));
+        QTest::keyClick(page(), Qt::Key_C);
+        const DataSupply *supply = m_window->mapModel()->getDataSupply(lightOf(kSerialFixture)->getDataSupplyUid());
+        QSet<quint64> portLights;
+        for (const Light *portLight : supply->getLightsOnPort(page()->currentPort()))
+            portLights.insert(portLight->getUid());
+        QCOMPARE(portLights.size(), kFixtureCount);
+        const QList<quint64> onMap = page()->mapFixtureUids();
+        QCOMPARE(QSet<quint64>(onMap.cbegin(), onMap.cend()), portLights);
+        for (quint64 placed : onMap)
+            QCOMPARE(page()->mapFixture(placed)->startChannel(), page()->mapFixture(placed)->originalChannel());
+        DmxMapFixture *fixture = page()->mapFixture(uid);
+        QCOMPARE(fixture->startChannel(), kLeaveAddress - 1);
+        QVERIFY(!page()->findChild<QPushButton *>(QStringLiteral("programAddressesButton"))->isVisible());
+
+        step(QStringLiteral("program-moved"));
+        dragFixture(fixture, kReturnAddress - 1);
+        QCOMPARE(fixture->startChannel(), kReturnAddress - 1);
+        m_simulator->clearRecords();
+        m_prompter->answerMessage(QMessageBox::Yes);
+        m_prompter->answerMessage(QMessageBox::Ok);
+        clickProgramButton();
+        QCOMPARE(m_prompter->asked().last().title, QStringLiteral("Addressing Complete"));
+        QVERIFY(m_prompter->unexpected().isEmpty());
+        QCOMPARE(dmxAddressWrites(), QStringList({"64=3b", "65=00"}));
+        QCOMPARE(treeAddress(kSerialFixture), kReturnAddress);
+        saveShot(m_window.get(), QStringLiteral("shown-again"));
     }
 };
 

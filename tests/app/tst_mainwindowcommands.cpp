@@ -22,6 +22,7 @@
 #include "networkmanager.h"
 #include "prompter.h"
 #include "propertylineedit.h"
+#include "propertywidget.h"
 #include "settingspage.h"
 #include "testpage.h"
 #include "solvane.h"
@@ -38,6 +39,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGraphicsEllipseItem>
 #include <QJsonArray>
@@ -121,6 +123,23 @@ private:
     void click(const QModelIndex &index, Qt::KeyboardModifiers modifiers = {})
     {
         WindowDriver::clickRow(tree(), index, QStringLiteral("no such row"), modifiers);
+    }
+
+    // The ids of the rows the tree shows selected, in tree order.
+    QList<quint64> treeSelection() const
+    {
+        QModelIndexList rows;
+        for (const QModelIndex &index : tree()->selectionModel()->selectedIndexes()) {
+            if (index.column() == 0)
+                rows << index;
+        }
+        std::sort(rows.begin(), rows.end(), [this](const QModelIndex &a, const QModelIndex &b) {
+            return tree()->visualRect(a).top() < tree()->visualRect(b).top();
+        });
+        QList<quint64> ids;
+        for (const QModelIndex &row : std::as_const(rows))
+            ids << row.data(IdRole).toULongLong();
+        return ids;
     }
 
     QAction *action(const char *name) const { return m_window->findChild<QAction *>(QString::fromLatin1(name)); }
@@ -230,19 +249,66 @@ private Q_SLOTS:
         QVERIFY(pagesEnabled());
     }
 
+    // One network is selected at a time: a fixture of network B Ctrl-clicked
+    // beside rows of network A takes those rows out of the tree's selection
+    // and out of the window's copy (the light output hears of A's fixtures
+    // leaving), and an Apply then writes to B's fixture alone.
+    void fixtureOfOtherNetworkReplacesLights_data()
+    {
+        QTest::addColumn<QList<quint64>>("rowsOfA");
+        QTest::newRow("fixture of A") << QList<quint64>{kLightA1};
+        QTest::newRow("supply of A") << QList<quint64>{kSupplyA};
+        QTest::newRow("supply and fixture of A") << QList<quint64>{kSupplyA, kLightA1};
+    }
+
     void fixtureOfOtherNetworkReplacesLights()
     {
+        QFETCH(QList<quint64>, rowsOfA);
         ScriptedPrompter prompter;
-        click(rowOf(kSupplyA));
-        click(rowOf(kLightA1), Qt::ControlModifier);
-        QCOMPARE(m_window->selectedLights(), QList<quint64>{kLightA1});
+        const QString curve = QStringLiteral("Dimming Curve");
+        for (quint64 uid : {kLightA1, kLightB1})
+            m_window->mapModel()->getLight(uid)->setProperty(curve, QStringLiteral("Linear"));
+        m_window->mapModel()->getDataSupply(kSupplyA)->setProperty(curve, QStringLiteral("Linear"));
+        click(rowOf(rowsOfA.first()));
+        for (quint64 id : rowsOfA.mid(1))
+            click(rowOf(id), Qt::ControlModifier);
+        QCOMPARE(treeSelection(), rowsOfA);
         QCOMPARE(NetworkManager::instance()->getCurrentNetworkInterface(), Lab::env("NET0_ADDR"));
+
+        QSignalSpy deselected(NetworkActivity::instance(), &NetworkActivity::forwardDeselectedFixturesForLightOutput);
         click(rowOf(kLightB1), Qt::ControlModifier);
+        QCOMPARE(treeSelection(), QList<quint64>{kLightB1});
         QCOMPARE(m_window->selectedLights(), QList<quint64>{kLightB1});
-        const QList<std::pair<quint64, int>> supplies{{kSupplyA, -1}};
-        QCOMPARE(m_window->selectedDataSupplyPorts(), supplies);
+        QCOMPARE(m_window->selectedDataSupplyPorts(), (QList<std::pair<quint64, int>>{}));
+        QCOMPARE(m_window->selectedNetworks(), QStringList{});
         QCOMPARE(NetworkManager::instance()->getCurrentNetworkInterface(), Lab::env("NET1_ADDR"));
+        QCOMPARE(deselected.count(), 1);
+        QHash<QString, QList<quint64>> leftA;
+        if (rowsOfA.contains(kLightA1))
+            leftA.insert(kSupplyAAddress, {kLightA1});
+        using ByAddress = QHash<QString, QList<quint64>>;
+        QCOMPARE(deselected.first().first().value<ByAddress>(), leftA);
         saveShot(m_window.get(), QStringLiteral("other-network-fixture"));
+
+        auto *page = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
+        PropertyWidget *row = page->fixtureRow(curve);
+        QVERIFY(row);
+        QVERIFY(QTest::qWaitFor([row] { return row->isVisible(); }, Lab::kWaitMs));
+        auto *combo = row->findChild<QComboBox *>(QStringLiteral("comboBoxProperty"));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QVERIFY(combo->currentText() != QStringLiteral("Linear"));
+        QVERIFY(page->hasModifiedProperties());
+        const QString chosen = combo->currentText();
+        QSignalSpy writes(page, &SettingsPage::signalPropertiesChanged);
+        auto *apply = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonApply"));
+        QVERIFY(apply->isVisible());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QCOMPARE(writes.count(), 1);
+        const QString serialB1 = m_window->mapModel()->getLight(kLightB1)->getSerialNumberText();
+        QCOMPARE(writes.first().at(0).value<DevicesHash_T>(), (DevicesHash_T{{kSupplyBAddress, {serialB1}}}));
+        QCOMPARE(writes.first().at(1).value<PropertiesHash_T>().value(curve), chosen);
+        QVERIFY(prompter.unexpected().isEmpty());
     }
 
     void deselectedFixturesByAddress()
@@ -291,27 +357,31 @@ private Q_SLOTS:
     void outputRecordsOfClickedRows()
     {
         ScriptedPrompter prompter;
-        click(portRow(kSupplyA, 0));
         QSignalSpy outputs(NetworkActivity::instance(), &NetworkActivity::forwardOutputInterfaceForLightOutput);
-        click(rowOf(kLightB1), Qt::ControlModifier);
+        click(portRow(kSupplyA, 0));
         QCOMPARE(outputs.count(), 1);
-        const auto records = outputs.first().first().value<QList<LightControlTask::OutputInterface>>();
-        QList<std::pair<QString, int>> targets;
-        for (const auto &record : records)
-            targets.append({record.address, record.port});
-        const QList<std::pair<QString, int>> expected{{kSupplyAAddress, 1}, {kSupplyBAddress, 2}};
-        QCOMPARE(targets, expected);
+        const auto targetsOf = [&outputs](qsizetype call) {
+            QList<std::pair<QString, int>> targets;
+            for (const auto &record : outputs.at(call).first().value<QList<LightControlTask::OutputInterface>>())
+                targets.append({record.address, record.port});
+            return targets;
+        };
+        const QList<std::pair<QString, int>> portOfA{{kSupplyAAddress, 1}};
+        QCOMPARE(targetsOf(0), portOfA);
+        // A fixture of the other network takes the ports of the first out.
+        click(rowOf(kLightB1), Qt::ControlModifier);
+        QCOMPARE(outputs.count(), 2);
+        const QList<std::pair<QString, int>> portOfB{{kSupplyBAddress, 2}};
+        QCOMPARE(targetsOf(1), portOfB);
         const MapModel *map = m_window->mapModel();
-        QCOMPARE(records.first().serialNumber, map->getDataSupply(kSupplyA)->getSerialNumber());
-        QCOMPARE(records.last().serialNumber, map->getDataSupply(kSupplyB)->getSerialNumber());
+        const auto records = outputs.at(1).first().value<QList<LightControlTask::OutputInterface>>();
+        QCOMPARE(records.first().serialNumber, map->getDataSupply(kSupplyB)->getSerialNumber());
     }
 
-    void readSkipsUsbFixtureBesideNetworkSupply()
+    void usbFixtureBesideNetworkSupplyTakesItsPlace()
     {
         ScriptedPrompter prompter;
         click(rowOf(kSupplyA));
-        click(rowOf(kUsbLight), Qt::ControlModifier);
-        QCOMPARE(m_window->selectedLights(), QList<quint64>{kUsbLight});
         pressOnWindow(Qt::Key_D);
         QCOMPARE(m_jobs.size(), 1);
         QCOMPARE(m_jobs.first().controlType, DeviceControlTask::READ);
@@ -325,8 +395,13 @@ private Q_SLOTS:
         QCOMPARE(m_jobs.size(), 2);
         QCOMPARE(m_jobs.last().propertyListId, 0);
 
-        // The USB fixture alone is read through its USB supply.
-        click(rowOf(kUsbLight));
+        // The USB fixture Ctrl-clicked beside the network's supply takes the
+        // supply out of the selection: it alone is read, through its USB
+        // supply.
+        click(rowOf(kUsbLight), Qt::ControlModifier);
+        QCOMPARE(treeSelection(), QList<quint64>{kUsbLight});
+        QCOMPARE(m_window->selectedLights(), QList<quint64>{kUsbLight});
+        QCOMPARE(m_window->selectedDataSupplyPorts(), (QList<std::pair<quint64, int>>{}));
         pressOnWindow(Qt::Key_D);
         QCOMPARE(m_jobs.size(), 3);
         QCOMPARE(m_jobs.last().deviceType, DeviceControlTask::USB_FIXTURE);
@@ -950,9 +1025,13 @@ private Q_SLOTS:
         const QModelIndex chosen = tree()->currentIndex();
         QCOMPARE(chosen, rowOf(kSupplyA));
         QCOMPARE(m_window->selectedDataSupplyPorts(), (QList<std::pair<quint64, int>>{{kSupplyA, -1}}));
+        // Shift+Down reaches the tree: the row below is selected too. It is
+        // the next network's row, so it takes the supply's place (one network
+        // is selected at a time).
         QString moved = press(Qt::Key_Down, Qt::ShiftModifier);
         QVERIFY2(moved.isEmpty(), qPrintable(moved));
-        QCOMPARE(tree()->selectionModel()->selectedRows().size(), 2);
+        QCOMPARE(tree()->currentIndex(), tree()->indexBelow(chosen));
+        QCOMPARE(tree()->selectionModel()->selectedRows(), QModelIndexList{tree()->currentIndex()});
         saveShot(m_window.get(), QStringLiteral("keys-in-tree-%1").arg(page));
         // Down to the empty "Offline mapping" row.
         for (int step = 0; step < 40 && tree()->currentIndex() != networkRow(Solvane::kOfflineMappingEntry); ++step) {
@@ -960,9 +1039,11 @@ private Q_SLOTS:
             QVERIFY2(moved.isEmpty(), qPrintable(moved));
         }
         QCOMPARE(tree()->currentIndex(), networkRow(Solvane::kOfflineMappingEntry));
+        // The row above belongs to "USB Devices": it takes the entry's place.
         moved = press(Qt::Key_Up, Qt::ShiftModifier);
         QVERIFY2(moved.isEmpty(), qPrintable(moved));
-        QCOMPARE(tree()->selectionModel()->selectedRows().size(), 2);
+        QCOMPARE(tree()->currentIndex(), tree()->indexAbove(networkRow(Solvane::kOfflineMappingEntry)));
+        QCOMPARE(tree()->selectionModel()->selectedRows(), QModelIndexList{tree()->currentIndex()});
     }
 
     // A map loaded into "Offline mapping" resets the tree's model, which

@@ -422,13 +422,17 @@ void AddressPage::onStatusClicked()
 
 void AddressPage::handleTreeViewSelectedLightsChanged(QList<quint64> lids)
 {
-    const DataSupply *supply = currentDataSupply();
-    if (!m_active || !supply || m_currentPort == kNoPort)
+    if (!m_active)
         return;
-    refreshCurrentPage(supply->getIpAddress());
+    // Kept without a current port too, so the page never acts on lights the
+    // tree has stopped showing selected.
     const QSet<quint64> selected(lids.cbegin(), lids.cend());
     const QSet<quint64> deselected = m_selectedLights - selected;
     m_selectedLights = selected;
+    const DataSupply *supply = currentDataSupply();
+    if (!supply || m_currentPort == kNoPort)
+        return;
+    refreshCurrentPage(supply->getIpAddress());
     applyTreeSelection(selected, deselected);
 }
 
