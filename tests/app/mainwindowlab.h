@@ -177,6 +177,36 @@ protected:
         return supply.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("supplies"), QJsonArray{supply}}};
     }
 
+    // One EEPROM byte the supply was told to write into a fixture.
+    struct EepromWrite
+    {
+        quint64 serial;
+        int address;
+        int value;
+    };
+
+    // The EEPROM bytes the supply was told to write into fixtures, in the
+    // order received (command frames of DMX data to the command universe,
+    // start code 0x8B: parameter code, checksum, address, count, serial,
+    // value, big-endian).
+    QList<EepromWrite> eepromWriteRecords() const
+    {
+        static const QByteArray kCommand = QByteArray::fromHex("ffffffff8b");
+        QList<EepromWrite> writes;
+        for (const QJsonObject &record : m_simulator->records()) {
+            if (record.value(QStringLiteral("type_name")).toString() != QLatin1String("DMXOut"))
+                continue;
+            const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
+            const qsizetype at = datagram.indexOf(kCommand);
+            if (at < 0 || datagram.size() < at + kCommand.size() + 11)
+                continue;
+            const auto byte = [&](int offset) { return quint8(datagram.at(at + kCommand.size() + offset)); };
+            const quint64 serial = quint64(byte(6)) << 24 | quint64(byte(7)) << 16 | quint64(byte(8)) << 8 | byte(9);
+            writes.append({serial, byte(2) << 8 | byte(3), byte(10)});
+        }
+        return writes;
+    }
+
     // What the simulator received, by kind and destination, and the end of
     // the last light data: shown when an expected frame did not come.
     QString describeRecords() const

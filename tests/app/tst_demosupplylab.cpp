@@ -178,25 +178,14 @@ private:
                                        : QString();
     }
 
-    // The EEPROM bytes the supply was told to write into a fixture (command
-    // frames of DMX data to the command universe, start code 0x8B: parameter
-    // code, checksum, address, count, serial, value, big-endian), by address.
+    // The EEPROM bytes the supply was told to write into a fixture, by
+    // address.
     QHash<int, int> eepromWrites(quint64 serial) const
     {
-        static const QByteArray kCommand = QByteArray::fromHex("ffffffff8b");
         QHash<int, int> writes;
-        for (const QJsonObject &record : m_simulator->records()) {
-            if (record.value(QStringLiteral("type_name")).toString() != QLatin1String("DMXOut"))
-                continue;
-            const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
-            const qsizetype at = datagram.indexOf(kCommand);
-            if (at < 0 || datagram.size() < at + kCommand.size() + 11)
-                continue;
-            const auto byte = [&](int offset) { return quint8(datagram.at(at + kCommand.size() + offset)); };
-            const int address = byte(2) << 8 | byte(3);
-            const quint64 target = quint64(byte(6)) << 24 | quint64(byte(7)) << 16 | quint64(byte(8)) << 8 | byte(9);
-            if (target == serial)
-                writes.insert(address, byte(10));
+        for (const EepromWrite &write : eepromWriteRecords()) {
+            if (write.serial == serial)
+                writes.insert(write.address, write.value);
         }
         return writes;
     }

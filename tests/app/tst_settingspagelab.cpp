@@ -195,25 +195,13 @@ private:
         return row && row->isVisible() ? row->findChild<QComboBox *>() : nullptr;
     }
 
-    // The EEPROM bytes the supply was told to write into fixtures (command
-    // frames of DMX data to the command universe, start code 0x8B: parameter
-    // code, checksum, address, count, serial, value, big-endian), by the
+    // The EEPROM bytes the supply was told to write into fixtures, by the
     // fixture's serial, as "address=value".
     QMap<quint64, QStringList> eepromWrites() const
     {
-        static const QByteArray kCommand = QByteArray::fromHex("ffffffff8b");
         QMap<quint64, QStringList> writes;
-        for (const QJsonObject &record : m_simulator->records()) {
-            if (record.value(QStringLiteral("type_name")).toString() != QLatin1String("DMXOut"))
-                continue;
-            const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
-            const qsizetype at = datagram.indexOf(kCommand);
-            if (at < 0 || datagram.size() < at + kCommand.size() + 11)
-                continue;
-            const auto byte = [&](int offset) { return quint8(datagram.at(at + kCommand.size() + offset)); };
-            const quint64 serial = quint64(byte(6)) << 24 | quint64(byte(7)) << 16 | quint64(byte(8)) << 8 | byte(9);
-            writes[serial] << QStringLiteral("%1=%2").arg(byte(2) << 8 | byte(3)).arg(byte(10));
-        }
+        for (const EepromWrite &write : eepromWriteRecords())
+            writes[write.serial] << QStringLiteral("%1=%2").arg(write.address).arg(write.value);
         return writes;
     }
 
@@ -364,38 +352,33 @@ private Q_SLOTS:
         QCOMPARE(shownAfterApply, QStringLiteral("0.0.0.0"));
     }
 
-    // A whole address is written as the number the supply keeps.
-    void aWholeGatewayIsSentAsTheSuppliesNumber()
+    // A whole address is written as the number the supply keeps, and its
+    // field then shows what was written (an address typed with leading zeros
+    // without them).
+    void aWholeGatewayIsSentAsTheSuppliesNumber_data()
     {
-        step(QStringLiteral("gateway-whole"));
-        QLineEdit *gateway = gatewayEdit();
-        QVERIFY(gateway);
-        auto *apply = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonApply"));
-        settleAndClear();
-        WindowDriver::clickAndType(gateway, kWholeGateway);
-        QTest::keyClick(gateway, Qt::Key_Tab);
-        QVERIFY(!settingsPage()->banner()->isVisible());
-        QTest::mouseClick(apply, Qt::LeftButton);
-        QVERIFY2(QTest::qWaitFor([this] { return !sets().isEmpty(); }, Lab::kWaitMs), qPrintable(describeRecords()));
-        QVERIFY(waitForTasks());
-        const QList<SetRecord> written = sets();
-        QCOMPARE(written.size(), 1);
-        QCOMPARE(written.first().token, kGatewayToken);
-        QCOMPARE(written.first().value, kGatewayNumber);
-        QCOMPARE(written.first().body.toHex(' '), kWholeGatewayBody.toHex(' '));
-        saveShot(m_window.get(), QStringLiteral("gateway-whole-sent"));
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint32>("number");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole") << kWholeGateway << kGatewayNumber << kWholeGatewayBody << kWholeGateway;
+        QTest::newRow("leading zeros") << QStringLiteral("010.0.0.2") << (2u << 24 | 10u)
+                                       << QByteArray::fromHex("ea 01 00 00 0a 00 00 02") << QStringLiteral("10.0.0.2");
     }
 
-    // A gateway typed with leading zeros is written as the whole address
-    // without them, and its field then shows what was written.
-    void aGatewayWithLeadingZerosShowsWhatWasWritten()
+    void aWholeGatewayIsSentAsTheSuppliesNumber()
     {
-        step(QStringLiteral("gateway-leading-zeros"));
+        QFETCH(QString, typed);
+        QFETCH(quint32, number);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        step(QStringLiteral("gateway-") + tag);
         QLineEdit *gateway = gatewayEdit();
         QVERIFY(gateway);
         auto *apply = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonApply"));
         settleAndClear();
-        WindowDriver::clickAndType(gateway, QStringLiteral("010.0.0.2"));
+        WindowDriver::clickAndType(gateway, typed);
         QTest::keyClick(gateway, Qt::Key_Tab);
         QVERIFY(!settingsPage()->banner()->isVisible());
         QTest::mouseClick(apply, Qt::LeftButton);
@@ -404,9 +387,10 @@ private Q_SLOTS:
         const QList<SetRecord> written = sets();
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.first().token, kGatewayToken);
-        QCOMPARE(written.first().value, 2u << 24 | 10u);
-        QCOMPARE(gateway->text(), QStringLiteral("10.0.0.2"));
-        saveShot(m_window.get(), QStringLiteral("gateway-leading-zeros-sent"));
+        QCOMPARE(written.first().value, number);
+        QCOMPARE(written.first().body.toHex(' '), body.toHex(' '));
+        QCOMPARE(gateway->text(), shown);
+        saveShot(m_window.get(), QStringLiteral("gateway-%1-sent").arg(tag));
     }
 
     // The supply keeps its mask as a number: a dotted mask, which the write
