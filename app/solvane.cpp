@@ -465,7 +465,16 @@ bool Solvane::keepSelectionForSettingsEdits(const QItemSelection &selected, cons
     // the change: the edits are written only to the devices they were made
     // for, and those are the devices the tree shows.
     SettingsPage *page = ui->settingsPage;
-    if (!page->isActive() || !page->hasModifiedProperties() || page->checkForUnsavedChanges())
+    if (!page->isActive() || !page->hasModifiedProperties())
+        return false;
+    // Selected rows leaving the tree: no question inside the model's change,
+    // and no selection to put back. The edits go with their devices, and the
+    // page follows the tree.
+    if (m_devicePanel->getDeviceModel()->rowsLeaving()) {
+        page->dropEditsOfLeftDevices();
+        return false;
+    }
+    if (page->checkForUnsavedChanges())
         return false;
     // The page keeps its devices with their edits: the tree goes back to
     // them, quietly, so the question is not asked again, and the header,
@@ -475,8 +484,9 @@ bool Solvane::keepSelectionForSettingsEdits(const QItemSelection &selected, cons
         const QScopedValueRollback restoring(m_restoringSelection, true);
         selection->select(selected, QItemSelectionModel::Deselect);
         selection->select(deselected, QItemSelectionModel::Select);
-        if (!deselected.isEmpty() && !selection->isSelected(selection->currentIndex()))
-            selection->setCurrentIndex(deselected.indexes().constFirst(), QItemSelectionModel::NoUpdate);
+        const QModelIndexList back = deselected.indexes();
+        if (!back.isEmpty() && !selection->isSelected(selection->currentIndex()))
+            selection->setCurrentIndex(back.constFirst(), QItemSelectionModel::NoUpdate);
     }
     // No menu for a row the selection did not move to.
     m_devicePanel->rightClickPending = false;

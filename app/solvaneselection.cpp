@@ -311,6 +311,9 @@ void Solvane::handleDeviceModelReset()
     }
     if (!dropped)
         return;
+    // Selected devices the tree no longer shows: their edits go with them.
+    if (ui->settingsPage->isActive())
+        ui->settingsPage->dropEditsOfLeftDevices();
     const bool busy = isSelectionInActiveTask();
     setPagesEnabled(!busy);
     Q_EMIT signalDiscoveryOnSelectedActive(busy);

@@ -540,6 +540,43 @@ private Q_SLOTS:
         expectCurveWrites(shown, pendingCurve);
         QVERIFY(!settingsPage()->hasModifiedProperties());
     }
+
+    // The selected fixtures leave the tree while an edit is pending (their
+    // network went away, as the interface scan removes it): no question is
+    // asked inside the tree's change, the edit goes with its devices and the
+    // banner says so, the page, the tree and the window's selection hold
+    // nothing, and nothing is written. Runs last: the network row is gone
+    // afterwards.
+    void rowsLeavingTheTreeTakeTheirEdits()
+    {
+        selectPortOneFixtures();
+        if (QTest::currentTestFailed())
+            return;
+        step(QStringLiteral("rows-leave"));
+        QVERIFY(WindowDriver::activate(m_window.get()));
+        settleAndClear();
+        QVERIFY(!pickOtherDimmingCurve().isEmpty());
+        QVERIFY(settingsPage()->hasModifiedProperties());
+        const qsizetype asked = m_prompter->asked().size();
+        QModelIndex top = fixtureIndex(kClickedFixture);
+        while (top.parent().isValid())
+            top = top.parent();
+        const QString network = top.data(Qt::DisplayRole).toString();
+        QVERIFY(m_window->devicePanel()->getDeviceModel()->removeNetworkInterface(network));
+        tree()->reset();
+        saveShot(m_window.get(), QStringLiteral("rows-left"));
+        QCOMPARE(m_prompter->asked().size(), asked);
+        QVERIFY(m_prompter->unexpected().isEmpty());
+        QVERIFY(!settingsPage()->hasModifiedProperties());
+        QVERIFY(settingsPage()->banner()->isVisible());
+        QCOMPARE(settingsPage()->banner()->text(), SettingsPage::kEditsDroppedText);
+        QVERIFY(tree()->selectionModel()->selectedRows().isEmpty());
+        QVERIFY(m_window->selectedLights().isEmpty());
+        QVERIFY(!button("pushButtonApply")->isVisible());
+        QTest::qWait(kRefusedWatchMs);
+        QVERIFY(waitForTasks());
+        QCOMPARE(writesReceived(), QString());
+    }
 };
 
 QTEST_MAIN(TestSettingsPageLab)

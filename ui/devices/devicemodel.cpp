@@ -9,6 +9,7 @@
 
 #include <QDataStream>
 #include <QMimeData>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -170,6 +171,7 @@ bool DeviceModel::removeRows(int row, int count, const QModelIndex &parent)
     DeviceItem *parentItem = itemFromIndex(parent);
     if (row < 0 || count < 1 || row + count > parentItem->childCount())
         return false;
+    const QScopedValueRollback leaving(m_rowsLeaving, true);
     beginRemoveRows(parent, row, row + count - 1);
     for (int i = row; i < row + count; ++i)
         indexSubtree(parentItem->child(i), false);
@@ -455,6 +457,7 @@ void DeviceModel::handleClearModel(QString networkName)
     DeviceItem *network = findNetworkItem(networkName);
     if (!network)
         return;
+    const QScopedValueRollback leaving(m_rowsLeaving, true);
     beginResetModel();
     if (network->getType() == DeviceItemType::Network) {
         for (DeviceItem *child : network->children())

@@ -55,6 +55,9 @@ public:
     MapModel *mapModel() const;
     void addNetworkInterface(const QString &name, const QString &address, const QString &subnetMask);
     bool removeNetworkInterface(const QString &name);
+    // True while rows leave the model (removed, or the model reset): a
+    // selection change the views report meanwhile is none of the user's.
+    bool rowsLeaving() const { return m_rowsLeaving; }
     void addDataSupply(const QString &networkName, quint64 uid, const QString &name, const QString &serialNumber,
                        const QString &ipAddress, const QString &firmwareVersion);
     void addFixture(quint64 supplyUid, quint64 lightUid, quint8 port, const QString &name,
@@ -82,6 +85,7 @@ public Q_SLOTS:
     void handleClearModel(QString networkName);
 
 private:
+    bool m_rowsLeaving = false;
     QModelIndex indexOfItem(DeviceItem *item) const;
     // The fixture row of a light uid: light changes never touch supply rows.
     QModelIndex findFixtureIndex(quint64 uid) const;

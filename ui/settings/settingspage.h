@@ -95,6 +95,8 @@ public:
     static inline const QString kInvalidValueField = QStringLiteral("  %1 cannot be set to %2.");
     static inline const QString kInvalidValueText = kInvalidValueHeading + kInvalidValueField;
     static inline const QString kNetworkErrorText = QStringLiteral("ERROR: Cannot connect to the network.");
+    static inline const QString kEditsDroppedText =
+        QStringLiteral("Changes were not applied: the devices they were made for left the device tree.");
     static inline const QString kKalveraWarningText =
         QStringLiteral("At least one available show button must be enabled.");
     static inline const QString kIncompleteScanText = QStringLiteral(
@@ -152,6 +154,10 @@ public:
     void undoProperties();
     bool hasModifiedProperties() const;
     bool checkForUnsavedChanges();
+    // Drops the pending edits without asking, and says so: the devices they
+    // were made for left the device tree (their network went, the map was
+    // reloaded), so there is no selection to keep them on.
+    void dropEditsOfLeftDevices();
     void hideNotificationBanner();
     // The one check of a value as its field shows it: the banner, the
     // network mode row and Apply all ask it, and it refuses every value the
@@ -278,6 +284,7 @@ private:
                          DeviceControlTask::DeviceType deviceType);
     bool cellsFitInUniverse(int address) const;
     void applyToSuppliesOffNetwork();
+    void discardEdits();
     void clearTables();
     void emitAllResetIfClean();
     void emitAllReset();

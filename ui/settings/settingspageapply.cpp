@@ -809,6 +809,22 @@ void SettingsPage::hideNotificationBanner()
     m_banner->hide();
 }
 
+void SettingsPage::discardEdits()
+{
+    clearTables();
+    forgetRefusedValues();
+    Q_EMIT resetProperty();
+    emitAllReset();
+}
+
+void SettingsPage::dropEditsOfLeftDevices()
+{
+    if (!hasModifiedProperties())
+        return;
+    discardEdits();
+    showTimedBanner(kEditsDroppedText, kInvalidBannerMs);
+}
+
 bool SettingsPage::checkForUnsavedChanges()
 {
     if (!hasModifiedProperties() || m_applying)
@@ -836,10 +852,7 @@ bool SettingsPage::checkForUnsavedChanges()
     message.defaultCustomIndex = 1;
     const PromptAnswer answer = Prompter::current()->message(nullptr, message);
     if (answer.customIndex == 0) {
-        clearTables();
-        forgetRefusedValues();
-        Q_EMIT resetProperty();
-        emitAllReset();
+        discardEdits();
         return true;
     }
     // An apply that was refused keeps the user where the edits are.
