@@ -126,19 +126,36 @@ bool isDottedAddress(const QString &value)
     return address.protocol() == QAbstractSocket::IPv4Protocol && address.toString() == value;
 }
 
+// The number form a device reports for a unicast target address: a whole
+// unsigned 32-bit decimal, digits only.
+bool isAddressNumber(const QString &value)
+{
+    bool ok = false;
+    value.toUInt(&ok);
+    return ok && !value.isEmpty()
+        && std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
+}
+
 // The device name is written as text, the IP address through an address
-// change, a unicast target address as its number; every other property by
-// its number.
+// change, a unicast target address as its number (typed dotted, or as the
+// number the device reports and keeps); every other property by its number.
 bool acceptsTextValue(const QString &token, const QString &value, bool *accepted, QString *accepts)
 {
     if (token == VyrexWriteInterface::kDeviceNameToken) {
         *accepted = true;
         return true;
     }
-    if (token == VyrexWriteInterface::kIpAddressToken || token == VyrexWriteInterface::kUnicastAddressToken) {
+    if (token == VyrexWriteInterface::kIpAddressToken) {
         *accepted = isDottedAddress(value);
         if (!*accepted)
             *accepts = QStringLiteral("an IPv4 address such as 192.168.1.20");
+        return true;
+    }
+    if (token == VyrexWriteInterface::kUnicastAddressToken) {
+        *accepted = isDottedAddress(value) || isAddressNumber(value);
+        if (!*accepted)
+            *accepts = QStringLiteral("an IPv4 address such as 192.168.1.20, or the number the device keeps "
+                                      "(0 to 4294967295)");
         return true;
     }
     return false;
@@ -279,7 +296,7 @@ bool VyrexWriteInterface::writeProperty(const QString &address, const QString &s
                                     .arg(address, propertyName, value, accepts);
         return false;
     }
-    write.deviceValue = write.token == kUnicastAddressToken
+    write.deviceValue = write.token == kUnicastAddressToken && isDottedAddress(value)
         ? addressNumber(value)
         : propertyMapper->toDeviceValueByToken(write.token, value.trimmed());
     write.writeAddresses = deviceDictionary->getWriteAddresses(write.serial, write.token);

@@ -326,14 +326,20 @@ void TestVyrexWriteInterface::acceptsValueSaysWhatIsTaken_data()
     QTest::newRow("IP address") << "00100001" << "IP Address" << "10.0.0.9" << "";
     QTest::newRow("IP address refused") << "00100001" << "IP Address" << "10.0.0.300"
                                         << "an IPv4 address such as 192.168.1.20";
-    // A unicast target address is typed dotted, whole, nothing around it.
+    // A unicast target address is typed dotted, whole, nothing around it,
+    // or given as the number the device reports (what a read shows).
+    const QString unicastAccepts =
+        QStringLiteral("an IPv4 address such as 192.168.1.20, or the number the device keeps (0 to 4294967295)");
     QTest::newRow("unicast address") << "00100001" << "Unicast IP Address" << "10.0.0.5" << "";
     QTest::newRow("unicast address with a blank") << "00100001" << "Unicast IP Address" << " 10.0.0.5"
-                                                  << "an IPv4 address such as 192.168.1.20";
+                                                  << unicastAccepts;
     QTest::newRow("unicast address with a sign") << "00100001" << "Unicast IP Address" << "10.0.0.+5"
-                                                 << "an IPv4 address such as 192.168.1.20";
-    QTest::newRow("unicast address as a number") << "00100001" << "Unicast IP Address" << "83886090"
-                                                 << "an IPv4 address such as 192.168.1.20";
+                                                 << unicastAccepts;
+    QTest::newRow("unicast address as a number") << "00100001" << "Unicast IP Address" << "83886090" << "";
+    QTest::newRow("unicast number too wide") << "00100001" << "Unicast IP Address" << "4294967296"
+                                             << unicastAccepts;
+    QTest::newRow("unicast number signed") << "00100001" << "Unicast IP Address" << "+83886090"
+                                           << unicastAccepts;
     QTest::newRow("number of no kind") << "0A0000FF" << "Wide Value" << "4294967295" << "";
     QTest::newRow("number of no kind refused") << "0A0000FF" << "Wide Value" << "-3"
                                                << "a whole number from 0 to 4294967295";
@@ -421,6 +427,11 @@ void TestVyrexWriteInterface::setWrites_data()
     // 10.0.0.5 as the device keeps it: 10 in the least significant byte.
     QTest::newRow("unicast address") << QStringLiteral("00100001") << QStringLiteral("Unicast IP Address")
                                      << QStringLiteral("10.0.0.5") << QStringLiteral("Set 533=83886090");
+    // The number a read reports is written back unchanged.
+    QTest::newRow("unicast address as its number") << QStringLiteral("00100001")
+                                                   << QStringLiteral("Unicast IP Address")
+                                                   << QStringLiteral("83886090")
+                                                   << QStringLiteral("Set 533=83886090");
     QTest::newRow("supply name") << QStringLiteral("00100001") << QStringLiteral("Device Name")
                                  << QStringLiteral("Hall North") << QStringLiteral("SetIdString Hall North");
 }
