@@ -172,6 +172,18 @@ private:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    // Program Addresses from a clean record, the question answered Yes and
+    // the end box Ok; the end box's title is `title`.
+    void programAnswered(const QString &title)
+    {
+        m_simulator->clearRecords();
+        m_prompter->answerMessage(QMessageBox::Yes);
+        m_prompter->answerMessage(QMessageBox::Ok);
+        clickProgramButton();
+        QCOMPARE(m_prompter->asked().last().title, title);
+        QVERIFY(m_prompter->unexpected().isEmpty());
+    }
+
     // The port row a fixture is listed under, clicked as the user does.
     void choosePortOf(const QString &serial)
     {
@@ -245,12 +257,9 @@ private Q_SLOTS:
         saveShot(m_window.get(), QStringLiteral("fixture-dragged"));
 
         step(QStringLiteral("program"));
-        m_simulator->clearRecords();
-        m_prompter->answerMessage(QMessageBox::Yes);
-        m_prompter->answerMessage(QMessageBox::Ok);
-        clickProgramButton();
-        QCOMPARE(m_prompter->asked().last().title, QStringLiteral("Addressing Complete"));
-        QVERIFY(m_prompter->unexpected().isEmpty());
+        programAnswered(QStringLiteral("Addressing Complete"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(dmxAddressWrites(), QStringList({"64=13", "65=00"}));
         QCOMPARE(treeAddress(kSerialFixture), kNewAddress);
         QCOMPARE(fixtureRow(kSerialFixture).data(AddressChangedRole).toInt(), 0);
@@ -305,13 +314,10 @@ private Q_SLOTS:
             dragFixture(fixture, fixture->startChannel() + 100);
             QVERIFY(fixture->startChannel() != fixture->originalChannel());
         }
-        m_simulator->clearRecords();
-        m_prompter->answerMessage(QMessageBox::Yes);
-        m_prompter->answerMessage(QMessageBox::Ok);
-        clickProgramButton();
-        QCOMPARE(m_prompter->asked().last().title, QStringLiteral("Error"));
+        programAnswered(QStringLiteral("Error"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(m_prompter->asked().last().text, QStringLiteral("Not all fixtures programmed successfully."));
-        QVERIFY(m_prompter->unexpected().isEmpty());
         QVERIFY(dmxAddressWrites().isEmpty());
         for (quint64 uid : moved) {
             const QModelIndex row = MainWindowLab::rowOf(m_window.get(), uid);
@@ -417,12 +423,9 @@ private Q_SLOTS:
         step(QStringLiteral("program-moved"));
         dragFixture(fixture, kReturnAddress - 1);
         QCOMPARE(fixture->startChannel(), kReturnAddress - 1);
-        m_simulator->clearRecords();
-        m_prompter->answerMessage(QMessageBox::Yes);
-        m_prompter->answerMessage(QMessageBox::Ok);
-        clickProgramButton();
-        QCOMPARE(m_prompter->asked().last().title, QStringLiteral("Addressing Complete"));
-        QVERIFY(m_prompter->unexpected().isEmpty());
+        programAnswered(QStringLiteral("Addressing Complete"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(dmxAddressWrites(), QStringList({"64=3b", "65=00"}));
         QCOMPARE(treeAddress(kSerialFixture), kReturnAddress);
         saveShot(m_window.get(), QStringLiteral("shown-again"));

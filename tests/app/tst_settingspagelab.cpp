@@ -218,6 +218,23 @@ private:
         return texts.join(QStringLiteral("; "));
     }
 
+    // Types `typed` into `field` on a settled page, leaves it with Tab and
+    // clicks Apply: what the banner said while the field showed the text,
+    // and after Apply.
+    void typeAndApply(QLineEdit *field, const QString &typed, QString &whileShown, QString &afterApply)
+    {
+        NotificationBanner *banner = settingsPage()->banner();
+        auto *apply = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonApply"));
+        settleAndClear();
+        WindowDriver::clickAndType(field, typed);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(field->text(), typed);
+        whileShown = banner->isVisible() ? banner->text() : QString();
+        QVERIFY(apply->isVisible());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        afterApply = banner->isVisible() ? banner->text() : QString();
+    }
+
     // The three fixtures of the first port selected in the tree (a click,
     // then Ctrl+clicks), their properties read (Alt+D), the page clean.
     void selectPortOneFixtures()
@@ -326,19 +343,14 @@ private Q_SLOTS:
         step(QStringLiteral("gateway-refused-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
         QLineEdit *gateway = gatewayEdit();
         QVERIFY(gateway);
-        NotificationBanner *banner = settingsPage()->banner();
-        auto *apply = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonApply"));
-        settleAndClear();
-        WindowDriver::clickAndType(gateway, typed);
-        QTest::keyClick(gateway, Qt::Key_Tab);
-        QCOMPARE(gateway->text(), typed);
         // What the banner said while the field showed the text, and after
         // Apply: checked once the record has been watched, so that the
         // bytes the supply received are told first.
-        const QString whileShown = banner->isVisible() ? banner->text() : QString();
-        QVERIFY(apply->isVisible());
-        QTest::mouseClick(apply, Qt::LeftButton);
-        const QString afterApply = banner->isVisible() ? banner->text() : QString();
+        QString whileShown;
+        QString afterApply;
+        typeAndApply(gateway, typed, whileShown, afterApply);
+        if (QTest::currentTestFailed())
+            return;
         const QString shownAfterApply = gateway->text();
         saveShot(m_window.get(), QStringLiteral("gateway-refused-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
         QTest::qWait(kRefusedWatchMs);
@@ -404,17 +416,12 @@ private Q_SLOTS:
         QVERIFY(mask);
         const QString shown = mask->text();
         const QString stored = storedProperty(kMaskRow);
-        NotificationBanner *banner = settingsPage()->banner();
-        auto *apply = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonApply"));
-        settleAndClear();
         const QString typed = QStringLiteral("255.255.0.0");
-        WindowDriver::clickAndType(mask, typed);
-        QTest::keyClick(mask, Qt::Key_Tab);
-        QCOMPARE(mask->text(), typed);
-        const QString whileShown = banner->isVisible() ? banner->text() : QString();
-        QVERIFY(apply->isVisible());
-        QTest::mouseClick(apply, Qt::LeftButton);
-        const QString afterApply = banner->isVisible() ? banner->text() : QString();
+        QString whileShown;
+        QString afterApply;
+        typeAndApply(mask, typed, whileShown, afterApply);
+        if (QTest::currentTestFailed())
+            return;
         saveShot(m_window.get(), QStringLiteral("mask-refused"));
         QTest::qWait(kRefusedWatchMs);
         QVERIFY(waitForTasks());
