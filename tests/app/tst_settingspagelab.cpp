@@ -218,6 +218,18 @@ private:
         return texts.join(QStringLiteral("; "));
     }
 
+    // Watches the supply's record for the time a refused edit is given, then
+    // checks that no Set reached it.
+    void expectNoSetSent()
+    {
+        QTest::qWait(kRefusedWatchMs);
+        QVERIFY(waitForTasks());
+        const QList<SetRecord> written = sets();
+        QVERIFY2(written.isEmpty(), qPrintable(QStringLiteral("Set of token %1 to %2 sent")
+                                                    .arg(written.value(0).token)
+                                                    .arg(written.value(0).value)));
+    }
+
     // Types `typed` into `field` on a settled page, leaves it with Tab and
     // clicks Apply: what the banner said while the field showed the text,
     // and after Apply.
@@ -353,12 +365,9 @@ private Q_SLOTS:
             return;
         const QString shownAfterApply = gateway->text();
         saveShot(m_window.get(), QStringLiteral("gateway-refused-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
-        QTest::qWait(kRefusedWatchMs);
-        QVERIFY(waitForTasks());
-        const QList<SetRecord> written = sets();
-        QVERIFY2(written.isEmpty(), qPrintable(QStringLiteral("Set of token %1 to %2 sent")
-                                                    .arg(written.value(0).token)
-                                                    .arg(written.value(0).value)));
+        expectNoSetSent();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(whileShown, refusal(typed));
         QCOMPARE(afterApply, refusal(typed));
         QCOMPARE(shownAfterApply, QStringLiteral("0.0.0.0"));
@@ -423,12 +432,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         saveShot(m_window.get(), QStringLiteral("mask-refused"));
-        QTest::qWait(kRefusedWatchMs);
-        QVERIFY(waitForTasks());
-        const QList<SetRecord> written = sets();
-        QVERIFY2(written.isEmpty(), qPrintable(QStringLiteral("Set of token %1 to %2 sent")
-                                                    .arg(written.value(0).token)
-                                                    .arg(written.value(0).value)));
+        expectNoSetSent();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(storedProperty(kMaskRow), stored);
         QCOMPARE(whileShown, refusal(typed, kMaskRow));
         QCOMPARE(afterApply, refusal(typed, kMaskRow));
