@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test suite with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs it with CTest. Exits non-zero on any
-# failure. Extra arguments go to ctest (for example: ./test.sh -R tst_vyrexheader).
+# UndefinedBehaviorSanitizer and runs it with CTest. The project's libraries
+# are built shared there, which keeps the build to a few gigabytes. Exits
+# non-zero on any failure. Extra arguments go to ctest (for example:
+# ./test.sh -R tst_vyrexheader).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,7 +15,8 @@ BUILD_DIR=${BUILD_DIR:-build-tests}
 cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
     -DSOLVANE_BUILD_TESTS=ON \
-    -DSOLVANE_SANITIZE=ON
+    -DSOLVANE_SANITIZE=ON \
+    -DSOLVANE_SHARED_LIBS=ON
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

@@ -9,8 +9,9 @@
 // The built programs hold set-opcode's default access code only as its
 // digest: its text is in none of them, neither as 8-bit text nor as the
 // UTF-16 or UTF-32 of string literals. The programs are the ones listed in
-// BUILT_PROGRAMS ("|" between paths); this test holds the code itself, so it
-// never scans its own file.
+// BUILT_PROGRAMS ("|" between paths), with the project's libraries when they
+// are built shared; this test holds the code itself, so it never scans its
+// own file.
 class TestBuiltPrograms : public QObject
 {
     Q_OBJECT
@@ -73,8 +74,13 @@ void TestBuiltPrograms::holdNoDefaultCode()
 void TestBuiltPrograms::vyrexCliHoldsTheDigest()
 {
     const QByteArray digest = QCryptographicHash::hash(QByteArray(kDefaultAccessCode), QCryptographicHash::Sha256);
-    const QByteArray program = contents(QStringLiteral(VYREXCLI_PROGRAM));
-    QVERIFY(!program.isEmpty());
+    // VyrexCli, and its library when that is built shared.
+    QByteArray program;
+    for (const QString &path : QStringLiteral(VYREXCLI_FILES).split(u'|', Qt::SkipEmptyParts)) {
+        const QByteArray part = contents(path);
+        QVERIFY2(!part.isEmpty(), qPrintable(path));
+        program += part;
+    }
     QVERIFY(program.contains(digest));
     QVERIFY(program.contains(utf16(QStringLiteral("requires shared secret"))));
 }
