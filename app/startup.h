@@ -37,8 +37,8 @@ bool applyStyleSheet(const QString &path);
 // The start of Solvane on an existing application object, in order: quit
 // when the last window closes, the colour-profile database, the identity
 // and version, the window resources and their fonts, the resource trees,
-// the style sheet, the colour library's save-failure box, the splash (closed after 2000 ms on `clock`) and the
-// shown main window. SIGTERM and
+// the style sheet, the colour library's save-failure box, the splash
+// (closed after 2000 ms on `clock`) and the shown main window. SIGTERM and
 // SIGINT end every event loop from then on, start-up dialogs included, and
 // never ask the window's close question; quitting ends the keypad's HTTP
 // thread after the window's own quit handling.

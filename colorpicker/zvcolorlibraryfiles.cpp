@@ -4,9 +4,10 @@
 // The user file is written through WholeFileWriter: it is replaced only when
 // the whole text was made and reached the disk; a failed save keeps the file
 // as it was and is announced once (userFileNotSaved). A user file that
-// exists but cannot be read is kept as it is (and copied to "userColors.xml.bak"): saving is
-// refused with a warning until a readable user file was loaded, so the
-// user's lists are never overwritten by the few colours of this session.
+// exists but cannot be read is kept as it is (and copied to
+// "userColors.xml.bak"): saving is refused with a warning until a readable
+// user file was loaded, so the user's lists are never overwritten by the few
+// colours of this session.
 
 #include "colorpickerlog.h"
 #include "fs3projecthelper.h"

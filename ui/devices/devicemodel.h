@@ -85,7 +85,6 @@ public Q_SLOTS:
     void handleClearModel(QString networkName);
 
 private:
-    bool m_rowsLeaving = false;
     QModelIndex indexOfItem(DeviceItem *item) const;
     // The fixture row of a light uid: light changes never touch supply rows.
     QModelIndex findFixtureIndex(quint64 uid) const;
@@ -102,6 +101,7 @@ private:
     QPointer<MapModel> m_mapModel;
     // uid -> supply and fixture rows carrying it, in the order they came.
     QHash<quint64, QList<DeviceItem *>> m_itemsById;
+    bool m_rowsLeaving = false;
 };
 
 // The number of rows two levels below parent: the sum of rowCount of every
