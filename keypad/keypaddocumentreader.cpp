@@ -3,6 +3,7 @@
 #include "comm.h"
 #include "kalveraeffect.h"
 #include "kalveraeffectfactory.h"
+#include "keypadaddress.h"
 #include "keypadconstants.h"
 #include "keypadfilecheck.h"
 #include "keypadlog.h"
@@ -53,16 +54,6 @@ void fileWarning(const QString &title, const QString &fileName, const QString &r
 
 KeypadDocumentReader::KeypadDocumentReader(bool fromFile) : m_fromFile(fromFile) {}
 
-QString KeypadDocumentReader::addressText(qint64 number)
-{
-    const quint32 value = quint32(qint32(number));
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(value & 0xFFu)
-        .arg((value >> 8) & 0xFFu)
-        .arg((value >> 16) & 0xFFu)
-        .arg((value >> 24) & 0xFFu);
-}
-
 int KeypadDocumentReader::effectType(const QString &name)
 {
     for (int type = KalveraEffect::FixedColor; type <= KalveraEffect::RandomColor; ++type) {
@@ -104,7 +95,7 @@ bool KeypadDocumentReader::parseIfconfig(const QJsonObject &o)
         return found;
     };
     if (present("ip"))
-        s->setIpAddress(addressText(o.value("ip").toInteger()), true);
+        s->setIpAddress(KeypadAddress::fromNumber(o.value("ip").toInteger()), true);
     present("gateway");
     present("netmask");
     if (present("id_string"))
@@ -128,7 +119,7 @@ bool KeypadDocumentReader::parseIfconfig(const QJsonObject &o)
     if (present("dmx_unicast"))
         s->setDMXUnicast(flag(o, "dmx_unicast"), true);
     if (present("dmx_unicast_ip"))
-        s->setDMXUnicastIpAddress(addressText(o.value("dmx_unicast_ip").toInteger()), true);
+        s->setDMXUnicastIpAddress(KeypadAddress::fromNumber(o.value("dmx_unicast_ip").toInteger()), true);
     return any;
 }
 

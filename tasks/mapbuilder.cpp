@@ -3,6 +3,7 @@
 #include "comm.h"
 #include "datasupply.h"
 #include "devicedictionary.h"
+#include "keypadaddress.h"
 #include "light.h"
 #include "mapmodel.h"
 #include "modelconstants.h"
@@ -96,6 +97,22 @@ QHash<QString, QStringList> tableOf(const QList<QPair<QString, QString>> &device
     for (const auto &pair : devices)
         table[pair.first].append(pair.second);
     return table;
+}
+
+// A read reports the keypad's unicast target address as the keypad's number
+// of it ("83886090" is 10.0.0.5); the settings keep, show and send it dotted,
+// so the number is turned into its address here. A text that is neither
+// leaves the settings' address as it was.
+void takeUnicastAddress(SystemConfiguration *settings, const QString &value)
+{
+    const std::optional<QString> address = KeypadAddress::unicastText(value);
+    if (!address) {
+        qCWarning(lcTasks).noquote() << QStringLiteral("Keypad unicast address \"%1\" is no IPv4 address; the "
+                                                       "keypad settings keep \"%2\"")
+                                            .arg(value, settings->dmxUnicastIpAddress());
+        return;
+    }
+    settings->setDMXUnicastIpAddress(*address, false);
 }
 
 } // namespace
@@ -658,9 +675,8 @@ void MapBuilder::applyKeypadConfiguration(DataSupply *supply)
     const QString oldUnicastAddress = settings->dmxUnicastIpAddress();
     const QString mode = supply->getProperty(kNetworkMode);
     settings->setDMXUnicast(mode == kUnicast, false);
-    const QString unicastAddress = supply->getProperty(kUnicastIpAddress);
-    settings->setDMXUnicastIpAddress(unicastAddress, false);
-    const bool wait = (!wasUnicast && mode == kUnicast) || unicastAddress != oldUnicastAddress;
+    takeUnicastAddress(settings, supply->getProperty(kUnicastIpAddress));
+    const bool wait = (!wasUnicast && mode == kUnicast) || settings->dmxUnicastIpAddress() != oldUnicastAddress;
 
     if (buttonMode == kBrightnessPanelMode) {
         if (!settings->scene1CheckBoxState() && !settings->scene2CheckBoxState() && !settings->scene3CheckBoxState()

@@ -291,12 +291,41 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("wait");
-        QTest::newRow("broadcast to unicast") << false << "" << "Unicast" << "198.18.0.50" << true;
-        QTest::newRow("unicast, same address") << true << "198.18.0.50" << "Unicast" << "198.18.0.50" << false;
-        QTest::newRow("unicast, other address") << true << "198.18.0.50" << "Unicast" << "198.18.0.51" << true;
-        QTest::newRow("broadcast stays") << false << "198.18.0.50" << "Broadcast" << "198.18.0.50" << false;
-        QTest::newRow("unicast to broadcast") << true << "198.18.0.50" << "Broadcast" << "198.18.0.50" << false;
-        QTest::newRow("mode case matters") << false << "198.18.0.50" << "unicast" << "198.18.0.50" << false;
+        // What the settings keep, and what the keypad is sent as its number
+        // (first octet in the least significant byte; -1: no address sent).
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("sent");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("broadcast to unicast")
+            << false << "" << "Unicast" << "198.18.0.50" << true << "198.18.0.50" << qint64(838865606) << false;
+        QTest::newRow("unicast, same address")
+            << true << "198.18.0.50" << "Unicast" << "198.18.0.50" << false << "198.18.0.50" << qint64(838865606)
+            << false;
+        QTest::newRow("unicast, other address")
+            << true << "198.18.0.50" << "Unicast" << "198.18.0.51" << true << "198.18.0.51" << qint64(855642822)
+            << false;
+        QTest::newRow("broadcast stays")
+            << false << "198.18.0.50" << "Broadcast" << "198.18.0.50" << false << "198.18.0.50" << qint64(-1) << false;
+        QTest::newRow("unicast to broadcast")
+            << true << "198.18.0.50" << "Broadcast" << "198.18.0.50" << false << "198.18.0.50" << qint64(-1) << false;
+        QTest::newRow("mode case matters")
+            << false << "198.18.0.50" << "unicast" << "198.18.0.50" << false << "198.18.0.50" << qint64(-1) << false;
+        // A read reports the address as the keypad's number of it:
+        // 83886090 is 10.0.0.5, and the keypad gets the same number back.
+        QTest::newRow("broadcast to unicast, address read as a number")
+            << false << "" << "Unicast" << "83886090" << true << "10.0.0.5" << qint64(83886090) << false;
+        QTest::newRow("unicast, same address read as a number")
+            << true << "10.0.0.5" << "Unicast" << "83886090" << false << "10.0.0.5" << qint64(83886090) << false;
+        QTest::newRow("broadcast, address read as a number")
+            << false << "" << "Broadcast" << "83886090" << true << "10.0.0.5" << qint64(-1) << false;
+        // A text that is no address leaves the settings' address as it was.
+        QTest::newRow("unicast, no address")
+            << true << "10.0.0.5" << "Unicast" << "10.0.0.300" << false << "10.0.0.5" << qint64(83886090) << true;
+        QTest::newRow("unicast, number too wide")
+            << true << "10.0.0.5" << "Unicast" << "4294967296" << false << "10.0.0.5" << qint64(83886090) << true;
+        // None reported: none kept, and the keypad gets 0, as before.
+        QTest::newRow("unicast, none reported")
+            << true << "10.0.0.5" << "Unicast" << "" << true << "" << qint64(0) << false;
     }
     void networkModeWait()
     {
@@ -305,15 +334,49 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(QString, address);
         QFETCH(bool, wait);
+        QFETCH(QString, stored);
+        QFETCH(qint64, sent);
+        QFETCH(bool, refused);
         resetSettings(wasUnicast, oldAddress);
         QVERIFY(addKeypad(keypadProperties(mode, address)));
         QSignalSpy waits(m_builder.get(), &MapBuilder::signalWaitTimer);
+        if (refused)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Keypad unicast address \"%1\" is no IPv4 "
+                                                                         "address; the keypad settings keep \"%2\"")
+                                                              .arg(address, oldAddress)));
         m_builder->handleDeviceWriteEnd(kKeypadText, 2);
         QCOMPARE(waits.count(), wait ? 1 : 0);
         if (wait)
             QCOMPARE(waits.first(), (QList<QVariant>{30000, QString()}));
         QCOMPARE(SystemConfiguration::instance()->dmxUnicast(), mode == "Unicast");
-        QCOMPARE(SystemConfiguration::instance()->dmxUnicastIpAddress(), address);
+        QCOMPARE(SystemConfiguration::instance()->dmxUnicastIpAddress(), stored);
+        // The ifconfig document, then its save_settings follow-up.
+        const QList<Entry> ifconfig = postsTo("/api/v1/ifconfig.js");
+        QCOMPARE(ifconfig.size(), 2);
+        QCOMPARE(ifconfig.at(1).body, QStringLiteral(R"({"save_settings":true})"));
+        const QJsonObject body = QJsonDocument::fromJson(ifconfig.first().body.toUtf8()).object();
+        QCOMPARE(body.value("dmx_unicast").toBool(), mode == "Unicast");
+        QCOMPARE(body.contains("dmx_unicast_ip"), sent >= 0);
+        if (sent >= 0)
+            QCOMPARE(body.value("dmx_unicast_ip").toInteger(), sent);
+    }
+
+    // Another kind of device lists the unicast address too (an Ethernet
+    // bridge): its read number stays on its supply as reported, and its
+    // write end leaves the keypad settings and the keypad alone.
+    void anotherDevicesUnicastNumberStaysAsRead()
+    {
+        constexpr quint64 kBridgeSerial = 0x00200001;
+        const QString bridgeAddress = QStringLiteral("198.18.0.9");
+        resetSettings(true, QStringLiteral("10.0.0.9"));
+        m_builder->handleDiscoveredNVU(supply(kBridgeSerial, bridgeAddress));
+        m_builder->handleQueryResult(bridgeAddress, QStringLiteral("00200001"), QStringLiteral("Unicast IP Address"),
+                                     QStringLiteral("83886090"));
+        QCOMPARE(m_model->getDataSupply(kBridgeSerial)->getProperty(QStringLiteral("Unicast IP Address")),
+                 QStringLiteral("83886090"));
+        m_builder->handleDeviceWriteEnd(QStringLiteral("00200001"), 2);
+        QCOMPARE(SystemConfiguration::instance()->dmxUnicastIpAddress(), QStringLiteral("10.0.0.9"));
+        QVERIFY(entries().isEmpty());
     }
 
     void panelMode2ForcesButtons5And6()
