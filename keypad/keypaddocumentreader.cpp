@@ -296,13 +296,21 @@ QJsonObject KeypadDocumentReader::fileObject()
     };
 }
 
+// A file that cannot be opened is told as such; one opened and then not
+// written whole (a full disk, say) is told with the writer's reason, and
+// the file saved before stays as it was.
 bool KeypadDocumentReader::saveFile(const QString &fileName)
 {
     if (fileName.isEmpty())
         return false;
-    QString error;
-    if (WholeFileWriter::save(fileName, QJsonDocument(fileObject()).toJson(QJsonDocument::Indented), &error))
+    WholeFileWriter file(fileName);
+    if (!file.open()) {
+        fileWarning(tr("Save Error"), fileName, file.errorString());
+        return false;
+    }
+    file.write(QJsonDocument(fileObject()).toJson(QJsonDocument::Indented));
+    if (file.commit())
         return true;
-    fileWarning(tr("Save Error"), fileName, error);
+    KeypadSeams::warn(tr("Save Error"), tr("Cannot write file %1:\n%2.").arg(fileName, file.errorString()));
     return false;
 }
