@@ -427,7 +427,9 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor(
                      [&] { return keypadSets().contains(unicastSet) && keypadSets().contains(modeSet); }, kWaitMs),
                  qPrintable(keypadSets().join(", ")));
-        QCOMPARE(keypadSets().size(), 2);
+        // Nothing else was set (a Set sent again after a late answer is the same Set).
+        for (const QString &set : keypadSets())
+            QVERIFY2(set == unicastSet || set == modeSet, qPrintable(set));
         QVERIFY(QTest::qWaitFor([&] { return keypadPosts("/api/v1/ifconfig.js").size() > ifconfigBefore; }, kWaitMs));
         QVERIFY(keypadQueueSettled());
         // The ifconfig document, then its save_settings follow-up.
