@@ -282,6 +282,63 @@ private Q_SLOTS:
         QCOMPARE(light(serial)->getProperty(kDmx), QString::number(address));
     }
 
+    // A fixture kept as a 0-based offset at the last channel goes out as
+    // 512 and reads back as it was: unchanged, nothing is written; moved
+    // meanwhile, the file puts it back, and its EEPROM takes 511 (the
+    // offset) where a fixture that keeps the address takes 512.
+    void exportReadBackKeepsTheLastChannel_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<int>("deviceValue"); // -1: nothing written
+        QTest::newRow("offset fixture, unchanged") << CsvTest::kLinearSerial << false << -1;
+        QTest::newRow("offset fixture, moved") << CsvTest::kLinearSerial << true << 511;
+        QTest::newRow("address fixture, unchanged") << CsvTest::kCoveSerial << false << -1;
+        QTest::newRow("address fixture, moved") << CsvTest::kCoveSerial << true << 512;
+    }
+    void exportReadBackKeepsTheLastChannel()
+    {
+        QFETCH(quint64, serial);
+        QFETCH(bool, moved);
+        QFETCH(int, deviceValue);
+        if (serial == CsvTest::kLinearSerial)
+            CsvTest::addLight(*m_model, m_model->getDataSupply(10), serial, QStringLiteral("Strip"), 511);
+        light(serial)->setProperty(kDmx, QStringLiteral("512"));
+        QCOMPARE(light(serial)->getChannel(), 511);
+        const QString serialText = serialNumberToString(serial);
+        const QString file = m_dir->filePath(QStringLiteral("last.csv"));
+        QVERIFY(m_handler->exportCsv(file));
+        const QByteArray line = QStringLiteral("10.0.0.1,,%1,%2,512\r\n")
+                                    .arg(light(serial)->getName(), serialText)
+                                    .toUtf8();
+        QVERIFY2(CsvTest::fileContents(file).contains(line), CsvTest::fileContents(file).constData());
+        if (moved)
+            light(serial)->setProperty(kDmx, QStringLiteral("100"));
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        QVERIFY(m_handler->importCsv(file));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Import Process Complete"));
+        // The EEPROM bytes of the value, low byte first.
+        quint32 written = 0;
+        int bytes = 0;
+        const QString marker = QStringLiteral(" EEWrite %1 ").arg(serialText);
+        for (const QString &sentLine : sent()) {
+            if (!sentLine.contains(marker))
+                continue;
+            written |= sentLine.section(QLatin1String("=0x"), 1).toUInt(nullptr, 16) << (8 * bytes++);
+        }
+        if (deviceValue < 0) {
+            QCOMPARE(sent(), QStringList{});
+        } else {
+            QCOMPARE(bytes, 2);
+            QCOMPARE(written, quint32(deviceValue));
+        }
+        QCOMPARE(light(serial)->getProperty(kDmx), QStringLiteral("512"));
+        QCOMPARE(light(serial)->getChannel(), 511);
+    }
+
     // Devices are reached only on the current network, and the import never
     // switches networks: a write to a device of another network (or of no
     // network) is not sent at all, neither its frames nor the broadcasts of
