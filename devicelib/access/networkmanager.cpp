@@ -266,19 +266,44 @@ bool NetworkManager::send(const QString &address, const QByteArray &datagram, Pr
     bool broadcast = false;
     {
         QMutexLocker locker(&m_lock);
-        const auto found = m_sockets.find(m_currentInterface);
-        if (m_currentInterface.isEmpty() || found == m_sockets.end())
+        if (!goesOutLocked(address, &broadcast))
             return false;
-        sockets = found->second;
-        broadcast = address.isEmpty() || address == m_currentInterface
-            || address == QLatin1String(ProtocolPort::kLimitedBroadcast);
-        if (!broadcast && !isOnCurrentNetworkLocked(address))
-            return false;
+        sockets = m_sockets.find(m_currentInterface)->second;
     }
     // The sockets live until the process ends and serialise their own writes,
     // so the write itself runs outside the lock.
     return broadcast ? sendBroadcast(sockets, datagram, protocol)
                      : sendUnicast(sockets, address, datagram, protocol);
+}
+
+// The one rule of every send: there is a current interface with sockets,
+// and the address is a broadcast (none, the interface's own, the limited
+// broadcast) or lies on the current network.
+bool NetworkManager::goesOutLocked(const QString &address, bool *broadcast)
+{
+    if (m_currentInterface.isEmpty() || m_sockets.find(m_currentInterface) == m_sockets.end())
+        return false;
+    *broadcast = address.isEmpty() || address == m_currentInterface
+        || address == QLatin1String(ProtocolPort::kLimitedBroadcast);
+    return *broadcast || isOnCurrentNetworkLocked(address);
+}
+
+DeviceTransport::Reach NetworkManager::reachOf(const QString &address)
+{
+    QMutexLocker locker(&m_lock);
+    bool broadcast = false;
+    if (goesOutLocked(address, &broadcast))
+        return Reach::CurrentNetwork;
+    const quint32 target = ipv4Value(address);
+    for (const auto &[local, entry] : m_addressEntries) {
+        if (local == m_currentInterface || target == 0)
+            continue;
+        const quint32 own = entry->ip().toIPv4Address();
+        const quint32 mask = entry->netmask().toIPv4Address();
+        if (target == own || ((own & mask) <= target && target <= (own | ~mask)))
+            return Reach::OtherNetwork;
+    }
+    return Reach::NoNetwork;
 }
 
 bool NetworkManager::sendBroadcast(const AddressSockets &sockets, const QByteArray &datagram,

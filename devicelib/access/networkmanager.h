@@ -65,6 +65,9 @@ public:
 
     bool send(const QString &address, const QByteArray &datagram, Protocol protocol);
     bool sendDatagram(Protocol protocol, const QString &address, const QByteArray &datagram) override;
+    // By the rule send follows; an address it refuses is placed on another
+    // listed address's subnet or on none.
+    Reach reachOf(const QString &address) override;
     bool broadcastOnInterface(const QString &localAddress, const QByteArray &datagram, Protocol protocol);
     void setLimitedBroadcast(bool limited);
     bool isAddressOnCurrentNetwork(const QString &address);
@@ -107,6 +110,7 @@ private:
     bool sendUnicast(const AddressSockets &sockets, const QString &address, const QByteArray &datagram,
                      Protocol protocol);
     bool isOnCurrentNetworkLocked(const QString &address);
+    bool goesOutLocked(const QString &address, bool *broadcast);
 
     mutable QMutex m_lock;
     std::map<std::pair<quint32, quint32>, bool> m_networkCache;

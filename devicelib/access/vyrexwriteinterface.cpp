@@ -206,6 +206,11 @@ QHash<QString, QString> VyrexWriteInterface::pendingIpChangeTable() const
     return pendingIpChanges;
 }
 
+DeviceTransport::Reach VyrexWriteInterface::reachOf(const QString &address) const
+{
+    return transport ? transport->reachOf(address) : DeviceTransport::Reach::NoNetwork;
+}
+
 bool VyrexWriteInterface::send(const QString &address, const QByteArray &datagram)
 {
     // A builder that refused its input gives no bytes: nothing is sent, and

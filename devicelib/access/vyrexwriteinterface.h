@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clockedobject.h"
+#include "devicetransport.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,7 +15,6 @@
 #include <utility>
 
 class DeviceDictionary;
-class DeviceTransport;
 class PropertyMapper;
 class VyrexReadInterface;
 
@@ -105,6 +105,10 @@ public:
                         PropertyMapper *propertyMapper, DeviceTransport *transport,
                         QObject *parent = nullptr);
     ~VyrexWriteInterface() override;
+
+    // Where writes to a device at `address` go, as the transport answers
+    // (DeviceTransport::reachOf); without a transport nothing goes anywhere.
+    DeviceTransport::Reach reachOf(const QString &address) const;
 
     // Refuses, sending nothing, a value acceptsValue does not accept.
     bool writeProperty(const QString &address, const QString &serialNumber,

@@ -7,6 +7,7 @@
 #include "vyrexheader.h"
 
 #include <QNetworkInterface>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -388,6 +389,44 @@ private Q_SLOTS:
         QCOMPARE(m_manager->isAddressOnCurrentNetwork(address), onNetwork);
         QCOMPARE(m_manager->isAddressOnCurrentNetwork(address), onNetwork);   // read back from the cache
         QCOMPARE(m_manager->getLocalAddressFor(address), onNetwork ? net(0) : QString());
+    }
+
+    // Where a device-protocol datagram goes, as a caller asks before it
+    // writes: what send takes is on the current network; what it refuses
+    // lies on the other lab network or on none.
+    void reachOf_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("reach");
+        const int here = int(DeviceTransport::Reach::CurrentNetwork);
+        const int other = int(DeviceTransport::Reach::OtherNetwork);
+        const int none = int(DeviceTransport::Reach::NoNetwork);
+        QTest::newRow("own address") << 0 << net(0) << here;
+        QTest::newRow("peer") << 0 << peerAddress(1) << here;
+        QTest::newRow("subnet broadcast") << 0 << "198.18.0.255" << here;
+        QTest::newRow("broadcast") << 0 << "" << here;
+        QTest::newRow("peer of the other network") << 0 << peerAddress(2) << other;
+        QTest::newRow("other network's own address") << 0 << net(1) << other;
+        QTest::newRow("other network's broadcast") << 0 << "198.18.1.255" << other;
+        QTest::newRow("outside every lab subnet") << 0 << "198.19.0.5" << none;
+        QTest::newRow("no address") << 0 << "0.0.0.0" << none;
+        QTest::newRow("not an address") << 0 << "device-7" << none;
+        QTest::newRow("other network current, its peer") << 1 << peerAddress(2) << here;
+        QTest::newRow("other network current, first peer") << 1 << peerAddress(1) << other;
+    }
+
+    void reachOf()
+    {
+        QFETCH(int, current);
+        QFETCH(QString, address);
+        QFETCH(int, reach);
+        m_manager->setCurrentNetworkInterface(net(current));
+        const auto restore = qScopeGuard([this] { m_manager->setCurrentNetworkInterface(net(0)); });
+        QCOMPARE(int(m_manager->reachOf(address)), reach);
+        // One rule: the send goes exactly where the answer says it does.
+        QCOMPARE(m_manager->send(address, QByteArray("reach"), NetworkManager::VYREX),
+                 reach == int(DeviceTransport::Reach::CurrentNetwork));
     }
 
     void receivedDatagramsRelayedOnce_data()
