@@ -504,21 +504,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("switches"); // radio buttons clicked after typing
         QTest::addColumn<PropertiesHash_T>("written");
         QTest::addColumn<QString>("shown"); // the address field after Apply
+        // The banner once the address is typed (empty: none shown).
+        QTest::addColumn<QString>("bannerWhileTyped");
         const QString mode = QStringLiteral("Network Mode");
         const QString address = PropertyNetworkMode::kAddressProperty;
         QTest::newRow("partial address, then Broadcast")
             << QStringLiteral("10.1.2.3") << QStringLiteral("Unicast") << QStringLiteral("10.0.0.") << "Broadcast"
-            << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}}) << QStringLiteral("10.1.2.3");
+            << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}}) << QStringLiteral("10.1.2.3")
+            << QStringLiteral("ERROR: Invalid property value entered.  Unicast IP Address cannot be set to 10.0.0..");
         QTest::newRow("whole address, then Broadcast")
             << QStringLiteral("10.1.2.3") << QStringLiteral("Unicast") << QStringLiteral("10.0.0.9") << "Broadcast"
             << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}, {address, QStringLiteral("10.0.0.9")}})
-            << QStringLiteral("10.0.0.9");
+            << QStringLiteral("10.0.0.9") << QString();
         QTest::newRow("no stored address, Unicast then Broadcast")
             << QString() << QStringLiteral("Broadcast") << QString() << "Unicast,Broadcast"
-            << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}}) << QString();
+            << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}}) << QString() << QString();
         QTest::newRow("whole address with leading zeros")
             << QStringLiteral("10.1.2.3") << QStringLiteral("Unicast") << QStringLiteral("010.000.0.05") << ""
-            << PropertiesHash_T({{address, QStringLiteral("10.0.0.5")}}) << QStringLiteral("10.0.0.5");
+            << PropertiesHash_T({{address, QStringLiteral("10.0.0.5")}}) << QStringLiteral("10.0.0.5") << QString();
     }
 
     void keypadNetworkModeWritesWhatTheRowShows()
@@ -529,6 +532,7 @@ private Q_SLOTS:
         QFETCH(QString, switches);
         QFETCH(PropertiesHash_T, written);
         QFETCH(QString, shown);
+        QFETCH(QString, bannerWhileTyped);
         SystemConfiguration::instance()->setDMXUnicastIpAddress(stored, false);
         addSupply(*m_model, 1, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"),
                   {{QStringLiteral("Network Mode"), mode}}, ModelConstants::kModeVyrexUnicast, 0xFDB60001);
@@ -540,8 +544,7 @@ private Q_SLOTS:
         QCOMPARE(address->text(), stored);
         if (!typed.isEmpty()) {
             clickAndType(address, typed);
-            QCOMPARE(m_page->banner()->isVisible(), !m_page->isAcceptedValue(PropertyNetworkMode::kAddressProperty,
-                                                                             typed));
+            QCOMPARE(m_page->banner()->isVisible() ? m_page->banner()->text() : QString(), bannerWhileTyped);
         }
         const QList<QRadioButton *> buttons = row->findChildren<QRadioButton *>();
         for (const QString &text : switches.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
