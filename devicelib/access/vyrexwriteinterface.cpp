@@ -284,8 +284,13 @@ bool VyrexWriteInterface::writeProperty(const QString &address, const QString &s
     ResolvedWrite write;
     write.sequence = SequenceNumberGenerator::instance().next();
     write.serial = serialNumberFromString(serialNumber);
-    if (!writesDevice(deviceDictionary, write.serial) || !propertyMapper)
+    if (!propertyMapper)
         return false;
+    if (!writesDevice(deviceDictionary, write.serial)) {
+        qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR] %1, Write, %2: no write reaches device \"%3\"")
+                                    .arg(address, propertyName, serialNumber);
+        return false;
+    }
 
     write.token = writeTokenOf(deviceDictionary, propertyMapper, write.serial, propertyName);
     // A value that does not read as the property's kind, or lies outside its
