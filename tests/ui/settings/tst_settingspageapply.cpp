@@ -623,6 +623,11 @@ private Q_SLOTS:
         QTest::newRow("fixtures of one type") << Uids{11, 12} << Uids{} << curve << false;
         QTest::newRow("fixtures of two types, colours apart") << Uids{11, 13} << Uids{} << channel << false;
         QTest::newRow("supply alone") << Uids{} << Uids{1} << curve << false;
+        QTest::newRow("supplies of two types") << Uids{} << Uids{1, 3} << curve << true;
+        // The USB supply gets its own write, the other the network write.
+        QTest::newRow("USB supply beside a network supply") << Uids{} << Uids{1, 2} << curve << false;
+        // Written as before: the network refuses what it cannot reach.
+        QTest::newRow("supply off the current network") << Uids{} << Uids{4} << curve << false;
     }
 
     void devicesNotWrittenTogetherAreRefusedWhole()
@@ -636,6 +641,10 @@ private Q_SLOTS:
         const Properties held = {{curve, QStringLiteral("Linear")}, {channel, QStringLiteral("0")}};
         addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"), held);
         addSupply(*m_model, 2, QStringLiteral("USB"), QStringLiteral("0.0.0.0"), held, ModelConstants::kModeUsb);
+        addSupply(*m_model, 3, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"), held,
+                  ModelConstants::kModeVyrexUnicast, 0xFDB60003);
+        addSupply(*m_model, 4, QStringLiteral("Elsewhere"), QStringLiteral("10.0.1.20"), held);
+        network().onNetwork.remove(QStringLiteral("10.0.1.20"));
         // Two fixtures of one type (Vantor Linear RGB) and one of another
         // (Lumar Linear), each with startup colours of its own.
         for (const auto &[uid, serial] : {std::pair<quint64, quint64>{11, 0x000D0011}, {12, 0x000D0012},
@@ -677,7 +686,11 @@ private Q_SLOTS:
             if (emission.signal != QStringLiteral("properties"))
                 continue;
             QCOMPARE(emission.arguments.at(1).value<PropertiesHash_T>().value(property), typed);
-            for (const QStringList &serials : emission.arguments.at(0).value<DevicesHash_T>())
+            const auto devices = emission.arguments.at(0).value<DevicesHash_T>();
+            // A USB supply's write names it by its key.
+            if (emission.arguments.at(2).value<DeviceControlTask::DeviceType>() == DeviceControlTask::CONTROLLER)
+                written.unite(QSet<QString>(devices.keyBegin(), devices.keyEnd()));
+            for (const QStringList &serials : devices)
                 written.unite(QSet<QString>(serials.cbegin(), serials.cend()));
         }
         if (refused) {
@@ -687,7 +700,7 @@ private Q_SLOTS:
             QCOMPARE(m_page->banner()->text(), SettingsPage::kNotWrittenTogetherText);
             QVERIFY(!row->isModified());
             QVERIFY(!m_page->hasModifiedProperties());
-            for (quint64 uid : {1, 2, 11, 12, 13})
+            for (quint64 uid : {1, 2, 3, 4, 11, 12, 13})
                 QCOMPARE(stored(uid), QStringList({QStringLiteral("Linear"), QStringLiteral("0")}));
             QVERIFY(!saveShot(m_page, QStringLiteral("not-written-together-%1")
                                           .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')))
