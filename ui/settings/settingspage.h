@@ -292,6 +292,7 @@ private:
     bool isWrittenOverNetwork(const DataSupply *supply) const;
     bool isWrittenOverNetwork(const Light *light) const;
     QMap<QString, QList<Light *>> lightsByStartupColours(bool byColours) const;
+    bool writesStartupChannel(const QString &property = QString()) const;
     QList<QStringList> networkWriteSerials(const QString &property) const;
     bool isAcceptedIpAddress(const QString &address) const;
     bool isValidPropertyValue(const QString &name, const QString &value) const;

@@ -411,17 +411,26 @@ QMap<QString, QList<Light *>> SettingsPage::lightsByStartupColours(bool byColour
     return groups;
 }
 
-// The serial numbers of each network write an apply of the property emits,
-// as emitNetworkWrites builds them: the selected supplies with the lights of
-// the empty group, then, for a startup channel, one write per colour set;
-// only devices isWrittenOverNetwork names. Empty for a property never sent.
-// Each device by its serial number (the text form of some device types is a
-// version-like form the checks do not read).
+// Whether an apply writes a startup channel: one of the pending edits, or
+// the property checked, is one.
+bool SettingsPage::writesStartupChannel(const QString &property) const
+{
+    const auto isStartupChannel = [](const QString &name) { return name.startsWith(kStartupChannelPrefix); };
+    return isStartupChannel(property)
+        || std::any_of(m_modifiedProperties.keyBegin(), m_modifiedProperties.keyEnd(), isStartupChannel);
+}
+
+// The serial numbers of each network write an apply of the property (with
+// the edits pending) emits, as emitNetworkWrites builds them: the selected
+// supplies with the lights of the empty group, then, with a startup channel,
+// one write per colour set; only devices isWrittenOverNetwork names. Empty
+// for a property never sent. Each device by its serial number (the text
+// form of some device types is a version-like form the checks do not read).
 QList<QStringList> SettingsPage::networkWriteSerials(const QString &property) const
 {
     if (kNotSentPropertyNames.contains(property))
         return {};
-    QMap<QString, QList<Light *>> groups = lightsByStartupColours(property.startsWith(kStartupChannelPrefix));
+    QMap<QString, QList<Light *>> groups = lightsByStartupColours(writesStartupChannel(property));
     QStringList supplies;
     for (const DataSupply *supply : orderedSupplies()) {
         if (isWrittenOverNetwork(supply))
@@ -657,9 +666,7 @@ void SettingsPage::writePropertiesToModel()
     const QStringList names(m_modifiedProperties.keyBegin(), m_modifiedProperties.keyEnd());
     // The groups the lights are written in, by the colours they hold before
     // the startup channels are stored.
-    const bool startupChannel = std::any_of(names.cbegin(), names.cend(),
-                                            [](const QString &name) { return name.startsWith(kStartupChannelPrefix); });
-    const QMap<QString, QList<Light *>> groups = lightsByStartupColours(startupChannel);
+    const QMap<QString, QList<Light *>> groups = lightsByStartupColours(writesStartupChannel());
     for (const QString &name : names) {
         const QString value = m_modifiedProperties.value(name);
         for (DataSupply *supply : supplies)

@@ -602,18 +602,19 @@ private Q_SLOTS:
     // A supply selected with its fixtures shows the fixtures' values (the
     // fixture view), none of its own: no edit may change the supply. Devices
     // the device write does not take in one write (a supply with fixtures,
-    // fixtures of two types) are refused whole, as the write would refuse
-    // them, before anything is stored or sent, and the banner says why.
-    // Fixtures of one type, and supplies alone, are written; fixtures of two
-    // types whose startup colours put them in writes of their own too.
+    // fixtures of two types, supplies of two types) are refused whole, as the
+    // write would refuse them, before anything is stored or sent, and the
+    // banner says why. Fixtures of one type, supplies alone, and fixtures of
+    // two types whose startup colours put them in writes of their own (with
+    // every edit of that apply) are written.
     void devicesNotWrittenTogetherAreRefusedWhole_data()
     {
         QTest::addColumn<QList<quint64>>("lights");
         QTest::addColumn<QList<quint64>>("supplies");
-        QTest::addColumn<QString>("property");
+        QTest::addColumn<QStringList>("edits"); // the rows changed, in order
         QTest::addColumn<bool>("refused");
-        const QString curve = QStringLiteral("Dimming Curve");
-        const QString channel = QStringLiteral("Startup Channel 2");
+        const QStringList curve{QStringLiteral("Dimming Curve")};
+        const QStringList channel{QStringLiteral("Startup Channel 2")};
         using Uids = QList<quint64>;
         QTest::newRow("supply with its fixtures") << Uids{11, 12} << Uids{1} << curve << true;
         // The startup colours would put the supply in a write of its own.
@@ -622,6 +623,8 @@ private Q_SLOTS:
         QTest::newRow("fixtures of two types") << Uids{11, 13} << Uids{} << curve << true;
         QTest::newRow("fixtures of one type") << Uids{11, 12} << Uids{} << curve << false;
         QTest::newRow("fixtures of two types, colours apart") << Uids{11, 13} << Uids{} << channel << false;
+        QTest::newRow("fixtures of two types, curve with a startup channel")
+            << Uids{11, 13} << Uids{} << channel + curve << false;
         QTest::newRow("supply alone") << Uids{} << Uids{1} << curve << false;
         QTest::newRow("supplies of two types") << Uids{} << Uids{1, 3} << curve << true;
         // The USB supply gets its own write, the other the network write.
@@ -634,7 +637,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<quint64>, lights);
         QFETCH(QList<quint64>, supplies);
-        QFETCH(QString, property);
+        QFETCH(QStringList, edits);
         QFETCH(bool, refused);
         const QString curve = QStringLiteral("Dimming Curve");
         const QString channel = QStringLiteral("Startup Channel 2");
@@ -658,15 +661,20 @@ private Q_SLOTS:
         m_page->handleSelectedDevicesChanged(lights, wholeSupplies(supplies), {});
         QCOMPARE(m_page->pageMode(), lights.isEmpty() ? int(SettingsPage::ControllerMode)
                                                       : int(SettingsPage::FixtureMode));
-        PropertyWidget *row = property == channel  ? m_page->startupChannelRow(1)
-                            : lights.isEmpty()     ? m_page->controllerRow(curve)
-                                                   : m_page->fixtureRow(curve);
-        QVERIFY(row && row->isVisible());
-        QWidget *editor = property == channel ? static_cast<QWidget *>(spinOf(row)) : row->findChild<QComboBox *>();
-        QTest::keyClick(editor, property == channel ? Qt::Key_Up : Qt::Key_Down);
-        QVERIFY(row->isModified());
-        const QString typed = m_page->modifiedProperties().value(property);
-        QVERIFY(!typed.isEmpty());
+        QList<PropertyWidget *> rows;
+        PropertiesHash_T typed;
+        for (const QString &property : edits) {
+            PropertyWidget *row = property == channel ? m_page->startupChannelRow(1)
+                                : lights.isEmpty()    ? m_page->controllerRow(curve)
+                                                      : m_page->fixtureRow(curve);
+            QVERIFY(row && row->isVisible());
+            QWidget *editor = property == channel ? static_cast<QWidget *>(spinOf(row)) : row->findChild<QComboBox *>();
+            QTest::keyClick(editor, property == channel ? Qt::Key_Up : Qt::Key_Down);
+            QVERIFY(row->isModified());
+            typed.insert(property, m_page->modifiedProperties().value(property));
+            QVERIFY(!typed.value(property).isEmpty());
+            rows.append(row);
+        }
         // Told at once, while the field shows the edit (the fixtures' scan
         // is not complete, which the banner says otherwise).
         const QString shownBanner = m_page->banner()->isVisible() ? m_page->banner()->text() : QString();
@@ -685,7 +693,9 @@ private Q_SLOTS:
         for (const Emission &emission : std::as_const(m_emissions)) {
             if (emission.signal != QStringLiteral("properties"))
                 continue;
-            QCOMPARE(emission.arguments.at(1).value<PropertiesHash_T>().value(property), typed);
+            const auto properties = emission.arguments.at(1).value<PropertiesHash_T>();
+            for (auto edit = typed.cbegin(); edit != typed.cend(); ++edit)
+                QCOMPARE(properties.value(edit.key()), edit.value());
             const auto devices = emission.arguments.at(0).value<DevicesHash_T>();
             // A USB supply's write names it by its key.
             if (emission.arguments.at(2).value<DeviceControlTask::DeviceType>() == DeviceControlTask::CONTROLLER)
@@ -698,7 +708,8 @@ private Q_SLOTS:
             QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("allReset")}));
             QVERIFY(m_page->banner()->isVisible());
             QCOMPARE(m_page->banner()->text(), SettingsPage::kNotWrittenTogetherText);
-            QVERIFY(!row->isModified());
+            for (const PropertyWidget *row : std::as_const(rows))
+                QVERIFY(!row->isModified());
             QVERIFY(!m_page->hasModifiedProperties());
             for (quint64 uid : {1, 2, 3, 4, 11, 12, 13})
                 QCOMPARE(stored(uid), QStringList({QStringLiteral("Linear"), QStringLiteral("0")}));
@@ -713,8 +724,10 @@ private Q_SLOTS:
         for (quint64 uid : supplies)
             selected.insert(m_model->getDataSupply(uid)->getSerialNumberText());
         QCOMPARE(written, selected);
-        for (quint64 uid : lights + supplies)
-            QCOMPARE(stored(uid).at(property == curve ? 0 : 1), typed);
+        for (quint64 uid : lights + supplies) {
+            for (auto edit = typed.cbegin(); edit != typed.cend(); ++edit)
+                QCOMPARE(stored(uid).at(edit.key() == curve ? 0 : 1), edit.value());
+        }
         QVERIFY(!m_page->banner()->text().startsWith(QStringLiteral("ERROR")));
     }
 
