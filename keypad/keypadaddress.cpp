@@ -28,6 +28,11 @@ QString fromNumber(qint64 number)
         .arg((value >> 24) & 0xFFu);
 }
 
+QString unicastFromNumber(qint64 number)
+{
+    return quint32(qint32(number)) == 0 ? QString() : fromNumber(number);
+}
+
 std::optional<QString> unicastText(const QString &value)
 {
     if (value.isEmpty() || isDotted(value))
@@ -40,7 +45,7 @@ std::optional<QString> unicastText(const QString &value)
     const qulonglong number = value.toULongLong(&ok);
     if (!ok || number > 0xFFFFFFFFull)
         return std::nullopt;
-    return fromNumber(qint64(number));
+    return unicastFromNumber(qint64(number));
 }
 
 } // namespace KeypadAddress

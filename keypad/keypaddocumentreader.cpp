@@ -118,8 +118,10 @@ bool KeypadDocumentReader::parseIfconfig(const QJsonObject &o)
         s->setFixtureClass(number(o, "tonalock_profile"), true);
     if (present("dmx_unicast"))
         s->setDMXUnicast(flag(o, "dmx_unicast"), true);
+    // 0 is a keypad without a unicast target: the settings hold no address,
+    // as they do for a device read of it (the file keeps 0 either way).
     if (present("dmx_unicast_ip"))
-        s->setDMXUnicastIpAddress(KeypadAddress::fromNumber(o.value("dmx_unicast_ip").toInteger()), true);
+        s->setDMXUnicastIpAddress(KeypadAddress::unicastFromNumber(o.value("dmx_unicast_ip").toInteger()), true);
     return any;
 }
 

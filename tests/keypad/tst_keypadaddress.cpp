@@ -1,7 +1,7 @@
 // The keypad's number form of an IPv4 address (first octet in the least
 // significant byte) turned into the dotted address the keypad settings keep,
 // and which unicast address texts the settings take: dotted as it stands,
-// the number as its address, nothing else.
+// the number as its address (0: none), nothing else.
 #include "keypadaddress.h"
 
 #include <QTest>
@@ -30,6 +30,25 @@ private Q_SLOTS:
         QCOMPARE(KeypadAddress::fromNumber(number), address);
     }
 
+    // The keypad reports 0 for a unicast target it does not have.
+    void unicastFromNumber_data()
+    {
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("0: none") << qint64(0) << "";
+        QTest::newRow("10.0.0.5") << qint64(83886090) << "10.0.0.5";
+        QTest::newRow("1.0.0.0") << qint64(1) << "1.0.0.0";
+        QTest::newRow("0.0.0.128") << qint64(-2147483648) << "0.0.0.128";
+        QTest::newRow("192.168.1.200 signed") << qint64(-939415360) << "192.168.1.200";
+        QTest::newRow("-1") << qint64(-1) << "255.255.255.255";
+    }
+    void unicastFromNumber()
+    {
+        QFETCH(qint64, number);
+        QFETCH(QString, address);
+        QCOMPARE(KeypadAddress::unicastFromNumber(number), address);
+    }
+
     void unicastText_data()
     {
         QTest::addColumn<QString>("value");
@@ -37,7 +56,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         // The number a device read reports.
         QTest::newRow("number of 10.0.0.5") << "83886090" << true << "10.0.0.5";
-        QTest::newRow("number 0") << "0" << true << "0.0.0.0";
+        // 0 is the number of a keypad that has no unicast target: no address.
+        QTest::newRow("number 0") << "0" << true << "";
+        QTest::newRow("number 0 with leading zeros") << "0000000000" << true << "";
+        QTest::newRow("number 1") << "1" << true << "1.0.0.0";
         QTest::newRow("number 4294967295") << "4294967295" << true << "255.255.255.255";
         QTest::newRow("number of 10.0.0.200") << "3355443210" << true << "10.0.0.200";
         QTest::newRow("number with leading zeros") << "0083886090" << true << "10.0.0.5";

@@ -200,6 +200,26 @@ private Q_SLOTS:
         QCOMPARE(settings()->dmxUnicastIpAddress(), QStringLiteral("192.168.1.200"));
     }
 
+    // The keypad reports its unicast target as its number; 0 is a keypad
+    // without one: no address, as a device read of it gives.
+    void ifconfigUnicastAddress_data()
+    {
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("10.0.0.5") << qint64(83886090) << "10.0.0.5";
+        QTest::newRow("192.168.1.200, signed") << qint64(-939415360) << "192.168.1.200";
+        QTest::newRow("0: none") << qint64(0) << "";
+    }
+    void ifconfigUnicastAddress()
+    {
+        QFETCH(qint64, number);
+        QFETCH(QString, address);
+        settings()->setDMXUnicastIpAddress(QStringLiteral("10.0.0.9"));
+        KeypadDocumentReader reader(false);
+        QVERIFY(reader.parseIfconfig(QJsonObject{{"dmx_unicast", true}, {"dmx_unicast_ip", number}}));
+        QCOMPARE(settings()->dmxUnicastIpAddress(), address);
+    }
+
     void ifconfigPresenceOnly()
     {
         KeypadDocumentReader reader(false);
@@ -516,12 +536,26 @@ private Q_SLOTS:
     // Files our own save writes, and files of the keypad's shape with values
     // the reader limits, truncates or reads only for their presence, load as
     // they always did.
+    void ownSavedFileLoadsBack_data()
+    {
+        QTest::addColumn<QString>("unicastAddress");
+        QTest::addColumn<qint64>("number");   // as the file keeps it
+        QTest::newRow("unicast address") << "10.0.0.2" << qint64(33554442);
+        QTest::newRow("no unicast address") << "" << qint64(0);
+    }
     void ownSavedFileLoadsBack()
     {
+        QFETCH(QString, unicastAddress);
+        QFETCH(qint64, number);
         setKnownState();
+        settings()->setDMXUnicastIpAddress(unicastAddress);
         const QJsonObject saved = applied();
         const QString fileName = m_dir.filePath("own.json");
         QVERIFY(KeypadDocumentReader(false).saveFile(fileName));
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject config = QJsonDocument::fromJson(file.readAll()).object().value("config").toObject();
+        QCOMPARE(config.value("dmx_unicast_ip").toInteger(), number);
         settings()->setName("Other");
         settings()->setUniverse(1);
         settings()->setDMXUnicastIpAddress("10.9.9.9");

@@ -469,6 +469,52 @@ private Q_SLOTS:
                            && record.value("dst").toString() == keypadAddress;
                 }) >= 1);
     }
+
+    // The settings held another keypad's configuration (Unicast to
+    // 10.0.0.9) when this keypad's write ended, and this keypad's unicast
+    // address is no address: the other keypad's target is neither kept for
+    // it nor sent to it (the settings hold none for it). Its ifconfig goes
+    // without an address, so the keypad keeps its own target.
+    void keypadNeverGetsAnotherKeypadsUnicastAddress()
+    {
+        SystemConfiguration *settings = SystemConfiguration::instance();
+        DataSupply *keypad = m_model->getDataSupply(kKeypadSerial);
+        QVERIFY(keypad);
+        QVERIFY(keypadQueueSettled());
+        settings->setIpAddress(QStringLiteral("198.18.0.99"), false);
+        settings->setDMXUnicast(true, false);
+        settings->setDMXUnicastIpAddress(QStringLiteral("10.0.0.9"), false);
+        keypad->setProperty(QStringLiteral("Unicast IP Address"), QStringLiteral("010.000.000.005"));
+        m_simulator->clearRecords();
+        const qsizetype ifconfigBefore = keypadPosts("/api/v1/ifconfig.js").size();
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Keypad unicast address \"010.000.000.005\" is no "
+                                                                     "IPv4 address; the keypad settings hold no "
+                                                                     "unicast address for keypad %1")
+                                                          .arg(m_keypadAddress)));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Keypad %1 is in Unicast with no known unicast "
+                                                                     "address; its ifconfig is sent without one")
+                                                          .arg(m_keypadAddress)));
+        QVERIFY(writeKeypad({{QStringLiteral("Network Mode"), QStringLiteral("Unicast")}}));
+        QVERIFY(QTest::qWaitFor([&] { return keypadPosts("/api/v1/ifconfig.js").size() > ifconfigBefore; }, kWaitMs));
+        QVERIFY(keypadQueueSettled());
+        // The ifconfig document without an address, then its save_settings
+        // follow-up; over Vyrex only the mode was set.
+        const QList<QJsonObject> ifconfig = keypadPosts("/api/v1/ifconfig.js").mid(ifconfigBefore);
+        QCOMPARE(ifconfig.size(), 2);
+        QCOMPARE(ifconfig.first().value("dmx_unicast").toBool(), true);
+        QCOMPARE(ifconfig.first().contains("dmx_unicast_ip"), false);
+        QCOMPARE(ifconfig.at(1), (QJsonObject{{"save_settings", true}}));
+        const QString modeSet = QStringLiteral("%1=1").arg(kNetworkModeToken);
+        QVERIFY2(!keypadSets().isEmpty(), "no Set reached the keypad");
+        for (const QString &set : keypadSets())
+            QCOMPARE(set, modeSet);
+        // The settings are this keypad's now. The keypad kept the target it
+        // was given before (10.0.0.5), and its answer to the ifconfig tells
+        // the settings so.
+        QCOMPARE(settings->ipAddress(), m_keypadAddress);
+        QCOMPARE(settings->dmxUnicast(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(settings->dmxUnicastIpAddress(), kUnicastAddress, kWaitMs);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMapBuilderLab)
