@@ -354,13 +354,19 @@ private Q_SLOTS:
                                                            "current one; select that network and import again");
         QTest::newRow("no network") << int(DeviceTransport::Reach::NoNetwork)
                                     << QStringLiteral("not sent: the device is on no network of this computer");
+        QTest::newRow("current network not connected")
+            << int(DeviceTransport::Reach::CurrentNetworkDown)
+            << QStringLiteral("not sent: the current network is not connected");
     }
     void rowsOffTheCurrentNetworkAreNamedAndNotSent()
     {
         QFETCH(int, reach);
         QFETCH(QString, reason);
-        QCOMPARE(reason, reach == int(DeviceTransport::Reach::OtherNetwork) ? CsvHandler::kOtherNetworkReason
-                                                                             : CsvHandler::kNoNetworkReason);
+        const QHash<int, QString> reasons{{int(DeviceTransport::Reach::OtherNetwork), CsvHandler::kOtherNetworkReason},
+                                          {int(DeviceTransport::Reach::NoNetwork), CsvHandler::kNoNetworkReason},
+                                          {int(DeviceTransport::Reach::CurrentNetworkDown),
+                                           CsvHandler::kNotConnectedReason}};
+        QCOMPARE(reason, reasons.value(reach));
         m_sent->reach = [reach](const QString &address) {
             return address == QLatin1String("10.0.0.2") ? DeviceTransport::Reach(reach)
                                                         : DeviceTransport::Reach::CurrentNetwork;
@@ -387,8 +393,8 @@ private Q_SLOTS:
         const ScriptedPrompter::Asked box = prompter.asked().first();
         QCOMPARE(box.title, QStringLiteral("Import Errors"));
         QCOMPARE(box.text, QStringLiteral("3 writes failed"));
-        QCOMPARE(box.informativeText, QStringLiteral("3 of them were not sent: their devices are not on the current "
-                                                     "network. The details give the reason for each."));
+        QCOMPARE(box.informativeText, QStringLiteral("3 of them were not sent: the current network does not reach "
+                                                     "their devices. The details give the reason for each."));
         QCOMPARE(box.detailedText, QStringLiteral("Following writes failed : \n"
                                                   "\nDevice : Wall renamed (000E0002) - DMX Address - 33 - %1"
                                                   "\nDevice : Stage (00100002) - Name - Stage B - %1"
