@@ -65,8 +65,10 @@ public:
 
     bool send(const QString &address, const QByteArray &datagram, Protocol protocol);
     bool sendDatagram(Protocol protocol, const QString &address, const QByteArray &datagram) override;
-    // By the rule send follows; an address it refuses is placed on another
-    // listed address's subnet or on none.
+    // By the rule send follows, among the networks the system lists now: an
+    // address send takes goes out only while the current address is listed
+    // (else CurrentNetworkDown); one it refuses is placed on the subnet of
+    // another address listed now, or on none.
     Reach reachOf(const QString &address) override;
     bool broadcastOnInterface(const QString &localAddress, const QByteArray &datagram, Protocol protocol);
     void setLimitedBroadcast(bool limited);

@@ -57,7 +57,8 @@ int dmxAddressOf(const Light *light)
 
 // Why nothing is sent to a device at `address`, or an empty text when its
 // writes go out: the network layer reaches devices only on the current
-// network, and the import never switches networks itself.
+// network, and only while it is connected; the import never switches
+// networks itself.
 QString notSentReason(const VyrexWriteInterface *writeInterface, const QString &address)
 {
     if (!writeInterface)
@@ -65,6 +66,8 @@ QString notSentReason(const VyrexWriteInterface *writeInterface, const QString &
     switch (writeInterface->reachOf(address)) {
     case DeviceTransport::Reach::CurrentNetwork:
         return {};
+    case DeviceTransport::Reach::CurrentNetworkDown:
+        return CsvHandler::kNotConnectedReason;
     case DeviceTransport::Reach::OtherNetwork:
         return CsvHandler::kOtherNetworkReason;
     case DeviceTransport::Reach::NoNetwork:

@@ -87,8 +87,9 @@ private:
 // the window keeps painting (its modal progress dialog holds the input).
 // Every queued write finds its fixture and supply again by uid first, and
 // is sent only when the write interface's transport reaches the supply's
-// address on the current network; a write to a device of another network
-// (or of none) is not sent and counts as failed, with the reason. The end
+// address on the current network, connected now; a write to a device of
+// another network (or of none), or of a current network that is not
+// connected, is not sent and counts as failed, with the reason. The end
 // box says how many writes failed and, in its details, names each one's
 // device, what it changed and to what, and why it was not sent where it was
 // not. GUI thread only.
@@ -110,16 +111,19 @@ public:
     static inline const QString kProfileHeader =
         QStringLiteral("# nvuIp, FixtureID, FixtureSN, DMXStartAddr, PortIdx, NodeCount");
     // Why a queued write was not sent (its row of the end box's details):
-    // the network layer reaches devices only on the current network, and the
-    // import never switches networks itself.
+    // the network layer reaches devices only on the current network, only
+    // while that network is connected, and the import never switches
+    // networks itself.
     static inline const QString kOtherNetworkReason =
         QStringLiteral("not sent: the device is on another network than the current one; select that network "
                        "and import again");
     static inline const QString kNoNetworkReason =
         QStringLiteral("not sent: the device is on no network of this computer");
+    static inline const QString kNotConnectedReason =
+        QStringLiteral("not sent: the current network is not connected");
     // Under the end box's count when some writes were not sent for that.
     static inline const QString kNotSentText =
-        QStringLiteral("%1 of them were not sent: their devices are not on the current network. The details "
+        QStringLiteral("%1 of them were not sent: the current network does not reach their devices. The details "
                        "give the reason for each.");
     // Fixtures of this kind stand for their node group: left out of the
     // export of all devices.

@@ -231,9 +231,12 @@ QStringList CsvValidator::checkPropertyFields()
         return errors;
     const quint64 serial = serialNumberFromString(m_textFields.value(kSerialColumn));
     // A fixture line's value is written as the user sees it, so it is held
-    // to the shown range; a supply line's is never written and keeps the
-    // range of the values table.
-    const bool shown = isFixtureLine(serial);
+    // to the shown range. So is the line of a light the model holds: the
+    // export writes every light's address as shown (channel + 1), also a
+    // light whose type makes its line a supply line (an Ethernet fixture's).
+    // A true supply line's value is never written and keeps the range of
+    // the values table.
+    const bool shown = isFixtureLine(serial) || m_model->findLightBySerialNumber(serial);
     for (auto it = m_numericFields.cbegin(); it != m_numericFields.cend(); ++it) {
         const PropertyMatch match = matchProperty(serial, it.key());
         if (!match.exists) {

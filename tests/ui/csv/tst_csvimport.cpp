@@ -339,6 +339,73 @@ private Q_SLOTS:
         QCOMPARE(light(serial)->getChannel(), 511);
     }
 
+    // A light whose serial is an Ethernet fixture's goes out at its last
+    // channel as 512 (channel + 1), as every light does; read back, its line
+    // is a supply line by its type, and the light the model holds of that
+    // serial keeps it to the shown range: no error, nothing written,
+    // nothing changed.
+    void ethernetFixtureLightAtTheLastChannelReadsBack()
+    {
+        DataSupply *bar = CsvTest::addSupply(*m_model, 30, CsvTest::kEthernetFixtureSerial, QStringLiteral("Bar"),
+                                             QStringLiteral("10.0.0.3"));
+        CsvTest::addLight(*m_model, bar, CsvTest::kEthernetFixtureSerial, QStringLiteral("Bar"), 511)
+            ->setProperty(kDmx, QStringLiteral("512"));
+        const QString file = m_dir->filePath(QStringLiteral("ethernet.csv"));
+        QVERIFY(m_handler->exportCsv(file));
+        QVERIFY2(CsvTest::fileContents(file).contains("10.0.0.3,,Bar,00300102,512\r\n"),
+                 CsvTest::fileContents(file).constData());
+        const QStringList before = CsvTest::dump(*m_model);
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        QVERIFY(m_handler->importCsv(file));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Import Process Complete"));
+        QCOMPARE(sent(), QStringList{});
+        QCOMPARE(CsvTest::dump(*m_model), before);
+        QCOMPARE(light(CsvTest::kEthernetFixtureSerial)->getChannel(), 511);
+        QCOMPARE(light(CsvTest::kEthernetFixtureSerial)->getProperty(kDmx), QStringLiteral("512"));
+    }
+
+    // A supply line's DMX address is never written and keeps its
+    // property's own range (0..511 for the supplies' 0-based offset) unless
+    // the model holds a light of its serial (then 1..512, as exported).
+    void supplyLineDmxAddressBounds_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("error"); // empty: taken
+        QTest::newRow("NVU supply, 0") << "10.0.0.1,,Hall,00100001,0" << "";
+        QTest::newRow("NVU supply, 511") << "10.0.0.1,,Hall,00100001,511" << "";
+        QTest::newRow("NVU supply, 512") << "10.0.0.1,,Hall,00100001,512" << "Invalid Property Value - 512";
+        QTest::newRow("Ethernet fixture light, 512") << "10.0.0.1,,Hall,00300102,512" << "";
+        QTest::newRow("Ethernet fixture light, 0") << "10.0.0.1,,Hall,00300102,0" << "Invalid Property Value - 0";
+        QTest::newRow("Ethernet fixture without a light, 0") << "10.0.0.1,,Hall,00300001,0" << "";
+        QTest::newRow("Ethernet fixture without a light, 512")
+            << "10.0.0.1,,Hall,00300001,512" << "Invalid Property Value - 512";
+    }
+    void supplyLineDmxAddressBounds()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, error);
+        CsvTest::addLight(*m_model, m_model->getDataSupply(10), CsvTest::kEthernetFixtureSerial,
+                          QStringLiteral("Bar"), 511);
+        const QStringList before = CsvTest::dump(*m_model);
+        ScriptedPrompter prompter;
+        if (!error.isEmpty())
+            answerTheQuestion(prompter, true);
+        else
+            prompter.answerMessage(QMessageBox::Ok);
+        QVERIFY(m_handler->importCsv(writeFile({kHeader, line})));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(prompter.asked().size(), error.isEmpty() ? 1 : 2);
+        if (!error.isEmpty())
+            QCOMPARE(prompter.asked().first().detailedText,
+                     QStringLiteral("Following errors occured : \n\nRow : 2 -  %1").arg(error));
+        QCOMPARE(prompter.asked().last().text, QStringLiteral("Import Process Complete"));
+        QCOMPARE(sent(), QStringList{});
+        QCOMPARE(CsvTest::dump(*m_model), before);
+    }
+
     // Devices are reached only on the current network, and the import never
     // switches networks: a write to a device of another network (or of no
     // network) is not sent at all, neither its frames nor the broadcasts of
@@ -354,13 +421,19 @@ private Q_SLOTS:
                                                            "current one; select that network and import again");
         QTest::newRow("no network") << int(DeviceTransport::Reach::NoNetwork)
                                     << QStringLiteral("not sent: the device is on no network of this computer");
+        QTest::newRow("current network not connected")
+            << int(DeviceTransport::Reach::CurrentNetworkDown)
+            << QStringLiteral("not sent: the current network is not connected");
     }
     void rowsOffTheCurrentNetworkAreNamedAndNotSent()
     {
         QFETCH(int, reach);
         QFETCH(QString, reason);
-        QCOMPARE(reason, reach == int(DeviceTransport::Reach::OtherNetwork) ? CsvHandler::kOtherNetworkReason
-                                                                             : CsvHandler::kNoNetworkReason);
+        const QHash<int, QString> reasons{{int(DeviceTransport::Reach::OtherNetwork), CsvHandler::kOtherNetworkReason},
+                                          {int(DeviceTransport::Reach::NoNetwork), CsvHandler::kNoNetworkReason},
+                                          {int(DeviceTransport::Reach::CurrentNetworkDown),
+                                           CsvHandler::kNotConnectedReason}};
+        QCOMPARE(reason, reasons.value(reach));
         m_sent->reach = [reach](const QString &address) {
             return address == QLatin1String("10.0.0.2") ? DeviceTransport::Reach(reach)
                                                         : DeviceTransport::Reach::CurrentNetwork;
@@ -387,8 +460,8 @@ private Q_SLOTS:
         const ScriptedPrompter::Asked box = prompter.asked().first();
         QCOMPARE(box.title, QStringLiteral("Import Errors"));
         QCOMPARE(box.text, QStringLiteral("3 writes failed"));
-        QCOMPARE(box.informativeText, QStringLiteral("3 of them were not sent: their devices are not on the current "
-                                                     "network. The details give the reason for each."));
+        QCOMPARE(box.informativeText, QStringLiteral("3 of them were not sent: the current network does not reach "
+                                                     "their devices. The details give the reason for each."));
         QCOMPARE(box.detailedText, QStringLiteral("Following writes failed : \n"
                                                   "\nDevice : Wall renamed (000E0002) - DMX Address - 33 - %1"
                                                   "\nDevice : Stage (00100002) - Name - Stage B - %1"

@@ -169,17 +169,10 @@ private Q_SLOTS:
         m_reader.reset();
     }
 
-    void onlyTheCurrentNetworksRowsAreSent_data()
+private:
+    // Both supplies with their fixtures, each fixture at DMX address 100.
+    static void buildModel(MapModel &model)
     {
-        QTest::addColumn<int>("current");
-        QTest::newRow("first network current") << 0;
-        QTest::newRow("second network current") << 1;
-    }
-    void onlyTheCurrentNetworksRowsAreSent()
-    {
-        QFETCH(int, current);
-        const int other = 1 - current;
-        MapModel model;
         for (int n = 0; n < 2; ++n) {
             const Network &network = kNetworks.at(n);
             DataSupply *supply = CsvTest::addSupply(model, 10 * (n + 1), network.supply,
@@ -187,61 +180,71 @@ private Q_SLOTS:
             CsvTest::addLight(model, supply, network.fixture, QString::fromLatin1(network.fixtureName), 99)
                 ->setProperty(QStringLiteral("DMX Address"), QStringLiteral("100"));
         }
-        NetworkManager::instance()->setCurrentNetworkInterface(local(current));
-        QCOMPARE(NetworkManager::instance()->getCurrentNetworkInterface(), local(current));
+    }
 
+    // For each network its fixture's DMX address and its supply's name
+    // ("Hall B"), and the second supply's new address.
+    QString writeNetworksFile()
+    {
         const QString path = m_files.filePath(QStringLiteral("networks.csv"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QString text = QStringLiteral("NVU_IP, New_NVU_IP, Name, Serial_Number, Dmx_Address\r\n");
-            for (int n = 0; n < 2; ++n) {
-                const Network &network = kNetworks.at(n);
-                text += QStringLiteral("%1,,%2,%3,%4\r\n")
-                            .arg(peer(n), QString::fromLatin1(network.fixtureName),
-                                 QString::fromLatin1(network.fixtureSerial))
-                            .arg(network.address);
-                text += QStringLiteral("%1,%2,%3 B,%4,\r\n")
-                            .arg(peer(n), n == 1 ? QString::fromLatin1(kNewAddress) : QString(),
-                                 QString::fromLatin1(network.supplyName), QString::fromLatin1(network.supplySerial));
-            }
-            file.write(text.toUtf8());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        QString text = QStringLiteral("NVU_IP, New_NVU_IP, Name, Serial_Number, Dmx_Address\r\n");
+        for (int n = 0; n < 2; ++n) {
+            const Network &network = kNetworks.at(n);
+            text += QStringLiteral("%1,,%2,%3,%4\r\n")
+                        .arg(peer(n), QString::fromLatin1(network.fixtureName),
+                             QString::fromLatin1(network.fixtureSerial))
+                        .arg(network.address);
+            text += QStringLiteral("%1,%2,%3 B,%4,\r\n")
+                        .arg(peer(n), n == 1 ? QString::fromLatin1(kNewAddress) : QString(),
+                             QString::fromLatin1(network.supplyName), QString::fromLatin1(network.supplySerial));
         }
+        file.write(text.toUtf8());
+        return path;
+    }
 
-        ScriptedPrompter prompter;
-        prompter.answerMessage(QMessageBox::Ok);
-        CsvHandler handler(&model, m_writer.get());
-        QVERIFY(!handler.importCsv(path));
+    // The end box's rows of one network's writes, none of them sent.
+    static QStringList notSentRows(int n, const QString &reason)
+    {
+        const Network &network = kNetworks.at(n);
+        const QString suffix = QStringLiteral(" - ") + reason;
+        QStringList rows{QStringLiteral("Device : %1 (%2) - DMX Address - %3%4")
+                             .arg(QString::fromLatin1(network.fixtureName), QString::fromLatin1(network.fixtureSerial))
+                             .arg(network.address)
+                             .arg(suffix),
+                         QStringLiteral("Device : %1 (%2) - Name - %1 B%3")
+                             .arg(QString::fromLatin1(network.supplyName), QString::fromLatin1(network.supplySerial),
+                                  suffix)};
+        if (n == 1)
+            rows << QStringLiteral("Device : %1 (%2) - IP Address - %3%4")
+                        .arg(QString::fromLatin1(network.supplyName), QString::fromLatin1(network.supplySerial),
+                             QString::fromLatin1(kNewAddress), suffix);
+        return rows;
+    }
 
-        // The end box names each write of the other network with the reason.
-        const Network &here = kNetworks.at(current);
-        const Network &there = kNetworks.at(other);
-        const QString reason = QStringLiteral(" - not sent: the device is on another network than the current "
-                                              "one; select that network and import again");
-        QStringList failed{QStringLiteral("Device : %1 (%2) - DMX Address - %3%4")
-                               .arg(QString::fromLatin1(there.fixtureName), QString::fromLatin1(there.fixtureSerial))
-                               .arg(there.address)
-                               .arg(reason),
-                           QStringLiteral("Device : %1 (%2) - Name - %1 B%3")
-                               .arg(QString::fromLatin1(there.supplyName), QString::fromLatin1(there.supplySerial),
-                                    reason)};
-        if (other == 1)
-            failed << QStringLiteral("Device : %1 (%2) - IP Address - %3%4")
-                          .arg(QString::fromLatin1(there.supplyName), QString::fromLatin1(there.supplySerial),
-                               QString::fromLatin1(kNewAddress), reason);
+    // The end box: these writes failed, none of them sent.
+    static void checkNotSentBox(const ScriptedPrompter &prompter, const QStringList &failed)
+    {
         QVERIFY(prompter.unexpected().isEmpty());
         QCOMPARE(prompter.asked().size(), 1);
         const ScriptedPrompter::Asked box = prompter.asked().first();
         QCOMPARE(box.title, QStringLiteral("Import Errors"));
         QCOMPARE(box.text, QStringLiteral("%1 writes failed").arg(failed.size()));
-        QCOMPARE(box.informativeText, QStringLiteral("%1 of them were not sent: their devices are not on the current "
-                                                     "network. The details give the reason for each.")
+        QCOMPARE(box.informativeText, QStringLiteral("%1 of them were not sent: the current network does not reach "
+                                                     "their devices. The details give the reason for each.")
                                           .arg(failed.size()));
         QCOMPARE(box.detailedText, QStringLiteral("Following writes failed : \n\n") + failed.join(QLatin1Char('\n')));
+    }
 
-        // The current network's supply received its rows, in order, and
-        // nothing else: the fixture's frames with the EEPROM bytes of its
-        // value, the name, and (for the second supply) its address change.
+    // The current network's supply received its rows, in order, and nothing
+    // else: the fixture's frames with the EEPROM bytes of its value, the
+    // name, and (for the second supply) its address change; the model took
+    // them.
+    void checkWrittenOn(const MapModel &model, int current)
+    {
+        const Network &here = kNetworks.at(current);
         QStringList expected{"frame 7a", "frame 8b", "frame 82", QStringLiteral("name %1 B").arg(here.supplyName)};
         if (current == 1) {
             QTRY_VERIFY_WITH_TIMEOUT(m_writer->pendingIpChangeTable().isEmpty(), Lab::kWaitMs);
@@ -257,18 +260,117 @@ private Q_SLOTS:
         const Received received = receivedBy(current);
         QCOMPARE(received.kinds, expected);
         QCOMPARE(received.eepromWrites, eepromWritesOf(here));
-        // No datagram reached the other network's supply.
-        QCOMPARE(m_simulators.at(other)->records().size(), 0);
-
-        // The model took what was written and kept the rest.
         QCOMPARE(model.getLight(here.fixture)->getProperty(QStringLiteral("DMX Address")),
                  QString::number(here.address));
         QCOMPARE(model.getLight(here.fixture)->getChannel(), here.address - 1);
         QCOMPARE(model.getDataSupply(10 * (current + 1))->getName(), QStringLiteral("%1 B").arg(here.supplyName));
-        QCOMPARE(model.getLight(there.fixture)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("100"));
-        QCOMPARE(model.getDataSupply(10 * (other + 1))->getName(), QString::fromLatin1(there.supplyName));
-        QCOMPARE(model.getDataSupply(20)->getIpAddress(),
-                 current == 1 ? QString::fromLatin1(kNewAddress) : peer(1));
+        QCOMPARE(model.getDataSupply(10 * (current + 1))->getIpAddress(),
+                 current == 1 ? QString::fromLatin1(kNewAddress) : peer(0));
+    }
+
+    // One network's devices as they were: nothing written, nothing taken.
+    void checkUntouched(const MapModel &model, int n)
+    {
+        const Network &network = kNetworks.at(n);
+        QCOMPARE(m_simulators.at(n)->records().size(), 0);
+        QCOMPARE(model.getLight(network.fixture)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("100"));
+        QCOMPARE(model.getDataSupply(10 * (n + 1))->getName(), QString::fromLatin1(network.supplyName));
+        QCOMPARE(model.getDataSupply(10 * (n + 1))->getIpAddress(), peer(n));
+    }
+
+private Q_SLOTS:
+    void onlyTheCurrentNetworksRowsAreSent_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::newRow("first network current") << 0;
+        QTest::newRow("second network current") << 1;
+    }
+    void onlyTheCurrentNetworksRowsAreSent()
+    {
+        QFETCH(int, current);
+        const int other = 1 - current;
+        MapModel model;
+        buildModel(model);
+        NetworkManager::instance()->setCurrentNetworkInterface(local(current));
+        QCOMPARE(NetworkManager::instance()->getCurrentNetworkInterface(), local(current));
+        const QString path = writeNetworksFile();
+        QVERIFY(!path.isEmpty());
+
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        CsvHandler handler(&model, m_writer.get());
+        QVERIFY(!handler.importCsv(path));
+
+        // The end box names each write of the other network with the reason.
+        checkNotSentBox(prompter, notSentRows(other, CsvHandler::kOtherNetworkReason));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(CsvHandler::kOtherNetworkReason,
+                 QStringLiteral("not sent: the device is on another network than the current one; select that "
+                                "network and import again"));
+        checkWrittenOn(model, current);
+        if (QTest::currentTestFailed())
+            return;
+        // No datagram reached the other network's supply; the model kept its
+        // values.
+        checkUntouched(model, other);
+    }
+
+    // A network that went away while the program runs (its carrier lost,
+    // its address removed) can no longer be selected: its rows are on no
+    // network, and the current network's rows are written. The current
+    // network gone away reaches nothing: its rows are not sent, with the
+    // reason, and the other network's are named as before; no supply
+    // receives anything and the model keeps every value.
+    void rowsOfANetworkGoneAwayAreNamed_data()
+    {
+        QTest::addColumn<int>("outage"); // Lab::NetworkOutage::Kind of the second network
+        QTest::addColumn<int>("current");
+        QTest::newRow("other network without carrier") << int(Lab::NetworkOutage::NoCarrier) << 0;
+        QTest::newRow("other network's address removed") << int(Lab::NetworkOutage::NoAddress) << 0;
+        QTest::newRow("current network without carrier") << int(Lab::NetworkOutage::NoCarrier) << 1;
+        QTest::newRow("current network's address removed") << int(Lab::NetworkOutage::NoAddress) << 1;
+    }
+    void rowsOfANetworkGoneAwayAreNamed()
+    {
+        QFETCH(int, outage);
+        QFETCH(int, current);
+        MapModel model;
+        buildModel(model);
+        NetworkManager::instance()->setCurrentNetworkInterface(local(current));
+        QCOMPARE(NetworkManager::instance()->getCurrentNetworkInterface(), local(current));
+        const QString path = writeNetworksFile();
+        QVERIFY(!path.isEmpty());
+
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        CsvHandler handler(&model, m_writer.get());
+        {
+            const Lab::NetworkOutage away(1, Lab::NetworkOutage::Kind(outage));
+            QVERIFY2(away.ok(), qPrintable(away.errorText()));
+            QVERIFY(!handler.importCsv(path));
+        }
+        if (current == 0) {
+            checkNotSentBox(prompter, notSentRows(1, CsvHandler::kNoNetworkReason));
+            if (QTest::currentTestFailed())
+                return;
+            checkWrittenOn(model, 0);
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            QCOMPARE(CsvHandler::kNotConnectedReason, QStringLiteral("not sent: the current network is not connected"));
+            // Fixture properties first, then names, then the address.
+            const QStringList first = notSentRows(0, CsvHandler::kOtherNetworkReason);
+            const QStringList second = notSentRows(1, CsvHandler::kNotConnectedReason);
+            checkNotSentBox(prompter, {first.at(0), second.at(0), first.at(1), second.at(1), second.at(2)});
+            if (QTest::currentTestFailed())
+                return;
+            QTest::qWait(kSettleMs);
+            checkUntouched(model, 0);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        checkUntouched(model, 1);
     }
 };
 
