@@ -453,7 +453,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refusedEdit");
         // Whether the page follows the click to the one fixture.
         QTest::addColumn<bool>("follows");
-        QTest::newRow("apply-refused") << kApplyChanges << true << false;
+        // Refused with nothing left pending: the click goes ahead.
+        QTest::newRow("apply-refused") << kApplyChanges << true << true;
         QTest::newRow("escape-refused") << kEscape << true << false;
         QTest::newRow("escape-curve") << kEscape << false << false;
         QTest::newRow("apply-curve") << kApplyChanges << false << true;
@@ -515,12 +516,10 @@ private Q_SLOTS:
             QVERIFY(header() != threeHeader);
         else
             QCOMPARE(header(), threeHeader);
-        // A refused apply names the value and takes it back.
-        if (answer == kApplyChanges && refusedEdit) {
-            QCOMPARE(dmxSpin()->text(), SettingsPage::kNoValue);
-            QCOMPARE(settingsPage()->banner()->text(),
-                     SettingsPage::kInvalidValueText.arg(SettingsPage::kDmxAddress, kRefusedAddress));
-        }
+        // A refused apply takes the value back; the fixture clicked shows
+        // its own address.
+        if (answer == kApplyChanges && refusedEdit)
+            QCOMPARE(dmxSpin()->text(), clicked->getProperty(SettingsPage::kDmxAddress));
         // The edit still pending after Escape stays with its mark, and the
         // button bar offers Apply and Clear changes for it.
         const bool pending = answer == kEscape;

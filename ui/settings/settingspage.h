@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class AddDevicesWindow;
@@ -249,6 +250,7 @@ private:
     PropertyWidget *createLineEditRow(const QString &name, const QString &value);
     PropertyWidget *createFixtureTypeRow(const QString &name);
     PropertyWidget *createNetworkModeRow(const QString &name);
+    std::optional<QString> networkModeAddress() const;
     PropertyWidget *createButtonRow(int buttonId, const QString &name, const QString &buttonText);
     PropertyWidget *createKalveraButtonsRow(const QString &name);
     PropertyWidget *createMappedRow(const QString &name, bool controller);
@@ -318,7 +320,8 @@ private:
     void sortByPageOrder(QList<Refusal> &values) const;
     QList<PropertyWidget *> rowsInPageOrder() const;
     void showInvalidValues(const QList<Refusal> &values);
-    void forgetRefusedValue(const QString &name);
+    QList<Refusal> recheckPendingEdits(const QString &except = QString());
+    void showRefusedEdits(const QList<Refusal> &newlyRefused);
     void forgetRefusedValues();
     void updateInvalidValuesBanner();
     bool bannerNamesInvalidValues() const;

@@ -151,15 +151,57 @@ void SettingsPage::setMapModel(MapModel *model)
 
 // Every edit is checked as its field shows it, by the same check Apply
 // makes: a value Apply would refuse is named by the banner at once, and a
-// value it takes leaves the banner.
+// value it takes leaves the banner. Whether an edit is taken can depend on
+// the other pending edits (a startup channel puts lights of different
+// colour sets in writes of their own), so each of them is checked again
+// too.
 void SettingsPage::onPropertyModified(QString property, QString value)
 {
     recordEdit(property, value);
-    if (isAcceptedValue(property, value))
-        forgetRefusedValue(property);
-    else
+    const bool accepted = isAcceptedValue(property, value);
+    if (accepted)
+        m_refusedValues.remove(property);
+    const QList<Refusal> refusedNow = recheckPendingEdits(property);
+    if (!accepted)
         handleInvalidPropertyValue(property, value);
+    else
+        showRefusedEdits(refusedNow);
     Q_EMIT propertyModified();
+}
+
+// Checks every pending edit but the one named again: one now taken is named
+// no more, and one now refused is named; returns those newly refused.
+QList<SettingsPage::Refusal> SettingsPage::recheckPendingEdits(const QString &except)
+{
+    QList<Refusal> refused;
+    for (auto edit = m_shownEdits.cbegin(); edit != m_shownEdits.cend(); ++edit) {
+        if (edit.key() == except)
+            continue;
+        if (isAcceptedValue(edit.key(), edit.value())) {
+            m_refusedValues.remove(edit.key());
+        } else if (!m_refusedValues.contains(edit.key()) || m_refusedValues.value(edit.key()) != edit.value()) {
+            m_refusedValues.insert(edit.key(), edit.value());
+            refused.append({edit.key(), edit.value()});
+        }
+    }
+    return refused;
+}
+
+// Edits newly refused show the banner with every field refused now;
+// otherwise a banner that names refused values names those left.
+void SettingsPage::showRefusedEdits(const QList<Refusal> &newlyRefused)
+{
+    if (newlyRefused.isEmpty()) {
+        updateInvalidValuesBanner();
+        return;
+    }
+    QList<Refusal> values = refusedValuesNow();
+    for (const Refusal &refusal : newlyRefused) {
+        if (!values.contains(refusal))
+            values.append(refusal);
+    }
+    sortByPageOrder(values);
+    showInvalidValues(values);
 }
 
 void SettingsPage::recordEdit(const QString &property, const QString &shown)
@@ -199,10 +241,12 @@ void SettingsPage::forgetEdit(const QString &property)
     m_shownEdits.remove(property);
 }
 
+// The edits left are checked again, as after any edit.
 void SettingsPage::onPropertyReset(QString propertyName)
 {
     forgetEdit(propertyName);
-    forgetRefusedValue(propertyName);
+    m_refusedValues.remove(propertyName);
+    showRefusedEdits(recheckPendingEdits());
     emitAllResetIfClean();
 }
 
@@ -872,12 +916,6 @@ QList<PropertyWidget *> SettingsPage::rowsInPageOrder() const
     return rows;
 }
 
-void SettingsPage::forgetRefusedValue(const QString &name)
-{
-    if (m_refusedValues.remove(name) > 0)
-        updateInvalidValuesBanner();
-}
-
 void SettingsPage::forgetRefusedValues()
 {
     m_refusedValues.clear();
@@ -974,9 +1012,13 @@ bool SettingsPage::checkForUnsavedChanges()
         discardEdits();
         return true;
     }
-    // An apply that was refused keeps the user where the edits are.
-    if (answer.customIndex == 1)
-        return applyProperties();
+    // An apply that was refused keeps the user where the edits still
+    // pending are; one that left none (every edit refused, the banner says
+    // why) lets the selection change go ahead, as the banner may advise.
+    if (answer.customIndex == 1) {
+        const QPointer<SettingsPage> self(this);
+        return applyProperties() || (self && !hasModifiedProperties());
+    }
     return false;
 }
 

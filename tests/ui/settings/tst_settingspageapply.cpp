@@ -567,6 +567,63 @@ private Q_SLOTS:
         QVERIFY(!m_page->banner()->isVisible());
     }
 
+    // Only a keypad's network mode row reads its address from the keypad
+    // settings: any other supply with a network mode shows its own unicast
+    // address, and one without such an address is sent the mode alone.
+    void networkModeOfOtherSuppliesShowsTheirOwnAddress_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<QString>("stored"); // the supply's own address; empty: it has none
+        QTest::addColumn<QString>("typed");  // empty: nothing typed
+        QTest::addColumn<PropertiesHash_T>("written");
+        const QString mode = QStringLiteral("Network Mode");
+        const QString address = PropertyNetworkMode::kAddressProperty;
+        const QString unicast = QStringLiteral("Unicast");
+        QTest::newRow("Ethernet bridge, Unicast")
+            << quint64(0x00200001) << QStringLiteral("10.0.0.77") << QString()
+            << PropertiesHash_T({{mode, unicast}, {address, QStringLiteral("10.0.0.77")}});
+        QTest::newRow("Ethernet bridge, Unicast to a typed address")
+            << quint64(0x00200001) << QStringLiteral("10.0.0.77") << QStringLiteral("10.0.0.78")
+            << PropertiesHash_T({{mode, unicast}, {address, QStringLiteral("10.0.0.78")}});
+        QTest::newRow("supply without a unicast address, Unicast")
+            << quint64(0x00110001) << QString() << QString() << PropertiesHash_T({{mode, unicast}});
+    }
+
+    void networkModeOfOtherSuppliesShowsTheirOwnAddress()
+    {
+        QFETCH(quint64, serial);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(PropertiesHash_T, written);
+        SystemConfiguration::instance()->setDMXUnicastIpAddress(QStringLiteral("10.0.0.5"), false);
+        Properties held = {{QStringLiteral("Network Mode"), QStringLiteral("Broadcast")}};
+        if (!stored.isEmpty())
+            held.append({PropertyNetworkMode::kAddressProperty, stored});
+        addSupply(*m_model, 1, QStringLiteral("Bridge"), QStringLiteral("10.0.0.30"), held,
+                  ModelConstants::kModeVyrexUnicast, serial);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        PropertyWidget *row = m_page->controllerRow(QStringLiteral("Network Mode"));
+        QVERIFY(row && row->isVisible());
+        QLineEdit *address = lineEditOf(row);
+        QCOMPARE(address->text(), stored);
+        QCOMPARE(address->isVisible(), !stored.isEmpty());
+        QRadioButton *button = row->findChildren<QRadioButton *>().at(1);
+        QCOMPARE(button->text(), QStringLiteral("Unicast"));
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        QVERIFY(button->isChecked());
+        if (!typed.isEmpty())
+            clickAndType(address, typed);
+        QVERIFY(!m_page->banner()->isVisible());
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(signalsInOrder().first(), QStringLiteral("properties"));
+        QCOMPARE(m_emissions.first().arguments.at(1).value<PropertiesHash_T>(), written);
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(PropertyNetworkMode::kAddressProperty),
+                 written.value(PropertyNetworkMode::kAddressProperty));
+        QVERIFY(!m_page->banner()->isVisible());
+    }
+
     void keypadButtonsAreNeverSent()
     {
         addSupply(*m_model, 1, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"), {},
@@ -611,7 +668,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<quint64>>("lights");
         QTest::addColumn<QList<quint64>>("supplies");
-        QTest::addColumn<QStringList>("edits"); // the rows changed, in order
+        QTest::addColumn<QStringList>("edits"); // the rows changed ("undo " a row undone), in order
         QTest::addColumn<bool>("refused");
         const QStringList curve{QStringLiteral("Dimming Curve")};
         const QStringList channel{QStringLiteral("Startup Channel 2")};
@@ -625,6 +682,14 @@ private Q_SLOTS:
         QTest::newRow("fixtures of two types, colours apart") << Uids{11, 13} << Uids{} << channel << false;
         QTest::newRow("fixtures of two types, curve with a startup channel")
             << Uids{11, 13} << Uids{} << channel + curve << false;
+        // Each pending edit is checked again when another changes: the
+        // channel typed after the curve puts the fixtures apart, and the
+        // channel undone puts them back in one write.
+        QTest::newRow("fixtures of two types, startup channel after the curve")
+            << Uids{11, 13} << Uids{} << curve + channel << false;
+        QTest::newRow("fixtures of two types, startup channel undone")
+            << Uids{11, 13} << Uids{} << channel + curve + QStringList{QStringLiteral("undo Startup Channel 2")}
+            << true;
         QTest::newRow("supply alone") << Uids{} << Uids{1} << curve << false;
         QTest::newRow("supplies of two types") << Uids{} << Uids{1, 3} << curve << true;
         // The USB supply gets its own write, the other the network write.
@@ -663,11 +728,20 @@ private Q_SLOTS:
                                                       : int(SettingsPage::FixtureMode));
         QList<PropertyWidget *> rows;
         PropertiesHash_T typed;
-        for (const QString &property : edits) {
+        for (const QString &edit : edits) {
+            const QString undoPrefix = QStringLiteral("undo ");
+            const bool undo = edit.startsWith(undoPrefix);
+            const QString property = undo ? edit.mid(undoPrefix.size()) : edit;
             PropertyWidget *row = property == channel ? m_page->startupChannelRow(1)
                                 : lights.isEmpty()    ? m_page->controllerRow(curve)
                                                       : m_page->fixtureRow(curve);
             QVERIFY(row && row->isVisible());
+            if (undo) {
+                QTest::mouseClick(row->findChild<QToolButton *>(QStringLiteral("toolButtonUndo")), Qt::LeftButton);
+                QVERIFY(!row->isModified());
+                typed.remove(property);
+                continue;
+            }
             QWidget *editor = property == channel ? static_cast<QWidget *>(spinOf(row)) : row->findChild<QComboBox *>();
             QTest::keyClick(editor, property == channel ? Qt::Key_Up : Qt::Key_Down);
             QVERIFY(row->isModified());
@@ -728,7 +802,64 @@ private Q_SLOTS:
             for (auto edit = typed.cbegin(); edit != typed.cend(); ++edit)
                 QCOMPARE(stored(uid).at(edit.key() == curve ? 0 : 1), edit.value());
         }
-        QVERIFY(!m_page->banner()->text().startsWith(QStringLiteral("ERROR")));
+        QVERIFY(!m_page->banner()->isVisible() || !m_page->banner()->text().startsWith(QStringLiteral("ERROR")));
+    }
+
+    // The banner's advice taken: with a supply and its fixtures selected and
+    // a refused curve still shown, the user deselects the supply and takes
+    // "Apply changes". The apply is refused and nothing stays pending, so
+    // the selection change goes ahead (the window keeps the user's click)
+    // with the banner still saying why; the fixtures alone then take the
+    // curve.
+    void deselectingTheSupplyAfterARefusedApplyGoesAhead()
+    {
+        const QString curve = QStringLiteral("Dimming Curve");
+        const Properties held = {{curve, QStringLiteral("Linear")}};
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"), held);
+        for (const auto &[uid, serial] : {std::pair<quint64, quint64>{11, 0x000D0011}, {12, 0x000D0012}})
+            addLight(*m_model, uid, 1, held + Properties{{QStringLiteral("DMX Address"), QStringLiteral("1")}}, 1,
+                     QStringLiteral("Fixture"), serial);
+        m_page->handleSelectedDevicesChanged({11, 12}, wholeSupplies({1}), {});
+        auto *box = m_page->fixtureRow(curve)->findChild<QComboBox *>();
+        QTest::keyClick(box, Qt::Key_Down);
+        QVERIFY(m_page->fixtureRow(curve)->isModified());
+        QCOMPARE(m_page->banner()->text(), SettingsPage::kNotWrittenTogetherText);
+
+        ScriptedPrompter prompter;
+        prompter.answerCustom(1); // Apply changes
+        m_emissions.clear();
+        // The window asks before it lets the tree's selection change.
+        QVERIFY(m_page->checkForUnsavedChanges());
+        QCOMPARE(prompter.asked().size(), 1);
+        QVERIFY(!m_page->hasModifiedProperties());
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(m_page->banner()->text(), SettingsPage::kNotWrittenTogetherText);
+        QVERIFY(!signalsInOrder().contains(QStringLiteral("properties")));
+        for (quint64 uid : {11, 12})
+            QCOMPARE(m_model->getLight(uid)->getProperty(curve), QStringLiteral("Linear"));
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(curve), QStringLiteral("Linear"));
+
+        // The page follows without asking again.
+        m_page->handleSelectedDevicesChanged({11, 12}, {}, {});
+        QCOMPARE(prompter.asked().size(), 1);
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(box->currentText(), QStringLiteral("Linear"));
+        QTest::keyClick(box, Qt::Key_Down);
+        const QString typed = m_page->modifiedProperties().value(curve);
+        QVERIFY(!typed.isEmpty());
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QStringList written;
+        for (const Emission &emission : std::as_const(m_emissions)) {
+            if (emission.signal != QStringLiteral("properties"))
+                continue;
+            QCOMPARE(emission.arguments.at(1).value<PropertiesHash_T>(), PropertiesHash_T({{curve, typed}}));
+            for (const QStringList &serials : emission.arguments.at(0).value<DevicesHash_T>())
+                written += serials;
+        }
+        written.sort();
+        QCOMPARE(written, QStringList({QStringLiteral("000D0011"), QStringLiteral("000D0012")}));
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(curve), QStringLiteral("Linear"));
     }
 
     // Fixtures the device write has no path to (no serial number, or one the
