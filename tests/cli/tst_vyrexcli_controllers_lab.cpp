@@ -239,6 +239,34 @@ private Q_SLOTS:
         QCOMPARE(stubRequests(before).size(), 0);
     }
 
+    // A thread that used TLS and is still ending while the process exits (a
+    // loaded machine makes that happen now and then; the preloaded library
+    // makes it happen every time) frees its TLS state: the program ends with
+    // its own exit code and no leak report.
+    void threadsEndingDuringTheExitLeaveNothingBehind_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("refused") << QStringList{"read-controller", "-i", "198.18.9.9"} << 2;
+        QTest::newRow("read") << QStringList{"read-controller", "-i", "198.18.9.9", "-s", kControllerSerial} << 0;
+    }
+
+    void threadsEndingDuringTheExitLeaveNothingBehind()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QProcessEnvironment env = environment(m_certificates.caFile());
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(THREAD_END_AT_EXIT));
+        // The preloaded library stands in front of the sanitizers' runtime.
+        QStringList sanitizerOptions{env.value(QStringLiteral("ASAN_OPTIONS"))};
+        sanitizerOptions.removeAll(QString());
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (sanitizerOptions << QStringLiteral("verify_asan_link_order=0")).join(QLatin1Char(':')));
+        const VyrexCliRun run = runVyrexCli(arguments + nic(), kRunTimeoutMs, env);
+        COMPARE_EXIT_CODE(run, exitCode);
+        QVERIFY2(!run.err.contains(QStringLiteral("LeakSanitizer")), qPrintable(run.err));
+    }
+
     void readControllerRejectsAnUnknownCertificateAuthority()
     {
         const qsizetype before = m_stub.requests().size();
