@@ -6,6 +6,7 @@
 #include "zvcommandregistry.h"
 
 #include "dictionaryresources.h"
+#include "tlslibrarystate.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -30,6 +31,9 @@ void writeTo(FILE *stream, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    // Before anything can load the TLS library: its state outlives every
+    // thread that ends while the process exits.
+    keepTlsLibraryStateUntilExit();
     // Diagnostics on standard error keep their plain texts, without the
     // logging category in front: scripts and callers compare them. A set
     // QT_MESSAGE_PATTERN still wins (for example "%{category}: %{message}").

@@ -11,6 +11,7 @@ PACKAGES=(
     qt6-base-dev qt6-serialport-dev qt6-scxml-dev qt6-5compat-dev qt6-svg-dev
     libgl-dev
     libftdi1-dev
+    libssl-dev
     clang libclang-rt-14-dev
     python3 iproute2 tshark openssl libxml2-utils
     fonts-dejavu-core fonts-open-sans fonts-league-spartan fonts-liberation2

@@ -35,7 +35,7 @@ void TestVyrexCliCommandLine::exitCodes()
     QFETCH(QString, err);
     const VyrexCliRun run = runVyrexCli(arguments);
     QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, exitCode);
+    COMPARE_EXIT_CODE(run, exitCode);
     if (out.isEmpty())
         QCOMPARE(run.out, QString());
     else

@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(startController(namesAnswer(kPharosSerial)));
         const VyrexCliRun run = runVyrexCli(QStringList{"discover-controllers"} + nic(), kRunTimeoutMs,
                                             environment(m_certificates.caFile()));
-        QCOMPARE(run.exitCode, 0);
+        COMPARE_EXIT_CODE(run, 0);
         bool ok = false;
         const QList<QJsonObject> records = run.records(&ok);
         QVERIFY2(ok, qPrintable(run.out));
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(startController(QString()));
         const VyrexCliRun run = runVyrexCli(QStringList{"discover-controllers", "--format", "csv"} + nic(),
                                             kRunTimeoutMs, environment(m_certificates.caFile()));
-        QCOMPARE(run.exitCode, 0);
+        COMPARE_EXIT_CODE(run, 0);
         QStringList lines = run.outLines();
         lines.sort();
         QCOMPARE(lines, (QStringList{QStringLiteral(" %1, 5150, , type, Pharos, type, LPC").arg(peerAddress()),
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(startController(namesAnswer(kPharosSerial), 600));
         const VyrexCliRun run = runVyrexCli(QStringList{"discover-controllers", "--format", "csv"} + nic(),
                                             kRunTimeoutMs, environment(m_certificates.caFile()));
-        QCOMPARE(run.exitCode, 0);
+        COMPARE_EXIT_CODE(run, 0);
         QStringList lines = run.outLines();
         lines.sort();
         QCOMPARE(lines, (QStringList{QStringLiteral(" %1, 5150, , type, Pharos, type, LPC").arg(peerAddress()),
@@ -157,7 +157,7 @@ private Q_SLOTS:
         const VyrexCliRun run =
             runVyrexCli(QStringList{"discover-controllers", "--enableRestPublish", "--format", "csv"} + nic(),
                         kRunTimeoutMs, environment(m_certificates.caFile()));
-        QCOMPARE(run.exitCode, 0);
+        COMPARE_EXIT_CODE(run, 0);
         QCOMPARE(run.outLines().size(), 2);
         QStringList posted;
         bool related = false;
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(startController(namesAnswer(kPharosSerial)));
         const VyrexCliRun run = runVyrexCli(QStringList{"discover-controllers", "-s", "5151"} + nic(),
                                             kRunTimeoutMs, environment(m_certificates.caFile()));
-        QCOMPARE(run.exitCode, 0);
+        COMPARE_EXIT_CODE(run, 0);
         const QList<QJsonObject> records = run.records();
         QCOMPARE(records.size(), 1);
         QCOMPARE(propertyPairs(records.first()), QStringList{"type=Qmt"});
@@ -203,7 +203,7 @@ private Q_SLOTS:
         const qsizetype before = m_stub.requests().size();
         const VyrexCliRun run = runVyrexCli(QStringList{command, "-i", "198.18.9.9", "-s", kControllerSerial} + nic(), kRunTimeoutMs,
                                             environment(m_certificates.caFile()));
-        QCOMPARE(run.exitCode, 0);
+        COMPARE_EXIT_CODE(run, 0);
         // The service's answer, as it stands, followed by one line end.
         QCOMPARE(run.out, kDeviceAnswer + '\n');
         const QList<QJsonObject> requests = stubRequests(before);
@@ -234,9 +234,37 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         const qsizetype before = m_stub.requests().size();
         const VyrexCliRun run = runVyrexCli(arguments + nic(), kRunTimeoutMs, environment(m_certificates.caFile()));
-        QCOMPARE(run.exitCode, 2);
+        COMPARE_EXIT_CODE(run, 2);
         QCOMPARE(run.out, QString());
         QCOMPARE(stubRequests(before).size(), 0);
+    }
+
+    // A thread that used TLS and is still ending while the process exits (a
+    // loaded machine makes that happen now and then; the preloaded library
+    // makes it happen every time) frees its TLS state: the program ends with
+    // its own exit code and no leak report.
+    void threadsEndingDuringTheExitLeaveNothingBehind_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("refused") << QStringList{"read-controller", "-i", "198.18.9.9"} << 2;
+        QTest::newRow("read") << QStringList{"read-controller", "-i", "198.18.9.9", "-s", kControllerSerial} << 0;
+    }
+
+    void threadsEndingDuringTheExitLeaveNothingBehind()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QProcessEnvironment env = environment(m_certificates.caFile());
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(THREAD_END_AT_EXIT));
+        // The preloaded library stands in front of the sanitizers' runtime.
+        QStringList sanitizerOptions{env.value(QStringLiteral("ASAN_OPTIONS"))};
+        sanitizerOptions.removeAll(QString());
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (sanitizerOptions << QStringLiteral("verify_asan_link_order=0")).join(QLatin1Char(':')));
+        const VyrexCliRun run = runVyrexCli(arguments + nic(), kRunTimeoutMs, env);
+        COMPARE_EXIT_CODE(run, exitCode);
+        QVERIFY2(!run.err.contains(QStringLiteral("LeakSanitizer")), qPrintable(run.err));
     }
 
     void readControllerRejectsAnUnknownCertificateAuthority()
@@ -244,7 +272,7 @@ private Q_SLOTS:
         const qsizetype before = m_stub.requests().size();
         const VyrexCliRun run = runVyrexCli(QStringList{"read-controller", "-i", "198.18.9.9", "-s", kControllerSerial} + nic(),
                                             kRunTimeoutMs, environment(m_certificates.otherCaFile()));
-        QCOMPARE(run.exitCode, 2);
+        COMPARE_EXIT_CODE(run, 2);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(QStringLiteral("[ERROR] Read controller failed to get access bearer token")),
                  qPrintable(run.err));

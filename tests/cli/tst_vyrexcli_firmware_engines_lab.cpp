@@ -264,7 +264,7 @@ void TestVyrexCliFirmwareEnginesLab::tremikUpdateSucceeds()
     QVERIFY2(m_simulator.isRunning(), qPrintable(m_simulator.errorText()));
     const VyrexCliRun run = runUpdate(m_tremikSupply, kTremikFixture, m_binImage);
     QVERIFY(run.finished);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    COMPARE_EXIT_CODE(run, 0);
     QCOMPARE(run.out, QString());
     const QString id = QStringLiteral("IP:%1 Serial:%2").arg(m_tremikSupply, kTremikFixture);
     const QStringList lines{
@@ -287,7 +287,7 @@ void TestVyrexCliFirmwareEnginesLab::tremikUpdateFails()
     QVERIFY2(m_simulator.isRunning(), qPrintable(m_simulator.errorText()));
     const VyrexCliRun run = runUpdate(m_tremikSupply, kTremikFailingFixture, m_binImage);
     QVERIFY(run.finished);
-    QVERIFY2(run.exitCode == 2, qPrintable(run.err));
+    COMPARE_EXIT_CODE(run, 2);
     const QString id = QStringLiteral("IP:%1 Serial:%2").arg(m_tremikSupply, kTremikFailingFixture);
     const QStringList lines{
         loggedLine(QStringLiteral("Status: Page Write Complete, State: Write Firmware Pages, Details - %1 Page:2").arg(id)),
@@ -304,7 +304,7 @@ void TestVyrexCliFirmwareEnginesLab::secureDmxUpdateSucceeds()
     QVERIFY2(m_simulator.isRunning(), qPrintable(m_simulator.errorText()));
     const VyrexCliRun run = runUpdate(m_secureNode, kSecureFixture, m_uuImage);
     QVERIFY(run.finished);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    COMPARE_EXIT_CODE(run, 0);
     QCOMPARE(run.out, QString());
     const QStringList lines{
         "Detected Fixture type, using ZVDMXSecureFirmwareUpdateInterface",
@@ -327,12 +327,12 @@ void TestVyrexCliFirmwareEnginesLab::secureDmxLinesDoNotDependOnHowTheSerialIsTy
     QVERIFY2(m_simulator.isRunning(), qPrintable(m_simulator.errorText()));
     if (m_secureStatusLines.isEmpty()) {
         const VyrexCliRun reference = runUpdate(m_secureNode, kSecureFixture, m_uuImage);
-        QVERIFY2(reference.finished && reference.exitCode == 0, qPrintable(reference.err));
+        COMPARE_EXIT_CODE(reference, 0);
         m_secureStatusLines = statusLines(reference.err);
     }
     const VyrexCliRun run = runUpdate(m_secureNode, kSecureFixtureTyped, m_uuImage);
     QVERIFY(run.finished);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    COMPARE_EXIT_CODE(run, 0);
     QVERIFY(m_secureStatusLines.contains(
         loggedLine("Status: Preparation for fixture with serial number " + kSecureFixtureLine + " finished or terminated")));
     QCOMPARE(statusLines(run.err), m_secureStatusLines);
@@ -344,7 +344,7 @@ void TestVyrexCliFirmwareEnginesLab::secureDmxUpdateFails()
     QVERIFY2(m_simulator.isRunning(), qPrintable(m_simulator.errorText()));
     const VyrexCliRun run = runUpdate(m_secureNode, kSecureFixture, m_otherUuImage);
     QVERIFY(run.finished);
-    QVERIFY2(run.exitCode == 2, qPrintable(run.err));
+    COMPARE_EXIT_CODE(run, 2);
     const QStringList lines{
         // The line goes on with the numbers compared.
         "\"Status: Failed, State: Validation, Details - SFT number queried from device does not match. ",
@@ -360,7 +360,7 @@ void TestVyrexCliFirmwareEnginesLab::wvkUpdateSucceeds()
     QVERIFY2(m_simulator.isRunning(), qPrintable(m_simulator.errorText()));
     const VyrexCliRun run = runUpdate(m_wvkNode, kWvkTarget, m_hexImage);
     QVERIFY(run.finished);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    COMPARE_EXIT_CODE(run, 0);
     QCOMPARE(run.out, QString());
     const QStringList lines{
         "Detected a Wvk type, creating a WvkFirmwareUpdateInterface object.",
@@ -383,7 +383,7 @@ void TestVyrexCliFirmwareEnginesLab::wvkUpdateFails()
     QVERIFY2(m_simulator.isRunning(), qPrintable(m_simulator.errorText()));
     const VyrexCliRun run = runUpdate(m_staleWvkNode, kWvkStaleTarget, m_hexImage);
     QVERIFY(run.finished);
-    QVERIFY2(run.exitCode == 2, qPrintable(run.err));
+    COMPARE_EXIT_CODE(run, 2);
     const QStringList lines{
         "Detected a Wvk type, creating a WvkFirmwareUpdateInterface object.",
         loggedLine(QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1")

@@ -152,7 +152,7 @@ void TestVyrexCliFirmwareLab::updatesTheSupply()
     const VyrexCliRun run = runVyrexCli(commandLine(m_supplyAddress, kSupplySerial, m_imagePath), kRunTimeoutMs,
                                         environment());
     QVERIFY(run.finished);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    COMPARE_EXIT_CODE(run, 0);
     // The command prints no records; its progress is the engine's lines.
     QCOMPARE(run.out, QString());
     const QString id = QStringLiteral("IP:%1 Serial:%2").arg(m_supplyAddress, kSupplySerial);
@@ -179,7 +179,7 @@ void TestVyrexCliFirmwareLab::silentSupplyFailsTheCommand()
     const VyrexCliRun run = runVyrexCli(commandLine(m_silentAddress, kSilentSerial, m_imagePath), kRunTimeoutMs,
                                         environment());
     QVERIFY(run.finished);
-    QVERIFY2(run.exitCode == 2, qPrintable(run.err));
+    COMPARE_EXIT_CODE(run, 2);
     QCOMPARE(run.out, QString());
     const QStringList lines{
         loggedLine(QStringLiteral("Status: Failed, State: Write Request, Details - Reached max number of retries for "
@@ -219,7 +219,7 @@ void TestVyrexCliFirmwareLab::refusals()
     const VyrexCliRun run = runVyrexCli(commandLine(address, serials, withFile ? m_imagePath : QString()), 30000,
                                         environment());
     QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 2);
+    COMPARE_EXIT_CODE(run, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!run.err.contains(QStringLiteral("Status:")));
     QCOMPARE(run.out, QString());

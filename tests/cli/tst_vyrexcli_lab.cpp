@@ -162,7 +162,7 @@ void TestVyrexCliLab::discoverSuppliesJson()
 {
     const VyrexCliRun run = runVyrexCli(QStringList{"discover-supplies"} + nic(), 30000, environment());
     QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     bool ok = false;
     const QList<QJsonObject> records = run.records(&ok);
     QVERIFY2(ok, qPrintable(run.out));
@@ -187,7 +187,7 @@ void TestVyrexCliLab::discoverSuppliesCsv()
 {
     const VyrexCliRun run = runVyrexCli(
         QStringList{"discover-supplies", "--format", "csv", "--translate", "OFF"} + nic(), 30000, environment());
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     QCOMPARE(run.outLines(),
              QStringList{QStringLiteral(" %1, 120001, \"Hall, east\", mac, 00:1A:2B:3C:4D:5E, vyrex-version, 2, "
                                         "universe, 7, device-string, Maker One : Node16 : 3.2 : 7")
@@ -198,7 +198,7 @@ void TestVyrexCliLab::discoverSuppliesSilentAddressIsOffline()
 {
     const VyrexCliRun run =
         runVyrexCli(QStringList{"discover-supplies", "-i", m_silentAddress} + nic(), 30000, environment());
-    QCOMPARE(run.exitCode, 2);
+    COMPARE_EXIT_CODE(run, 2);
     const QList<QJsonObject> records = run.records();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first(), (QJsonObject{{"address", m_silentAddress}, {"status", 0},
@@ -209,7 +209,7 @@ void TestVyrexCliLab::discoverLights()
 {
     const VyrexCliRun run =
         runVyrexCli(QStringList{"discover-lights", "-i", m_supplyAddress} + nic(), 40000, environment());
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     bool ok = false;
     const QList<QJsonObject> records = run.records(&ok);
     QVERIFY2(ok, qPrintable(run.out));
@@ -231,7 +231,7 @@ void TestVyrexCliLab::discoverPorts()
     const VyrexCliRun run =
         runVyrexCli(QStringList{"discover-ports", "-i", m_supplyAddress, "--format", "csv"} + nic(), 30000,
                     environment());
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     QCOMPARE(run.outLines(), (QStringList{QStringLiteral(" %1, , , Port Type, DMX Out, Port Number, 1").arg(m_supplyAddress),
                                           QStringLiteral(" %1, , , Port Type, RDM, Port Number, 2").arg(m_supplyAddress)}));
 }
@@ -254,7 +254,7 @@ void TestVyrexCliLab::get()
     const VyrexCliRun run =
         runVyrexCli(QStringList{"get", "-i", m_supplyAddress, "-s", serial, "-p", property} + nic(), 30000,
                     environment());
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     const QList<QJsonObject> records = run.records();
     QCOMPARE(records.size(), 1);
     const QJsonObject record = records.first();
@@ -270,7 +270,7 @@ void TestVyrexCliLab::getUnansweredIsOffline()
     const VyrexCliRun run = runVyrexCli(
         QStringList{"get", "-i", m_silentAddress, "-s", kFixture1, "-p", "DMX Address"} + nic(), 30000,
         environment());
-    QCOMPARE(run.exitCode, 2);
+    COMPARE_EXIT_CODE(run, 2);
     const QList<QJsonObject> records = run.records();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().value("statusDescription").toString(), QStringLiteral("OFFLINE"));
@@ -305,18 +305,22 @@ void TestVyrexCliLab::setConfirmedByGet()
     };
     const auto readBack = [&]() {
         const VyrexCliRun get = runVyrexCli(QStringList{"get"} + device + nic(), 30000, environment());
-        return get.exitCode == 0 ? propertyValue(get.records().value(0), property) : QString();
+        if (get.exitCode != 0) {
+            qWarning().noquote() << get.describe();
+            return QString();
+        }
+        return propertyValue(get.records().value(0), property);
     };
 
     const VyrexCliRun set = setTo(value);
-    QCOMPARE(set.exitCode, 0);
+    COMPARE_EXIT_CODE(set, 0);
     const QList<QJsonObject> written = set.records(); // set prints JSON whatever --format says
     QCOMPARE(written.size(), 1);
     QCOMPARE(propertyValue(written.first(), property), value);
     QVERIFY2(!received(carrier).isEmpty(), qPrintable(carrier));
     QCOMPARE(readBack(), value);
 
-    QCOMPARE(setTo(original).exitCode, 0);
+    COMPARE_EXIT_CODE(setTo(original), 0);
     QCOMPARE(readBack(), original);
 }
 
@@ -370,7 +374,7 @@ void TestVyrexCliLab::setRefusesBadValues()
     env.insert("VYREXCLI_SECRET", kAccessCode);
     const VyrexCliRun run = runVyrexCli(arguments + QStringList{"-i", m_supplyAddress} + nic(), 30000, env);
     QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 2);
+    COMPARE_EXIT_CODE(run, 2);
     QVERIFY2(run.err.contains(QStringLiteral("refuses the value")), qPrintable(run.err));
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
@@ -398,7 +402,7 @@ void TestVyrexCliLab::getOpcode()
     const VyrexCliRun run = runVyrexCli(
         QStringList{"get-opcode", "-i", m_supplyAddress, "--format", "csv"} + options + nic(), 30000,
         environment());
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     QStringList lines;
     for (const QString &line : expected)
         lines.append(line.arg(m_supplyAddress));
@@ -414,7 +418,7 @@ void TestVyrexCliLab::getOpcodeGoesOnAfterAnUnreadableSerial()
                     "--format", "csv"} + nic(),
         30000, environment());
     QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 2);
+    COMPARE_EXIT_CODE(run, 2);
     QCOMPARE(run.outLines(), QStringList{QStringLiteral(" %1, E0001, , 64, 12").arg(m_supplyAddress)});
 }
 
@@ -424,7 +428,7 @@ void TestVyrexCliLab::setOpcodeNeedsTheAccessCode()
     QProcessEnvironment env = environment();
     env.insert("VYREXCLI_ACCESS_CODE", kAccessCode);
     const VyrexCliRun wrong = runVyrexCli(command + QStringList{"--secret", "not-the-code"} + nic(), 30000, env);
-    QCOMPARE(wrong.exitCode, 2);
+    COMPARE_EXIT_CODE(wrong, 2);
     QVERIFY(wrong.err.contains(QStringLiteral("requires shared secret")));
     QVERIFY(!wrong.err.contains(kAccessCode));
     QVERIFY(!wrong.err.contains(QStringLiteral("not-the-code")));
@@ -434,7 +438,7 @@ void TestVyrexCliLab::setOpcodeNeedsTheAccessCode()
         QStringList{"set-opcode", "-i", m_supplyAddress, "-s", kFixture1, "-o", "70", "--secret", kAccessCode}
             + nic(),
         30000, env);
-    QCOMPARE(missing.exitCode, 2);
+    COMPARE_EXIT_CODE(missing, 2);
     QVERIFY(missing.err.contains(QStringLiteral("accepts following options: --ipAddress, --serialNumber, --opcode, --value.")));
     QVERIFY(!missing.err.contains(QStringLiteral("requires shared secret")));
     QCOMPARE(received("DMXOut").size(), 0);
@@ -449,13 +453,13 @@ void TestVyrexCliLab::setOpcodeTakesTheDefaultCode()
     QProcessEnvironment env = environment();
     env.insert("VYREXCLI_SECRET", code.chopped(1) + (code.endsWith(u'A') ? u'B' : u'A'));
     const VyrexCliRun wrong = runVyrexCli(command + nic(), 30000, env);
-    QCOMPARE(wrong.exitCode, 2);
+    COMPARE_EXIT_CODE(wrong, 2);
     QVERIFY(wrong.err.contains(QStringLiteral("requires shared secret")));
     QCOMPARE(received("DMXOut").size(), 0);
 
     env.insert("VYREXCLI_SECRET", code);
     const VyrexCliRun right = runVyrexCli(command + nic(), 30000, env);
-    QCOMPARE(right.exitCode, 0);
+    COMPARE_EXIT_CODE(right, 0);
     QVERIFY(right.err.contains(QStringLiteral("finished successfully.")));
     QVERIFY(!right.err.contains(code));
     QCOMPARE(received("DMXOut").size(), 7);
@@ -468,7 +472,7 @@ void TestVyrexCliLab::setOpcodeWritesTheFixtureEeprom()
     env.insert("VYREXCLI_SECRET", kAccessCode);
     const VyrexCliRun run = runVyrexCli(
         QStringList{"set-opcode", "-i", m_supplyAddress, "-s", kFixture1, "-o", "70", "-v", "9"} + nic(), 30000, env);
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     QVERIFY(run.err.contains(QStringLiteral("finished successfully.")));
     QVERIFY(!run.err.contains(kAccessCode));
     QVERIFY(run.out.isEmpty());
@@ -490,7 +494,7 @@ void TestVyrexCliLab::setOpcodeWritesTheFixtureEeprom()
     const VyrexCliRun wide = runVyrexCli(
         QStringList{"set-opcode", "-i", m_supplyAddress, "-s", kFixture1, "-o", "70", "-v", "266"} + nic(), 30000,
         env);
-    QCOMPARE(wide.exitCode, 2);
+    COMPARE_EXIT_CODE(wide, 2);
     QVERIFY2(wide.err.contains(QStringLiteral("refuses the value \"266\" for opcode 70 of serial 000E0001: it "
                                               "accepts a decimal byte value (0 to 255) for a fixture.")),
              qPrintable(wide.err));
@@ -514,7 +518,7 @@ void TestVyrexCliLab::sendLightData()
     if (!frame.isEmpty())
         arguments << "--frame" << frame;
     const VyrexCliRun run = runVyrexCli(arguments + nic(), 30000, environment());
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     QVERIFY(run.err.contains(QStringLiteral("finished successfully.")));
 
     QTRY_COMPARE_WITH_TIMEOUT(received("PortOut").size(), 1, 5000);
@@ -545,7 +549,7 @@ void TestVyrexCliLab::sendLightDataRefusesBadFrames()
     const VyrexCliRun run =
         runVyrexCli(QStringList{"send-lightdata", "-i", m_supplyAddress, "--frame", frame} + nic(), 30000,
                     environment());
-    QCOMPARE(run.exitCode, 2);
+    COMPARE_EXIT_CODE(run, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(received("PortOut").isEmpty());
 }
@@ -567,7 +571,7 @@ void TestVyrexCliLab::ping()
     timer.start();
     const VyrexCliRun run =
         runVyrexCli(QStringList{"ping", "-i", m_supplyAddress, "-s", serial} + nic(), 30000, environment());
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     const QList<QJsonObject> records = run.records();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().value("statusDescription").toString(), QStringLiteral("ONLINE"));
@@ -579,7 +583,7 @@ void TestVyrexCliLab::pingOffline()
 {
     const VyrexCliRun run =
         runVyrexCli(QStringList{"ping", "-i", m_silentAddress, "-s", kFixture1} + nic(), 30000, environment());
-    QCOMPARE(run.exitCode, 2);
+    COMPARE_EXIT_CODE(run, 2);
     const QList<QJsonObject> records = run.records();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first(), (QJsonObject{{"address", m_silentAddress}, {"serial", kFixture1}, {"type", "fixture"},
@@ -619,7 +623,7 @@ void TestVyrexCliLab::commandLineErrors()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     const VyrexCliRun run = runVyrexCli(arguments, 30000, environment());
-    QCOMPARE(run.exitCode, exitCode);
+    COMPARE_EXIT_CODE(run, exitCode);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
     if (exitCode == 2) {

@@ -124,7 +124,7 @@ void TestVyrexCliLoadMapLab::savedMap()
     const VyrexCliRun run =
         runVyrexCli(QStringList{"load-map", "-f", m_savedMap} + nic() + extra, 30000, environment());
     QVERIFY2(run.finished, qPrintable(run.err));
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     bool ok = false;
     const QList<QJsonObject> records = run.records(&ok);
     QVERIFY2(ok, qPrintable(run.out));
@@ -182,7 +182,7 @@ void TestVyrexCliLoadMapLab::handWrittenMap()
     QVERIFY(!path.isEmpty());
     const VyrexCliRun run = runVyrexCli(QStringList{"load-map", "-f", path} + nic(), 30000, environment());
     QVERIFY2(run.finished, qPrintable(run.err));
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     bool ok = false;
     const QList<QJsonObject> records = run.records(&ok);
     QVERIFY2(ok, qPrintable(run.out));
@@ -225,7 +225,7 @@ void TestVyrexCliLoadMapLab::refused()
     }
     const VyrexCliRun run = runVyrexCli(arguments + nic(), 30000, environment());
     QVERIFY2(run.finished, qPrintable(run.err));
-    QCOMPARE(run.exitCode, 2);
+    COMPARE_EXIT_CODE(run, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
 }

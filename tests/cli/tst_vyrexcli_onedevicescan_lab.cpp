@@ -132,7 +132,7 @@ void TestVyrexCliOneDeviceScanLab::sameRecordsWhateverTheSerialForm()
     for (const QString &form : std::as_const(forms)) {
         const VyrexCliRun run = scan(form, category);
         QVERIFY2(run.finished, qPrintable(form));
-        QVERIFY2(run.exitCode == 0, qPrintable(form + QLatin1Char('\n') + run.err.right(3000)));
+        QVERIFY2(run.exitCode == 0, qPrintable(form + QLatin1Char('\n') + run.describe()));
         bool ok = false;
         const QList<QJsonObject> records = run.records(&ok);
         QVERIFY2(ok, qPrintable(run.out));
@@ -155,7 +155,7 @@ void TestVyrexCliOneDeviceScanLab::unreadablePropertiesEndTheScanAsFailed()
 {
     const VyrexCliRun run = scan(QStringLiteral("00120001"), QStringLiteral("information"));
     QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 2);
+    COMPARE_EXIT_CODE(run, 2);
     QVERIFY2(run.err.contains(QStringLiteral("could not be read.")), qPrintable(run.err.right(3000)));
     const QList<QJsonObject> records = run.records();
     QCOMPARE(records.size(), 1);

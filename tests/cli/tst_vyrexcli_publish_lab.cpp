@@ -130,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(startStub(stub, QStringLiteral("batches"), {}));
         const VyrexCliRun run = runVyrexCli(arguments(), kRunTimeoutMs, environment(stub.port(), m_certificates.caFile()));
         QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, 0);
+        COMPARE_EXIT_CODE(run, 0);
         // CSV output, and still every record is published as JSON.
         QCOMPARE(run.outLines().size(), kSupplyCount);
 
@@ -176,7 +176,7 @@ private Q_SLOTS:
         AssetServiceStub stub;
         QVERIFY(startStub(stub, QStringLiteral("revoke"), {"--revoke-after", "2"}));
         const VyrexCliRun run = runVyrexCli(arguments(), kRunTimeoutMs, environment(stub.port(), m_certificates.caFile()));
-        QCOMPARE(run.exitCode, 0);
+        COMPARE_EXIT_CODE(run, 0);
         const QList<QJsonObject> requests = stub.requests();
         QSet<QString> published;
         int refused = 0;
@@ -219,7 +219,7 @@ private Q_SLOTS:
         const VyrexCliRun run =
             runVyrexCli(arguments(), kRunTimeoutMs, environment(stub.port(), m_certificates.otherCaFile()));
         QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, 2);
+        COMPARE_EXIT_CODE(run, 2);
         // What was discovered is still printed.
         QCOMPARE(run.outLines().size(), kSupplyCount);
         QVERIFY2(run.err.contains(QStringLiteral("TLS failure")), qPrintable(run.err.right(2000)));

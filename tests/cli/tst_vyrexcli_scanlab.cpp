@@ -164,7 +164,7 @@ void TestVyrexCliScanLab::scanPrintsLightsSuppliesThenDrivers()
     QFETCH(QString, command);
     const VyrexCliRun run = runVyrexCli(scanArguments(command), kScanRunMs, environment());
     QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     bool ok = false;
     const QList<QJsonObject> records = run.records(&ok);
     QVERIFY2(ok, qPrintable(run.out));
@@ -211,7 +211,7 @@ void TestVyrexCliScanLab::serialFilterKeepsOnlyThatDevice()
         const VyrexCliRun run = runVyrexCli(scanArguments(QStringLiteral("scan")) + QStringList{"-s", serial},
                                             kScanRunMs, environment());
         QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, 0);
+        COMPARE_EXIT_CODE(run, 0);
         const QList<QJsonObject> records = run.records();
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.at(0).value("serial").toString().toULongLong(nullptr, 16),
@@ -230,7 +230,7 @@ void TestVyrexCliScanLab::silentLastDriverSerialStillReadsDrivers()
     QVERIFY(startCorvoPeer({}));
 
     QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT_CODE(run, 0);
     const QList<QJsonObject> records = run.records();
     const QJsonObject driver12 = recordOf(records, kDriver12);
     QCOMPARE(driver12.value("name").toString(), QStringLiteral("DALI Ballast 12"));

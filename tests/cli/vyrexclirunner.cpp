@@ -11,8 +11,11 @@ VyrexCliRun runVyrexCli(const QStringList &arguments, int timeoutMs, const QProc
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VYREXCLI_PROGRAM), arguments);
-    if (!process.waitForStarted(timeoutMs))
+    if (!process.waitForStarted(timeoutMs)) {
+        run.err = process.errorString();
         return run;
+    }
+    run.started = true;
     run.finished = process.waitForFinished(timeoutMs);
     if (!run.finished) {
         process.kill();
@@ -45,6 +48,21 @@ QList<QJsonObject> VyrexCliRun::records(bool *ok) const
     if (ok)
         *ok = true;
     return list;
+}
+
+QString VyrexCliRun::describe() const
+{
+    // Sanitizer reports and the program's last words come at the end.
+    constexpr qsizetype kShownChars = 12000;
+    const auto tail = [](const QString &text) {
+        return text.size() <= kShownChars ? text : QStringLiteral("[...]") + text.right(kShownChars);
+    };
+    const QString ended = !started    ? QStringLiteral("VyrexCli did not start")
+                          : !finished ? QStringLiteral("VyrexCli did not end within the wait and was stopped")
+                          : exitCode < 0 ? QStringLiteral("VyrexCli crashed")
+                                         : QStringLiteral("VyrexCli exited with %1").arg(exitCode);
+    return ended + QStringLiteral("\n--- standard error ---\n") + tail(err)
+           + QStringLiteral("\n--- standard output ---\n") + tail(out) + QStringLiteral("\n--- end ---");
 }
 
 QStringList VyrexCliRun::outLines() const

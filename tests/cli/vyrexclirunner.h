@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDebug>
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include "labsimulator.h"
 
@@ -15,6 +17,7 @@
 struct VyrexCliRun
 {
     int exitCode = -1;
+    bool started = false;
     bool finished = false;
     QString out;
     QString err;
@@ -23,7 +26,22 @@ struct VyrexCliRun
     // record makes the list empty and sets ok to false.
     QList<QJsonObject> records(bool *ok = nullptr) const;
     QStringList outLines() const;
+    // How the run ended and what it printed on standard error and standard
+    // output (each cut to its last part), for a failure message.
+    QString describe() const;
 };
+
+// Compares a run's exit code with the expected one. On a mismatch the run's
+// standard error and output are printed before the failure: an exit code
+// alone does not tell a refusal from a sanitizer report (both may be 1).
+#define COMPARE_EXIT_CODE(run, expected)                                                                              \
+    do {                                                                                                               \
+        const VyrexCliRun &comparedRun_ = (run);                                                                       \
+        if (comparedRun_.exitCode != (expected))                                                                       \
+            qWarning().noquote() << comparedRun_.describe();                                                           \
+        if (!QTest::qCompare(comparedRun_.exitCode, (expected), #run ".exitCode", #expected, __FILE__, __LINE__))     \
+            return;                                                                                                    \
+    } while (false)
 
 VyrexCliRun runVyrexCli(const QStringList &arguments, int timeoutMs = 30000,
                         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
