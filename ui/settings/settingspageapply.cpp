@@ -823,6 +823,7 @@ void SettingsPage::dropEditsOfLeftDevices()
         return;
     discardEdits();
     showTimedBanner(kEditsDroppedText, kInvalidBannerMs);
+    m_editsDroppedUntold = true;
 }
 
 bool SettingsPage::checkForUnsavedChanges()
