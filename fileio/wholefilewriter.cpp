@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <cstring>
+
 WholeFileWriter::WholeFileWriter(const QString &fileName)
     : m_file(fileName)
 {
@@ -21,15 +24,31 @@ bool WholeFileWriter::write(const QByteArray &bytes)
         fail(QCoreApplication::translate("WholeFileWriter", "The file is not open for writing"));
     if (m_failed)
         return false;
+    errno = 0;
     const qint64 written = m_file.write(bytes);
     if (written == bytes.size())
         return true;
-    fail(written < 0 ? m_file.errorString()
-                     : QCoreApplication::translate("WholeFileWriter", "Only %1 of %2 bytes could be written (%3)")
-                           .arg(written)
-                           .arg(bytes.size())
-                           .arg(m_file.errorString()));
+    const int error = errno;
+    fail(written < 0 ? m_file.errorString() : shortWriteReason(written, bytes.size(), error));
     return false;
+}
+
+// A write the disk took only in part reports no error of its own: the file
+// reports "Unknown error". The system's reason for the write that stopped it
+// is still at hand; a full disk, the file-size limit, or no reason at all
+// (the disk took no more) say what the user can act on.
+QString WholeFileWriter::shortWriteReason(qint64 written, qint64 size, int error)
+{
+    if (error == 0 || error == ENOSPC || error == EFBIG)
+        return QCoreApplication::translate("WholeFileWriter",
+                                           "Only %1 of %2 bytes could be written: the disk is full or the file is "
+                                           "too large")
+            .arg(written)
+            .arg(size);
+    return QCoreApplication::translate("WholeFileWriter", "Only %1 of %2 bytes could be written (%3)")
+        .arg(written)
+        .arg(size)
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 void WholeFileWriter::cancel(const QString &reason)

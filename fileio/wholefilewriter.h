@@ -39,6 +39,10 @@ public:
     static bool save(const QString &fileName, const QByteArray &bytes, QString *errorString = nullptr,
                      QIODevice::OpenMode extraMode = {});
 
+    // The reason a write that took `written` of `size` bytes gives, from the
+    // system's error number of the write that stopped it (0: none).
+    static QString shortWriteReason(qint64 written, qint64 size, int error);
+
 private:
     void fail(const QString &reason);
 

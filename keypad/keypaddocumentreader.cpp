@@ -3,6 +3,7 @@
 #include "comm.h"
 #include "kalveraeffect.h"
 #include "kalveraeffectfactory.h"
+#include "keypadaddress.h"
 #include "keypadconstants.h"
 #include "keypadfilecheck.h"
 #include "keypadlog.h"
@@ -53,16 +54,6 @@ void fileWarning(const QString &title, const QString &fileName, const QString &r
 
 KeypadDocumentReader::KeypadDocumentReader(bool fromFile) : m_fromFile(fromFile) {}
 
-QString KeypadDocumentReader::addressText(qint64 number)
-{
-    const quint32 value = quint32(qint32(number));
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(value & 0xFFu)
-        .arg((value >> 8) & 0xFFu)
-        .arg((value >> 16) & 0xFFu)
-        .arg((value >> 24) & 0xFFu);
-}
-
 int KeypadDocumentReader::effectType(const QString &name)
 {
     for (int type = KalveraEffect::FixedColor; type <= KalveraEffect::RandomColor; ++type) {
@@ -104,7 +95,7 @@ bool KeypadDocumentReader::parseIfconfig(const QJsonObject &o)
         return found;
     };
     if (present("ip"))
-        s->setIpAddress(addressText(o.value("ip").toInteger()), true);
+        s->setIpAddress(KeypadAddress::fromNumber(o.value("ip").toInteger()), true);
     present("gateway");
     present("netmask");
     if (present("id_string"))
@@ -127,8 +118,10 @@ bool KeypadDocumentReader::parseIfconfig(const QJsonObject &o)
         s->setFixtureClass(number(o, "tonalock_profile"), true);
     if (present("dmx_unicast"))
         s->setDMXUnicast(flag(o, "dmx_unicast"), true);
+    // 0 is a keypad without a unicast target: the settings hold no address,
+    // as they do for a device read of it (the file keeps 0 either way).
     if (present("dmx_unicast_ip"))
-        s->setDMXUnicastIpAddress(addressText(o.value("dmx_unicast_ip").toInteger()), true);
+        s->setDMXUnicastIpAddress(KeypadAddress::unicastFromNumber(o.value("dmx_unicast_ip").toInteger()), true);
     return any;
 }
 
@@ -305,13 +298,21 @@ QJsonObject KeypadDocumentReader::fileObject()
     };
 }
 
+// A file that cannot be opened is told as such; one opened and then not
+// written whole (a full disk, say) is told with the writer's reason, and
+// the file saved before stays as it was.
 bool KeypadDocumentReader::saveFile(const QString &fileName)
 {
     if (fileName.isEmpty())
         return false;
-    QString error;
-    if (WholeFileWriter::save(fileName, QJsonDocument(fileObject()).toJson(QJsonDocument::Indented), &error))
+    WholeFileWriter file(fileName);
+    if (!file.open()) {
+        fileWarning(tr("Save Error"), fileName, file.errorString());
+        return false;
+    }
+    file.write(QJsonDocument(fileObject()).toJson(QJsonDocument::Indented));
+    if (file.commit())
         return true;
-    fileWarning(tr("Save Error"), fileName, error);
+    KeypadSeams::warn(tr("Save Error"), tr("Cannot write file %1:\n%2.").arg(fileName, file.errorString()));
     return false;
 }

@@ -27,8 +27,6 @@ public:
     bool loadFile(const QString &fileName);
     bool saveFile(const QString &fileName);
 
-    // The keypad's IPv4 number (a + 256 b + 65536 c + 16777216 d) as text.
-    static QString addressText(qint64 number);
     // The effect type of an "effect_name", -1 for an unknown one.
     static int effectType(const QString &name);
 

@@ -3,6 +3,7 @@
 #include "comm.h"
 #include "datasupply.h"
 #include "devicedictionary.h"
+#include "keypadaddress.h"
 #include "light.h"
 #include "mapmodel.h"
 #include "modelconstants.h"
@@ -14,6 +15,8 @@
 #include "vyrexidentifier.h"
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopedValueRollback>
 #include <QThread>
 
@@ -96,6 +99,47 @@ QHash<QString, QStringList> tableOf(const QList<QPair<QString, QString>> &device
     for (const auto &pair : devices)
         table[pair.first].append(pair.second);
     return table;
+}
+
+// A read reports the keypad's unicast target address as the keypad's number
+// of it ("83886090" is 10.0.0.5, "0" none); the settings keep, show and send
+// it dotted, so the number is turned into its address here. A text that is
+// neither leaves the settings' address as it was only when the settings
+// already held this keypad's configuration (`ownSettings`); an address they
+// kept for another keypad is dropped, never shown nor sent as this one's.
+void takeUnicastAddress(SystemConfiguration *settings, const QString &value, bool ownSettings,
+                        const QString &keypadAddress)
+{
+    const std::optional<QString> address = KeypadAddress::unicastText(value);
+    if (address) {
+        settings->setDMXUnicastIpAddress(*address, false);
+        return;
+    }
+    if (ownSettings) {
+        qCWarning(lcTasks).noquote() << QStringLiteral("Keypad unicast address \"%1\" is no IPv4 address; the "
+                                                       "keypad settings keep \"%2\"")
+                                            .arg(value, settings->dmxUnicastIpAddress());
+        return;
+    }
+    qCWarning(lcTasks).noquote() << QStringLiteral("Keypad unicast address \"%1\" is no IPv4 address; the keypad "
+                                                   "settings hold no unicast address for keypad %2")
+                                        .arg(value, keypadAddress);
+    settings->setDMXUnicastIpAddress(QString(), false);
+}
+
+// The ifconfig document sent after a keypad write. A keypad in Unicast
+// whose unicast address is not known is sent none (the document would carry
+// 0, with save_settings), so it keeps the target it has.
+QString keypadIfconfigText(const SystemConfiguration *settings, const QString &keypadAddress)
+{
+    QJsonObject document = settings->ifconfigJson(false);
+    if (settings->dmxUnicast() && settings->dmxUnicastIpAddress().isEmpty()) {
+        qCWarning(lcTasks).noquote() << QStringLiteral("Keypad %1 is in Unicast with no known unicast address; its "
+                                                       "ifconfig is sent without one")
+                                            .arg(keypadAddress);
+        document.remove(QStringLiteral("dmx_unicast_ip"));
+    }
+    return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -635,6 +679,7 @@ void MapBuilder::applyKeypadConfiguration(DataSupply *supply)
     SystemConfiguration *settings = SystemConfiguration::instance();
     Comm *comm = Comm::instance();
     const QString address = supply->getIpAddress();
+    const bool ownSettings = settings->ipAddress() == address;
     comm->setKeypadAddress(address);
     settings->setName(supply->getName(), false);
     settings->setIpAddress(address);
@@ -658,9 +703,8 @@ void MapBuilder::applyKeypadConfiguration(DataSupply *supply)
     const QString oldUnicastAddress = settings->dmxUnicastIpAddress();
     const QString mode = supply->getProperty(kNetworkMode);
     settings->setDMXUnicast(mode == kUnicast, false);
-    const QString unicastAddress = supply->getProperty(kUnicastIpAddress);
-    settings->setDMXUnicastIpAddress(unicastAddress, false);
-    const bool wait = (!wasUnicast && mode == kUnicast) || unicastAddress != oldUnicastAddress;
+    takeUnicastAddress(settings, supply->getProperty(kUnicastIpAddress), ownSettings, address);
+    const bool wait = (!wasUnicast && mode == kUnicast) || settings->dmxUnicastIpAddress() != oldUnicastAddress;
 
     if (buttonMode == kBrightnessPanelMode) {
         if (!settings->scene1CheckBoxState() && !settings->scene2CheckBoxState() && !settings->scene3CheckBoxState()
@@ -682,7 +726,7 @@ void MapBuilder::applyKeypadConfiguration(DataSupply *supply)
         comm->setButtonEnabled(button, settings->isSceneEnabled(button - 1));
     settings->setButtonMode(int(buttonMode), false);
 
-    comm->sendIfconfigDocuments(settings->ifconfigJsonText(false), QString());
+    comm->sendIfconfigDocuments({keypadIfconfigText(settings, address)}, QString());
     comm->setSupportSettings(sound, proximity, startupButton);
     comm->setNightLightEnabled(night);
     if (wait)

@@ -17,6 +17,8 @@
 #include <QNetworkInterface>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 // The subnet cache only ever grows with new (local, target) pairs; past this
@@ -44,6 +46,13 @@ quint32 ipv4Value(const QString &text)
     bool ok = false;
     const quint32 value = QHostAddress(text).toIPv4Address(&ok);
     return ok ? value : 0;
+}
+
+// Whether `target` lies on the subnet of the local address `own` with
+// `mask`; the subnet's own network and broadcast addresses count as on it.
+bool isOnSubnet(quint32 own, quint32 mask, quint32 target)
+{
+    return target == own || ((own & mask) <= target && target <= (own | ~mask));
 }
 
 } // namespace
@@ -266,19 +275,54 @@ bool NetworkManager::send(const QString &address, const QByteArray &datagram, Pr
     bool broadcast = false;
     {
         QMutexLocker locker(&m_lock);
-        const auto found = m_sockets.find(m_currentInterface);
-        if (m_currentInterface.isEmpty() || found == m_sockets.end())
+        if (!goesOutLocked(address, &broadcast))
             return false;
-        sockets = found->second;
-        broadcast = address.isEmpty() || address == m_currentInterface
-            || address == QLatin1String(ProtocolPort::kLimitedBroadcast);
-        if (!broadcast && !isOnCurrentNetworkLocked(address))
-            return false;
+        sockets = m_sockets.find(m_currentInterface)->second;
     }
     // The sockets live until the process ends and serialise their own writes,
     // so the write itself runs outside the lock.
     return broadcast ? sendBroadcast(sockets, datagram, protocol)
                      : sendUnicast(sockets, address, datagram, protocol);
+}
+
+// The one rule of every send: there is a current interface with sockets,
+// and the address is a broadcast (none, the interface's own, the limited
+// broadcast) or lies on the current network.
+bool NetworkManager::goesOutLocked(const QString &address, bool *broadcast)
+{
+    if (m_currentInterface.isEmpty() || m_sockets.find(m_currentInterface) == m_sockets.end())
+        return false;
+    *broadcast = address.isEmpty() || address == m_currentInterface
+        || address == QLatin1String(ProtocolPort::kLimitedBroadcast);
+    return *broadcast || isOnCurrentNetworkLocked(address);
+}
+
+// The manager keeps every address it ever listed, with its sockets; the
+// answer counts only the networks the system lists now (running, holding
+// their address), as the device tree offers them. So a current network
+// that went away (link down, no carrier, address removed) reaches nothing,
+// and a network that went away is no other network to select. The system's
+// list is read before the lock: sends wait on it.
+DeviceTransport::Reach NetworkManager::reachOf(const QString &address)
+{
+    const QList<QPair<QNetworkInterface, QNetworkAddressEntry>> listed = listedAddressEntries();
+    const quint32 target = ipv4Value(address);
+    QMutexLocker locker(&m_lock);
+    const auto isCurrent = [this](const QPair<QNetworkInterface, QNetworkAddressEntry> &pair) {
+        return pair.second.ip().toString() == m_currentInterface;
+    };
+    bool broadcast = false;
+    if (goesOutLocked(address, &broadcast))
+        return std::any_of(listed.cbegin(), listed.cend(), isCurrent) ? Reach::CurrentNetwork
+                                                                       : Reach::CurrentNetworkDown;
+    if (target == 0)
+        return Reach::NoNetwork;
+    for (const auto &pair : listed) {
+        if (!isCurrent(pair)
+            && isOnSubnet(pair.second.ip().toIPv4Address(), pair.second.netmask().toIPv4Address(), target))
+            return Reach::OtherNetwork;
+    }
+    return Reach::NoNetwork;
 }
 
 bool NetworkManager::sendBroadcast(const AddressSockets &sockets, const QByteArray &datagram,
@@ -361,8 +405,7 @@ bool NetworkManager::isOnCurrentNetworkLocked(const QString &address)
     const auto cached = m_networkCache.find(key);
     if (cached != m_networkCache.end())
         return cached->second;
-    // The subnet's own network and broadcast addresses count as on it.
-    const bool onNetwork = target == local || ((local & mask) <= target && target <= (local | ~mask));
+    const bool onNetwork = isOnSubnet(local, mask, target);
     if (m_networkCache.size() >= kNetworkCacheLimit)
         m_networkCache.clear();
     m_networkCache.emplace(key, onNetwork);

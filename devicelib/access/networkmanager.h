@@ -65,6 +65,11 @@ public:
 
     bool send(const QString &address, const QByteArray &datagram, Protocol protocol);
     bool sendDatagram(Protocol protocol, const QString &address, const QByteArray &datagram) override;
+    // By the rule send follows, among the networks the system lists now: an
+    // address send takes goes out only while the current address is listed
+    // (else CurrentNetworkDown); one it refuses is placed on the subnet of
+    // another address listed now, or on none.
+    Reach reachOf(const QString &address) override;
     bool broadcastOnInterface(const QString &localAddress, const QByteArray &datagram, Protocol protocol);
     void setLimitedBroadcast(bool limited);
     bool isAddressOnCurrentNetwork(const QString &address);
@@ -107,6 +112,7 @@ private:
     bool sendUnicast(const AddressSockets &sockets, const QString &address, const QByteArray &datagram,
                      Protocol protocol);
     bool isOnCurrentNetworkLocked(const QString &address);
+    bool goesOutLocked(const QString &address, bool *broadcast);
 
     mutable QMutex m_lock;
     std::map<std::pair<quint32, quint32>, bool> m_networkCache;

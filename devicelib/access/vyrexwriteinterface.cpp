@@ -206,6 +206,11 @@ QHash<QString, QString> VyrexWriteInterface::pendingIpChangeTable() const
     return pendingIpChanges;
 }
 
+DeviceTransport::Reach VyrexWriteInterface::reachOf(const QString &address) const
+{
+    return transport ? transport->reachOf(address) : DeviceTransport::Reach::NoNetwork;
+}
+
 bool VyrexWriteInterface::send(const QString &address, const QByteArray &datagram)
 {
     // A builder that refused its input gives no bytes: nothing is sent, and
@@ -284,8 +289,13 @@ bool VyrexWriteInterface::writeProperty(const QString &address, const QString &s
     ResolvedWrite write;
     write.sequence = SequenceNumberGenerator::instance().next();
     write.serial = serialNumberFromString(serialNumber);
-    if (write.serial == 0 || !deviceDictionary || !propertyMapper)
+    if (!propertyMapper)
         return false;
+    if (!writesDevice(deviceDictionary, write.serial)) {
+        qCWarning(lcAccess).noquote() << QStringLiteral("[ERROR] %1, Write, %2: no write reaches device \"%3\"")
+                                    .arg(address, propertyName, serialNumber);
+        return false;
+    }
 
     write.token = writeTokenOf(deviceDictionary, propertyMapper, write.serial, propertyName);
     // A value that does not read as the property's kind, or lies outside its
@@ -474,18 +484,44 @@ bool VyrexWriteInterface::writeByRdmSet(const QString &address, const QString &s
 
 // ------------------------------------------------------------ many devices
 
-QString VyrexWriteInterface::checkCompatibility(const QStringList &serialNumbers, int *writeType) const
+bool VyrexWriteInterface::writesDevice(const DeviceDictionary *dictionary, quint64 serialNumber)
+{
+    if (serialNumber == 0 || !dictionary)
+        return false;
+    switch (dictionary->getDeviceType(serialNumber)) {
+    case DeviceDictionary::FIXTURE:
+    case DeviceDictionary::NVU:
+    case DeviceDictionary::ETHERNET_FIXTURE:
+    case DeviceDictionary::ETHERNET:
+    case DeviceDictionary::KEYPAD:
+    case DeviceDictionary::RDM_NVU:
+    case DeviceDictionary::RDM_FIXTURE:
+    case DeviceDictionary::WVK_DEVICE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VyrexWriteInterface::acceptsDevices(const DeviceDictionary *dictionary, const QStringList &serialNumbers,
+                                         int *writeType)
 {
     int previous = DeviceDictionary::UNKNOWN;
     for (const QString &text : serialNumbers) {
-        const int type = deviceDictionary ? deviceDictionary->getDeviceType(serialNumberFromString(text))
-                                          : int(DeviceDictionary::UNKNOWN);
+        const int type = dictionary ? dictionary->getDeviceType(serialNumberFromString(text))
+                                    : int(DeviceDictionary::UNKNOWN);
         if (previous != DeviceDictionary::UNKNOWN && previous != type)
-            return kStatusIncompatible;
+            return false;
         previous = type;
     }
-    *writeType = previous;
-    return QString();
+    if (writeType)
+        *writeType = previous;
+    return true;
+}
+
+QString VyrexWriteInterface::checkCompatibility(const QStringList &serialNumbers, int *writeType) const
+{
+    return acceptsDevices(deviceDictionary, serialNumbers, writeType) ? QString() : kStatusIncompatible;
 }
 
 QString VyrexWriteInterface::writeProperties(const QHash<QString, QStringList> &devices,

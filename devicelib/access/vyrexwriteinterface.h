@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clockedobject.h"
+#include "devicetransport.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,7 +15,6 @@
 #include <utility>
 
 class DeviceDictionary;
-class DeviceTransport;
 class PropertyMapper;
 class VyrexReadInterface;
 
@@ -106,6 +106,10 @@ public:
                         QObject *parent = nullptr);
     ~VyrexWriteInterface() override;
 
+    // Where writes to a device at `address` go, as the transport answers
+    // (DeviceTransport::reachOf); without a transport nothing goes anywhere.
+    DeviceTransport::Reach reachOf(const QString &address) const;
+
     // Refuses, sending nothing, a value acceptsValue does not accept.
     bool writeProperty(const QString &address, const QString &serialNumber,
                        const QString &propertyName, const QString &value);
@@ -121,6 +125,18 @@ public:
     static bool acceptsValue(const DeviceDictionary *dictionary, const PropertyMapper *mapper,
                              const QString &serialNumber, const QString &propertyName, const QString &value,
                              QString *accepts);
+    // Whether the write has a path to that device at all: a serial number
+    // other than 0 whose type the dictionary knows as one it writes (fixture,
+    // supply, Ethernet device, keypad, RDM device). A write to any other
+    // device fails whatever its value, so a caller sends it none.
+    static bool writesDevice(const DeviceDictionary *dictionary, quint64 serialNumber);
+    // Whether one multi-device write (writeProperties, writeDmxAddresses)
+    // takes these devices together: it picks its form (advanced mode or not)
+    // from their one device type, so devices of two types are refused whole,
+    // with nothing sent (kStatusIncompatible). A device of no known type
+    // conflicts with none before it. *writeType, when given, gets the type.
+    static bool acceptsDevices(const DeviceDictionary *dictionary, const QStringList &serialNumbers,
+                               int *writeType = nullptr);
     QString writeProperties(const QHash<QString, QStringList> &devices,
                             const QHash<QString, QString> &properties);
     QString writeDmxAddresses(const QString &address, const QHash<QString, QString> &dmxAddresses);

@@ -1,5 +1,10 @@
 #include "devicetransport.h"
 
+DeviceTransport::Reach DeviceTransport::reachOf(const QString &)
+{
+    return Reach::CurrentNetwork;
+}
+
 QMetaObject::Connection DeviceTransport::onDatagram(Protocol protocol, const QObject *context, Receiver receiver)
 {
     return connect(this, &DeviceTransport::datagramReceived, context,

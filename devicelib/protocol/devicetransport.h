@@ -30,6 +30,16 @@ public:
     // did not leave.
     virtual bool sendDatagram(Protocol protocol, const QString &address, const QByteArray &datagram) = 0;
 
+    // Where a datagram to a device at `address` goes: out through the current
+    // network (the network manager sends nowhere else), or nowhere, because
+    // the address lies on another network of this computer or on none of
+    // them, or because it lies on the current network and that network is
+    // not connected now (link down, no carrier, its address removed). A
+    // caller asks before it starts a write it could not finish, and says
+    // why. A transport without networks reaches every address.
+    enum class Reach { CurrentNetwork, OtherNetwork, NoNetwork, CurrentNetworkDown };
+    virtual Reach reachOf(const QString &address);
+
     using Receiver = std::function<void(const QByteArray &datagram, const QString &returnAddress, quint16 returnPort)>;
     // Calls `receiver` (in `context`'s thread) for every datagram of one
     // protocol that arrives, until `context` is destroyed or the connection

@@ -7,6 +7,7 @@
 #include "vyrexheader.h"
 
 #include <QNetworkInterface>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -390,6 +391,44 @@ private Q_SLOTS:
         QCOMPARE(m_manager->getLocalAddressFor(address), onNetwork ? net(0) : QString());
     }
 
+    // Where a device-protocol datagram goes, as a caller asks before it
+    // writes: what send takes is on the current network; what it refuses
+    // lies on the other lab network or on none.
+    void reachOf_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("reach");
+        const int here = int(DeviceTransport::Reach::CurrentNetwork);
+        const int other = int(DeviceTransport::Reach::OtherNetwork);
+        const int none = int(DeviceTransport::Reach::NoNetwork);
+        QTest::newRow("own address") << 0 << net(0) << here;
+        QTest::newRow("peer") << 0 << peerAddress(1) << here;
+        QTest::newRow("subnet broadcast") << 0 << "198.18.0.255" << here;
+        QTest::newRow("broadcast") << 0 << "" << here;
+        QTest::newRow("peer of the other network") << 0 << peerAddress(2) << other;
+        QTest::newRow("other network's own address") << 0 << net(1) << other;
+        QTest::newRow("other network's broadcast") << 0 << "198.18.1.255" << other;
+        QTest::newRow("outside every lab subnet") << 0 << "198.19.0.5" << none;
+        QTest::newRow("no address") << 0 << "0.0.0.0" << none;
+        QTest::newRow("not an address") << 0 << "device-7" << none;
+        QTest::newRow("other network current, its peer") << 1 << peerAddress(2) << here;
+        QTest::newRow("other network current, first peer") << 1 << peerAddress(1) << other;
+    }
+
+    void reachOf()
+    {
+        QFETCH(int, current);
+        QFETCH(QString, address);
+        QFETCH(int, reach);
+        m_manager->setCurrentNetworkInterface(net(current));
+        const auto restore = qScopeGuard([this] { m_manager->setCurrentNetworkInterface(net(0)); });
+        QCOMPARE(int(m_manager->reachOf(address)), reach);
+        // One rule: the send goes exactly where the answer says it does.
+        QCOMPARE(m_manager->send(address, QByteArray("reach"), NetworkManager::VYREX),
+                 reach == int(DeviceTransport::Reach::CurrentNetwork));
+    }
+
     void receivedDatagramsRelayedOnce_data()
     {
         QTest::addColumn<int>("peerIndex");
@@ -502,6 +541,62 @@ private Q_SLOTS:
         for (const Lab::Datagram &datagram : m_peer1->received())
             distinct.insert(datagram.data);
         QCOMPARE(distinct.size(), kThreads * kPerThread);
+    }
+
+    // A network taken away while the program runs (its carrier lost, its
+    // address removed) is no network to select any more, though the manager
+    // keeps its address and sockets: what lies on it is on no network. Taken
+    // away while current, it reaches nothing: the answer says the current
+    // network is down, and the other network is still there to select.
+    void reachOfFollowsTheNetworksListedNow_data()
+    {
+        QTest::addColumn<int>("outage"); // Lab::NetworkOutage::Kind of the second network
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("reach");
+        const int here = int(DeviceTransport::Reach::CurrentNetwork);
+        const int down = int(DeviceTransport::Reach::CurrentNetworkDown);
+        const int other = int(DeviceTransport::Reach::OtherNetwork);
+        const int none = int(DeviceTransport::Reach::NoNetwork);
+        const QList<std::pair<int, const char *>> outages{{Lab::NetworkOutage::NoCarrier, "no carrier"},
+                                                          {Lab::NetworkOutage::NoAddress, "address removed"}};
+        for (const auto &[outage, name] : outages) {
+            const auto row = [name = name](const char *what) -> QTestData & {
+                return QTest::addRow("%s, %s", name, what);
+            };
+            row("first current, peer of the lost network") << outage << 0 << peerAddress(2) << none;
+            row("first current, lost network's own address") << outage << 0 << net(1) << none;
+            row("first current, lost network's broadcast") << outage << 0 << "198.18.1.255" << none;
+            row("first current, its own peer") << outage << 0 << peerAddress(1) << here;
+            row("lost network current, its peer") << outage << 1 << peerAddress(2) << down;
+            row("lost network current, broadcast") << outage << 1 << "" << down;
+            row("lost network current, its own address") << outage << 1 << net(1) << down;
+            row("lost network current, first network's peer") << outage << 1 << peerAddress(1) << other;
+            row("lost network current, outside every subnet") << outage << 1 << "198.19.0.5" << none;
+        }
+    }
+
+    void reachOfFollowsTheNetworksListedNow()
+    {
+        QFETCH(int, outage);
+        QFETCH(int, current);
+        QFETCH(QString, address);
+        QFETCH(int, reach);
+        m_manager->setCurrentNetworkInterface(net(current));
+        const auto restore = qScopeGuard([this] { m_manager->setCurrentNetworkInterface(net(0)); });
+        {
+            const Lab::NetworkOutage away(1, Lab::NetworkOutage::Kind(outage));
+            QVERIFY2(away.ok(), qPrintable(away.errorText()));
+            QCOMPARE(m_manager->getNetworkInterfaces().keys(), QStringList({net(0), net(1)}));
+            QCOMPARE(int(m_manager->reachOf(address)), reach);
+            // What is on another network or none, send refuses as well.
+            if (reach == int(DeviceTransport::Reach::OtherNetwork) || reach == int(DeviceTransport::Reach::NoNetwork))
+                QVERIFY(!m_manager->send(address, QByteArray("reach"), NetworkManager::VYREX));
+        }
+        // Given back, the network is reached as before.
+        const DeviceTransport::Reach again =
+            current == 1 ? DeviceTransport::Reach::CurrentNetwork : DeviceTransport::Reach::OtherNetwork;
+        QCOMPARE(int(m_manager->reachOf(peerAddress(2))), int(again));
     }
 
     void enumerationTakesFirstIpv4OfNewInterfaces()

@@ -5,6 +5,7 @@
 #include "manualclock.h"
 #include "propertymapper.h"
 #include "recordingtransport.h"
+#include "vyrexidentifier.h"
 #include "vyrexwriteinterface.h"
 
 #include <QtTest>
@@ -82,6 +83,10 @@ private Q_SLOTS:
     void multiWriteHoldsAdvancedModeOncePerAddress();
     void multiWriteStatus_data();
     void multiWriteStatus();
+    void devicesTakenTogether_data();
+    void devicesTakenTogether();
+    void devicesTheWriteHasAPathTo_data();
+    void devicesTheWriteHasAPathTo();
     void multiWriteFailureNamesTheWriteAndStillResets();
     void writeDmxAddresses();
     void concurrentMultiWritesKeepTheirOwnHolds();
@@ -561,6 +566,72 @@ void TestVyrexWriteInterface::multiWriteStatus()
         properties.insert(QStringLiteral("DMX Address"), QStringLiteral("12"));
     QCOMPARE(m_write->writeProperties(devices, properties), status);
     QCOMPARE(m_sent->datagrams().size(), datagrams);
+}
+
+// The rule a caller asks before it hands over a table is the one the
+// multi-device write applies: a table it refuses is refused whole by the
+// write, with nothing sent, and a table it takes is not refused as such.
+void TestVyrexWriteInterface::devicesTakenTogether_data()
+{
+    QTest::addColumn<QStringList>("serials");
+    QTest::addColumn<bool>("together");
+    QTest::addColumn<int>("writeType");
+    QTest::newRow("fixtures of one type") << QStringList{"0A000001", "1A000002"} << true
+                                          << int(DeviceDictionary::FIXTURE);
+    QTest::newRow("supplies") << QStringList{"00100001", "00100002"} << true << int(DeviceDictionary::NVU);
+    QTest::newRow("supply and fixture") << QStringList{"00100001", "0A000001"} << false << -1;
+    QTest::newRow("fixture and supply") << QStringList{"0A000001", "00100001"} << false << -1;
+    QTest::newRow("fixture and RDM fixture") << QStringList{"0A000001", "7A5140000001"} << false << -1;
+    QTest::newRow("supply and RDM supply") << QStringList{"00100001", "00200001"} << false << -1;
+    QTest::newRow("unknown type first") << QStringList{"01000001", "0A000001"} << true
+                                        << int(DeviceDictionary::FIXTURE);
+    QTest::newRow("unknown type after a known one") << QStringList{"0A000001", "01000001"} << false << -1;
+    QTest::newRow("serial 0 after a known one") << QStringList{"0A000001", "00000000"} << false << -1;
+}
+
+void TestVyrexWriteInterface::devicesTakenTogether()
+{
+    QFETCH(QStringList, serials);
+    QFETCH(bool, together);
+    QFETCH(int, writeType);
+    int type = -1;
+    QCOMPARE(VyrexWriteInterface::acceptsDevices(m_dictionary.get(), serials, &type), together);
+    QCOMPARE(type, writeType);
+    QCOMPARE(VyrexWriteInterface::acceptsDevices(m_dictionary.get(), serials), together);
+    const QString status = m_write->writeProperties({{QString::fromLatin1(kAddress), serials}},
+                                                    {{QStringLiteral("DMX Address"), QStringLiteral("12")}});
+    QCOMPARE(status == VyrexWriteInterface::kStatusIncompatible, !together);
+    if (!together)
+        QCOMPARE(m_sent->datagrams().size(), 0);
+}
+
+// The devices the write has a path to at all: a serial number other than 0
+// of a type the dictionary knows and the write writes. Any other device is
+// refused by writeProperty with nothing sent, whatever the value.
+void TestVyrexWriteInterface::devicesTheWriteHasAPathTo_data()
+{
+    QTest::addColumn<quint64>("serial");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("fixture") << quint64(0x0A000001) << true;
+    QTest::newRow("supply") << quint64(0x00100001) << true;
+    QTest::newRow("RDM supply") << quint64(0x00200001) << true;
+    QTest::newRow("RDM fixture") << quint64(0x7A5140000001) << true;
+    QTest::newRow("Wvk device") << quint64(0x7A5150000001) << true;
+    QTest::newRow("serial 0") << quint64(0) << false;
+    QTest::newRow("serial of no known type") << quint64(0x01000001) << false;
+}
+
+void TestVyrexWriteInterface::devicesTheWriteHasAPathTo()
+{
+    QFETCH(quint64, serial);
+    QFETCH(bool, written);
+    QCOMPARE(VyrexWriteInterface::writesDevice(m_dictionary.get(), serial), written);
+    QVERIFY(!VyrexWriteInterface::writesDevice(nullptr, serial));
+    if (written)
+        return;
+    QVERIFY(!m_write->writeProperty(QString::fromLatin1(kAddress), serialNumberToString(serial),
+                                    QStringLiteral("DMX Address"), QStringLiteral("12")));
+    QCOMPARE(m_sent->datagrams().size(), 0);
 }
 
 void TestVyrexWriteInterface::multiWriteFailureNamesTheWriteAndStillResets()

@@ -279,7 +279,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refusedEdit");
         // Whether the page follows the click to the one fixture.
         QTest::addColumn<bool>("follows");
-        QTest::newRow("apply-refused") << kApplyChanges << true << false;
+        // Refused with nothing left pending: the click goes ahead.
+        QTest::newRow("apply-refused") << kApplyChanges << true << true;
         QTest::newRow("escape-refused") << kEscape << true << false;
         QTest::newRow("escape-curve") << kEscape << false << false;
         QTest::newRow("apply-curve") << kApplyChanges << false << true;
@@ -341,12 +342,10 @@ private Q_SLOTS:
             QVERIFY(header() != threeHeader);
         else
             QCOMPARE(header(), threeHeader);
-        // A refused apply names the value and takes it back.
-        if (answer == kApplyChanges && refusedEdit) {
-            QCOMPARE(dmxSpin()->text(), SettingsPage::kNoValue);
-            QCOMPARE(settingsPage()->banner()->text(),
-                     SettingsPage::kInvalidValueText.arg(SettingsPage::kDmxAddress, kRefusedAddress));
-        }
+        // A refused apply takes the value back; the fixture clicked shows
+        // its own address.
+        if (answer == kApplyChanges && refusedEdit)
+            QCOMPARE(dmxSpin()->text(), clicked->getProperty(SettingsPage::kDmxAddress));
         // The edit still pending after Escape stays with its mark, and the
         // button bar offers Apply and Clear changes for it.
         const bool pending = answer == kEscape;
@@ -378,6 +377,69 @@ private Q_SLOTS:
         QCOMPARE(treeSelection(), shown);
         expectCurveWrites(shown, pendingCurve);
         QVERIFY(!settingsPage()->hasModifiedProperties());
+    }
+
+    // The supply selected with its fixtures (Ctrl+click in the tree) shows
+    // the fixtures' values. A new dimming curve cannot be written to them
+    // together (the write takes no supply and fixtures in one table, and the
+    // supply's own curve was never shown): the banner says so while the
+    // field shows it and after Apply, nothing is stored on any device, no
+    // write task starts and no datagram reaches the supply. The fixtures
+    // alone are then written, the supply's curve untouched.
+    void aSupplyWithItsFixturesIsNotWrittenTogether()
+    {
+        selectPortOneFixtures();
+        if (QTest::currentTestFailed())
+            return;
+        step(QStringLiteral("supply-and-fixtures"));
+        QVERIFY(WindowDriver::activate(m_window.get()));
+        click(supplyIndex(), Qt::ControlModifier);
+        QVERIFY(tree()->selectionModel()->isRowSelected(supplyIndex().row(), supplyIndex().parent()));
+        QCOMPARE(treeSelection(), kPortOneFixtures);
+        QCOMPARE(settingsPage()->pageMode(), int(SettingsPage::FixtureMode));
+        QCOMPARE(pageSerial(), SettingsPage::kMultiple);
+        const auto curves = [this] {
+            QStringList held{storedProperty(kDimmingCurveRow)};
+            for (quint64 serial : kPortOneFixtures) {
+                const Light *light = m_window->mapModel()->findLightBySerialNumber(serial);
+                held << (light ? light->getProperty(kDimmingCurveRow) : QStringLiteral("no fixture"));
+            }
+            return held;
+        };
+        const QStringList before = curves();
+        settleAndClear();
+        const qsizetype tasks = m_started.count();
+        const QString curve = pickOtherDimmingCurve();
+        QVERIFY(!curve.isEmpty());
+        NotificationBanner *banner = settingsPage()->banner();
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), SettingsPage::kNotWrittenTogetherText);
+        QTest::mouseClick(button("pushButtonApply"), Qt::LeftButton);
+        saveShot(m_window.get(), QStringLiteral("supply-and-fixtures-refused"));
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), SettingsPage::kNotWrittenTogetherText);
+        QVERIFY(!settingsPage()->hasModifiedProperties());
+        QVERIFY(dimmingCurve()->currentText() != curve);
+        QTest::qWait(kRefusedWatchMs);
+        QCOMPARE(m_started.count(), tasks);
+        QCOMPARE(curves(), before);
+        QVERIFY2(m_simulator->records().isEmpty(), qPrintable(describeRecords()));
+
+        step(QStringLiteral("fixtures-alone"));
+        click(supplyIndex(), Qt::ControlModifier);
+        QCOMPARE(treeSelection(), kPortOneFixtures);
+        QVERIFY(!tree()->selectionModel()->isRowSelected(supplyIndex().row(), supplyIndex().parent()));
+        QVERIFY(m_prompter->unexpected().isEmpty());
+        settleAndClear();
+        const QString alone = pickOtherDimmingCurve();
+        QVERIFY(!alone.isEmpty());
+        QVERIFY(!banner->isVisible() || banner->text() != SettingsPage::kNotWrittenTogetherText);
+        applyAndWait();
+        if (QTest::currentTestFailed())
+            return;
+        saveShot(m_window.get(), QStringLiteral("fixtures-alone-written"));
+        expectCurveWrites(kPortOneFixtures, alone);
+        QCOMPARE(curves(), QStringList({before.first(), alone, alone, alone}));
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 // Saving a user file whole: a save the disk takes in full replaces the file
 // byte for byte; one it takes only in part (here the process's file-size
 // limit, as on a full disk) fails and leaves the file saved before as it was,
@@ -54,19 +56,27 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
     }
 
+    // The reason tells what stopped the save: a write cut short says the
+    // disk is full or the file too large, not "Unknown error".
     void shortSaveKeepsTheOldFile_data()
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("limit");
-        QTest::newRow("full disk: no byte fits") << 17 << 0;
-        QTest::newRow("small file cut part-way") << 3000 << 1000;
-        QTest::newRow("small file one byte short") << 3000 << 2999;
-        QTest::newRow("large file cut part-way") << 40000 << 20000;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full disk: no byte fits") << 17 << 0 << "File too large";
+        QTest::newRow("small file cut part-way")
+            << 3000 << 1000 << "Only 1000 of 3000 bytes could be written: the disk is full or the file is too large";
+        QTest::newRow("small file one byte short")
+            << 3000 << 2999 << "Only 2999 of 3000 bytes could be written: the disk is full or the file is too large";
+        QTest::newRow("large file cut part-way")
+            << 40000 << 20000
+            << "Only 20000 of 40000 bytes could be written: the disk is full or the file is too large";
     }
     void shortSaveKeepsTheOldFile()
     {
         QFETCH(int, size);
         QFETCH(int, limit);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString path = dir.filePath("f.txt");
         writeOld(path);
@@ -78,9 +88,31 @@ private Q_SLOTS:
             saved = WholeFileWriter::save(path, text(size), &error);
         }
         QVERIFY(!saved);
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, reason);
         QCOMPARE(readAll(path), QByteArray("old file\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
+    }
+
+    // The system's reason for the write that stopped a short one: a full
+    // disk, the file-size limit and no reason at all say so plainly; any
+    // other reason is named.
+    void shortWriteReason_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        const QString full = QStringLiteral("Only 1000 of 1395 bytes could be written: the disk is full or the file is "
+                                            "too large");
+        QTest::newRow("disk full") << int(ENOSPC) << full;
+        QTest::newRow("file too large") << int(EFBIG) << full;
+        QTest::newRow("no error") << 0 << full;
+        QTest::newRow("input/output error") << int(EIO)
+                                            << "Only 1000 of 1395 bytes could be written (Input/output error)";
+    }
+    void shortWriteReason()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QCOMPARE(WholeFileWriter::shortWriteReason(1000, 1395, error), reason);
     }
 
     // Writing in parts: the first short write fails the save, later writes
@@ -101,7 +133,8 @@ private Q_SLOTS:
         }
         QVERIFY(!writer.write("more"));
         QVERIFY(!writer.commit());
-        QVERIFY(!writer.errorString().isEmpty());
+        QCOMPARE(writer.errorString(),
+                 QStringLiteral("Only 40 of 60 bytes could be written: the disk is full or the file is too large"));
         QCOMPARE(readAll(path), QByteArray("old file\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
     }

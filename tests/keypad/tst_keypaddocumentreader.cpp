@@ -200,6 +200,26 @@ private Q_SLOTS:
         QCOMPARE(settings()->dmxUnicastIpAddress(), QStringLiteral("192.168.1.200"));
     }
 
+    // The keypad reports its unicast target as its number; 0 is a keypad
+    // without one: no address, as a device read of it gives.
+    void ifconfigUnicastAddress_data()
+    {
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("10.0.0.5") << qint64(83886090) << "10.0.0.5";
+        QTest::newRow("192.168.1.200, signed") << qint64(-939415360) << "192.168.1.200";
+        QTest::newRow("0: none") << qint64(0) << "";
+    }
+    void ifconfigUnicastAddress()
+    {
+        QFETCH(qint64, number);
+        QFETCH(QString, address);
+        settings()->setDMXUnicastIpAddress(QStringLiteral("10.0.0.9"));
+        KeypadDocumentReader reader(false);
+        QVERIFY(reader.parseIfconfig(QJsonObject{{"dmx_unicast", true}, {"dmx_unicast_ip", number}}));
+        QCOMPARE(settings()->dmxUnicastIpAddress(), address);
+    }
+
     void ifconfigPresenceOnly()
     {
         KeypadDocumentReader reader(false);
@@ -516,12 +536,26 @@ private Q_SLOTS:
     // Files our own save writes, and files of the keypad's shape with values
     // the reader limits, truncates or reads only for their presence, load as
     // they always did.
+    void ownSavedFileLoadsBack_data()
+    {
+        QTest::addColumn<QString>("unicastAddress");
+        QTest::addColumn<qint64>("number");   // as the file keeps it
+        QTest::newRow("unicast address") << "10.0.0.2" << qint64(33554442);
+        QTest::newRow("no unicast address") << "" << qint64(0);
+    }
     void ownSavedFileLoadsBack()
     {
+        QFETCH(QString, unicastAddress);
+        QFETCH(qint64, number);
         setKnownState();
+        settings()->setDMXUnicastIpAddress(unicastAddress);
         const QJsonObject saved = applied();
         const QString fileName = m_dir.filePath("own.json");
         QVERIFY(KeypadDocumentReader(false).saveFile(fileName));
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject config = QJsonDocument::fromJson(file.readAll()).object().value("config").toObject();
+        QCOMPARE(config.value("dmx_unicast_ip").toInteger(), number);
         settings()->setName("Other");
         settings()->setUniverse(1);
         settings()->setDMXUnicastIpAddress("10.9.9.9");
@@ -621,30 +655,45 @@ private Q_SLOTS:
         QCOMPARE(buttons.value("2").toObject(), model->sceneAt(1)->toJson());
     }
 
+    // A file that cannot be opened (its folder is missing, or it is a
+    // folder) is told as such.
+    void saveFailureKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing folder") << "missing-folder/saved.json";
+        QTest::newRow("a folder") << "folder";
+    }
     void saveFailureKeepsTheOldFile()
     {
-        const QString fileName = m_dir.filePath("missing-folder/saved.json");
+        QFETCH(QString, name);
+        QVERIFY(QDir(m_dir.path()).mkpath("folder"));
+        const QString fileName = m_dir.filePath(name);
         KeypadDocumentReader reader(false);
         QVERIFY(!reader.saveFile(fileName));
         QCOMPARE(m_warnings.size(), 1);
         QCOMPARE(m_warnings.at(0).first, QStringLiteral("Save Error"));
-        QVERIFY(m_warnings.at(0).second.startsWith("Cannot open file " + fileName + ":\n"));
-        QVERIFY(!QFile::exists(fileName));
+        QVERIFY2(m_warnings.at(0).second.startsWith("Cannot open file " + fileName + ":\n"),
+                 qPrintable(m_warnings.at(0).second));
+        QVERIFY(!QFileInfo(fileName).isFile());
     }
 
     // A file the disk takes only in part (full disk, file-size limit; the
-    // file is smaller than a write buffer) fails the save with a warning and
-    // leaves the file saved before whole.
+    // file is smaller than a write buffer) fails the save with a warning that
+    // says it could not be written, and why, and leaves the file saved
+    // before whole. (The file opened: "Cannot open file" is not said.)
     void shortWriteKeepsTheOldFile_data()
     {
         QTest::addColumn<int>("limit");
-        QTest::newRow("full disk: no byte fits") << 0;
-        QTest::newRow("cut part-way") << 200;
-        QTest::newRow("one byte short") << -1;
+        QTest::addColumn<QString>("reason");   // %1 the bytes written, %2 the file's size
+        QTest::newRow("full disk: no byte fits") << 0 << "File too large";
+        const QString cut = QStringLiteral("Only %1 of %2 bytes could be written: the disk is full or the file is too large");
+        QTest::newRow("cut part-way") << 200 << cut;
+        QTest::newRow("one byte short") << -1 << cut;
     }
     void shortWriteKeepsTheOldFile()
     {
         QFETCH(int, limit);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString fileName = dir.filePath("keypad.json");
         KeypadDocumentReader reader(false);
@@ -668,7 +717,10 @@ private Q_SLOTS:
         QVERIFY(!saved);
         QCOMPARE(m_warnings.size(), 1);
         QCOMPARE(m_warnings.at(0).first, QStringLiteral("Save Error"));
-        QVERIFY(m_warnings.at(0).second.startsWith("Cannot open file " + fileName + ":\n"));
+        const qint64 written = limit < 0 ? size - 1 : limit;
+        QCOMPARE(m_warnings.at(0).second, QStringLiteral("Cannot write file %1:\n%2.")
+                                              .arg(fileName, reason.contains(u'%') ? reason.arg(written).arg(size)
+                                                                                   : reason));
         QFile file(fileName);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), old);

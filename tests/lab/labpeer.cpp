@@ -189,3 +189,74 @@ QStringList joinedGroups(const QString &interface)
 }
 
 } // namespace Lab
+
+#include <QNetworkInterface>
+#include <QThread>
+
+#include <algorithm>
+
+namespace Lab {
+
+namespace {
+constexpr int kPollMs = 50;
+
+// Whether the program's interface of a network is running and whether it
+// holds the network's address.
+bool isRunning(const QString &interface)
+{
+    return QNetworkInterface::interfaceFromName(interface).flags().testFlag(QNetworkInterface::IsRunning);
+}
+bool holdsAddress(const QString &interface, const QString &address)
+{
+    const QList<QNetworkAddressEntry> entries = QNetworkInterface::interfaceFromName(interface).addressEntries();
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [&address](const QNetworkAddressEntry &entry) { return entry.ip().toString() == address; });
+}
+} // namespace
+
+NetworkOutage::NetworkOutage(int network, Kind kind)
+    : m_network(network)
+    , m_kind(kind)
+{
+    change(true);
+}
+
+NetworkOutage::~NetworkOutage()
+{
+    change(false);
+}
+
+void NetworkOutage::change(bool away)
+{
+    const QString interface = env(QStringLiteral("NET%1_IFACE").arg(m_network));
+    const QString address = env(QStringLiteral("NET%1_ADDR").arg(m_network));
+    if (interface.isEmpty() || address.isEmpty()) {
+        m_error = QStringLiteral("no lab network %1").arg(m_network);
+        return;
+    }
+    const QString ip = QStringLiteral("ip");
+    if (m_kind == NoCarrier) {
+        // The switch's end of the program's link is "p0" in the network's
+        // switch namespace (labrun.sh).
+        const QString switchNs = QStringLiteral("%1-sw%2").arg(env(QStringLiteral("ID"))).arg(m_network);
+        run({ip, QStringLiteral("-n"), switchNs, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("p0"),
+             away ? QStringLiteral("down") : QStringLiteral("up")});
+    } else {
+        const QString prefix = address + QLatin1Char('/') + env(QStringLiteral("PREFIX_LEN"));
+        run(away ? QStringList{ip, QStringLiteral("addr"), QStringLiteral("del"), prefix, QStringLiteral("dev"),
+                               interface}
+                 : QStringList{ip, QStringLiteral("addr"), QStringLiteral("add"), prefix, QStringLiteral("brd"),
+                               QStringLiteral("+"), QStringLiteral("dev"), interface});
+    }
+    const auto done = [&] {
+        return m_kind == NoCarrier ? isRunning(interface) != away : holdsAddress(interface, address) != away;
+    };
+    QDeadlineTimer deadline(kWaitMs);
+    while (!done() && !deadline.hasExpired())
+        QThread::msleep(kPollMs);
+    if (!done())
+        m_error = QStringLiteral("%1 did not %2").arg(interface, away ? QStringLiteral("go away")
+                                                                       : QStringLiteral("come back"));
+}
+
+} // namespace Lab

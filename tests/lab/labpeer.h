@@ -83,3 +83,29 @@ QList<BoundSocket> boundUdpSockets();
 // The multicast groups an interface of the current namespace has joined.
 QStringList joinedGroups(const QString &interface);
 } // namespace Lab
+
+namespace Lab {
+// Takes one lab network away from the program namespace while it lives and
+// gives it back when destroyed. NoCarrier sets the switch's end of the link
+// down: the program's interface stays up, keeps its address and loses its
+// carrier (the system no longer counts it as running). NoAddress removes
+// the program's address from it. Both wait (bounded) until the program's
+// interface shows the change; ok() says whether it did, errorText() why not.
+class NetworkOutage
+{
+public:
+    enum Kind { NoCarrier, NoAddress };
+    NetworkOutage(int network, Kind kind);
+    ~NetworkOutage();
+    NetworkOutage(const NetworkOutage &) = delete;
+    NetworkOutage &operator=(const NetworkOutage &) = delete;
+    bool ok() const { return m_error.isEmpty(); }
+    QString errorText() const { return m_error; }
+
+private:
+    void change(bool away);
+    int m_network;
+    Kind m_kind;
+    QString m_error;
+};
+} // namespace Lab

@@ -24,6 +24,11 @@ public:
 
     bool sendDatagram(Protocol protocol, const QString &address, const QByteArray &datagram) override;
 
+    // What reachOf answers for an address (sends are recorded whatever it
+    // says); every address is on the current network unless a test says so.
+    std::function<Reach(const QString &)> reach = [](const QString &) { return Reach::CurrentNetwork; };
+    Reach reachOf(const QString &address) override { return reach(address); }
+
     void setResponder(Responder responder) { m_responder = std::move(responder); }
 
     // Delivers a datagram now, as received from `from`:`port`.

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -288,32 +289,137 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("wasUnicast");
         QTest::addColumn<QString>("oldAddress");
+        // The settings held this keypad's configuration before the write (its
+        // address), not another keypad's.
+        QTest::addColumn<bool>("ownSettings");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("wait");
-        QTest::newRow("broadcast to unicast") << false << "" << "Unicast" << "198.18.0.50" << true;
-        QTest::newRow("unicast, same address") << true << "198.18.0.50" << "Unicast" << "198.18.0.50" << false;
-        QTest::newRow("unicast, other address") << true << "198.18.0.50" << "Unicast" << "198.18.0.51" << true;
-        QTest::newRow("broadcast stays") << false << "198.18.0.50" << "Broadcast" << "198.18.0.50" << false;
-        QTest::newRow("unicast to broadcast") << true << "198.18.0.50" << "Broadcast" << "198.18.0.50" << false;
-        QTest::newRow("mode case matters") << false << "198.18.0.50" << "unicast" << "198.18.0.50" << false;
+        // What the settings keep, and what the keypad is sent as its number
+        // (first octet in the least significant byte; -1: no address sent).
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("sent");
+        QTest::addColumn<QStringList>("warnings");
+        const QString keep = QStringLiteral("Keypad unicast address \"%1\" is no IPv4 address; the keypad settings "
+                                            "keep \"%2\"");
+        const QString none = QStringLiteral("Keypad unicast address \"%1\" is no IPv4 address; the keypad settings "
+                                            "hold no unicast address for keypad %2")
+                                 .arg("%1", kKeypadAddress);
+        const QString unsent = QStringLiteral("Keypad %1 is in Unicast with no known unicast address; its ifconfig "
+                                              "is sent without one")
+                                   .arg(kKeypadAddress);
+        QTest::newRow("broadcast to unicast") << false << "" << false << "Unicast" << "198.18.0.50" << true
+                                              << "198.18.0.50" << qint64(838865606) << QStringList();
+        QTest::newRow("unicast, same address") << true << "198.18.0.50" << false << "Unicast" << "198.18.0.50"
+                                               << false << "198.18.0.50" << qint64(838865606) << QStringList();
+        QTest::newRow("unicast, other address") << true << "198.18.0.50" << false << "Unicast" << "198.18.0.51"
+                                                << true << "198.18.0.51" << qint64(855642822) << QStringList();
+        QTest::newRow("broadcast stays") << false << "198.18.0.50" << false << "Broadcast" << "198.18.0.50" << false
+                                         << "198.18.0.50" << qint64(-1) << QStringList();
+        QTest::newRow("unicast to broadcast") << true << "198.18.0.50" << false << "Broadcast" << "198.18.0.50"
+                                              << false << "198.18.0.50" << qint64(-1) << QStringList();
+        QTest::newRow("mode case matters") << false << "198.18.0.50" << false << "unicast" << "198.18.0.50" << false
+                                           << "198.18.0.50" << qint64(-1) << QStringList();
+        // A read reports the address as the keypad's number of it:
+        // 83886090 is 10.0.0.5, and the keypad gets the same number back.
+        QTest::newRow("broadcast to unicast, address read as a number")
+            << false << "" << false << "Unicast" << "83886090" << true << "10.0.0.5" << qint64(83886090)
+            << QStringList();
+        QTest::newRow("unicast, same address read as a number")
+            << true << "10.0.0.5" << false << "Unicast" << "83886090" << false << "10.0.0.5" << qint64(83886090)
+            << QStringList();
+        QTest::newRow("broadcast, address read as a number")
+            << false << "" << false << "Broadcast" << "83886090" << true << "10.0.0.5" << qint64(-1) << QStringList();
+        // The number 0 is a keypad without a unicast target (the demo
+        // keypad's): no address, so the settings page refuses Unicast until
+        // one is typed, and the keypad is never sent 0.
+        QTest::newRow("broadcast, number 0")
+            << false << "" << false << "Broadcast" << "0" << false << "" << qint64(-1) << QStringList();
+        QTest::newRow("broadcast to unicast, number 0")
+            << false << "" << false << "Unicast" << "0" << true << "" << qint64(-1) << QStringList{unsent};
+        QTest::newRow("unicast, number 0 where an address was known")
+            << true << "10.0.0.5" << true << "Unicast" << "0" << true << "" << qint64(-1) << QStringList{unsent};
+        // A text that is no address leaves the settings' address only when
+        // it was this keypad's; another keypad's is never kept nor sent.
+        QTest::newRow("unicast, no address, own settings")
+            << true << "10.0.0.5" << true << "Unicast" << "10.0.0.300" << false << "10.0.0.5" << qint64(83886090)
+            << QStringList{keep.arg("10.0.0.300", "10.0.0.5")};
+        QTest::newRow("unicast, number too wide, own settings")
+            << true << "10.0.0.5" << true << "Unicast" << "4294967296" << false << "10.0.0.5" << qint64(83886090)
+            << QStringList{keep.arg("4294967296", "10.0.0.5")};
+        QTest::newRow("unicast, no address, another keypad's settings")
+            << true << "10.0.0.5" << false << "Unicast" << "10.0.0.300" << true << "" << qint64(-1)
+            << QStringList{none.arg("10.0.0.300"), unsent};
+        QTest::newRow("unicast, number too wide, another keypad's settings")
+            << true << "10.0.0.5" << false << "Unicast" << "4294967296" << true << "" << qint64(-1)
+            << QStringList{none.arg("4294967296"), unsent};
+        QTest::newRow("unicast, leading zeros, another keypad's settings")
+            << true << "10.0.0.9" << false << "Unicast" << "010.000.000.005" << true << "" << qint64(-1)
+            << QStringList{none.arg("010.000.000.005"), unsent};
+        QTest::newRow("broadcast, no address, another keypad's settings")
+            << false << "10.0.0.9" << false << "Broadcast" << "none" << true << "" << qint64(-1)
+            << QStringList{none.arg("none")};
+        QTest::newRow("unicast, own settings without an address, no address")
+            << true << "" << true << "Unicast" << "10.0.0.300" << false << "" << qint64(-1)
+            << QStringList{keep.arg("10.0.0.300", ""), unsent};
+        // None reported: none kept, and the keypad keeps its own target.
+        QTest::newRow("unicast, none reported")
+            << true << "10.0.0.5" << false << "Unicast" << "" << true << "" << qint64(-1) << QStringList{unsent};
     }
     void networkModeWait()
     {
         QFETCH(bool, wasUnicast);
         QFETCH(QString, oldAddress);
+        QFETCH(bool, ownSettings);
         QFETCH(QString, mode);
         QFETCH(QString, address);
         QFETCH(bool, wait);
+        QFETCH(QString, stored);
+        QFETCH(qint64, sent);
+        QFETCH(QStringList, warnings);
         resetSettings(wasUnicast, oldAddress);
+        if (ownSettings)
+            SystemConfiguration::instance()->setIpAddress(kKeypadAddress, false);
         QVERIFY(addKeypad(keypadProperties(mode, address)));
         QSignalSpy waits(m_builder.get(), &MapBuilder::signalWaitTimer);
+        // The row's warnings, and no other.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^Keypad ")));
+        for (const QString &warning : std::as_const(warnings))
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
         m_builder->handleDeviceWriteEnd(kKeypadText, 2);
         QCOMPARE(waits.count(), wait ? 1 : 0);
         if (wait)
             QCOMPARE(waits.first(), (QList<QVariant>{30000, QString()}));
         QCOMPARE(SystemConfiguration::instance()->dmxUnicast(), mode == "Unicast");
-        QCOMPARE(SystemConfiguration::instance()->dmxUnicastIpAddress(), address);
+        QCOMPARE(SystemConfiguration::instance()->dmxUnicastIpAddress(), stored);
+        // The ifconfig document, then its save_settings follow-up.
+        const QList<Entry> ifconfig = postsTo("/api/v1/ifconfig.js");
+        QCOMPARE(ifconfig.size(), 2);
+        QCOMPARE(ifconfig.at(1).body, QStringLiteral(R"({"save_settings":true})"));
+        const QJsonObject body = QJsonDocument::fromJson(ifconfig.first().body.toUtf8()).object();
+        QCOMPARE(body.value("dmx_unicast").toBool(), mode == "Unicast");
+        QCOMPARE(body.value("universe").toInt(), 5);
+        QCOMPARE(body.contains("dmx_unicast_ip"), sent >= 0);
+        if (sent >= 0)
+            QCOMPARE(body.value("dmx_unicast_ip").toInteger(), sent);
+    }
+
+    // Another kind of device lists the unicast address too (an Ethernet
+    // bridge): its read number stays on its supply as reported, and its
+    // write end leaves the keypad settings and the keypad alone.
+    void anotherDevicesUnicastNumberStaysAsRead()
+    {
+        constexpr quint64 kBridgeSerial = 0x00200001;
+        const QString bridgeAddress = QStringLiteral("198.18.0.9");
+        resetSettings(true, QStringLiteral("10.0.0.9"));
+        m_builder->handleDiscoveredNVU(supply(kBridgeSerial, bridgeAddress));
+        m_builder->handleQueryResult(bridgeAddress, QStringLiteral("00200001"), QStringLiteral("Unicast IP Address"),
+                                     QStringLiteral("83886090"));
+        QCOMPARE(m_model->getDataSupply(kBridgeSerial)->getProperty(QStringLiteral("Unicast IP Address")),
+                 QStringLiteral("83886090"));
+        m_builder->handleDeviceWriteEnd(QStringLiteral("00200001"), 2);
+        QCOMPARE(SystemConfiguration::instance()->dmxUnicastIpAddress(), QStringLiteral("10.0.0.9"));
+        QVERIFY(entries().isEmpty());
     }
 
     void panelMode2ForcesButtons5And6()

@@ -30,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 
@@ -46,6 +47,15 @@ const QStringList kCategories = {QStringLiteral("address"), QStringLiteral("outp
 constexpr int kDmxOffsetToken = 304;         // "DMX Address" = offset + 1
 constexpr int kInputResolutionToken = 311;   // 0 = "16 bit"
 constexpr int kNetworkModeToken = 532;
+constexpr int kUnicastAddressToken = 533;
+// The keypad's unicast target 10.0.0.5 as the keypad keeps and reports it:
+// first octet in the least significant byte.
+constexpr quint32 kUnicastAddressNumber = 83886090;
+const QString kUnicastAddress = QStringLiteral("10.0.0.5");
+// A Set datagram: the 12-byte header, then token (16 bits), an unused 16-bit
+// field and the value (32 bits), little-endian.
+constexpr int kHeaderBytes = 12;
+constexpr int kSetBodyBytes = 8;
 
 QString python()
 {
@@ -110,6 +120,65 @@ private:
         return lines;
     }
 
+    // The bodies of the POSTs the keypad's web server received at `path`.
+    QList<QJsonObject> keypadPosts(const QString &path) const
+    {
+        QList<QJsonObject> bodies;
+        QFile file(keypadLog());
+        if (!file.open(QIODevice::ReadOnly))
+            return bodies;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.value("method").toString() == QLatin1String("POST") && o.value("path").toString() == path)
+                bodies << QJsonDocument::fromJson(o.value("body").toString().toUtf8()).object();
+        }
+        return bodies;
+    }
+
+    // Every Set the keypad's device end received, as "token=value".
+    QStringList keypadSets() const
+    {
+        QStringList sets;
+        for (const QJsonObject &record : m_simulator->records()) {
+            if (record.value("type_name").toString() != QLatin1String("Set")
+                || record.value("dst").toString() != m_keypadAddress)
+                continue;
+            const QByteArray datagram = QByteArray::fromHex(record.value("hex").toString().toLatin1());
+            if (datagram.size() < kHeaderBytes + kSetBodyBytes)
+                continue;
+            const char *body = datagram.constData() + kHeaderBytes;
+            sets << QStringLiteral("%1=%2").arg(qFromLittleEndian<quint16>(body)).arg(qFromLittleEndian<quint32>(body + 4));
+        }
+        return sets;
+    }
+
+    // The keypad's HTTP queue has gone quiet: every request sent, no more coming.
+    bool keypadQueueSettled()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const qsizetype before = keypadRequests().size();
+                if (!m_comm->queuedRequests().isEmpty())
+                    return false;
+                QTest::qWait(1000);
+                return m_comm->queuedRequests().isEmpty() && keypadRequests().size() == before;
+            },
+            kWaitMs);
+    }
+
+    // A write of the keypad's supply, as the main window starts it after the
+    // settings page stored the values.
+    bool writeKeypad(const QHash<QString, QString> &properties)
+    {
+        DataSupply *keypad = m_model->getDataSupply(kKeypadSerial);
+        for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
+            keypad->setProperty(it.key(), it.value());
+        return runTask([this, &properties] {
+            m_bus->addDeviceControlTask({{m_keypadAddress, {kKeypadSerialText}}}, DeviceControlTask::ALL,
+                                        DeviceControlTask::WRITE, {}, 0, properties, QString());
+        });
+    }
+
     bool runTask(const std::function<void()> &start)
     {
         QSignalSpy ended(m_bus.get(), &NetworkActivity::signalDeviceControlTaskEnded);
@@ -164,7 +233,9 @@ private Q_SLOTS:
                                  {"name", "Keypad"},
                                  {"discovery_reply", 1},
                                  {"protocol_version", 2},
-                                 {"properties", answerEveryToken("keypad_kalvera_keypad_6.json", {{kNetworkModeToken, 0}})},
+                                 {"properties", answerEveryToken("keypad_kalvera_keypad_6.json",
+                                                                 {{kNetworkModeToken, 0},
+                                                                  {kUnicastAddressToken, int(kUnicastAddressNumber)}})},
                                  {"ports", QJsonArray{}}};
         m_simulator = std::make_unique<VyrexSimPeer>();
         QVERIFY2(m_simulator->start(ns, {{"supplies", QJsonArray{supply, keypad}}}),
@@ -316,6 +387,59 @@ private Q_SLOTS:
         QCOMPARE(QSet<quint64>(listed.cbegin(), listed.cend()), QSet<quint64>(expected.cbegin(), expected.cend()));
     }
 
+    // A read reports the keypad's unicast target address as the keypad's
+    // number of it. After a write of the keypad ends, the settings keep the
+    // dotted address (what the settings page's row shows), and choosing
+    // Unicast then sends the keypad the address it reported, in its own form
+    // both over Vyrex and in its ifconfig document. (Until a keypad write
+    // tells the settings the keypad's address, the documents read back after
+    // a read leave the supply's read values as they are.)
+    void keypadUnicastAddressReadAsANumberReachesTheKeypad()
+    {
+        SystemConfiguration *settings = SystemConfiguration::instance();
+        DataSupply *keypad = m_model->getDataSupply(kKeypadSerial);
+        QVERIFY(keypad);
+        QVERIFY(keypadQueueSettled());
+
+        // The keypad read: the supply holds the number, as a read reports it.
+        const QList<QPair<QString, QString>> device{{m_keypadAddress, kKeypadSerialText}};
+        QVERIFY(runTask([this, &device] { m_builder->readDevices(device, kCategories, 0); }));
+        QVERIFY(keypadQueueSettled());
+        QCOMPARE(keypad->getProperty(QStringLiteral("Unicast IP Address")), QString::number(kUnicastAddressNumber));
+
+        // A write of the keypad ends (here its network mode, to Broadcast).
+        QVERIFY(writeKeypad({{QStringLiteral("Network Mode"), QStringLiteral("Broadcast")}}));
+        QVERIFY(QTest::qWaitFor([settings] { return !settings->dmxUnicast(); }, kWaitMs));
+        QCOMPARE(settings->dmxUnicastIpAddress(), kUnicastAddress);
+        QVERIFY(keypadQueueSettled());
+
+        // Unicast chosen, with the address the row shows.
+        m_simulator->clearRecords();
+        const qsizetype ifconfigBefore = keypadPosts("/api/v1/ifconfig.js").size();
+        QSignalSpy waits(m_builder.get(), &MapBuilder::signalWaitTimer);
+        QVERIFY(writeKeypad({{QStringLiteral("Network Mode"), QStringLiteral("Unicast")},
+                             {QStringLiteral("Unicast IP Address"), settings->dmxUnicastIpAddress()}}));
+        QVERIFY(waits.count() >= 1 || waits.wait(kWaitMs));
+        QCOMPARE(settings->dmxUnicast(), true);
+        QCOMPARE(settings->dmxUnicastIpAddress(), kUnicastAddress);
+        const QString unicastSet = QStringLiteral("%1=%2").arg(kUnicastAddressToken).arg(kUnicastAddressNumber);
+        const QString modeSet = QStringLiteral("%1=1").arg(kNetworkModeToken);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return keypadSets().contains(unicastSet) && keypadSets().contains(modeSet); }, kWaitMs),
+                 qPrintable(keypadSets().join(", ")));
+        // Nothing else was set (a Set sent again after a late answer is the same Set).
+        for (const QString &set : keypadSets())
+            QVERIFY2(set == unicastSet || set == modeSet, qPrintable(set));
+        QVERIFY(QTest::qWaitFor([&] { return keypadPosts("/api/v1/ifconfig.js").size() > ifconfigBefore; }, kWaitMs));
+        QVERIFY(keypadQueueSettled());
+        // The ifconfig document, then its save_settings follow-up.
+        const QList<QJsonObject> ifconfig = keypadPosts("/api/v1/ifconfig.js").mid(ifconfigBefore);
+        QCOMPARE(ifconfig.size(), 2);
+        QCOMPARE(ifconfig.first().value("dmx_unicast").toBool(), true);
+        QCOMPARE(ifconfig.first().value("dmx_unicast_ip").toInteger(), qint64(kUnicastAddressNumber));
+        QCOMPARE(ifconfig.at(1), (QJsonObject{{"save_settings", true}}));
+    }
+
     void keypadNetworkModeWriteWaits()
     {
         // Let both read-backs (one per discovery) finish first: their documents
@@ -344,6 +468,52 @@ private Q_SLOTS:
                     return record.value("type_name").toString() == QStringLiteral("Set")
                            && record.value("dst").toString() == keypadAddress;
                 }) >= 1);
+    }
+
+    // The settings held another keypad's configuration (Unicast to
+    // 10.0.0.9) when this keypad's write ended, and this keypad's unicast
+    // address is no address: the other keypad's target is neither kept for
+    // it nor sent to it (the settings hold none for it). Its ifconfig goes
+    // without an address, so the keypad keeps its own target.
+    void keypadNeverGetsAnotherKeypadsUnicastAddress()
+    {
+        SystemConfiguration *settings = SystemConfiguration::instance();
+        DataSupply *keypad = m_model->getDataSupply(kKeypadSerial);
+        QVERIFY(keypad);
+        QVERIFY(keypadQueueSettled());
+        settings->setIpAddress(QStringLiteral("198.18.0.99"), false);
+        settings->setDMXUnicast(true, false);
+        settings->setDMXUnicastIpAddress(QStringLiteral("10.0.0.9"), false);
+        keypad->setProperty(QStringLiteral("Unicast IP Address"), QStringLiteral("010.000.000.005"));
+        m_simulator->clearRecords();
+        const qsizetype ifconfigBefore = keypadPosts("/api/v1/ifconfig.js").size();
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Keypad unicast address \"010.000.000.005\" is no "
+                                                                     "IPv4 address; the keypad settings hold no "
+                                                                     "unicast address for keypad %1")
+                                                          .arg(m_keypadAddress)));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Keypad %1 is in Unicast with no known unicast "
+                                                                     "address; its ifconfig is sent without one")
+                                                          .arg(m_keypadAddress)));
+        QVERIFY(writeKeypad({{QStringLiteral("Network Mode"), QStringLiteral("Unicast")}}));
+        QVERIFY(QTest::qWaitFor([&] { return keypadPosts("/api/v1/ifconfig.js").size() > ifconfigBefore; }, kWaitMs));
+        QVERIFY(keypadQueueSettled());
+        // The ifconfig document without an address, then its save_settings
+        // follow-up; over Vyrex only the mode was set.
+        const QList<QJsonObject> ifconfig = keypadPosts("/api/v1/ifconfig.js").mid(ifconfigBefore);
+        QCOMPARE(ifconfig.size(), 2);
+        QCOMPARE(ifconfig.first().value("dmx_unicast").toBool(), true);
+        QCOMPARE(ifconfig.first().contains("dmx_unicast_ip"), false);
+        QCOMPARE(ifconfig.at(1), (QJsonObject{{"save_settings", true}}));
+        const QString modeSet = QStringLiteral("%1=1").arg(kNetworkModeToken);
+        QVERIFY2(!keypadSets().isEmpty(), "no Set reached the keypad");
+        for (const QString &set : keypadSets())
+            QCOMPARE(set, modeSet);
+        // The settings are this keypad's now. The keypad kept the target it
+        // was given before (10.0.0.5), and its answer to the ifconfig tells
+        // the settings so.
+        QCOMPARE(settings->ipAddress(), m_keypadAddress);
+        QCOMPARE(settings->dmxUnicast(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(settings->dmxUnicastIpAddress(), kUnicastAddress, kWaitMs);
     }
 };
 

@@ -39,6 +39,7 @@ const QString kCompleteText = QStringLiteral("Import Process Complete");
 const QString kFailedWritesText = QStringLiteral("%1 writes failed");
 const QString kFailedHead = QStringLiteral("Following writes failed : \n");
 const QString kFailedRow = QStringLiteral("\nDevice : %1 - %2 - %3");
+const QString kReasonSuffix = QStringLiteral(" - %1");
 const QString kNameChange = QStringLiteral("Name");
 const QString kAddressChange = QStringLiteral("IP Address");
 constexpr int kImportSteps = 3;
@@ -52,6 +53,27 @@ int dmxAddressOf(const Light *light)
 {
     const int channel = light->getChannel();
     return channel >= kFirstChannel && channel <= kLastChannel ? channel + 1 : 0;
+}
+
+// Why nothing is sent to a device at `address`, or an empty text when its
+// writes go out: the network layer reaches devices only on the current
+// network, and only while it is connected; the import never switches
+// networks itself.
+QString notSentReason(const VyrexWriteInterface *writeInterface, const QString &address)
+{
+    if (!writeInterface)
+        return {};
+    switch (writeInterface->reachOf(address)) {
+    case DeviceTransport::Reach::CurrentNetwork:
+        return {};
+    case DeviceTransport::Reach::CurrentNetworkDown:
+        return CsvHandler::kNotConnectedReason;
+    case DeviceTransport::Reach::OtherNetwork:
+        return CsvHandler::kOtherNetworkReason;
+    case DeviceTransport::Reach::NoNetwork:
+        break;
+    }
+    return CsvHandler::kNoNetworkReason;
 }
 
 // Whether a name read from a file is the model's name: the file's fields
@@ -237,6 +259,7 @@ bool CsvHandler::importCsv(QString fileName)
     });
     m_lineErrors.clear();
     m_failedWrites.clear();
+    m_notSentWrites = 0;
     if (!m_model || !readRecords(fileName))
         return false;
     // The question's event loop runs: the model is checked again after it.
@@ -473,12 +496,13 @@ bool CsvHandler::writeFixtureProperties()
             Light *light = m_model->getLight(uid);
             DataSupply *supply = light ? m_model->getDataSupply(light->getDataSupplyUid()) : nullptr;
             const QString value = QString::number(entry.value);
-            if (!supply || !m_writeInterface
+            const QString reason = supply ? notSentReason(m_writeInterface, supply->getIpAddress()) : QString();
+            if (!supply || !m_writeInterface || !reason.isEmpty()
                 || !m_writeInterface->writeProperty(supply->getIpAddress(), light->getSerialNumberText(), entry.name,
                                                     value)) {
                 noteFailedWrite(light ? deviceLabel(light->getName(), light->getSerialNumber())
                                       : m_lightLabels.value(uid),
-                                entry.name, value);
+                                entry.name, value, reason);
                 continue;
             }
             if (!wait(kPropertyWriteWaitMs))
@@ -496,8 +520,10 @@ bool CsvHandler::writeSupplyNames()
     for (const quint64 uid : order) {
         const QString name = m_nameChanges.value(uid);
         DataSupply *supply = m_model->getDataSupply(uid);
-        if (!supply || !m_writeInterface || m_writeInterface->setIdString(supply->getIpAddress(), name) == 0) {
-            noteFailedWrite(supplyLabel(uid), kNameChange, name);
+        const QString reason = supply ? notSentReason(m_writeInterface, supply->getIpAddress()) : QString();
+        if (!supply || !m_writeInterface || !reason.isEmpty()
+            || m_writeInterface->setIdString(supply->getIpAddress(), name) == 0) {
+            noteFailedWrite(supplyLabel(uid), kNameChange, name, reason);
             continue;
         }
         if (!wait(kNameWriteWaitMs))
@@ -514,9 +540,10 @@ bool CsvHandler::writeSupplyAddresses()
     for (const quint64 uid : order) {
         const QString address = m_addressChanges.value(uid);
         DataSupply *supply = m_model->getDataSupply(uid);
-        if (!supply || !m_writeInterface
+        const QString reason = supply ? notSentReason(m_writeInterface, supply->getIpAddress()) : QString();
+        if (!supply || !m_writeInterface || !reason.isEmpty()
             || m_writeInterface->requestIpAddressChange(supply->getIpAddress(), address) == 0) {
-            noteFailedWrite(supplyLabel(uid), kAddressChange, address);
+            noteFailedWrite(supplyLabel(uid), kAddressChange, address, reason);
             continue;
         }
         if (!wait(kAddressChangeWaitMs))
@@ -535,15 +562,21 @@ QString CsvHandler::supplyLabel(quint64 uid) const
     return m_supplyLabels.value(uid);
 }
 
-void CsvHandler::noteFailedWrite(const QString &device, const QString &change, const QString &value)
+void CsvHandler::noteFailedWrite(const QString &device, const QString &change, const QString &value,
+                                 const QString &notSentReason)
 {
-    const QString row = kFailedRow.arg(device, change, value);
+    QString row = kFailedRow.arg(device, change, value);
+    if (!notSentReason.isEmpty()) {
+        row += kReasonSuffix.arg(notSentReason);
+        ++m_notSentWrites;
+    }
     qCWarning(lcCsv).noquote() << QStringLiteral("Write failed:") << row.trimmed();
     m_failedWrites.append(row);
 }
 
 // The end box: complete, or how many writes failed with each one named in
-// its details.
+// its details; when some were not sent for their device's network, the box
+// says so under the count, and their rows give the reason.
 void CsvHandler::showResult()
 {
     if (m_failedWrites.isEmpty()) {
@@ -557,6 +590,8 @@ void CsvHandler::showResult()
     message.title = kImportErrorsTitle;
     message.text = text;
     message.detailedText = kFailedHead + m_failedWrites.join(QString());
+    if (m_notSentWrites > 0)
+        message.informativeText = kNotSentText.arg(m_notSentWrites);
     message.buttons = QMessageBox::Ok;
     Prompter::current()->message(dialogParent(), message);
 }

@@ -85,9 +85,14 @@ private:
 //      after each; then 1000 ms; then IP changes, 200 ms after each.
 // Waits run on the write interface's clock with the event loop running, so
 // the window keeps painting (its modal progress dialog holds the input).
-// Every queued write finds its fixture and supply again by uid first. The
-// end box says how many writes failed and, in its details, names each one's
-// device, what it changed and to what. GUI thread only.
+// Every queued write finds its fixture and supply again by uid first, and
+// is sent only when the write interface's transport reaches the supply's
+// address on the current network, connected now; a write to a device of
+// another network (or of none), or of a current network that is not
+// connected, is not sent and counts as failed, with the reason. The end
+// box says how many writes failed and, in its details, names each one's
+// device, what it changed and to what, and why it was not sent where it was
+// not. GUI thread only.
 class CsvHandler : public QObject
 {
     Q_OBJECT
@@ -105,6 +110,21 @@ public:
     static inline const QString kDeviceHeader = QStringLiteral("NVU_IP, New_NVU_IP, Name, Serial_Number, Dmx_Address");
     static inline const QString kProfileHeader =
         QStringLiteral("# nvuIp, FixtureID, FixtureSN, DMXStartAddr, PortIdx, NodeCount");
+    // Why a queued write was not sent (its row of the end box's details):
+    // the network layer reaches devices only on the current network, only
+    // while that network is connected, and the import never switches
+    // networks itself.
+    static inline const QString kOtherNetworkReason =
+        QStringLiteral("not sent: the device is on another network than the current one; select that network "
+                       "and import again");
+    static inline const QString kNoNetworkReason =
+        QStringLiteral("not sent: the device is on no network of this computer");
+    static inline const QString kNotConnectedReason =
+        QStringLiteral("not sent: the current network is not connected");
+    // Under the end box's count when some writes were not sent for that.
+    static inline const QString kNotSentText =
+        QStringLiteral("%1 of them were not sent: the current network does not reach their devices. The details "
+                       "give the reason for each.");
     // Fixtures of this kind stand for their node group: left out of the
     // export of all devices.
     static inline const QString kNodeFixtureName = QStringLiteral("Parvic Node");
@@ -162,7 +182,10 @@ private:
     bool writeSupplyNames();
     bool writeSupplyAddresses();
     QString supplyLabel(quint64 uid) const;
-    void noteFailedWrite(const QString &device, const QString &change, const QString &value);
+    // notSentReason: why nothing was sent for it (empty: the write was
+    // tried, or its device is gone).
+    void noteFailedWrite(const QString &device, const QString &change, const QString &value,
+                         const QString &notSentReason = QString());
     void showResult();
     void clearQueues();
 
@@ -181,5 +204,7 @@ private:
     QHash<quint64, QString> m_supplyLabels;
     // One report row per failed write, in the order they failed.
     QStringList m_failedWrites;
+    // How many of them were not sent because of their device's network.
+    int m_notSentWrites = 0;
     bool m_importing = false;
 };

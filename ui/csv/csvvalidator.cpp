@@ -230,6 +230,13 @@ QStringList CsvValidator::checkPropertyFields()
     if (m_numericFields.isEmpty())
         return errors;
     const quint64 serial = serialNumberFromString(m_textFields.value(kSerialColumn));
+    // A fixture line's value is written as the user sees it, so it is held
+    // to the shown range. So is the line of a light the model holds: the
+    // export writes every light's address as shown (channel + 1), also a
+    // light whose type makes its line a supply line (an Ethernet fixture's).
+    // A true supply line's value is never written and keeps the range of
+    // the values table.
+    const bool shown = isFixtureLine(serial) || m_model->findLightBySerialNumber(serial);
     for (auto it = m_numericFields.cbegin(); it != m_numericFields.cend(); ++it) {
         const PropertyMatch match = matchProperty(serial, it.key());
         if (!match.exists) {
@@ -238,7 +245,9 @@ QStringList CsvValidator::checkPropertyFields()
         }
         m_fieldTokens.insert(it.key(), match.token);
         const qlonglong value = it.value();
-        const bool outside = match.ranged && (value < match.minimum || value > match.maximum);
+        const qlonglong minimum = shown ? match.shownMinimum : match.minimum;
+        const qlonglong maximum = shown ? match.shownMaximum : match.maximum;
+        const bool outside = match.ranged && (value < minimum || value > maximum);
         if (outside || value < 0 || value > kLargestValue)
             errors.append(withValue(INVALID_PROPERTY_VALUE, QString::number(value)));
     }
@@ -272,11 +281,11 @@ CsvValidator::PropertyMatch CsvValidator::matchProperty(quint64 serial, const QS
 }
 
 // The range's bounds are the numbers of its values table, whether the
-// table keeps them as its names or as its values, taken in the form the
-// column holds and the write takes: the value as the user sees it. The
-// table holds the device's form, which for a 0-based DMX offset (0..511) is
-// one below the address shown and written (1..512), so a line the write
-// would refuse is named before the question and the last address passes.
+// table keeps them as its names or as its values. The table holds the
+// device's form; the shown bounds are the same in the form the user sees
+// and a fixture's write takes, which for a 0-based DMX offset (0..511) is
+// one above (1..512), so a fixture line the write would refuse is named
+// before the question and the last address passes.
 void CsvValidator::readRange(PropertyMatch &match) const
 {
     QList<qlonglong> bounds;
@@ -292,8 +301,10 @@ void CsvValidator::readRange(PropertyMatch &match) const
     if (bounds.size() < 2)
         return;
     match.ranged = true;
-    match.minimum = shownBound(match.token, *std::min_element(bounds.cbegin(), bounds.cend()));
-    match.maximum = shownBound(match.token, *std::max_element(bounds.cbegin(), bounds.cend()));
+    match.minimum = *std::min_element(bounds.cbegin(), bounds.cend());
+    match.maximum = *std::max_element(bounds.cbegin(), bounds.cend());
+    match.shownMinimum = shownBound(match.token, match.minimum);
+    match.shownMaximum = shownBound(match.token, match.maximum);
 }
 
 qlonglong CsvValidator::shownBound(const QString &token, qlonglong bound) const
@@ -305,14 +316,21 @@ qlonglong CsvValidator::shownBound(const QString &token, qlonglong bound) const
 
 // ------------------------------------------------------------------ devices
 
+// A line is a fixture's when the serial number's type is a fixture or an
+// RDM fixture, or a Wvk device given a DMX address other than 0; any other
+// line is a supply's.
+bool CsvValidator::isFixtureLine(quint64 serial) const
+{
+    const int type = m_dictionary->getDeviceType(serial);
+    const bool addressed = m_numericFields.value(numericFieldName(kDmxColumn)) != 0;
+    return DeviceDictionary::isFixture(type) || DeviceDictionary::isRdmFixture(type)
+           || (DeviceDictionary::isWvkDevice(type) && addressed);
+}
+
 void CsvValidator::emitDevice()
 {
     const quint64 serial = serialNumberFromString(m_textFields.value(kSerialColumn));
-    const int type = m_dictionary->getDeviceType(serial);
-    const bool addressed = m_numericFields.value(numericFieldName(kDmxColumn)) != 0;
-    const bool fixture = DeviceDictionary::isFixture(type) || DeviceDictionary::isRdmFixture(type)
-                         || (DeviceDictionary::isWvkDevice(type) && addressed);
-    if (fixture)
+    if (isFixtureLine(serial))
         createLight(serial);
     else
         createDataSupply(serial);

@@ -75,7 +75,8 @@ Q_SIGNALS:
     void invalidEntry(quint32 row, QList<QString> errors);
 
 private:
-    // What the property checks found for one numeric column.
+    // What the property checks found for one numeric column: the range in
+    // the device's form (its values table) and as the user sees it.
     struct PropertyMatch
     {
         QString token;
@@ -83,6 +84,8 @@ private:
         bool ranged = false;
         qlonglong minimum = 0;
         qlonglong maximum = 0;
+        qlonglong shownMinimum = 0;
+        qlonglong shownMaximum = 0;
     };
 
     void readFields(const QStringList &parts);
@@ -91,6 +94,7 @@ private:
     PropertyMatch matchProperty(quint64 serial, const QString &name);
     void readRange(PropertyMatch &match) const;
     qlonglong shownBound(const QString &token, qlonglong bound) const;
+    bool isFixtureLine(quint64 serial) const;
     void emitDevice();
     void createDataSupply(quint64 serial);
     void createLight(quint64 serial);

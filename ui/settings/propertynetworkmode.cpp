@@ -62,11 +62,16 @@ void PropertyNetworkMode::showMode(bool broadcast, const QString &address)
     m_address->setText(address);
 }
 
-// The address comes from the keypad settings, not from the text.
+// The address comes from the address source (by default the keypad
+// settings), not from the text.
 void PropertyNetworkMode::setValue(const QString &value)
 {
     const bool broadcast = value == kBroadcast;
-    const QString address = SystemConfiguration::instance()->dmxUnicastIpAddress();
+    const std::optional<QString> source =
+        m_addressSource ? m_addressSource() : std::optional(SystemConfiguration::instance()->dmxUnicastIpAddress());
+    m_hasAddress = source.has_value();
+    m_address->setVisible(m_hasAddress);
+    const QString address = source.value_or(QString());
     showMode(broadcast, address);
     m_storedAddress = address;
     m_storedBroadcast = broadcast;
@@ -79,6 +84,8 @@ void PropertyNetworkMode::handleBroadcastToggled()
     m_address->setEnabled(unicast);
     m_undoButton->show();
     Q_EMIT valueModified(m_propertyName, unicast ? kUnicast : kBroadcast);
+    if (!m_hasAddress)
+        return;
     if (unicast) {
         Q_EMIT valueModified(kAddressProperty, m_address->text());
         return;

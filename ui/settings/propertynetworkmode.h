@@ -3,16 +3,19 @@
 #include "propertywidget.h"
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QRadioButton;
 
-// The keypad's DMX output: broadcast, or unicast to an address that the
-// keypad settings hold. Switching to unicast also reports the address
-// ("Unicast IP Address"), so both are written together. Switching back to
-// broadcast withdraws an address the host's check refuses (Broadcast takes
-// none, so it must not hold the mode back); a whole address stays pending
-// and is written with the mode.
+// A supply's DMX output: broadcast, or unicast to an address (the keypad's
+// is held by the keypad settings, another supply's by its own "Unicast IP
+// Address"). Switching to unicast also reports the address, so both are
+// written together; a supply without such an address shows no address
+// field and is written the mode alone. Switching back to broadcast
+// withdraws an address the host's check refuses (Broadcast takes none, so
+// it must not hold the mode back); a whole address stays pending and is
+// written with the mode.
 class PropertyNetworkMode : public PropertyWidget
 {
     Q_OBJECT
@@ -34,6 +37,12 @@ public:
     using AddressCheck = std::function<bool(const QString &)>;
     void setAddressCheck(AddressCheck check) { m_addressCheck = std::move(check); }
 
+    // The address shown with a value, read when the value is set: the
+    // address, or none for devices that have no unicast address. None set:
+    // the keypad settings' address.
+    using AddressSource = std::function<std::optional<QString>()>;
+    void setAddressSource(AddressSource source) { m_addressSource = std::move(source); }
+
     void setValue(const QString &value) override;
     bool isModified() const override { return undoVisible(); }
     void showWrittenText(const QString &text) override;
@@ -52,6 +61,8 @@ private:
     QRadioButton *m_unicast;
     QLineEdit *m_address;
     AddressCheck m_addressCheck;
+    AddressSource m_addressSource;
+    bool m_hasAddress = true;
     QString m_storedAddress;
     bool m_storedBroadcast = true;
 };

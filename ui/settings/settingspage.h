@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class AddDevicesWindow;
@@ -95,6 +96,13 @@ public:
     static inline const QString kInvalidValueField = QStringLiteral("  %1 cannot be set to %2.");
     static inline const QString kInvalidValueText = kInvalidValueHeading + kInvalidValueField;
     static inline const QString kNetworkErrorText = QStringLiteral("ERROR: Cannot connect to the network.");
+    // An apply refused because its devices are not written together: a
+    // supply with its fixtures (the page shows the fixtures' values only),
+    // or devices of different types in one write, which the device write
+    // refuses whole.
+    static inline const QString kNotWrittenTogetherText = QStringLiteral(
+        "ERROR: The selected devices cannot be changed together.  Select supplies or fixtures, of one device type, "
+        "and apply again.");
     static inline const QString kEditsDroppedText =
         QStringLiteral("Changes were not applied: the devices they were made for left the device tree.");
     static inline const QString kKalveraWarningText =
@@ -168,7 +176,8 @@ public:
     bool showsDevices(const QList<quint64> &lights, const QList<QPair<quint64, int>> &supplyPorts) const;
     // The one check of a value as its field shows it: the banner, the
     // network mode row and Apply all ask it, and it refuses every value the
-    // device write would refuse.
+    // device write would refuse, and every edit of a selection whose devices
+    // are not written together.
     bool isAcceptedValue(const QString &property, const QString &shown) const;
     bool isIpAddressInUse(const QString &address) const;
 
@@ -248,6 +257,7 @@ private:
     PropertyWidget *createLineEditRow(const QString &name, const QString &value);
     PropertyWidget *createFixtureTypeRow(const QString &name);
     PropertyWidget *createNetworkModeRow(const QString &name);
+    std::optional<QString> networkModeAddress() const;
     PropertyWidget *createButtonRow(int buttonId, const QString &name, const QString &buttonText);
     PropertyWidget *createKalveraButtonsRow(const QString &name);
     PropertyWidget *createMappedRow(const QString &name, bool controller);
@@ -282,16 +292,27 @@ private:
     // Applying (settingspageapply.cpp).
     // A typed value that is refused: the property's name and the value.
     using Refusal = std::pair<QString, QString>;
+    // What the page's one check says of a value as its field shows it.
+    enum class Verdict { Accepted, InvalidValue, NotWrittenTogether };
+    Verdict verdictOf(const QString &property, const QString &shown) const;
+    QString refusalText(const QList<Refusal> &values) const;
     void recordEdit(const QString &property, const QString &shown);
     static bool isSupplyHeaderEdit(const QString &property);
     void forgetEdit(const QString &property);
     bool refuseInvalidValues();
     bool isWrittenByEveryDevice(const QString &property, const QString &value) const;
+    bool isWrittenTogether(const QString &property) const;
+    bool showsEverySelectedDevice() const;
+    bool isWrittenOverNetwork(const DataSupply *supply) const;
+    bool isWrittenOverNetwork(const Light *light) const;
+    QMap<QString, QList<Light *>> lightsByStartupColours(bool byColours) const;
+    bool writesStartupChannel(const QString &property = QString()) const;
+    QList<QStringList> networkWriteSerials(const QString &property) const;
     bool isAcceptedIpAddress(const QString &address) const;
     bool isValidPropertyValue(const QString &name, const QString &value) const;
     PropertyWidget *rowOfEdit(const QString &property) const;
     void writePropertiesToModel();
-    void emitNetworkWrites(DeviceControlTask::DeviceType deviceType);
+    void emitNetworkWrites(DeviceControlTask::DeviceType deviceType, QMap<QString, QList<Light *>> groups);
     void emitLightWrites(const QList<Light *> &lights, const PropertiesHash_T &properties,
                          DeviceControlTask::DeviceType deviceType);
     bool cellsFitInUniverse(int address) const;
@@ -311,7 +332,8 @@ private:
     void sortByPageOrder(QList<Refusal> &values) const;
     QList<PropertyWidget *> rowsInPageOrder() const;
     void showInvalidValues(const QList<Refusal> &values);
-    void forgetRefusedValue(const QString &name);
+    QList<Refusal> recheckPendingEdits(const QString &except = QString());
+    void showRefusedEdits(const QList<Refusal> &newlyRefused);
     void forgetRefusedValues();
     void updateInvalidValuesBanner();
     bool bannerNamesInvalidValues() const;

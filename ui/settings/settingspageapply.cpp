@@ -100,15 +100,6 @@ QString writtenValue(const QString &property, const QString &shown)
     return sameName(property, SettingsPage::kDefaultGateway) ? gatewayNumber(address) : address;
 }
 
-// The heading, then one sentence per field ("%1 cannot be set to %2.").
-QString invalidValuesText(const QList<std::pair<QString, QString>> &values)
-{
-    QString text = SettingsPage::kInvalidValueHeading;
-    for (const auto &value : values)
-        text += SettingsPage::kInvalidValueField.arg(value.first, value.second);
-    return text;
-}
-
 } // namespace
 
 SettingsPageNetwork &installedNetworkServices()
@@ -160,15 +151,57 @@ void SettingsPage::setMapModel(MapModel *model)
 
 // Every edit is checked as its field shows it, by the same check Apply
 // makes: a value Apply would refuse is named by the banner at once, and a
-// value it takes leaves the banner.
+// value it takes leaves the banner. Whether an edit is taken can depend on
+// the other pending edits (a startup channel puts lights of different
+// colour sets in writes of their own), so each of them is checked again
+// too.
 void SettingsPage::onPropertyModified(QString property, QString value)
 {
     recordEdit(property, value);
-    if (isAcceptedValue(property, value))
-        forgetRefusedValue(property);
-    else
+    const bool accepted = isAcceptedValue(property, value);
+    if (accepted)
+        m_refusedValues.remove(property);
+    const QList<Refusal> refusedNow = recheckPendingEdits(property);
+    if (!accepted)
         handleInvalidPropertyValue(property, value);
+    else
+        showRefusedEdits(refusedNow);
     Q_EMIT propertyModified();
+}
+
+// Checks every pending edit but the one named again: one now taken is named
+// no more, and one now refused is named; returns those newly refused.
+QList<SettingsPage::Refusal> SettingsPage::recheckPendingEdits(const QString &except)
+{
+    QList<Refusal> refused;
+    for (auto edit = m_shownEdits.cbegin(); edit != m_shownEdits.cend(); ++edit) {
+        if (edit.key() == except)
+            continue;
+        if (isAcceptedValue(edit.key(), edit.value())) {
+            m_refusedValues.remove(edit.key());
+        } else if (!m_refusedValues.contains(edit.key()) || m_refusedValues.value(edit.key()) != edit.value()) {
+            m_refusedValues.insert(edit.key(), edit.value());
+            refused.append({edit.key(), edit.value()});
+        }
+    }
+    return refused;
+}
+
+// Edits newly refused show the banner with every field refused now;
+// otherwise a banner that names refused values names those left.
+void SettingsPage::showRefusedEdits(const QList<Refusal> &newlyRefused)
+{
+    if (newlyRefused.isEmpty()) {
+        updateInvalidValuesBanner();
+        return;
+    }
+    QList<Refusal> values = refusedValuesNow();
+    for (const Refusal &refusal : newlyRefused) {
+        if (!values.contains(refusal))
+            values.append(refusal);
+    }
+    sortByPageOrder(values);
+    showInvalidValues(values);
 }
 
 void SettingsPage::recordEdit(const QString &property, const QString &shown)
@@ -208,10 +241,12 @@ void SettingsPage::forgetEdit(const QString &property)
     m_shownEdits.remove(property);
 }
 
+// The edits left are checked again, as after any edit.
 void SettingsPage::onPropertyReset(QString propertyName)
 {
     forgetEdit(propertyName);
-    forgetRefusedValue(propertyName);
+    m_refusedValues.remove(propertyName);
+    showRefusedEdits(recheckPendingEdits());
     emitAllResetIfClean();
 }
 
@@ -303,53 +338,161 @@ PropertyWidget *SettingsPage::rowOfProperty(const QString &name) const
 
 // The one check of a value as its field shows it, made by the banner while
 // the user types, by the network mode row when Broadcast is chosen, and by
-// Apply: a new supply address as a whole dotted address (written without
-// leading zeros: valid, not reserved, not in use), a name of 1 to 32
-// characters, a universe of 0 to 65535, and every other property as
-// isValidPropertyValue takes it and as the write to each selected device
-// takes what it writes.
+// Apply.
 bool SettingsPage::isAcceptedValue(const QString &property, const QString &shown) const
 {
+    return verdictOf(property, shown) == Verdict::Accepted;
+}
+
+// A new supply address as a whole dotted address (written without leading
+// zeros: valid, not reserved, not in use), a name of 1 to 32 characters, a
+// universe of 0 to 65535. Every other property only for devices that are
+// written together (isWrittenTogether), then as isValidPropertyValue takes
+// it and as the write to each device it reaches over the network takes what
+// it writes.
+SettingsPage::Verdict SettingsPage::verdictOf(const QString &property, const QString &shown) const
+{
+    const auto valueVerdict = [](bool accepted) { return accepted ? Verdict::Accepted : Verdict::InvalidValue; };
     if (sameName(property, kIpRow))
-        return isWholeIpv4(shown) && isAcceptedIpAddress(normalisedAddress(shown));
+        return valueVerdict(isWholeIpv4(shown) && isAcceptedIpAddress(normalisedAddress(shown)));
     if (sameName(property, kNameRow))
-        return kNameExpression.match(shown).hasMatch();
+        return valueVerdict(kNameExpression.match(shown).hasMatch());
     if (sameName(property, kUniverseRowName)) {
         bool ok = false;
         const uint number = shown.toUInt(&ok);
-        return ok && number <= kMaxUniverse;
+        return valueVerdict(ok && number <= kMaxUniverse);
     }
-    return isValidPropertyValue(property, shown) && isWrittenByEveryDevice(property, writtenValue(property, shown));
+    if (!isWrittenTogether(property))
+        return Verdict::NotWrittenTogether;
+    return valueVerdict(isValidPropertyValue(property, shown)
+                        && isWrittenByEveryDevice(property, writtenValue(property, shown)));
 }
 
 // The check the device write makes before it sends anything (its kind,
-// range or list, or the form of an address), for every selected device
-// that is written over the network: a value it would refuse is refused
-// here, before anything is written or stored. USB devices are written by
-// another path; properties never sent are the program's own.
+// range or list, or the form of an address), for every device the apply
+// writes over the network (networkWriteSerials): a value it would refuse is
+// refused here, before anything is written or stored. The other devices
+// (USB devices, written by another path, and devices the write has no path
+// to) take what the row rules take, in the model only; properties never
+// sent are the program's own.
 bool SettingsPage::isWrittenByEveryDevice(const QString &property, const QString &value) const
 {
-    if (kNotSentPropertyNames.contains(property))
-        return true;
-    // Each device by its serial number (the text form of some device types
-    // is a version-like form the check does not read).
-    QList<quint64> serials;
-    for (const DataSupply *supply : orderedSupplies()) {
-        if (!supply->isUsb())
-            serials.append(supply->getSerialNumber());
+    for (const QStringList &serials : networkWriteSerials(property)) {
+        for (const QString &serial : serials) {
+            QString accepts;
+            if (!VyrexWriteInterface::acceptsValue(DeviceDictionary::instance(), m_propertyMapper, serial, property,
+                                                   value, &accepts))
+                return false;
+        }
     }
-    for (const Light *light : orderedLights()) {
-        const DataSupply *supply = supplyOf(light);
-        if (supply && !supply->isUsb())
-            serials.append(light->getSerialNumber());
-    }
-    for (quint64 serial : std::as_const(serials)) {
-        QString accepts;
-        if (!VyrexWriteInterface::acceptsValue(DeviceDictionary::instance(), m_propertyMapper,
-                                               serialNumberToString(serial), property, value, &accepts))
+    return true;
+}
+
+// Whether an edit of the property may be applied to the selection at all:
+// the page shows every selected device whose value it would change, and
+// each network write of it holds devices the device write takes together
+// (VyrexWriteInterface::acceptsDevices, the rule the write itself applies
+// before it sends anything). A supply selected with its fixtures fails the
+// first (the page shows the fixtures' values; storing the edit on the
+// supply would change a value it never showed) and, written over the
+// network, the second too (the write refuses the whole table).
+bool SettingsPage::isWrittenTogether(const QString &property) const
+{
+    if (!showsEverySelectedDevice())
+        return false;
+    for (const QStringList &serials : networkWriteSerials(property)) {
+        if (!VyrexWriteInterface::acceptsDevices(DeviceDictionary::instance(), serials))
             return false;
     }
     return true;
+}
+
+// A selection with fixtures shows the fixture view (handleSelectedDevicesChanged):
+// the fixtures' values, none of a supply selected with them.
+bool SettingsPage::showsEverySelectedDevice() const
+{
+    return orderedLights().isEmpty() || orderedSupplies().isEmpty();
+}
+
+// Whether an apply writes the device over the network, through the write
+// task of the main window: a supply that is no USB interface, or a light of
+// such a supply, that the device write has a path to (a serial number the
+// dictionary knows as a device it writes). USB devices get their own
+// writes. Any other device, such as a fixture without a serial number on an
+// sACN or Art-Net output, gets the edit in the model only: a write would
+// fail whatever the value (and a fixture's only after the advanced-mode
+// frames had gone to its supply), leaving a failed activity row for a
+// device nothing can write. The check (networkWriteSerials) and the sending
+// (emitNetworkWrites, emitLightWrites) both ask this.
+bool SettingsPage::isWrittenOverNetwork(const DataSupply *supply) const
+{
+    return !supply->isUsb()
+        && VyrexWriteInterface::writesDevice(DeviceDictionary::instance(), supply->getSerialNumber());
+}
+
+bool SettingsPage::isWrittenOverNetwork(const Light *light) const
+{
+    const DataSupply *supply = supplyOf(light);
+    return supply && !supply->isUsb()
+        && VyrexWriteInterface::writesDevice(DeviceDictionary::instance(), light->getSerialNumber());
+}
+
+// The selected lights (of known supplies) by the writes they go out in: a
+// startup channel goes with the light's own whole colour set, so lights
+// whose sets differ are written apart, grouped by the set each holds before
+// the apply (lights with one set then hold one set after it; the key is the
+// set after a "="). Lights without a set, and every light when no startup
+// channel is written, form the group of the empty key.
+QMap<QString, QList<Light *>> SettingsPage::lightsByStartupColours(bool byColours) const
+{
+    QMap<QString, QList<Light *>> groups;
+    for (Light *light : orderedLights()) {
+        if (!supplyOf(light))
+            continue;
+        const bool ownSet = byColours && light->hasProperty(kStartupColors);
+        groups[ownSet ? QLatin1Char('=') + light->getProperty(kStartupColors) : QString()].append(light);
+    }
+    return groups;
+}
+
+// Whether an apply writes a startup channel: one of the pending edits, or
+// the property checked, is one.
+bool SettingsPage::writesStartupChannel(const QString &property) const
+{
+    const auto isStartupChannel = [](const QString &name) { return name.startsWith(kStartupChannelPrefix); };
+    return isStartupChannel(property)
+        || std::any_of(m_modifiedProperties.keyBegin(), m_modifiedProperties.keyEnd(), isStartupChannel);
+}
+
+// The serial numbers of each network write an apply of the property (with
+// the edits pending) emits, as emitNetworkWrites builds them: the selected
+// supplies with the lights of the empty group, then, with a startup channel,
+// one write per colour set; only devices isWrittenOverNetwork names. Empty
+// for a property never sent. Each device by its serial number (the text
+// form of some device types is a version-like form the checks do not read).
+QList<QStringList> SettingsPage::networkWriteSerials(const QString &property) const
+{
+    if (kNotSentPropertyNames.contains(property))
+        return {};
+    QMap<QString, QList<Light *>> groups = lightsByStartupColours(writesStartupChannel(property));
+    QStringList supplies;
+    for (const DataSupply *supply : orderedSupplies()) {
+        if (isWrittenOverNetwork(supply))
+            supplies.append(serialNumberToString(supply->getSerialNumber()));
+    }
+    if (!supplies.isEmpty())
+        groups[QString()];
+    QList<QStringList> writes;
+    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+        QStringList serials = group.key().isEmpty() ? supplies : QStringList();
+        for (const Light *light : group.value()) {
+            if (isWrittenOverNetwork(light))
+                serials.append(serialNumberToString(light->getSerialNumber()));
+        }
+        if (!serials.isEmpty())
+            writes.append(serials);
+    }
+    return writes;
 }
 
 // The shown text must be one the device takes: a Range number inside the
@@ -565,6 +708,9 @@ void SettingsPage::writePropertiesToModel()
     const QList<DataSupply *> supplies = orderedSupplies();
     const QList<Light *> lights = orderedLights();
     const QStringList names(m_modifiedProperties.keyBegin(), m_modifiedProperties.keyEnd());
+    // The groups the lights are written in, by the colours they hold before
+    // the startup channels are stored.
+    const QMap<QString, QList<Light *>> groups = lightsByStartupColours(writesStartupChannel());
     for (const QString &name : names) {
         const QString value = m_modifiedProperties.value(name);
         for (DataSupply *supply : supplies)
@@ -585,7 +731,7 @@ void SettingsPage::writePropertiesToModel()
     else if (supplies.isEmpty() && !lights.isEmpty())
         deviceType = DeviceControlTask::FIXTURE;
     if (!m_modifiedProperties.isEmpty())
-        emitNetworkWrites(deviceType);
+        emitNetworkWrites(deviceType, groups);
 }
 
 // The cells of a selected multi-cell fixture follow its head at one channel
@@ -625,36 +771,33 @@ void SettingsPage::spreadAddressOverCells(Light *light, const QString &value)
 
 // One write per USB supply, one per port of USB fixtures (each with its own
 // "Port"), and one for everything on the network. "Port" is only ever in
-// the USB fixtures' copies of the table.
-void SettingsPage::emitNetworkWrites(DeviceControlTask::DeviceType deviceType)
+// the USB fixtures' copies of the table. A device the apply does not write
+// over the network (isWrittenOverNetwork) is in no network write.
+void SettingsPage::emitNetworkWrites(DeviceControlTask::DeviceType deviceType, QMap<QString, QList<Light *>> groups)
 {
     PropertiesHash_T sendable = m_modifiedProperties;
     for (const QString &name : kNotSentPropertyNames)
         sendable.remove(name);
     if (sendable.isEmpty())
         return;
-    // A startup channel goes out with the light's own whole colour set:
-    // lights whose sets differ get one write per set, and no device gets
-    // another light's set (supplies and lights without one get none).
-    const bool withColours = sendable.contains(kStartupColors);
-    QMap<QString, QList<Light *>> byColours;
-    for (Light *light : orderedLights())
-        byColours[withColours ? light->getProperty(kStartupColors) : QString()].append(light);
+    // A startup channel goes out with the light's own whole colour set, as
+    // stored now: each group of lights gets its own write, and no device
+    // gets another light's set (supplies and lights without one get none).
     PropertiesHash_T withoutColours = sendable;
     withoutColours.remove(kStartupColors);
     for (DataSupply *supply : orderedSupplies()) {
         if (supply->isUsb())
             Q_EMIT signalPropertiesChanged(DevicesHash_T{{supply->getSerialNumberText(), {}}}, withoutColours,
                                            DeviceControlTask::CONTROLLER);
-        else
+        else if (isWrittenOverNetwork(supply))
             m_devices[supply->getIpAddress()].append(supply->getSerialNumberText());
     }
     if (!m_devices.isEmpty())
-        byColours[QString()];
-    for (auto group = byColours.cbegin(); group != byColours.cend(); ++group) {
+        groups[QString()];
+    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
         PropertiesHash_T properties = withoutColours;
-        if (!group.key().isEmpty())
-            properties.insert(kStartupColors, group.key());
+        if (!group.key().isEmpty() && !group.value().isEmpty())
+            properties.insert(kStartupColors, group.value().constFirst()->getProperty(kStartupColors));
         emitLightWrites(group.value(), properties, deviceType);
     }
 }
@@ -672,7 +815,7 @@ void SettingsPage::emitLightWrites(const QList<Light *> &lights, const Propertie
             continue;
         if (supply->isUsb())
             usbByPort[light->getPortNumber()][supply->getSerialNumberText()].append(light->getSerialNumberText());
-        else
+        else if (isWrittenOverNetwork(light))
             m_devices[supply->getIpAddress()].append(light->getSerialNumberText());
     }
     for (auto port = usbByPort.cbegin(); port != usbByPort.cend(); ++port) {
@@ -706,9 +849,29 @@ void SettingsPage::handleInvalidPropertyValue(QString property, QString value)
     showInvalidValues(values);
 }
 
+// The heading, then one sentence per field ("%1 cannot be set to %2."); an
+// edit refused because the selected devices are not written together is
+// told by that reason instead, once.
+QString SettingsPage::refusalText(const QList<Refusal> &values) const
+{
+    bool notTogether = false;
+    QString fields;
+    for (const Refusal &value : values) {
+        if (verdictOf(value.first, value.second) == Verdict::NotWrittenTogether)
+            notTogether = true;
+        else
+            fields += kInvalidValueField.arg(value.first, value.second);
+    }
+    if (!notTogether)
+        return kInvalidValueHeading + fields;
+    if (fields.isEmpty())
+        return kNotWrittenTogetherText;
+    return kNotWrittenTogetherText + QStringLiteral("  ") + kInvalidValueHeading + fields;
+}
+
 void SettingsPage::showInvalidValues(const QList<Refusal> &values)
 {
-    m_invalidText = invalidValuesText(values);
+    m_invalidText = refusalText(values);
     showTimedBanner(m_invalidText, kInvalidBannerMs);
 }
 
@@ -753,12 +916,6 @@ QList<PropertyWidget *> SettingsPage::rowsInPageOrder() const
     return rows;
 }
 
-void SettingsPage::forgetRefusedValue(const QString &name)
-{
-    if (m_refusedValues.remove(name) > 0)
-        updateInvalidValuesBanner();
-}
-
 void SettingsPage::forgetRefusedValues()
 {
     m_refusedValues.clear();
@@ -782,7 +939,7 @@ void SettingsPage::updateInvalidValuesBanner()
         m_banner->hide();
         return;
     }
-    m_invalidText = invalidValuesText(values);
+    m_invalidText = refusalText(values);
     m_banner->setText(m_invalidText);
 }
 
@@ -856,9 +1013,13 @@ bool SettingsPage::checkForUnsavedChanges()
         discardEdits();
         return true;
     }
-    // An apply that was refused keeps the user where the edits are.
-    if (answer.customIndex == 1)
-        return applyProperties();
+    // An apply that was refused keeps the user where the edits still
+    // pending are; one that left none (every edit refused, the banner says
+    // why) lets the selection change go ahead, as the banner may advise.
+    if (answer.customIndex == 1) {
+        const QPointer<SettingsPage> self(this);
+        return applyProperties() || (self && !hasModifiedProperties());
+    }
     return false;
 }
 

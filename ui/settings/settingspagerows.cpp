@@ -268,6 +268,7 @@ PropertyWidget *SettingsPage::createNetworkModeRow(const QString &name)
     row->setPropertyName(name);
     row->setAddressCheck(
         [this](const QString &address) { return isAcceptedValue(PropertyNetworkMode::kAddressProperty, address); });
+    row->setAddressSource([this] { return networkModeAddress(); });
     wireStandard(row);
     return row;
 }

@@ -10,9 +10,11 @@
 #include "notificationbanner.h"
 #include "propertyfirmware.h"
 #include "propertymapper.h"
+#include "propertynetworkmode.h"
 #include "propertyspinbox.h"
 #include "propertytext.h"
 #include "settingspageform.h"
+#include "systemconfiguration.h"
 #include "uisettingslog.h"
 
 namespace {
@@ -352,6 +354,28 @@ void SettingsPage::fillControllerRows(bool keepPendingEdits)
         if (keypad && (!keepPendingEdits || !row->isModified()))
             row->setValue(QString());
     }
+}
+
+// The unicast address the network mode row shows: a keypad selected alone
+// keeps its own in the keypad settings; any other selection shows the
+// supplies' own "Unicast IP Address", merged, or none when one of them has
+// no such address (Unicast is then written alone).
+std::optional<QString> SettingsPage::networkModeAddress() const
+{
+    const QList<DataSupply *> supplies = orderedSupplies();
+    if (supplies.size() == 1 && DeviceDictionary::isKeypadSerialNumber(supplies.first()->getSerialNumber()))
+        return SystemConfiguration::instance()->dmxUnicastIpAddress();
+    if (supplies.isEmpty())
+        return std::nullopt;
+    QString merged;
+    bool first = true;
+    for (const DataSupply *supply : supplies) {
+        if (!supply->hasProperty(PropertyNetworkMode::kAddressProperty))
+            return std::nullopt;
+        mergeFirst(merged, supply->getProperty(PropertyNetworkMode::kAddressProperty), first);
+        first = false;
+    }
+    return merged;
 }
 
 void SettingsPage::hideRowsForUsbSupply()

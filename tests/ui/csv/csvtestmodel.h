@@ -24,6 +24,7 @@ constexpr quint64 kCoveSerial = 0x000E0001;         // Vantor Cove RGBW: DMX_ADD
 constexpr quint64 kSecondCoveSerial = 0x000E0002;
 constexpr quint64 kLinearSerial = 0x000D1001;       // Vantor Linear RGB: DMX_OFFSET, 0..511
 constexpr quint64 kRdmSerial = 0x7A5130000101;      // Aster RDM Fixture, above 2^32
+constexpr quint64 kEthernetFixtureSerial = 0x00300102; // an Ethernet fixture: 0-based offset, 0..511
 
 inline void registerBuiltInData()
 {

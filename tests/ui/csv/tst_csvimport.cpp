@@ -282,6 +282,200 @@ private Q_SLOTS:
         QCOMPARE(light(serial)->getProperty(kDmx), QString::number(address));
     }
 
+    // A fixture kept as a 0-based offset at the last channel goes out as
+    // 512 and reads back as it was: unchanged, nothing is written; moved
+    // meanwhile, the file puts it back, and its EEPROM takes 511 (the
+    // offset) where a fixture that keeps the address takes 512.
+    void exportReadBackKeepsTheLastChannel_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<int>("deviceValue"); // -1: nothing written
+        QTest::newRow("offset fixture, unchanged") << CsvTest::kLinearSerial << false << -1;
+        QTest::newRow("offset fixture, moved") << CsvTest::kLinearSerial << true << 511;
+        QTest::newRow("address fixture, unchanged") << CsvTest::kCoveSerial << false << -1;
+        QTest::newRow("address fixture, moved") << CsvTest::kCoveSerial << true << 512;
+    }
+    void exportReadBackKeepsTheLastChannel()
+    {
+        QFETCH(quint64, serial);
+        QFETCH(bool, moved);
+        QFETCH(int, deviceValue);
+        if (serial == CsvTest::kLinearSerial)
+            CsvTest::addLight(*m_model, m_model->getDataSupply(10), serial, QStringLiteral("Strip"), 511);
+        light(serial)->setProperty(kDmx, QStringLiteral("512"));
+        QCOMPARE(light(serial)->getChannel(), 511);
+        const QString serialText = serialNumberToString(serial);
+        const QString file = m_dir->filePath(QStringLiteral("last.csv"));
+        QVERIFY(m_handler->exportCsv(file));
+        const QByteArray line = QStringLiteral("10.0.0.1,,%1,%2,512\r\n")
+                                    .arg(light(serial)->getName(), serialText)
+                                    .toUtf8();
+        QVERIFY2(CsvTest::fileContents(file).contains(line), CsvTest::fileContents(file).constData());
+        if (moved)
+            light(serial)->setProperty(kDmx, QStringLiteral("100"));
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        QVERIFY(m_handler->importCsv(file));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Import Process Complete"));
+        // The EEPROM bytes of the value, low byte first.
+        quint32 written = 0;
+        int bytes = 0;
+        const QString marker = QStringLiteral(" EEWrite %1 ").arg(serialText);
+        for (const QString &sentLine : sent()) {
+            if (!sentLine.contains(marker))
+                continue;
+            written |= sentLine.section(QLatin1String("=0x"), 1).toUInt(nullptr, 16) << (8 * bytes++);
+        }
+        if (deviceValue < 0) {
+            QCOMPARE(sent(), QStringList{});
+        } else {
+            QCOMPARE(bytes, 2);
+            QCOMPARE(written, quint32(deviceValue));
+        }
+        QCOMPARE(light(serial)->getProperty(kDmx), QStringLiteral("512"));
+        QCOMPARE(light(serial)->getChannel(), 511);
+    }
+
+    // A light whose serial is an Ethernet fixture's goes out at its last
+    // channel as 512 (channel + 1), as every light does; read back, its line
+    // is a supply line by its type, and the light the model holds of that
+    // serial keeps it to the shown range: no error, nothing written,
+    // nothing changed.
+    void ethernetFixtureLightAtTheLastChannelReadsBack()
+    {
+        DataSupply *bar = CsvTest::addSupply(*m_model, 30, CsvTest::kEthernetFixtureSerial, QStringLiteral("Bar"),
+                                             QStringLiteral("10.0.0.3"));
+        CsvTest::addLight(*m_model, bar, CsvTest::kEthernetFixtureSerial, QStringLiteral("Bar"), 511)
+            ->setProperty(kDmx, QStringLiteral("512"));
+        const QString file = m_dir->filePath(QStringLiteral("ethernet.csv"));
+        QVERIFY(m_handler->exportCsv(file));
+        QVERIFY2(CsvTest::fileContents(file).contains("10.0.0.3,,Bar,00300102,512\r\n"),
+                 CsvTest::fileContents(file).constData());
+        const QStringList before = CsvTest::dump(*m_model);
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        QVERIFY(m_handler->importCsv(file));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(prompter.asked().size(), 1);
+        QCOMPARE(prompter.asked().first().text, QStringLiteral("Import Process Complete"));
+        QCOMPARE(sent(), QStringList{});
+        QCOMPARE(CsvTest::dump(*m_model), before);
+        QCOMPARE(light(CsvTest::kEthernetFixtureSerial)->getChannel(), 511);
+        QCOMPARE(light(CsvTest::kEthernetFixtureSerial)->getProperty(kDmx), QStringLiteral("512"));
+    }
+
+    // A supply line's DMX address is never written and keeps its
+    // property's own range (0..511 for the supplies' 0-based offset) unless
+    // the model holds a light of its serial (then 1..512, as exported).
+    void supplyLineDmxAddressBounds_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("error"); // empty: taken
+        QTest::newRow("NVU supply, 0") << "10.0.0.1,,Hall,00100001,0" << "";
+        QTest::newRow("NVU supply, 511") << "10.0.0.1,,Hall,00100001,511" << "";
+        QTest::newRow("NVU supply, 512") << "10.0.0.1,,Hall,00100001,512" << "Invalid Property Value - 512";
+        QTest::newRow("Ethernet fixture light, 512") << "10.0.0.1,,Hall,00300102,512" << "";
+        QTest::newRow("Ethernet fixture light, 0") << "10.0.0.1,,Hall,00300102,0" << "Invalid Property Value - 0";
+        QTest::newRow("Ethernet fixture without a light, 0") << "10.0.0.1,,Hall,00300001,0" << "";
+        QTest::newRow("Ethernet fixture without a light, 512")
+            << "10.0.0.1,,Hall,00300001,512" << "Invalid Property Value - 512";
+    }
+    void supplyLineDmxAddressBounds()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, error);
+        CsvTest::addLight(*m_model, m_model->getDataSupply(10), CsvTest::kEthernetFixtureSerial,
+                          QStringLiteral("Bar"), 511);
+        const QStringList before = CsvTest::dump(*m_model);
+        ScriptedPrompter prompter;
+        if (!error.isEmpty())
+            answerTheQuestion(prompter, true);
+        else
+            prompter.answerMessage(QMessageBox::Ok);
+        QVERIFY(m_handler->importCsv(writeFile({kHeader, line})));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(prompter.asked().size(), error.isEmpty() ? 1 : 2);
+        if (!error.isEmpty())
+            QCOMPARE(prompter.asked().first().detailedText,
+                     QStringLiteral("Following errors occured : \n\nRow : 2 -  %1").arg(error));
+        QCOMPARE(prompter.asked().last().text, QStringLiteral("Import Process Complete"));
+        QCOMPARE(sent(), QStringList{});
+        QCOMPARE(CsvTest::dump(*m_model), before);
+    }
+
+    // Devices are reached only on the current network, and the import never
+    // switches networks: a write to a device of another network (or of no
+    // network) is not sent at all, neither its frames nor the broadcasts of
+    // an address change, and the end box names it with the reason. The rows
+    // of the current network are written at their usual times; a rename
+    // that only the model takes still happens.
+    void rowsOffTheCurrentNetworkAreNamedAndNotSent_data()
+    {
+        QTest::addColumn<int>("reach");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another network") << int(DeviceTransport::Reach::OtherNetwork)
+                                         << QStringLiteral("not sent: the device is on another network than the "
+                                                           "current one; select that network and import again");
+        QTest::newRow("no network") << int(DeviceTransport::Reach::NoNetwork)
+                                    << QStringLiteral("not sent: the device is on no network of this computer");
+        QTest::newRow("current network not connected")
+            << int(DeviceTransport::Reach::CurrentNetworkDown)
+            << QStringLiteral("not sent: the current network is not connected");
+    }
+    void rowsOffTheCurrentNetworkAreNamedAndNotSent()
+    {
+        QFETCH(int, reach);
+        QFETCH(QString, reason);
+        const QHash<int, QString> reasons{{int(DeviceTransport::Reach::OtherNetwork), CsvHandler::kOtherNetworkReason},
+                                          {int(DeviceTransport::Reach::NoNetwork), CsvHandler::kNoNetworkReason},
+                                          {int(DeviceTransport::Reach::CurrentNetworkDown),
+                                           CsvHandler::kNotConnectedReason}};
+        QCOMPARE(reason, reasons.value(reach));
+        m_sent->reach = [reach](const QString &address) {
+            return address == QLatin1String("10.0.0.2") ? DeviceTransport::Reach(reach)
+                                                        : DeviceTransport::Reach::CurrentNetwork;
+        };
+        ScriptedPrompter prompter;
+        prompter.answerMessage(QMessageBox::Ok);
+        const QString file = writeFile({kHeader,
+                                        QStringLiteral("10.0.0.1,,Spot,000E0001,17"),
+                                        QStringLiteral("10.0.0.2,,Wall renamed,000E0002,33"),
+                                        QStringLiteral("10.0.0.2,172.31.250.20,Stage B,00100002,"),
+                                        QStringLiteral("10.0.0.1,,Hall East,00100001,")});
+        QVERIFY(!m_handler->importCsv(file));
+
+        // Only the current network's writes left: the fixture at 0, the name
+        // after its 1000 ms and reset; then 700 ms and the names' 1000 ms.
+        QCOMPARE(sent(), fixtureWrite(0, QStringLiteral("10.0.0.1"), QStringLiteral("000E0001"), 17)
+                             << QStringLiteral("1400 10.0.0.1 SetIdString Hall East"));
+        QCOMPARE(m_sent->entries().size(), sent().size());
+        QCOMPARE(m_clock->now(), 1400 + 700 + 1000);
+        QVERIFY(m_writer->pendingIpChangeTable().isEmpty());
+
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(prompter.asked().size(), 1);
+        const ScriptedPrompter::Asked box = prompter.asked().first();
+        QCOMPARE(box.title, QStringLiteral("Import Errors"));
+        QCOMPARE(box.text, QStringLiteral("3 writes failed"));
+        QCOMPARE(box.informativeText, QStringLiteral("3 of them were not sent: the current network does not reach "
+                                                     "their devices. The details give the reason for each."));
+        QCOMPARE(box.detailedText, QStringLiteral("Following writes failed : \n"
+                                                  "\nDevice : Wall renamed (000E0002) - DMX Address - 33 - %1"
+                                                  "\nDevice : Stage (00100002) - Name - Stage B - %1"
+                                                  "\nDevice : Stage (00100002) - IP Address - 172.31.250.20 - %1")
+                                       .arg(reason));
+
+        QCOMPARE(light(CsvTest::kCoveSerial)->getProperty(kDmx), QStringLiteral("17"));
+        QCOMPARE(m_model->getDataSupply(10)->getName(), QStringLiteral("Hall East"));
+        QCOMPARE(light(CsvTest::kSecondCoveSerial)->getProperty(kDmx), QStringLiteral("10"));
+        QCOMPARE(light(CsvTest::kSecondCoveSerial)->getName(), QStringLiteral("Wall renamed"));
+        QCOMPARE(m_model->getDataSupply(20)->getName(), QStringLiteral("Stage"));
+        QCOMPARE(m_model->getDataSupply(20)->getIpAddress(), QStringLiteral("10.0.0.2"));
+    }
+
     // Renames and new fixtures wait for the answer: No leaves the model as
     // it was; Yes brings them in.
     void noLeavesTheModelUnchanged_data() { answers(); }
@@ -406,6 +600,8 @@ private Q_SLOTS:
         QCOMPARE(prompter.asked().size(), 1);
         QCOMPARE(prompter.asked().first().title, QStringLiteral("Import Errors"));
         QCOMPARE(prompter.asked().first().text, QStringLiteral("3 writes failed"));
+        // Sent, and refused on the way: no network reason, no line for it.
+        QCOMPARE(prompter.asked().first().informativeText, QString());
         // Each failed write names its device, what it changed and to what.
         QCOMPARE(prompter.asked().first().detailedText,
                  QStringLiteral("Following writes failed : \n"

@@ -79,7 +79,12 @@ private Q_SLOTS:
     void init()
     {
         m_model = std::make_unique<MapModel>();
-        CsvTest::addSupply(*m_model, 10, CsvTest::kNvuSerial, QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
+        DataSupply *hall =
+            CsvTest::addSupply(*m_model, 10, CsvTest::kNvuSerial, QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
+        // A light whose serial is an Ethernet fixture's: the export writes
+        // its line with the address as shown, and its type makes it a
+        // supply line when read back.
+        CsvTest::addLight(*m_model, hall, CsvTest::kEthernetFixtureSerial, QStringLiteral("Bar"), 511);
         CsvTest::addSupply(*m_model, 20, CsvTest::kSecondNvuSerial, QStringLiteral("Stage"),
                            QStringLiteral("10.0.0.2"));
         // A unicast supply without an address: its address text is 0.0.0.0.
@@ -175,6 +180,32 @@ private Q_SLOTS:
         QTest::newRow("DMX 512 on an offset fixture") << "10.0.0.1,,Strip,000D1001,512" << "light" << QStringList{};
         QTest::newRow("DMX 513 on an offset fixture") << "10.0.0.1,,Strip,000D1001,513" << "invalid"
                                                       << QStringList{"Invalid Property Value - 513"};
+        // A supply line's value is never written: it is held to the range
+        // of the property's values table, 0..511 for the supplies' 0-based
+        // offset. A line whose type is no fixture (an Ethernet fixture) is
+        // a supply line; when the model holds a light of its serial, the
+        // line is that light's as the export writes it (channel + 1), and
+        // it is held to the shown range, 1..512.
+        QTest::newRow("DMX 0 on a supply line") << "10.0.0.1,,Hall,00100001,0" << "supply" << QStringList{};
+        QTest::newRow("DMX 1 on a supply line") << "10.0.0.1,,Hall,00100001,1" << "supply" << QStringList{};
+        QTest::newRow("DMX 511 on a supply line") << "10.0.0.1,,Hall,00100001,511" << "supply" << QStringList{};
+        QTest::newRow("DMX 512 on a supply line") << "10.0.0.1,,Hall,00100001,512" << "invalid"
+                                                  << QStringList{"Invalid Property Value - 512"};
+        QTest::newRow("DMX 513 on a supply line") << "10.0.0.1,,Hall,00100001,513" << "invalid"
+                                                  << QStringList{"Invalid Property Value - 513"};
+        QTest::newRow("DMX -1 on a supply line") << "10.0.0.1,,Hall,00100001,-1" << "invalid"
+                                                 << QStringList{"Invalid Property Value - -1"};
+        QTest::newRow("DMX 0 on an Ethernet fixture's line") << "10.0.0.1,,Bar,00300001,0" << "supply" << QStringList{};
+        QTest::newRow("DMX 512 on an Ethernet fixture's line") << "10.0.0.1,,Bar,00300001,512" << "invalid"
+                                                               << QStringList{"Invalid Property Value - 512"};
+        QTest::newRow("DMX 0 on a held light's Ethernet fixture line")
+            << "10.0.0.1,,Bar,00300102,0" << "invalid" << QStringList{"Invalid Property Value - 0"};
+        QTest::newRow("DMX 1 on a held light's Ethernet fixture line") << "10.0.0.1,,Bar,00300102,1" << "supply"
+                                                                        << QStringList{};
+        QTest::newRow("DMX 512 on a held light's Ethernet fixture line") << "10.0.0.1,,Bar,00300102,512" << "supply"
+                                                                          << QStringList{};
+        QTest::newRow("DMX 513 on a held light's Ethernet fixture line")
+            << "10.0.0.1,,Bar,00300102,513" << "invalid" << QStringList{"Invalid Property Value - 513"};
         QTest::newRow("DMX not a number") << "10.0.0.1,,Spot,000E0001,abc" << "invalid"
                                           << QStringList{"Invalid Property Value - abc"};
         QTest::newRow("DMX on a device without the property")

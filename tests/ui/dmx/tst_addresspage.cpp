@@ -864,6 +864,54 @@ private Q_SLOTS:
         QVERIFY(prompter.unexpected().isEmpty());
     }
 
+    // The tree's selection reaches the page while no supply is current too:
+    // the page then acts on what the tree shows selected, never on an older
+    // selection. Here the supply leaves the model (a map loaded, say) while
+    // the tree drops its fixture's row, then the same supply comes back: "N"
+    // places nothing, for nothing is selected.
+    void aSelectionDroppedWhileTheSupplyIsAwayIsNotPlaced()
+    {
+        Page p;
+        p.installation.add(kFirstLight, {0, 3});
+        p.installation.add(kFirstLight + 1, {10, 3});
+        QVERIFY(p.show());
+        p.choosePort();
+        p.selectLights({kFirstLight + 1});
+        QCOMPARE(p.page.selectedLights(), QSet<quint64>{kFirstLight + 1});
+        p.installation.map.deleteDataSupply(kSupply, true);
+        QVERIFY(!p.page.currentDataSupply());
+        p.selectLights({});
+        QCOMPARE(p.page.selectedLights(), QSet<quint64>{});
+        addSupply(p.installation.map, {kSupply, QStringLiteral("Stage"), kIp})->setPortCount(2);
+        p.installation.add(kFirstLight, {0, 3});
+        p.installation.add(kFirstLight + 1, {10, 3});
+        QVERIFY(p.page.currentDataSupply());
+        p.key(Qt::Key_N);
+        QCOMPARE(p.page.mapFixtureUids(), QList<quint64>{});
+    }
+
+    // Fixtures selected in the tree before any port was chosen: a fixture
+    // dropped on the map chooses its port, and "N" then places the other
+    // selected fixture at the next free channel.
+    void aSelectionMadeBeforeAPortIsChosenIsPlaced()
+    {
+        Page p;
+        p.installation.add(kFirstLight, {0, 3});
+        p.installation.add(kFirstLight + 1, {10, 3});
+        QVERIFY(p.show());
+        p.page.setActive(true);
+        QVERIFY(!p.page.currentDataSupply());
+        p.selectLights({kFirstLight, kFirstLight + 1});
+        QCOMPARE(p.page.selectedLights(), QSet<quint64>({kFirstLight, kFirstLight + 1}));
+        ScriptedPrompter prompter;
+        p.drop({kFirstLight}, 20);
+        QCOMPARE(p.page.currentDataSupply()->getUid(), kSupply);
+        QCOMPARE(p.start(kFirstLight), 20);
+        p.key(Qt::Key_N);
+        QCOMPARE(p.starts({kFirstLight, kFirstLight + 1}), QList<int>({20, 0}));
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
     void selectionGoesBothWays()
     {
         Page p;

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace SettingsPageTestData;
@@ -504,21 +505,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("switches"); // radio buttons clicked after typing
         QTest::addColumn<PropertiesHash_T>("written");
         QTest::addColumn<QString>("shown"); // the address field after Apply
+        // The banner once the address is typed (empty: none shown).
+        QTest::addColumn<QString>("bannerWhileTyped");
         const QString mode = QStringLiteral("Network Mode");
         const QString address = PropertyNetworkMode::kAddressProperty;
         QTest::newRow("partial address, then Broadcast")
             << QStringLiteral("10.1.2.3") << QStringLiteral("Unicast") << QStringLiteral("10.0.0.") << "Broadcast"
-            << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}}) << QStringLiteral("10.1.2.3");
+            << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}}) << QStringLiteral("10.1.2.3")
+            << QStringLiteral("ERROR: Invalid property value entered.  Unicast IP Address cannot be set to 10.0.0..");
         QTest::newRow("whole address, then Broadcast")
             << QStringLiteral("10.1.2.3") << QStringLiteral("Unicast") << QStringLiteral("10.0.0.9") << "Broadcast"
             << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}, {address, QStringLiteral("10.0.0.9")}})
-            << QStringLiteral("10.0.0.9");
+            << QStringLiteral("10.0.0.9") << QString();
         QTest::newRow("no stored address, Unicast then Broadcast")
             << QString() << QStringLiteral("Broadcast") << QString() << "Unicast,Broadcast"
-            << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}}) << QString();
+            << PropertiesHash_T({{mode, QStringLiteral("Broadcast")}}) << QString() << QString();
         QTest::newRow("whole address with leading zeros")
             << QStringLiteral("10.1.2.3") << QStringLiteral("Unicast") << QStringLiteral("010.000.0.05") << ""
-            << PropertiesHash_T({{address, QStringLiteral("10.0.0.5")}}) << QStringLiteral("10.0.0.5");
+            << PropertiesHash_T({{address, QStringLiteral("10.0.0.5")}}) << QStringLiteral("10.0.0.5") << QString();
     }
 
     void keypadNetworkModeWritesWhatTheRowShows()
@@ -529,6 +533,7 @@ private Q_SLOTS:
         QFETCH(QString, switches);
         QFETCH(PropertiesHash_T, written);
         QFETCH(QString, shown);
+        QFETCH(QString, bannerWhileTyped);
         SystemConfiguration::instance()->setDMXUnicastIpAddress(stored, false);
         addSupply(*m_model, 1, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"),
                   {{QStringLiteral("Network Mode"), mode}}, ModelConstants::kModeVyrexUnicast, 0xFDB60001);
@@ -540,8 +545,7 @@ private Q_SLOTS:
         QCOMPARE(address->text(), stored);
         if (!typed.isEmpty()) {
             clickAndType(address, typed);
-            QCOMPARE(m_page->banner()->isVisible(), !m_page->isAcceptedValue(PropertyNetworkMode::kAddressProperty,
-                                                                             typed));
+            QCOMPARE(m_page->banner()->isVisible() ? m_page->banner()->text() : QString(), bannerWhileTyped);
         }
         const QList<QRadioButton *> buttons = row->findChildren<QRadioButton *>();
         for (const QString &text : switches.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -560,6 +564,63 @@ private Q_SLOTS:
         QCOMPARE(m_emissions.first().arguments.at(1).value<PropertiesHash_T>(), written);
         QVERIFY(!row->isModified());
         QCOMPARE(address->text(), shown);
+        QVERIFY(!m_page->banner()->isVisible());
+    }
+
+    // Only a keypad's network mode row reads its address from the keypad
+    // settings: any other supply with a network mode shows its own unicast
+    // address, and one without such an address is sent the mode alone.
+    void networkModeOfOtherSuppliesShowsTheirOwnAddress_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<QString>("stored"); // the supply's own address; empty: it has none
+        QTest::addColumn<QString>("typed");  // empty: nothing typed
+        QTest::addColumn<PropertiesHash_T>("written");
+        const QString mode = QStringLiteral("Network Mode");
+        const QString address = PropertyNetworkMode::kAddressProperty;
+        const QString unicast = QStringLiteral("Unicast");
+        QTest::newRow("Ethernet bridge, Unicast")
+            << quint64(0x00200001) << QStringLiteral("10.0.0.77") << QString()
+            << PropertiesHash_T({{mode, unicast}, {address, QStringLiteral("10.0.0.77")}});
+        QTest::newRow("Ethernet bridge, Unicast to a typed address")
+            << quint64(0x00200001) << QStringLiteral("10.0.0.77") << QStringLiteral("10.0.0.78")
+            << PropertiesHash_T({{mode, unicast}, {address, QStringLiteral("10.0.0.78")}});
+        QTest::newRow("supply without a unicast address, Unicast")
+            << quint64(0x00110001) << QString() << QString() << PropertiesHash_T({{mode, unicast}});
+    }
+
+    void networkModeOfOtherSuppliesShowsTheirOwnAddress()
+    {
+        QFETCH(quint64, serial);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(PropertiesHash_T, written);
+        SystemConfiguration::instance()->setDMXUnicastIpAddress(QStringLiteral("10.0.0.5"), false);
+        Properties held = {{QStringLiteral("Network Mode"), QStringLiteral("Broadcast")}};
+        if (!stored.isEmpty())
+            held.append({PropertyNetworkMode::kAddressProperty, stored});
+        addSupply(*m_model, 1, QStringLiteral("Bridge"), QStringLiteral("10.0.0.30"), held,
+                  ModelConstants::kModeVyrexUnicast, serial);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        PropertyWidget *row = m_page->controllerRow(QStringLiteral("Network Mode"));
+        QVERIFY(row && row->isVisible());
+        QLineEdit *address = lineEditOf(row);
+        QCOMPARE(address->text(), stored);
+        QCOMPARE(address->isVisible(), !stored.isEmpty());
+        QRadioButton *button = row->findChildren<QRadioButton *>().at(1);
+        QCOMPARE(button->text(), QStringLiteral("Unicast"));
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        QVERIFY(button->isChecked());
+        if (!typed.isEmpty())
+            clickAndType(address, typed);
+        QVERIFY(!m_page->banner()->isVisible());
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(signalsInOrder().first(), QStringLiteral("properties"));
+        QCOMPARE(m_emissions.first().arguments.at(1).value<PropertiesHash_T>(), written);
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(PropertyNetworkMode::kAddressProperty),
+                 written.value(PropertyNetworkMode::kAddressProperty));
         QVERIFY(!m_page->banner()->isVisible());
     }
 
@@ -593,6 +654,296 @@ private Q_SLOTS:
         QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("allReset")}));
         QVERIFY(m_page->applyProperties());
         QVERIFY(!signalsInOrder().contains(QStringLiteral("universes")));
+    }
+
+    // A supply selected with its fixtures shows the fixtures' values (the
+    // fixture view), none of its own: no edit may change the supply. Devices
+    // the device write does not take in one write (a supply with fixtures,
+    // fixtures of two types, supplies of two types) are refused whole, as the
+    // write would refuse them, before anything is stored or sent, and the
+    // banner says why. Fixtures of one type, supplies alone, and fixtures of
+    // two types whose startup colours put them in writes of their own (with
+    // every edit of that apply) are written.
+    void devicesNotWrittenTogetherAreRefusedWhole_data()
+    {
+        QTest::addColumn<QList<quint64>>("lights");
+        QTest::addColumn<QList<quint64>>("supplies");
+        QTest::addColumn<QStringList>("edits"); // the rows changed ("undo " a row undone), in order
+        QTest::addColumn<bool>("refused");
+        const QStringList curve{QStringLiteral("Dimming Curve")};
+        const QStringList channel{QStringLiteral("Startup Channel 2")};
+        using Uids = QList<quint64>;
+        QTest::newRow("supply with its fixtures") << Uids{11, 12} << Uids{1} << curve << true;
+        // The startup colours would put the supply in a write of its own.
+        QTest::newRow("supply with its fixtures, startup channel") << Uids{11, 12} << Uids{1} << channel << true;
+        QTest::newRow("USB supply with fixtures") << Uids{11, 12} << Uids{2} << curve << true;
+        QTest::newRow("fixtures of two types") << Uids{11, 13} << Uids{} << curve << true;
+        QTest::newRow("fixtures of one type") << Uids{11, 12} << Uids{} << curve << false;
+        QTest::newRow("fixtures of two types, colours apart") << Uids{11, 13} << Uids{} << channel << false;
+        QTest::newRow("fixtures of two types, curve with a startup channel")
+            << Uids{11, 13} << Uids{} << channel + curve << false;
+        // Each pending edit is checked again when another changes: the
+        // channel typed after the curve puts the fixtures apart, and the
+        // channel undone puts them back in one write.
+        QTest::newRow("fixtures of two types, startup channel after the curve")
+            << Uids{11, 13} << Uids{} << curve + channel << false;
+        QTest::newRow("fixtures of two types, startup channel undone")
+            << Uids{11, 13} << Uids{} << channel + curve + QStringList{QStringLiteral("undo Startup Channel 2")}
+            << true;
+        QTest::newRow("supply alone") << Uids{} << Uids{1} << curve << false;
+        QTest::newRow("supplies of two types") << Uids{} << Uids{1, 3} << curve << true;
+        // The USB supply gets its own write, the other the network write.
+        QTest::newRow("USB supply beside a network supply") << Uids{} << Uids{1, 2} << curve << false;
+        // Written as before: the network refuses what it cannot reach.
+        QTest::newRow("supply off the current network") << Uids{} << Uids{4} << curve << false;
+    }
+
+    void devicesNotWrittenTogetherAreRefusedWhole()
+    {
+        QFETCH(QList<quint64>, lights);
+        QFETCH(QList<quint64>, supplies);
+        QFETCH(QStringList, edits);
+        QFETCH(bool, refused);
+        const QString curve = QStringLiteral("Dimming Curve");
+        const QString channel = QStringLiteral("Startup Channel 2");
+        const Properties held = {{curve, QStringLiteral("Linear")}, {channel, QStringLiteral("0")}};
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"), held);
+        addSupply(*m_model, 2, QStringLiteral("USB"), QStringLiteral("0.0.0.0"), held, ModelConstants::kModeUsb);
+        addSupply(*m_model, 3, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"), held,
+                  ModelConstants::kModeVyrexUnicast, 0xFDB60003);
+        addSupply(*m_model, 4, QStringLiteral("Elsewhere"), QStringLiteral("10.0.1.20"), held);
+        network().onNetwork.remove(QStringLiteral("10.0.1.20"));
+        // Two fixtures of one type (Vantor Linear RGB) and one of another
+        // (Lumar Linear), each with startup colours of its own.
+        for (const auto &[uid, serial] : {std::pair<quint64, quint64>{11, 0x000D0011}, {12, 0x000D0012},
+                                          {13, 0x00300013}}) {
+            addLight(*m_model, uid, 1,
+                     held + Properties{{QStringLiteral("DMX Address"), QStringLiteral("1")},
+                                       {QStringLiteral("Startup Channel 1"), QStringLiteral("0")},
+                                       {QStringLiteral("Startup Colors"), QString::number(uid * 1000)}},
+                     1, QStringLiteral("Fixture"), serial);
+        }
+        m_page->handleSelectedDevicesChanged(lights, wholeSupplies(supplies), {});
+        QCOMPARE(m_page->pageMode(), lights.isEmpty() ? int(SettingsPage::ControllerMode)
+                                                      : int(SettingsPage::FixtureMode));
+        QList<PropertyWidget *> rows;
+        PropertiesHash_T typed;
+        for (const QString &edit : edits) {
+            const QString undoPrefix = QStringLiteral("undo ");
+            const bool undo = edit.startsWith(undoPrefix);
+            const QString property = undo ? edit.mid(undoPrefix.size()) : edit;
+            PropertyWidget *row = property == channel ? m_page->startupChannelRow(1)
+                                : lights.isEmpty()    ? m_page->controllerRow(curve)
+                                                      : m_page->fixtureRow(curve);
+            QVERIFY(row && row->isVisible());
+            if (undo) {
+                QTest::mouseClick(row->findChild<QToolButton *>(QStringLiteral("toolButtonUndo")), Qt::LeftButton);
+                QVERIFY(!row->isModified());
+                typed.remove(property);
+                continue;
+            }
+            QWidget *editor = property == channel ? static_cast<QWidget *>(spinOf(row)) : row->findChild<QComboBox *>();
+            QTest::keyClick(editor, property == channel ? Qt::Key_Up : Qt::Key_Down);
+            QVERIFY(row->isModified());
+            typed.insert(property, m_page->modifiedProperties().value(property));
+            QVERIFY(!typed.value(property).isEmpty());
+            rows.append(row);
+        }
+        // Told at once, while the field shows the edit (the fixtures' scan
+        // is not complete, which the banner says otherwise).
+        const QString shownBanner = m_page->banner()->isVisible() ? m_page->banner()->text() : QString();
+        QCOMPARE(shownBanner == SettingsPage::kNotWrittenTogetherText, refused);
+        QVERIFY(!shownBanner.contains(SettingsPage::kInvalidValueHeading));
+        m_emissions.clear();
+        QCOMPARE(m_page->applyProperties(), !refused);
+        // The dimming curve and startup channel a device holds.
+        const auto stored = [&](quint64 uid) {
+            if (const Light *light = m_model->getLight(uid))
+                return QStringList{light->getProperty(curve), light->getProperty(channel)};
+            const DataSupply *supply = m_model->getDataSupply(uid);
+            return QStringList{supply->getProperty(curve), supply->getProperty(channel)};
+        };
+        QSet<QString> written;
+        for (const Emission &emission : std::as_const(m_emissions)) {
+            if (emission.signal != QStringLiteral("properties"))
+                continue;
+            const auto properties = emission.arguments.at(1).value<PropertiesHash_T>();
+            for (auto edit = typed.cbegin(); edit != typed.cend(); ++edit)
+                QCOMPARE(properties.value(edit.key()), edit.value());
+            const auto devices = emission.arguments.at(0).value<DevicesHash_T>();
+            // A USB supply's write names it by its key.
+            if (emission.arguments.at(2).value<DeviceControlTask::DeviceType>() == DeviceControlTask::CONTROLLER)
+                written.unite(QSet<QString>(devices.keyBegin(), devices.keyEnd()));
+            for (const QStringList &serials : devices)
+                written.unite(QSet<QString>(serials.cbegin(), serials.cend()));
+        }
+        if (refused) {
+            QCOMPARE(written, QSet<QString>());
+            QCOMPARE(signalsInOrder(), QStringList({QStringLiteral("allReset")}));
+            QVERIFY(m_page->banner()->isVisible());
+            QCOMPARE(m_page->banner()->text(), SettingsPage::kNotWrittenTogetherText);
+            for (const PropertyWidget *row : std::as_const(rows))
+                QVERIFY(!row->isModified());
+            QVERIFY(!m_page->hasModifiedProperties());
+            for (quint64 uid : {1, 2, 3, 4, 11, 12, 13})
+                QCOMPARE(stored(uid), QStringList({QStringLiteral("Linear"), QStringLiteral("0")}));
+            QVERIFY(!saveShot(m_page, QStringLiteral("not-written-together-%1")
+                                          .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')))
+                         .isEmpty());
+            return;
+        }
+        QSet<QString> selected;
+        for (quint64 uid : lights)
+            selected.insert(m_model->getLight(uid)->getSerialNumberText());
+        for (quint64 uid : supplies)
+            selected.insert(m_model->getDataSupply(uid)->getSerialNumberText());
+        QCOMPARE(written, selected);
+        for (quint64 uid : lights + supplies) {
+            for (auto edit = typed.cbegin(); edit != typed.cend(); ++edit)
+                QCOMPARE(stored(uid).at(edit.key() == curve ? 0 : 1), edit.value());
+        }
+        QVERIFY(!m_page->banner()->isVisible() || !m_page->banner()->text().startsWith(QStringLiteral("ERROR")));
+    }
+
+    // The banner's advice taken: with a supply and its fixtures selected and
+    // a refused curve still shown, the user deselects the supply and takes
+    // "Apply changes". The apply is refused and nothing stays pending, so
+    // the selection change goes ahead (the window keeps the user's click)
+    // with the banner still saying why; the fixtures alone then take the
+    // curve.
+    void deselectingTheSupplyAfterARefusedApplyGoesAhead()
+    {
+        const QString curve = QStringLiteral("Dimming Curve");
+        const Properties held = {{curve, QStringLiteral("Linear")}};
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"), held);
+        for (const auto &[uid, serial] : {std::pair<quint64, quint64>{11, 0x000D0011}, {12, 0x000D0012}})
+            addLight(*m_model, uid, 1, held + Properties{{QStringLiteral("DMX Address"), QStringLiteral("1")}}, 1,
+                     QStringLiteral("Fixture"), serial);
+        m_page->handleSelectedDevicesChanged({11, 12}, wholeSupplies({1}), {});
+        auto *box = m_page->fixtureRow(curve)->findChild<QComboBox *>();
+        QTest::keyClick(box, Qt::Key_Down);
+        QVERIFY(m_page->fixtureRow(curve)->isModified());
+        QCOMPARE(m_page->banner()->text(), SettingsPage::kNotWrittenTogetherText);
+
+        ScriptedPrompter prompter;
+        prompter.answerCustom(1); // Apply changes
+        m_emissions.clear();
+        // The window asks before it lets the tree's selection change.
+        QVERIFY(m_page->checkForUnsavedChanges());
+        QCOMPARE(prompter.asked().size(), 1);
+        QVERIFY(!m_page->hasModifiedProperties());
+        QVERIFY(m_page->banner()->isVisible());
+        QCOMPARE(m_page->banner()->text(), SettingsPage::kNotWrittenTogetherText);
+        QVERIFY(!signalsInOrder().contains(QStringLiteral("properties")));
+        for (quint64 uid : {11, 12})
+            QCOMPARE(m_model->getLight(uid)->getProperty(curve), QStringLiteral("Linear"));
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(curve), QStringLiteral("Linear"));
+
+        // The page follows without asking again.
+        m_page->handleSelectedDevicesChanged({11, 12}, {}, {});
+        QCOMPARE(prompter.asked().size(), 1);
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(box->currentText(), QStringLiteral("Linear"));
+        QTest::keyClick(box, Qt::Key_Down);
+        const QString typed = m_page->modifiedProperties().value(curve);
+        QVERIFY(!typed.isEmpty());
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QStringList written;
+        for (const Emission &emission : std::as_const(m_emissions)) {
+            if (emission.signal != QStringLiteral("properties"))
+                continue;
+            QCOMPARE(emission.arguments.at(1).value<PropertiesHash_T>(), PropertiesHash_T({{curve, typed}}));
+            for (const QStringList &serials : emission.arguments.at(0).value<DevicesHash_T>())
+                written += serials;
+        }
+        written.sort();
+        QCOMPARE(written, QStringList({QStringLiteral("000D0011"), QStringLiteral("000D0012")}));
+        QCOMPARE(m_model->getDataSupply(1)->getProperty(curve), QStringLiteral("Linear"));
+    }
+
+    // Fixtures the device write has no path to (no serial number, or one the
+    // dictionary does not know), such as those of an sACN or an Art-Net
+    // output, are written over no network: the rows' own rules decide what
+    // they take, and an applied value goes into the model and the saved map,
+    // with nothing sent for them (no write the device write would fail). A
+    // fixture the write reaches, selected with them, is still written.
+    void fixturesNoWriteReachesKeepTheirEditsInTheMap_data()
+    {
+        QTest::addColumn<QList<quint64>>("lights");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("sent"); // the serials of the network write
+        using Uids = QList<quint64>;
+        QTest::newRow("no serial, sACN output") << Uids{21} << QStringLiteral("20") << QStringList();
+        QTest::newRow("no serial, Art-Net output") << Uids{22} << QStringLiteral("300") << QStringList();
+        QTest::newRow("no serial, both outputs") << Uids{21, 22} << QStringLiteral("512") << QStringList();
+        QTest::newRow("unknown serial") << Uids{23} << QStringLiteral("7") << QStringList();
+        QTest::newRow("no serial, with a fixture the write reaches")
+            << Uids{21, 24} << QStringLiteral("40") << QStringList{QStringLiteral("000D0024")};
+    }
+
+    void fixturesNoWriteReachesKeepTheirEditsInTheMap()
+    {
+        QFETCH(QList<quint64>, lights);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, sent);
+        const QString address = QStringLiteral("DMX Address");
+        const Properties at9 = {{address, QStringLiteral("10")}};
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        DataSupply *sacn = addSupply(*m_model, 5, QStringLiteral("sACN"), QStringLiteral("10.0.0.60"), {},
+                                     ModelConstants::kModeSacn);
+        DataSupply *artNet = addSupply(*m_model, 6, QStringLiteral("Art-Net"), QStringLiteral("10.0.0.61"), {},
+                                       ModelConstants::kModeArtNet);
+        QVERIFY(sacn && artNet);
+        sacn->setSerialNumber(0);
+        artNet->setSerialNumber(0);
+        QVERIFY(sacn->isSacnOrArtNetOutput() && artNet->isSacnOrArtNetOutput());
+        const auto addFixture = [&](quint64 uid, quint64 supply, quint64 serial) {
+            Light *light = addLight(*m_model, uid, supply, at9, 1, QStringLiteral("Fixture"), serial);
+            if (light && serial == 0)
+                light->setSerialNumber(0); // addLight gives 0 a serial of its own
+            return light;
+        };
+        QVERIFY(addFixture(21, 5, 0));
+        QVERIFY(addFixture(22, 6, 0));
+        QVERIFY(addFixture(23, 5, 0x01000001));
+        QVERIFY(addFixture(24, 1, 0x000D0024));
+        QCOMPARE(m_model->getLight(21)->getChannel(), 9);
+
+        m_page->handleSelectedDevicesChanged(lights, {}, {});
+        QVERIFY(activate(m_page));
+        QSpinBox *dmx = spinOf(m_page->dmxAddressRow());
+        QVERIFY(dmx->isVisible());
+        clickAndType(dmx, typed);
+        QTest::keyClick(dmx, Qt::Key_Tab);
+        QVERIFY(!m_page->banner()->isVisible() || !m_page->banner()->text().startsWith(QStringLiteral("ERROR")));
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QStringList written;
+        for (const Emission &emission : std::as_const(m_emissions)) {
+            if (emission.signal != QStringLiteral("properties"))
+                continue;
+            QCOMPARE(emission.arguments.at(1).value<PropertiesHash_T>(), PropertiesHash_T({{address, typed}}));
+            for (const QStringList &serials : emission.arguments.at(0).value<DevicesHash_T>())
+                written += serials;
+        }
+        QCOMPARE(written, sent);
+        for (quint64 uid : lights)
+            QCOMPARE(m_model->getLight(uid)->getProperty(address), typed);
+
+        // Saved and opened again: the file holds the new addresses.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("outputs.map"));
+        QVERIFY(m_model->saveMap(path, m_model->getDataSupplies().keys(), m_model->getLights().keys()));
+        MapModel reopened;
+        QVERIFY(reopened.openMap(path, NetworkInfo{}));
+        for (quint64 uid : {21, 22, 23, 24}) {
+            const Light *light = reopened.getLight(uid);
+            QVERIFY(light);
+            const QString expected = lights.contains(uid) ? typed : QStringLiteral("10");
+            QCOMPARE(light->getProperty(address), expected);
+            QCOMPARE(light->getChannel(), expected.toInt() - 1);
+        }
     }
 
     // The cells follow the head at one channel count apart: an address whose
