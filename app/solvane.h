@@ -298,6 +298,8 @@ private:
 
     std::unique_ptr<Ui::SolvaneForm> ui;
     QActionGroup *m_navigationGroup = nullptr;
+    // The tree's selection as last read (followTreeSelection): what the
+    // pages and commands work on, never patched.
     QList<quint64> m_selectedLights;
     QList<std::pair<quint64, int>> m_selectedDataSupplyPorts;
     QHash<QString, QPair<QString, QString>> m_selectedNetworkInterfaces;
