@@ -29,6 +29,7 @@
 #include "startupbehaviordialog.h"
 #include "swatchhelpers.h"
 #include "testpage.h"
+#include "treechangewatch.h"
 #include "usbinterface.h"
 #include "usersettings.h"
 #include "vyrexreadinterface.h"
@@ -46,7 +47,6 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -364,7 +364,14 @@ void Solvane::wireDevicePanel()
 {
     connect(m_devicePanel->getTreeView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Solvane::onSelectionChanged);
-    connect(m_devicePanel->getProxyModel(), &QAbstractItemModel::modelReset, this, &Solvane::handleDeviceModelReset);
+    // The tree's selection is read once a change of its rows has finished.
+    TreeChangeWatch *changes = m_devicePanel->treeChanges();
+    connect(changes, &TreeChangeWatch::changeStarting, this, &Solvane::handleTreeChangeStarting);
+    connect(changes, &TreeChangeWatch::resetStarting, this, &Solvane::handleTreeResetStarting);
+    connect(changes, &TreeChangeWatch::changeFinished, this, &Solvane::handleTreeChangeFinished);
+    DeviceModel *model = m_devicePanel->getDeviceModel();
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &Solvane::handleDeviceRowsLeaving);
+    connect(model, &QAbstractItemModel::modelReset, this, &Solvane::handleDeviceModelReset);
     connect(m_devicePanel->getReadPropertiesAction(), &QAction::triggered, this,
             &Solvane::handleReadDevicesActionTriggered);
     connect(m_devicePanel->getDiscoverFixturesAction(), &QAction::triggered, this,
@@ -457,41 +464,6 @@ void Solvane::selectFirstTreeRow()
 void Solvane::updateWindowTitle()
 {
     setWindowTitle(SolvaneVersion::windowTitle());
-}
-
-bool Solvane::keepSelectionForSettingsEdits(const QItemSelection &selected, const QItemSelection &deselected)
-{
-    // Asked here, before the window's copy, the header and the pages hear of
-    // the change: the edits are written only to the devices they were made
-    // for, and those are the devices the tree shows.
-    SettingsPage *page = ui->settingsPage;
-    if (!page->isActive() || !page->hasModifiedProperties())
-        return false;
-    // Selected rows leaving the tree: no question inside the model's change,
-    // and no selection to put back. The edits go with their devices, and the
-    // page follows the tree.
-    if (m_devicePanel->getDeviceModel()->rowsLeaving()) {
-        page->dropEditsOfLeftDevices();
-        return false;
-    }
-    if (page->checkForUnsavedChanges())
-        return false;
-    // The page keeps its devices with their edits: the tree goes back to
-    // them, quietly, so the question is not asked again, and the header,
-    // which never heard of the change, still names them.
-    QItemSelectionModel *selection = m_devicePanel->getTreeView()->selectionModel();
-    {
-        const QScopedValueRollback restoring(m_restoringSelection, true);
-        selection->select(selected, QItemSelectionModel::Deselect);
-        selection->select(deselected, QItemSelectionModel::Select);
-        const QModelIndexList back = deselected.indexes();
-        if (!back.isEmpty() && !selection->isSelected(selection->currentIndex()))
-            selection->setCurrentIndex(back.constFirst(), QItemSelectionModel::NoUpdate);
-    }
-    // No menu for a row the selection did not move to.
-    m_devicePanel->rightClickPending = false;
-    updateButtonBar(page->hasModifiedProperties());
-    return true;
 }
 
 void Solvane::setActivePage(QAction *action)

@@ -129,6 +129,10 @@ public Q_SLOTS:
 
     // Selection handling.
     void onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    // Rows of the tree's model leave it (`parent`, `first` to `last`), or the
+    // model was reset: notes whether devices the settings page holds edits
+    // for left with them.
+    void handleDeviceRowsLeaving(const QModelIndex &parent, int first, int last);
     void handleDeviceModelReset();
     void handleDmxMapSceneSelectionChanged(quint64 dataSupplyID, uchar portNumber, QSet<quint64> lids);
     void handleAddressablePortChanged(quint64 previousCID, quint64 cid, QList<quint8> port);
@@ -198,27 +202,70 @@ private:
     void setPagesEnabled(bool enabled);
     // The selection state of the tree's current row: its supply and port.
     std::pair<quint64, int> currentSupplyAndPort() const;
-    // Makes the network of a newly selected row current; true when it changed.
-    bool switchNetwork(const QString &name, const QString &address);
-    void applyDeselected(const QModelIndexList &indexes, QHash<QString, QList<quint64>> &deselectedFixtures,
-                         bool &lightsChanged, bool &portsChanged, bool &interfacesChanged);
-    void applySelected(const QModelIndexList &indexes, bool &lightsChanged, bool &portsChanged,
-                       bool &interfacesChanged);
-    // Drops the entries and tree rows of every network but the current one.
-    void leaveOtherNetworks(QHash<QString, QList<quint64>> &deselectedFixtures, bool &lightsChanged,
-                            bool &portsChanged, bool &interfacesChanged);
+    // The network a tree row belongs to: its own for a network row, its
+    // supply's for the rows below; unknown when the model lacks the supply
+    // or the light.
+    struct NetworkOfRow
+    {
+        bool known = false;
+        QString name;
+        QString address;
+    };
+    // The tree's selection as the window reads it: the entries of the rows
+    // of one network, and the rows of the others, which leave it.
+    struct TreeSelection
+    {
+        QList<quint64> lights;
+        QList<std::pair<quint64, int>> ports;
+        QHash<QString, QPair<QString, QString>> interfaces;
+        NetworkOfRow network;
+        QItemSelection otherNetworkRows;
+    };
+    // Tree rows by what they show: fixtures by light uid, supplies (port -1)
+    // and ports, networks by name.
+    struct SelectedRows
+    {
+        QList<quint64> lights;
+        QList<std::pair<quint64, int>> ports;
+        QStringList networks;
+    };
+    // The source rows the tree shows selected, and how many.
+    QModelIndexList selectedTreeRows() const;
+    int selectedTreeRowCount() const;
+    NetworkOfRow networkOfRow(const QModelIndex &source) const;
+    // Reads the tree's selection, whole; `newlySelected` (proxy rows) names
+    // the network that wins when the tree holds rows of several.
+    TreeSelection readTreeSelection(const QItemSelection &newlySelected) const;
+    // Makes the window's selection what the tree shows, after the settings
+    // page's edits are settled, and tells the header, the pages and the light
+    // output what changed. `byUser`: a change the user made in the tree
+    // (also one the window made for the DMX map), not one of the tree's rows.
+    void followTreeSelection(const QItemSelection &newlySelected, bool byUser);
+    // The settings page's edits before the selection moves to `read`: false
+    // when the page keeps its devices with their edits (the question closed,
+    // or an apply refused).
+    bool settleSettingsEdits(const TreeSelection &read);
+    // Puts the tree's selection back on the window's, bringing rows a search
+    // or a filter hides back into view; quietly.
+    void putSelectionBack();
+    // Selects exactly the rows of `rows` the tree's model holds (the first
+    // becomes current unless the current row is among them); true when a
+    // search or a filter hides some of them.
+    bool selectRows(const SelectedRows &rows);
+    // Reading once a change of the tree's rows has finished.
+    void handleTreeChangeStarting();
+    void handleTreeResetStarting();
+    void handleTreeChangeFinished(bool reset);
+    void scheduleSelectionRead();
+    void readPendingSelection();
+    void readSelectionNow();
+    void rereadIfChangedMeanwhile();
+    // After the tree view forgot its selection (an interface removed): the
+    // rows of the window's selection the model still holds are selected
+    // again, and the tree is read.
+    void keepSelectionAfterViewReset();
     // Tells the pages and the light-output task the selection as it stands.
     void emitSelection(const QHash<QString, QList<quint64>> &deselectedFixtures);
-    // Proxy rows of the tree that hold the entries of the window's copy of
-    // the selection, each entry once; drops the entries that no row holds
-    // (their fixtures by supply address into `deselectedFixtures`) and
-    // returns whether it dropped any.
-    bool keepShownSelection(QItemSelection &rows, QHash<QString, QList<quint64>> &deselectedFixtures);
-    // A change of the tree's selection (`selected`, `deselected`) while the
-    // settings page holds edits: the page's question is answered before the
-    // change goes anywhere. True when the page keeps its devices (the
-    // question closed, or an apply refused): the tree is then back on them.
-    bool keepSelectionForSettingsEdits(const QItemSelection &selected, const QItemSelection &deselected);
     void refreshDeviceInformation();
     QStringList selectedSupplyAddresses() const;
     // The "Scan Failed" warning with the reason under its text.
@@ -251,6 +298,8 @@ private:
 
     std::unique_ptr<Ui::SolvaneForm> ui;
     QActionGroup *m_navigationGroup = nullptr;
+    // The tree's selection as last read (followTreeSelection): what the
+    // pages and commands work on, never patched.
     QList<quint64> m_selectedLights;
     QList<std::pair<quint64, int>> m_selectedDataSupplyPorts;
     QHash<QString, QPair<QString, QString>> m_selectedNetworkInterfaces;
@@ -274,7 +323,19 @@ private:
     CsvHandler *m_csvHandler = nullptr;
     VyrexWriteInterface *m_writeInterface = nullptr;
     bool m_lightOutputStopped = false;
-    // Set while the window selects its own copy again in the tree: that
-    // selection change is no change of the copy.
+    // Set while the window itself selects rows in the tree (a put-back, the
+    // rows of one network): it reads the tree once it is done.
     bool m_restoringSelection = false;
+    // Set while the window decides about a change (the settings page's
+    // question is open): changes meanwhile are read once it has decided.
+    bool m_decidingSelection = false;
+    // The tree's selection changed and is still to be read; a read is queued.
+    bool m_selectionPending = false;
+    bool m_selectionReadScheduled = false;
+    // Selected rows when the tree's current change started, and what a reset
+    // is about to drop.
+    int m_rowsSelectedBeforeChange = 0;
+    SelectedRows m_selectionBeforeReset;
+    // Devices the settings page holds edits for left the tree's model.
+    bool m_pageDevicesLeft = false;
 };

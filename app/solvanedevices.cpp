@@ -44,6 +44,7 @@ void Solvane::ScanNIC()
     DeviceModel *model = m_devicePanel->getDeviceModel();
     // The tables are ordered maps: rows come in ascending address order.
     QSet<QString> presentNames;
+    bool removed = false;
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
         const QString name = it.value().value(kNameKey);
         presentNames.insert(name);
@@ -57,9 +58,14 @@ void Solvane::ScanNIC()
             continue;
         model->removeNetworkInterface(it.value().value(kNameKey));
         m_devicePanel->getTreeView()->reset();
+        removed = true;
     }
     m_interfaceTable = table;
     m_devicePanel->resortTree();
+    // The view's reset forgot the selection without telling: the rows of
+    // the other networks stay selected, and the window reads what is left.
+    if (removed)
+        keepSelectionAfterViewReset();
 }
 
 void Solvane::disableInactiveNIC()

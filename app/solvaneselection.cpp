@@ -1,7 +1,8 @@
-// The main window's copy of the device tree's selection: the selected
-// fixtures, supplies and ports and interfaces, the network they belong to,
-// whether a running task works on them, and the marks the window writes
-// into the tree.
+// The window's selection: read from the device tree's selection, whole,
+// after every change of it (a click, a key, a search or a filter, rows that
+// leave the tree, a reset, a put-back), never patched from the parts a
+// change reports. Also the network the selection belongs to, whether a
+// running task works on it, and the marks the window writes into the tree.
 #include "solvane.h"
 
 #include "addresspage.h"
@@ -20,9 +21,11 @@
 #include "settingspage.h"
 #include "solvaneform.h"
 #include "testpage.h"
+#include "treechangewatch.h"
 
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTreeView>
 
@@ -31,17 +34,6 @@ namespace {
 constexpr int kNoPort = -1;
 constexpr int kSettingsPageIndex = 0;
 constexpr int kAddressPageIndex = 1;
-
-// Source indexes of a proxy selection, one per row.
-QModelIndexList sourceRows(const QSortFilterProxyModel *proxy, const QItemSelection &selection)
-{
-    QModelIndexList rows;
-    for (const QModelIndex &index : proxy->mapSelectionToSource(selection).indexes()) {
-        if (index.column() == 0)
-            rows << index;
-    }
-    return rows;
-}
 
 quint64 rowId(const QModelIndex &index)
 {
@@ -68,18 +60,46 @@ std::pair<quint64, int> supplyAndPortOf(const QModelIndex &index)
     }
 }
 
-// Every row of a tree model below `parent`, in tree order.
-QModelIndexList treeRows(const QAbstractItemModel *model, const QModelIndex &parent = {})
+// Source rows of a proxy selection, one per row.
+QModelIndexList sourceRows(const QSortFilterProxyModel *proxy, const QItemSelection &selection)
 {
     QModelIndexList rows;
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        rows << index << treeRows(model, index);
+    for (const QItemSelectionRange &range : selection) {
+        if (!range.isValid())
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows << proxy->mapToSource(proxy->index(row, 0, range.parent()));
     }
     return rows;
 }
 
+// The entries of `read` in the order of `previous` for those it kept, then
+// the new ones in the order read: the order in which they were selected.
+template <typename Entry>
+QList<Entry> inSelectionOrder(const QList<Entry> &previous, const QList<Entry> &read)
+{
+    const QSet<Entry> now(read.cbegin(), read.cend());
+    QList<Entry> ordered;
+    ordered.reserve(read.size());
+    QSet<Entry> kept;
+    for (const Entry &entry : previous) {
+        if (now.contains(entry) && !kept.contains(entry)) {
+            ordered.append(entry);
+            kept.insert(entry);
+        }
+    }
+    for (const Entry &entry : read) {
+        if (!kept.contains(entry)) {
+            ordered.append(entry);
+            kept.insert(entry);
+        }
+    }
+    return ordered;
+}
+
 } // namespace
+
+// ------------------------------------------------------------------ reading the tree
 
 std::pair<quint64, int> Solvane::currentSupplyAndPort() const
 {
@@ -88,85 +108,153 @@ std::pair<quint64, int> Solvane::currentSupplyAndPort() const
     return supplyAndPortOf(current);
 }
 
-bool Solvane::switchNetwork(const QString &name, const QString &address)
+QModelIndexList Solvane::selectedTreeRows() const
 {
-    if (name == m_currentInterfaceName)
-        return false;
-    m_currentInterfaceName = name;
-    NetworkManager::instance()->setCurrentNetworkInterface(address);
-    return true;
+    return sourceRows(m_devicePanel->getProxyModel(), m_devicePanel->getTreeView()->selectionModel()->selection());
 }
 
-void Solvane::applyDeselected(const QModelIndexList &indexes, QHash<QString, QList<quint64>> &deselectedFixtures,
-                              bool &lightsChanged, bool &portsChanged, bool &interfacesChanged)
+int Solvane::selectedTreeRowCount() const
 {
-    for (const QModelIndex &index : indexes) {
-        const quint64 id = rowId(index);
-        switch (rowType(index)) {
-        case DeviceItemType::Network: {
-            const QString address = index.data(IpAddressRole).toString();
-            for (const QString &key : m_selectedNetworkInterfaces.keys()) {
-                if (key.compare(address, Qt::CaseInsensitive) == 0) {
-                    m_selectedNetworkInterfaces.remove(key);
-                    interfacesChanged = true;
-                }
+    int count = 0;
+    for (const QItemSelectionRange &range : m_devicePanel->getTreeView()->selectionModel()->selection()) {
+        if (range.isValid())
+            count += range.height();
+    }
+    return count;
+}
+
+Solvane::NetworkOfRow Solvane::networkOfRow(const QModelIndex &source) const
+{
+    const DataSupply *supply = nullptr;
+    switch (rowType(source)) {
+    case DeviceItemType::Network:
+        return {true, source.data(Qt::DisplayRole).toString(), source.data(IpAddressRole).toString()};
+    case DeviceItemType::DataSupply:
+    case DeviceItemType::Port:
+        supply = m_mapModel->getDataSupply(supplyAndPortOf(source).first);
+        break;
+    case DeviceItemType::Fixture:
+        supply = supplyOfLight(rowId(source));
+        break;
+    default:
+        break;
+    }
+    // A row whose supply or light the model lacks belongs to no network.
+    if (!supply)
+        return {};
+    return {true, supply->getNetworkName(), supply->getInterfaceAddress()};
+}
+
+Solvane::TreeSelection Solvane::readTreeSelection(const QItemSelection &newlySelected) const
+{
+    TreeSelection read;
+    const QModelIndexList rows = selectedTreeRows();
+    QList<NetworkOfRow> networks;
+    networks.reserve(rows.size());
+    for (const QModelIndex &row : rows)
+        networks.append(networkOfRow(row));
+
+    // One network at a time: the network of the row newly selected last
+    // wins; without one, the current network stays while the tree holds a
+    // row of it, else the first network the tree holds.
+    read.network = {true, m_currentInterfaceName, {}};
+    const QSortFilterProxyModel *proxy = m_devicePanel->getProxyModel();
+    bool chosen = false;
+    for (auto range = newlySelected.crbegin(); range != newlySelected.crend() && !chosen; ++range) {
+        for (int row = range->bottom(); range->isValid() && row >= range->top() && !chosen; --row) {
+            const NetworkOfRow network = networkOfRow(proxy->mapToSource(proxy->index(row, 0, range->parent())));
+            if (network.known) {
+                read.network = network;
+                chosen = true;
             }
-            break;
         }
+    }
+    if (!chosen) {
+        const auto current = std::find_if(networks.cbegin(), networks.cend(), [this](const NetworkOfRow &network) {
+            return network.known && network.name == m_currentInterfaceName;
+        });
+        const auto first = std::find_if(networks.cbegin(), networks.cend(),
+                                        [](const NetworkOfRow &network) { return network.known; });
+        if (current == networks.cend() && first != networks.cend())
+            read.network = *first;
+    }
+
+    QList<quint64> lights;
+    QList<std::pair<quint64, int>> ports;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QModelIndex &row = rows.at(i);
+        // Rows whose supply or light the model lacks belong to no network:
+        // they stay as they are, and select nothing.
+        if (!networks.at(i).known)
+            continue;
+        if (networks.at(i).name != read.network.name) {
+            const QModelIndex shown = proxy->mapFromSource(row);
+            read.otherNetworkRows.select(shown, shown);
+            continue;
+        }
+        switch (rowType(row)) {
+        case DeviceItemType::Network:
+            read.interfaces.insert(row.data(IpAddressRole).toString(),
+                                   {row.data(Qt::DisplayRole).toString(), row.data(SubnetMaskRole).toString()});
+            break;
         case DeviceItemType::DataSupply:
         case DeviceItemType::Port:
-            if (m_selectedDataSupplyPorts.removeOne(supplyAndPortOf(index)))
-                portsChanged = true;
+            ports.append(supplyAndPortOf(row));
             break;
-        case DeviceItemType::Fixture: {
-            if (!m_selectedLights.removeOne(id))
-                break;
-            lightsChanged = true;
-            // A supply the model no longer holds has no address to tell.
-            if (const DataSupply *supply = m_mapModel->getDataSupply(rowId(index.parent().parent())))
-                deselectedFixtures[supply->getIpAddress()].append(id);
-            break;
-        }
-        default:
-            break;
-        }
-    }
-}
-
-void Solvane::applySelected(const QModelIndexList &indexes, bool &lightsChanged, bool &portsChanged,
-                            bool &interfacesChanged)
-{
-    // A row of another network empties the collection of its own kind first.
-    // Rows whose supply or light the model lacks are skipped.
-    const auto add = [this](auto &collection, const auto &entry, const DataSupply *supply, bool &changed) {
-        if (!supply)
-            return;
-        if (switchNetwork(supply->getNetworkName(), supply->getInterfaceAddress()))
-            collection.clear();
-        if (!collection.contains(entry)) {
-            collection.append(entry);
-            changed = true;
-        }
-    };
-    for (const QModelIndex &index : indexes) {
-        switch (rowType(index)) {
-        case DeviceItemType::Network: {
-            const QString name = index.data(Qt::DisplayRole).toString();
-            const QString address = index.data(IpAddressRole).toString();
-            if (switchNetwork(name, address))
-                m_selectedNetworkInterfaces.clear();
-            m_selectedNetworkInterfaces.insert(address, {name, index.data(SubnetMaskRole).toString()});
-            interfacesChanged = true;
-            break;
-        }
-        case DeviceItemType::DataSupply:
-        case DeviceItemType::Port: {
-            const std::pair<quint64, int> entry = supplyAndPortOf(index);
-            add(m_selectedDataSupplyPorts, entry, m_mapModel->getDataSupply(entry.first), portsChanged);
-            break;
-        }
         case DeviceItemType::Fixture:
-            add(m_selectedLights, rowId(index), supplyOfLight(rowId(index)), lightsChanged);
+            lights.append(rowId(row));
+            break;
+        default:
+            break;
+        }
+    }
+    read.lights = inSelectionOrder(m_selectedLights, lights);
+    read.ports = inSelectionOrder(m_selectedDataSupplyPorts, ports);
+    return read;
+}
+
+// ------------------------------------------------------------------ following the tree
+
+void Solvane::onSelectionChanged(const QItemSelection &selected, const QItemSelection &)
+{
+    if (m_restoringSelection)
+        return;
+    // Inside a change of the tree's rows (a search, rows leaving, a reset)
+    // the selection is read once the change has finished; while the window
+    // is deciding about a change (the settings page's question is open), the
+    // tree is read again once it has decided.
+    if (m_devicePanel->treeChanges()->isChanging() || m_decidingSelection) {
+        m_selectionPending = true;
+        if (!m_devicePanel->treeChanges()->isChanging())
+            scheduleSelectionRead();
+        return;
+    }
+    followTreeSelection(selected, true);
+}
+
+void Solvane::handleTreeChangeStarting()
+{
+    m_rowsSelectedBeforeChange = selectedTreeRowCount();
+}
+
+void Solvane::handleTreeResetStarting()
+{
+    // A reset of the tree's model (a map loaded into "Offline mapping" clears
+    // that entry's rows first) drops the tree's selection without a
+    // selectionChanged: what it selected is noted here, and the rows the
+    // model still holds are selected again once the reset is done.
+    m_selectionBeforeReset = {};
+    for (const QModelIndex &row : selectedTreeRows()) {
+        switch (rowType(row)) {
+        case DeviceItemType::Network:
+            m_selectionBeforeReset.networks.append(row.data(Qt::DisplayRole).toString());
+            break;
+        case DeviceItemType::DataSupply:
+        case DeviceItemType::Port:
+            m_selectionBeforeReset.ports.append(supplyAndPortOf(row));
+            break;
+        case DeviceItemType::Fixture:
+            m_selectionBeforeReset.lights.append(rowId(row));
             break;
         default:
             break;
@@ -174,94 +262,108 @@ void Solvane::applySelected(const QModelIndexList &indexes, bool &lightsChanged,
     }
 }
 
-// Only one network is selected at a time. A row of another network takes
-// every entry of the previous one out of all three collections and its rows
-// out of the tree's selection (quietly: the copy already has them out), so
-// no command reaches devices of two networks and no row shown selected is
-// left out of one. Rows whose supply the model lacks belong to no network
-// and stay as they are.
-void Solvane::leaveOtherNetworks(QHash<QString, QList<quint64>> &deselectedFixtures, bool &lightsChanged,
-                                 bool &portsChanged, bool &interfacesChanged)
+void Solvane::handleTreeChangeFinished(bool reset)
 {
-    const auto otherNetwork = [this](const DataSupply *supply) {
-        return supply && supply->getNetworkName() != m_currentInterfaceName;
-    };
-    // The light output is told of each fixture that leaves, once.
-    const auto leave = [&deselectedFixtures](const DataSupply *supply, quint64 uid) {
-        QList<quint64> &fixtures = deselectedFixtures[supply->getIpAddress()];
-        if (!fixtures.contains(uid))
-            fixtures.append(uid);
-    };
-    using Interface = QHash<QString, QPair<QString, QString>>::iterator;
-    if (m_selectedNetworkInterfaces.removeIf(
-            [this](Interface entry) { return entry->first != m_currentInterfaceName; }))
-        interfacesChanged = true;
-    if (m_selectedDataSupplyPorts.removeIf([&](const std::pair<quint64, int> &entry) {
-            return otherNetwork(m_mapModel->getDataSupply(entry.first));
-        }))
-        portsChanged = true;
-    if (m_selectedLights.removeIf([&](quint64 uid) {
-            const DataSupply *supply = supplyOfLight(uid);
-            if (!otherNetwork(supply))
-                return false;
-            leave(supply, uid);
-            return true;
-        }))
-        lightsChanged = true;
-
-    QItemSelectionModel *selection = m_devicePanel->getTreeView()->selectionModel();
-    const QSortFilterProxyModel *proxy = m_devicePanel->getProxyModel();
-    QItemSelection leaving;
-    for (const QModelIndex &row : selection->selectedIndexes()) {
-        if (row.column() != 0)
-            continue;
-        const QModelIndex source = proxy->mapToSource(row);
-        if (rowType(source) == DeviceItemType::Network) {
-            if (source.data(Qt::DisplayRole).toString() != m_currentInterfaceName)
-                leaving.select(row, row);
-            continue;
-        }
-        const DataSupply *supply = m_mapModel->getDataSupply(supplyAndPortOf(source).first);
-        if (!otherNetwork(supply))
-            continue;
-        // The collection of its kind was emptied already when the network
-        // changed.
-        if (rowType(source) == DeviceItemType::Fixture && m_mapModel->getLight(rowId(source)))
-            leave(supply, rowId(source));
-        leaving.select(row, row);
+    if (reset) {
+        // Quietly: the rows selected again are no change; the read below
+        // tells the pages of those that left.
+        const QScopedValueRollback restoring(m_restoringSelection, true);
+        selectRows(m_selectionBeforeReset);
+        m_selectionBeforeReset = {};
     }
-    if (leaving.isEmpty())
-        return;
-    const QScopedValueRollback restoring(m_restoringSelection, true);
-    selection->select(leaving, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    // A change the selection took part in, or one that can drop selected
+    // rows without telling (a reset, a filter that invalidates the proxy's
+    // layout), is read once control is back in the event loop: the tree's
+    // change may be one step of a longer one (a search removes rows under
+    // several parents), and the settings page's question must not come
+    // inside it.
+    if (m_selectionPending || reset || selectedTreeRowCount() != m_rowsSelectedBeforeChange)
+        scheduleSelectionRead();
 }
 
-const DataSupply *Solvane::supplyOfLight(quint64 uid) const
+void Solvane::scheduleSelectionRead()
 {
-    const Light *light = m_mapModel->getLight(uid);
-    return light ? m_mapModel->getDataSupply(light->getDataSupplyUid()) : nullptr;
+    m_selectionPending = true;
+    if (m_selectionReadScheduled)
+        return;
+    m_selectionReadScheduled = true;
+    QMetaObject::invokeMethod(this, &Solvane::readPendingSelection, Qt::QueuedConnection);
 }
 
-void Solvane::onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+void Solvane::readPendingSelection()
 {
-    if (m_restoringSelection || keepSelectionForSettingsEdits(selected, deselected))
+    m_selectionReadScheduled = false;
+    // A change still running reads it at its end; a decision still open
+    // reads it once made.
+    if (!m_selectionPending || m_devicePanel->treeChanges()->isChanging() || m_decidingSelection)
         return;
-    const QSortFilterProxyModel *proxy = m_devicePanel->getProxyModel();
-    bool lightsChanged = false;
-    bool portsChanged = false;
-    bool interfacesChanged = false;
+    followTreeSelection({}, false);
+}
+
+void Solvane::readSelectionNow()
+{
+    if (m_devicePanel->treeChanges()->isChanging() || m_decidingSelection) {
+        scheduleSelectionRead();
+        return;
+    }
+    followTreeSelection({}, false);
+}
+
+void Solvane::followTreeSelection(const QItemSelection &newlySelected, bool byUser)
+{
+    m_selectionPending = false;
+    TreeSelection read = readTreeSelection(newlySelected);
+    {
+        const QScopedValueRollback deciding(m_decidingSelection, true);
+        if (!settleSettingsEdits(read)) {
+            // The page keeps its devices with their edits: the tree goes back
+            // to them, and what it then shows is the selection.
+            putSelectionBack();
+            read = readTreeSelection({});
+        }
+    }
+
+    // The winning network becomes current, and the rows of the others leave
+    // the tree's selection (quietly: the read has them out already), so no
+    // command reaches devices of two networks and no row shown selected is
+    // left out.
+    if (read.network.known && read.network.name != m_currentInterfaceName) {
+        m_currentInterfaceName = read.network.name;
+        NetworkManager::instance()->setCurrentNetworkInterface(read.network.address);
+    }
+    if (!read.otherNetworkRows.isEmpty()) {
+        const QScopedValueRollback restoring(m_restoringSelection, true);
+        m_devicePanel->getTreeView()->selectionModel()->select(read.otherNetworkRows,
+                                                               QItemSelectionModel::Deselect
+                                                                   | QItemSelectionModel::Rows);
+    }
+
+    const bool changed = read.lights != m_selectedLights || read.ports != m_selectedDataSupplyPorts
+                         || read.interfaces != m_selectedNetworkInterfaces;
+    // The light output hears of each fixture that left, by its supply's
+    // address.
     QHash<QString, QList<quint64>> deselectedFixtures;
-    applyDeselected(sourceRows(proxy, deselected), deselectedFixtures, lightsChanged, portsChanged,
-                    interfacesChanged);
-    const QString network = m_currentInterfaceName;
-    applySelected(sourceRows(proxy, selected), lightsChanged, portsChanged, interfacesChanged);
-    if (m_currentInterfaceName != network)
-        leaveOtherNetworks(deselectedFixtures, lightsChanged, portsChanged, interfacesChanged);
+    if (changed) {
+        const QSet<quint64> kept(read.lights.cbegin(), read.lights.cend());
+        for (quint64 uid : std::as_const(m_selectedLights)) {
+            if (kept.contains(uid))
+                continue;
+            // A supply the model no longer holds has no address to tell.
+            if (const DataSupply *supply = supplyOfLight(uid))
+                deselectedFixtures[supply->getIpAddress()].append(uid);
+        }
+        m_selectedLights = read.lights;
+        m_selectedDataSupplyPorts = read.ports;
+        m_selectedNetworkInterfaces = read.interfaces;
+    }
+    if (!changed && !byUser) {
+        rereadIfChangedMeanwhile();
+        return;
+    }
 
     const bool busy = isSelectionInActiveTask();
     setPagesEnabled(!busy);
     Q_EMIT signalDiscoveryOnSelectedActive(busy);
-
     if (!m_selectedNetworkInterfaces.isEmpty()) {
         NetworkInfo network;
         if (m_selectedNetworkInterfaces.size() == 1) {
@@ -270,12 +372,151 @@ void Solvane::onSelectionChanged(const QItemSelection &selected, const QItemSele
         }
         ui->settingsPage->setNetworkInformation(network);
     }
-    if (lightsChanged || portsChanged || interfacesChanged)
+    if (changed)
         emitSelection(deselectedFixtures);
-    if (m_devicePanel->rightClickPending && ui->settingsPage->isActive())
+    if (byUser && m_devicePanel->rightClickPending && ui->settingsPage->isActive())
         m_devicePanel->showContextMenu();
     ui->settingsPage->handleCancelButtonPressed();
-    updateButtonBar(false);
+    updateButtonBar(ui->settingsPage->hasModifiedProperties());
+    rereadIfChangedMeanwhile();
+}
+
+// The tree changed while the window was deciding (the question was open):
+// it is read again.
+void Solvane::rereadIfChangedMeanwhile()
+{
+    if (m_selectionPending)
+        scheduleSelectionRead();
+}
+
+bool Solvane::settleSettingsEdits(const TreeSelection &read)
+{
+    SettingsPage *page = ui->settingsPage;
+    if (!page->hasModifiedProperties()) {
+        m_pageDevicesLeft = false;
+        return true;
+    }
+    if (!page->isActive())
+        return true;
+    // Devices the edits were made for left the device model (deleted, their
+    // network gone, the map reloaded): the edits go with them, and the page
+    // follows the tree. No question: nothing is left to keep them on.
+    if (m_pageDevicesLeft) {
+        m_pageDevicesLeft = false;
+        page->dropEditsOfLeftDevices();
+        return true;
+    }
+    // The devices the edits were made for are still the selection: nothing
+    // to ask.
+    if (page->showsDevices(read.lights, read.ports))
+        return true;
+    return page->checkForUnsavedChanges();
+}
+
+void Solvane::putSelectionBack()
+{
+    QStringList networks;
+    for (const auto &entry : std::as_const(m_selectedNetworkInterfaces))
+        networks.append(entry.first);
+    const SelectedRows rows{m_selectedLights, m_selectedDataSupplyPorts, networks};
+    const QScopedValueRollback restoring(m_restoringSelection, true);
+    // Rows a search or a filter hides come back into view first.
+    if (selectRows(rows)) {
+        m_devicePanel->clearSearchAndFilters();
+        selectRows(rows);
+    }
+    // No menu for a row the selection did not move to.
+    m_devicePanel->rightClickPending = false;
+}
+
+bool Solvane::selectRows(const SelectedRows &rows)
+{
+    const DeviceModel *model = m_devicePanel->getDeviceModel();
+    const QSortFilterProxyModel *proxy = m_devicePanel->getProxyModel();
+    QItemSelection selection;
+    bool hidden = false;
+    const auto add = [&](const QModelIndex &source) {
+        if (!source.isValid())
+            return;
+        const QModelIndex shown = proxy->mapFromSource(source);
+        if (!shown.isValid()) {
+            hidden = true;
+            return;
+        }
+        selection.select(shown, shown);
+    };
+    for (quint64 uid : rows.lights)
+        add(model->findFixtureIndex(uid));
+    for (const auto &[uid, port] : rows.ports) {
+        const QModelIndex supply = model->findSupplyIndex(uid);
+        if (port == kNoPort) {
+            add(supply);
+            continue;
+        }
+        for (int row = 0; supply.isValid() && row < model->rowCount(supply); ++row) {
+            const QModelIndex child = model->index(row, 0, supply);
+            if (rowId(child) == quint64(port))
+                add(child);
+        }
+    }
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex network = model->index(row, 0);
+        if (rows.networks.contains(network.data(Qt::DisplayRole).toString()))
+            add(network);
+    }
+    QItemSelectionModel *selectionModel = m_devicePanel->getTreeView()->selectionModel();
+    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!selection.isEmpty() && !selectionModel->isSelected(selectionModel->currentIndex()))
+        selectionModel->setCurrentIndex(selection.constFirst().topLeft(), QItemSelectionModel::NoUpdate);
+    return hidden;
+}
+
+void Solvane::keepSelectionAfterViewReset()
+{
+    QStringList networks;
+    for (const auto &entry : std::as_const(m_selectedNetworkInterfaces))
+        networks.append(entry.first);
+    {
+        const QScopedValueRollback restoring(m_restoringSelection, true);
+        selectRows({m_selectedLights, m_selectedDataSupplyPorts, networks});
+    }
+    readSelectionNow();
+}
+
+void Solvane::handleDeviceRowsLeaving(const QModelIndex &parent, int first, int last)
+{
+    SettingsPage *page = ui->settingsPage;
+    if (m_pageDevicesLeft || !page->hasModifiedProperties())
+        return;
+    const QList<quint64> pageLights = page->selectedLightUids();
+    const QList<quint64> pageSupplies = page->selectedSupplyUids();
+    const QSet<quint64> lights(pageLights.cbegin(), pageLights.cend());
+    const QSet<quint64> supplies(pageSupplies.cbegin(), pageSupplies.cend());
+    const DeviceModel *model = m_devicePanel->getDeviceModel();
+    // The rows that leave, with every row below them.
+    QModelIndexList leaving;
+    for (int row = first; row <= last; ++row)
+        leaving.append(model->index(row, 0, parent));
+    while (!leaving.isEmpty() && !m_pageDevicesLeft) {
+        const QModelIndex row = leaving.takeLast();
+        const int type = rowType(row);
+        m_pageDevicesLeft = (type == DeviceItemType::Fixture && lights.contains(rowId(row)))
+                            || (type == DeviceItemType::DataSupply && supplies.contains(rowId(row)));
+        for (int child = 0; child < model->rowCount(row); ++child)
+            leaving.append(model->index(child, 0, row));
+    }
+}
+
+void Solvane::handleDeviceModelReset()
+{
+    SettingsPage *page = ui->settingsPage;
+    if (m_pageDevicesLeft || !page->hasModifiedProperties())
+        return;
+    const DeviceModel *model = m_devicePanel->getDeviceModel();
+    for (quint64 uid : page->selectedLightUids())
+        m_pageDevicesLeft = m_pageDevicesLeft || !model->findFixtureIndex(uid).isValid();
+    for (quint64 uid : page->selectedSupplyUids())
+        m_pageDevicesLeft = m_pageDevicesLeft || !model->findSupplyIndex(uid).isValid();
 }
 
 void Solvane::emitSelection(const QHash<QString, QList<quint64>> &deselectedFixtures)
@@ -289,91 +530,12 @@ void Solvane::emitSelection(const QHash<QString, QList<quint64>> &deselectedFixt
     Q_EMIT m_activity->forwardDeselectedFixturesForLightOutput(deselectedFixtures);
 }
 
-// A reset of the tree's model (a map loaded into "Offline mapping" clears
-// that entry's rows first) drops the tree's selection without a
-// selectionChanged. The rows of the window's copy that the new model still
-// shows are selected again in the tree, quietly: nothing changed for the
-// pages, so the entry's panel stays with Load Map, Save Map and Add. The
-// tree and the copy then agree again, and the next row chosen deselects the
-// entry as any click does, so a supply chosen after the load is the whole
-// selection and shows its own commands. Entries that no row shows any more
-// leave the copy, and the pages are told.
-void Solvane::handleDeviceModelReset()
-{
-    QItemSelection rows;
-    QHash<QString, QList<quint64>> deselectedFixtures;
-    const bool dropped = keepShownSelection(rows, deselectedFixtures);
-    if (!rows.isEmpty()) {
-        QItemSelectionModel *selection = m_devicePanel->getTreeView()->selectionModel();
-        const QScopedValueRollback restoring(m_restoringSelection, true);
-        selection->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        selection->setCurrentIndex(rows.constFirst().topLeft(), QItemSelectionModel::NoUpdate);
-    }
-    if (!dropped)
-        return;
-    // Selected devices the tree no longer shows: their edits go with them.
-    if (ui->settingsPage->isActive())
-        ui->settingsPage->dropEditsOfLeftDevices();
-    const bool busy = isSelectionInActiveTask();
-    setPagesEnabled(!busy);
-    Q_EMIT signalDiscoveryOnSelectedActive(busy);
-    emitSelection(deselectedFixtures);
-    updateButtonBar(false);
-}
+// ------------------------------------------------------------------ busy state, pages, marks
 
-bool Solvane::keepShownSelection(QItemSelection &rows, QHash<QString, QList<quint64>> &deselectedFixtures)
+const DataSupply *Solvane::supplyOfLight(quint64 uid) const
 {
-    const QSortFilterProxyModel *proxy = m_devicePanel->getProxyModel();
-    QStringList shownInterfaces;
-    QList<std::pair<quint64, int>> shownPorts;
-    QList<quint64> shownLights;
-    // Each entry of the copy takes the first row that shows it.
-    const auto claim = [](auto &shown, const auto &entry, bool selected) {
-        if (!selected || shown.contains(entry))
-            return false;
-        shown.append(entry);
-        return true;
-    };
-    for (const QModelIndex &source : treeRows(proxy->sourceModel())) {
-        const QModelIndex row = proxy->mapFromSource(source);
-        bool claimed = false;
-        switch (row.isValid() ? rowType(source) : 0) {
-        case DeviceItemType::Network: {
-            const QString address = source.data(IpAddressRole).toString();
-            const auto entry = m_selectedNetworkInterfaces.constFind(address);
-            claimed = claim(shownInterfaces, address,
-                            entry != m_selectedNetworkInterfaces.cend()
-                                && entry->first == source.data(Qt::DisplayRole).toString());
-            break;
-        }
-        case DeviceItemType::DataSupply:
-        case DeviceItemType::Port: {
-            const std::pair<quint64, int> entry = supplyAndPortOf(source);
-            claimed = claim(shownPorts, entry, m_selectedDataSupplyPorts.contains(entry));
-            break;
-        }
-        case DeviceItemType::Fixture:
-            claimed = claim(shownLights, rowId(source), m_selectedLights.contains(rowId(source)));
-            break;
-        default:
-            break;
-        }
-        if (claimed)
-            rows.select(row, row);
-    }
-
-    for (quint64 uid : std::as_const(m_selectedLights)) {
-        const DataSupply *supply = supplyOfLight(uid);
-        if (!shownLights.contains(uid) && supply)
-            deselectedFixtures[supply->getIpAddress()].append(uid);
-    }
-    using Interface = QHash<QString, QPair<QString, QString>>::iterator;
-    const qsizetype droppedLights = m_selectedLights.removeIf([&](quint64 uid) { return !shownLights.contains(uid); });
-    const qsizetype droppedPorts = m_selectedDataSupplyPorts.removeIf(
-        [&](const std::pair<quint64, int> &entry) { return !shownPorts.contains(entry); });
-    const qsizetype droppedInterfaces = m_selectedNetworkInterfaces.removeIf(
-        [&](Interface entry) { return !shownInterfaces.contains(entry.key()); });
-    return droppedLights + droppedPorts + droppedInterfaces > 0;
+    const Light *light = m_mapModel->getLight(uid);
+    return light ? m_mapModel->getDataSupply(light->getDataSupplyUid()) : nullptr;
 }
 
 bool Solvane::isSelectionInActiveTask() const

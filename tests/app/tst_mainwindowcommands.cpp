@@ -8,6 +8,7 @@
 #include "devicemanagementwidget.h"
 #include "devicemodel.h"
 #include "devicesortfilterproxymodel.h"
+#include "filterwidget.h"
 #include "keypadseams.h"
 #include "effectspage.h"
 #include "lightsim.h"
@@ -323,6 +324,34 @@ private Q_SLOTS:
         QCOMPARE(hash.keys(), QStringList{kSupplyAAddress});
         QCOMPARE(toSet(hash.value(kSupplyAAddress)), QSet<quint64>({kLightA1, kLightA2}));
         QVERIFY(m_window->selectedLights().isEmpty());
+    }
+
+    // A filter row that hides a selected fixture (the proxy's rows are
+    // invalidated, and the tree's selection drops the row without telling)
+    // takes it out of the window's selection too, once the filter is
+    // applied; the light output hears of it.
+    void filterHidingASelectedFixtureTakesItOut()
+    {
+        ScriptedPrompter prompter;
+        click(rowOf(kLightA1));
+        click(rowOf(kSupplyA), Qt::ControlModifier);
+        QCOMPARE(m_window->selectedLights(), QList<quint64>{kLightA1});
+        QSignalSpy deselected(NetworkActivity::instance(), &NetworkActivity::forwardDeselectedFixturesForLightOutput);
+        DeviceManagementWidget *panel = m_window->devicePanel();
+        panel->handleFilterAdded(ItemTypeRole);
+        auto *values = panel->filterRows().first()->findChild<QComboBox *>(QStringLiteral("comboBoxFilterValues"));
+        QVERIFY(values);
+        const int supplies = values->findData(int(DeviceItemType::DataSupply));
+        QVERIFY(supplies >= 0);
+        values->setCurrentIndex(supplies);
+        QVERIFY(!rowOf(kLightA1).isValid());
+        QVERIFY(QTest::qWaitFor([this] { return m_window->selectedLights().isEmpty(); }, Lab::kWaitMs));
+        QCOMPARE(m_window->selectedDataSupplyPorts(), (QList<std::pair<quint64, int>>{{kSupplyA, -1}}));
+        QCOMPARE(treeSelection(), QList<quint64>{kSupplyA});
+        QCOMPARE(deselected.count(), 1);
+        using ByAddress = QHash<QString, QList<quint64>>;
+        QCOMPARE(deselected.first().first().value<ByAddress>(), (ByAddress{{kSupplyAAddress, {kLightA1}}}));
+        QVERIFY(prompter.unexpected().isEmpty());
     }
 
     void clickingSoleSelectedRowEmitsNothing()

@@ -1,7 +1,7 @@
 // The interface rows of the device tree in the main window, inside the lab:
 // the lab's interfaces in address order and the two fixed rows, refreshes
 // that keep selection and expansion, and a vanished address whose row goes
-// on the next refresh, and an interface whose address changes keeps its
+// on the next refresh (the selection of the rows that stay stays), and an interface whose address changes keeps its
 // row with the new address. Run once with two lab networks and once with none.
 #include "deviceitem.h"
 #include "logfile.h"
@@ -106,13 +106,22 @@ void TestNetworkEntries::rowsFollowInterfaces()
     QCOMPARE(selectedNames(), QStringList{QStringLiteral("lab1")});
     QVERIFY(tree->isExpanded(topRow(tree, QStringLiteral("lab0"))));
 
-    // The second network loses its address: its row goes on the next refresh.
+    // The second network loses its address: its row goes on the next
+    // refresh. The first network's row, selected, stays selected in the tree
+    // and in the window, although the view forgets its selection when a row
+    // goes.
+    const QModelIndex lab0 = topRow(tree, QStringLiteral("lab0"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(lab0).center());
+    QCOMPARE(selectedNames(), QStringList{QStringLiteral("lab0")});
+    QCOMPARE(window.selectedNetworks(), QStringList{qEnvironmentVariable("LAB_NET0_ADDR")});
     const QString address = qEnvironmentVariable("LAB_NET1_ADDR") + QStringLiteral("/24");
     QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("addr"), QStringLiteral("del"), address,
                                                       QStringLiteral("dev"), QStringLiteral("lab1")}),
              0);
     refresh->trigger();
     QCOMPARE(topRows(tree), QStringList{QStringLiteral("lab0")} + fixed);
+    QCOMPARE(selectedNames(), QStringList{QStringLiteral("lab0")});
+    QCOMPARE(window.selectedNetworks(), QStringList{qEnvironmentVariable("LAB_NET0_ADDR")});
     saveShot(dock, QStringLiteral("lab1-removed"));
 
     // The first network changes its address: its row stays, selected rows

@@ -7,49 +7,18 @@
 // before anything is sent or stored. Edits pending when the user picks other
 // fixtures in the tree: whatever the answer to the question, the page, the
 // tree and the header show one selection, and the next Apply writes to those
-// fixtures alone.
-#include "datasupply.h"
-#include "deviceitem.h"
-#include "light.h"
-#include "mapmodel.h"
-#include "notificationbanner.h"
-#include "propertylineedit.h"
-#include "propertyspinbox.h"
-#include "propertytext.h"
-#include "settingspage.h"
-#include "solvane.h"
-
-#include "labpeer.h"
-#include "mainwindowlab.h"
-#include "windowdriver.h"
-
-#include <QComboBox>
-#include <QItemSelectionModel>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTest>
-#include <QToolButton>
-#include <QtEndian>
-
-#include <algorithm>
+// fixtures alone. (Selection changes without a click: tst_selectionlab.)
+#include "settingspagelab.h"
 
 namespace {
 
-constexpr quint64 kSupplyUid = 0x00120001;
-constexpr int kFixtureCount = 4;
+using namespace SettingsPageLab;
+
 // The supply's gateway property: its memory-map token, and the value the
 // simulated supply starts with (shown as 0.0.0.0).
 constexpr quint16 kGatewayToken = 490;
 const QString kGatewayRow = QStringLiteral("Default Gateway");
 const QString kMaskRow = QStringLiteral("Subnet Mask");
-// The message type of a Set, whose body is the token, an unused 16-bit
-// field and the 32-bit value, little-endian, after the 12-byte header.
-const QString kSetType = QStringLiteral("Set");
-constexpr int kHeaderBytes = 12;
-constexpr int kSetBodyBytes = 8;
 // 10.0.0.1 as the supply keeps it: 10 in the least significant byte.
 constexpr quint32 kGatewayNumber = 1u << 24 | 10u;
 const QString kWholeGateway = QStringLiteral("10.0.0.1");
@@ -58,48 +27,17 @@ const QByteArray kWholeGatewayBody = QByteArray::fromHex(
     "ea 01"          // token 490: the gateway
     "00 00"          // unused
     "0a 00 00 01");  // 16777226: 10.0.0.1, first octet in the least significant byte
-// How long the record is watched for a Set that must not come: as long as an
-// apply waits between its writes.
-constexpr int kRefusedWatchMs = 3000;
-constexpr int kQuietMs = 1000;
-
-// The fixtures of the supply's first port, at DMX addresses that differ
-// (the page's "DMX Address" shows "--" for the three).
-const QList<quint64> kPortOneFixtures = {0x000D0001, 0x000D0002, 0x000D0003};
 constexpr quint64 kClickedFixture = 0x000D0002;
-const QString kDimmingCurveRow = QStringLiteral("Dimming Curve");
-// The fixtures keep their dimming curve in EEPROM byte 67, as the curve's
-// number in the property map.
-constexpr int kCurveEeprom = 67;
-const QHash<QString, int> kCurveNumbers = {{QStringLiteral("Linear"), 1}, {QStringLiteral("Tungsten"), 3}};
 // A DMX address no fixture takes: named by the banner, refused by Apply.
 const QString kRefusedAddress = QStringLiteral("-");
-// The answers to the question: its two buttons, and Escape.
-constexpr int kClearChanges = 0;
-constexpr int kApplyChanges = 1;
-constexpr int kEscape = -1;
-const QString kQuestionText = QStringLiteral(
-    "Changes made on devices (#) have not been applied and will be lost. Do you want to apply your changes?");
-
-struct SetRecord
-{
-    quint16 token = 0;
-    quint32 value = 0;
-    QByteArray body;
-};
 
 } // namespace
 
-class TestSettingsPageLab : public MainWindowLab::Fixture
+class TestSettingsPageLab : public SettingsPageLab::Fixture
 {
     Q_OBJECT
 
-public:
-    TestSettingsPageLab() : Fixture(kSupplyUid) {}
-
 private:
-    SettingsPage *settingsPage() const { return m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage")); }
-
     QLineEdit *rowEdit(const QString &name) const
     {
         PropertyWidget *row = settingsPage()->controllerRow(name);
@@ -107,40 +45,6 @@ private:
     }
 
     QLineEdit *gatewayEdit() const { return rowEdit(kGatewayRow); }
-
-    // The Sets the supply received, as their bytes say.
-    QList<SetRecord> sets() const
-    {
-        QList<SetRecord> found;
-        for (const QJsonObject &record : m_simulator->records()) {
-            if (record.value(QStringLiteral("dst")).toString() != supplyAddress()
-                || record.value(QStringLiteral("type_name")).toString() != kSetType)
-                continue;
-            const QByteArray datagram = QByteArray::fromHex(record.value(QStringLiteral("hex")).toString().toLatin1());
-            if (datagram.size() < kHeaderBytes + kSetBodyBytes)
-                continue;
-            SetRecord set;
-            set.body = datagram.mid(kHeaderBytes, kSetBodyBytes);
-            set.token = qFromLittleEndian<quint16>(set.body.constData());
-            set.value = qFromLittleEndian<quint32>(set.body.constData() + 4);
-            found.append(set);
-        }
-        return found;
-    }
-
-    // Datagrams still on their way from earlier steps settle before the
-    // record is cleared.
-    void settleAndClear()
-    {
-        QVERIFY(QTest::qWaitFor(
-            [this] {
-                const qsizetype before = m_simulator->records().size();
-                QTest::qWait(kQuietMs);
-                return m_simulator->records().size() == before;
-            },
-            Lab::kWaitMs));
-        m_simulator->clearRecords();
-    }
 
     QString refusal(const QString &typed, const QString &row = kGatewayRow) const
     {
@@ -151,71 +55,6 @@ private:
     {
         const DataSupply *supply = m_window->mapModel()->getDataSupply(kSupplyUid);
         return supply ? supply->getProperty(name) : QString();
-    }
-
-    QPushButton *button(const char *name) const { return m_window->findChild<QPushButton *>(QString::fromLatin1(name)); }
-
-    QModelIndex fixtureIndex(quint64 serial) const
-    {
-        const Light *light = m_window->mapModel()->findLightBySerialNumber(serial);
-        return light ? MainWindowLab::rowOf(m_window.get(), light->getUid()) : QModelIndex();
-    }
-
-    // The fixtures the tree shows selected, by serial, in ascending order.
-    QList<quint64> treeSelection() const
-    {
-        QList<quint64> serials;
-        const auto *sorted = m_window->devicePanel()->getProxyModel();
-        for (const QModelIndex &row : tree()->selectionModel()->selectedRows()) {
-            const QModelIndex source = sorted->mapToSource(row);
-            if (source.data(ItemTypeRole).toInt() != DeviceItemType::Fixture)
-                continue;
-            if (const Light *light = m_window->mapModel()->getLight(source.data(IdRole).toULongLong()))
-                serials << light->getSerialNumber();
-        }
-        std::sort(serials.begin(), serials.end());
-        return serials;
-    }
-
-    // What the header above the page says: the device's name and its
-    // serial (or the count of a selection).
-    QString header() const
-    {
-        return m_window->findChild<QLabel *>(QStringLiteral("labelDeviceName"))->text() + QLatin1Char('|')
-            + m_window->findChild<QLabel *>(QStringLiteral("labelDeviceId"))->text();
-    }
-
-    QString pageSerial() const { return settingsPage()->fixtureSerialRow()->value(); }
-
-    QSpinBox *dmxSpin() const { return settingsPage()->dmxAddressRow()->findChild<QSpinBox *>(QStringLiteral("spinBoxProperty")); }
-
-    QComboBox *dimmingCurve() const
-    {
-        PropertyWidget *row = settingsPage()->fixtureRow(kDimmingCurveRow);
-        return row && row->isVisible() ? row->findChild<QComboBox *>() : nullptr;
-    }
-
-    // The EEPROM bytes the supply was told to write into fixtures, by the
-    // fixture's serial, as "address=value".
-    QMap<quint64, QStringList> eepromWrites() const
-    {
-        QMap<quint64, QStringList> writes;
-        for (const EepromWrite &write : eepromWriteRecords())
-            writes[write.serial] << QStringLiteral("%1=%2").arg(write.address).arg(write.value);
-        return writes;
-    }
-
-    // Every device property write that reached the supply: Sets and EEPROM
-    // writes, told by kind.
-    QString writesReceived() const
-    {
-        QStringList texts;
-        const QMap<quint64, QStringList> eeprom = eepromWrites();
-        for (auto it = eeprom.cbegin(); it != eeprom.cend(); ++it)
-            texts << QStringLiteral("%1: %2").arg(it.key(), 8, 16, QLatin1Char('0')).arg(it.value().join(u' '));
-        for (const SetRecord &set : sets())
-            texts << QStringLiteral("Set %1=%2").arg(set.token).arg(set.value);
-        return texts.join(QStringLiteral("; "));
     }
 
     // Watches the supply's record for the time a refused edit is given, then
@@ -247,40 +86,6 @@ private:
         afterApply = banner->isVisible() ? banner->text() : QString();
     }
 
-    // The three fixtures of the first port selected in the tree (a click,
-    // then Ctrl+clicks), their properties read (Alt+D), the page clean.
-    void selectPortOneFixtures()
-    {
-        step(QStringLiteral("select-three"));
-        click(fixtureIndex(kPortOneFixtures.at(0)));
-        for (qsizetype i = 1; i < kPortOneFixtures.size(); ++i)
-            click(fixtureIndex(kPortOneFixtures.at(i)), Qt::ControlModifier);
-        QCOMPARE(treeSelection(), kPortOneFixtures);
-        const qsizetype before = m_started.count();
-        press(Qt::Key_D);
-        QVERIFY(QTest::qWaitFor([&] { return m_started.count() > before; }, Lab::kWaitMs));
-        QVERIFY(waitForTasks());
-        QVERIFY(QTest::qWaitFor([this] { return dimmingCurve() != nullptr; }, Lab::kWaitMs));
-        QCOMPARE(pageSerial(), SettingsPage::kMultiple);
-        QCOMPARE(dmxSpin()->text(), SettingsPage::kNoValue);
-        QVERIFY(!settingsPage()->hasModifiedProperties());
-    }
-
-    // Picks a dimming curve other than the one shown with the arrow keys on
-    // the combo box; the name picked.
-    QString pickOtherDimmingCurve()
-    {
-        QComboBox *combo = dimmingCurve();
-        if (!combo)
-            return {};
-        const QString name = combo->currentText() == QLatin1String("Tungsten") ? QStringLiteral("Linear")
-                                                                               : QStringLiteral("Tungsten");
-        const Qt::Key key = combo->findText(name) > combo->currentIndex() ? Qt::Key_Down : Qt::Key_Up;
-        for (int i = 0; i < combo->count() && combo->currentText() != name; ++i)
-            QTest::keyClick(combo, key);
-        return combo->currentText() == name ? name : QString();
-    }
-
     // Types a DMX address the fixtures cannot take and leaves the field: the
     // banner names it and it stays pending.
     void typeRefusedAddress()
@@ -291,29 +96,6 @@ private:
         QCOMPARE(spin->text(), kRefusedAddress);
         QCOMPARE(settingsPage()->banner()->text(),
                  SettingsPage::kInvalidValueText.arg(SettingsPage::kDmxAddress, kRefusedAddress));
-    }
-
-    // The supply was told to write `curve` into the fixtures `serials` (its
-    // one EEPROM byte each) and nothing else: no other byte, fixture or Set.
-    void expectCurveWrites(const QList<quint64> &serials, const QString &curve) const
-    {
-        QMap<quint64, QStringList> expected;
-        for (quint64 serial : serials)
-            expected.insert(serial, {QStringLiteral("%1=%2").arg(kCurveEeprom).arg(kCurveNumbers.value(curve))});
-        QVERIFY2(eepromWrites() == expected && sets().isEmpty(), qPrintable(writesReceived()));
-    }
-
-    // Applies with the window's Apply button and waits until the writes
-    // have reached the supply.
-    void applyAndWait()
-    {
-        QPushButton *apply = button("pushButtonApply");
-        QVERIFY(apply->isVisible());
-        QTest::mouseClick(apply, Qt::LeftButton);
-        QVERIFY2(QTest::qWaitFor([this] { return !eepromWrites().isEmpty(); }, Lab::kWaitMs * 2),
-                 qPrintable(describeRecords()));
-        QVERIFY(waitForTasks());
-        QTest::qWait(kQuietMs);
     }
 
 private Q_SLOTS:
@@ -412,6 +194,50 @@ private Q_SLOTS:
         QCOMPARE(written.first().body.toHex(' '), body.toHex(' '));
         QCOMPARE(gateway->text(), shown);
         saveShot(m_window.get(), QStringLiteral("gateway-%1-sent").arg(tag));
+    }
+
+    // A port of the supply chosen in the tree while an edit of the supply is
+    // pending still names the device the edit was made for: no question, the
+    // page keeps the edit, and Apply writes it to the supply.
+    void aPortOfTheEditedSupplyKeepsTheEdit()
+    {
+        step(QStringLiteral("port-of-edited-supply"));
+        click(supplyIndex());
+        QVERIFY(QTest::qWaitFor([this] { return gatewayEdit() != nullptr; }, Lab::kWaitMs));
+        QVERIFY(WindowDriver::activate(m_window.get()));
+        settleAndClear();
+        QLineEdit *gateway = gatewayEdit();
+        const QString typed = QStringLiteral("10.0.0.3");
+        WindowDriver::clickAndType(gateway, typed);
+        QTest::keyClick(gateway, Qt::Key_Tab);
+        QVERIFY(settingsPage()->hasModifiedProperties());
+        const qsizetype asked = m_prompter->asked().size();
+        QModelIndex port;
+        for (int row = 0; row < proxy()->rowCount(supplyIndex()); ++row) {
+            if (proxy()->index(row, 0, supplyIndex()).data(IdRole).toInt() == 0)
+                port = proxy()->index(row, 0, supplyIndex());
+        }
+        click(port);
+        QCOMPARE(m_window->selectedDataSupplyPorts(), (QList<std::pair<quint64, int>>{{kSupplyUid, 0}}));
+        QTest::qWait(kQuietMs);
+        QCOMPARE(m_prompter->asked().size(), asked);
+        QVERIFY(m_prompter->unexpected().isEmpty());
+        QVERIFY(settingsPage()->hasModifiedProperties());
+        QCOMPARE(gatewayEdit(), gateway);
+        QCOMPARE(gateway->text(), typed);
+        QVERIFY(button("pushButtonApply")->isVisible());
+        saveShot(m_window.get(), QStringLiteral("port-of-edited-supply"));
+        QTest::mouseClick(button("pushButtonApply"), Qt::LeftButton);
+        QVERIFY2(QTest::qWaitFor([this] { return !sets().isEmpty(); }, Lab::kWaitMs), qPrintable(describeRecords()));
+        QVERIFY(waitForTasks());
+        const QList<SetRecord> written = sets();
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().token, kGatewayToken);
+        QCOMPARE(written.first().value, 3u << 24 | 10u);
+        QVERIFY(!settingsPage()->hasModifiedProperties());
+        // The supply row again, for the tests that follow.
+        click(supplyIndex());
+        QVERIFY(QTest::qWaitFor([this] { return gatewayEdit() != nullptr; }, Lab::kWaitMs));
     }
 
     // The supply keeps its mask as a number: a dotted mask, which the write
@@ -614,43 +440,6 @@ private Q_SLOTS:
         saveShot(m_window.get(), QStringLiteral("fixtures-alone-written"));
         expectCurveWrites(kPortOneFixtures, alone);
         QCOMPARE(curves(), QStringList({before.first(), alone, alone, alone}));
-    }
-
-    // The selected fixtures leave the tree while an edit is pending (their
-    // network went away, as the interface scan removes it): no question is
-    // asked inside the tree's change, the edit goes with its devices and the
-    // banner says so, the page, the tree and the window's selection hold
-    // nothing, and nothing is written. Runs last: the network row is gone
-    // afterwards.
-    void rowsLeavingTheTreeTakeTheirEdits()
-    {
-        selectPortOneFixtures();
-        if (QTest::currentTestFailed())
-            return;
-        step(QStringLiteral("rows-leave"));
-        QVERIFY(WindowDriver::activate(m_window.get()));
-        settleAndClear();
-        QVERIFY(!pickOtherDimmingCurve().isEmpty());
-        QVERIFY(settingsPage()->hasModifiedProperties());
-        const qsizetype asked = m_prompter->asked().size();
-        QModelIndex top = fixtureIndex(kClickedFixture);
-        while (top.parent().isValid())
-            top = top.parent();
-        const QString network = top.data(Qt::DisplayRole).toString();
-        QVERIFY(m_window->devicePanel()->getDeviceModel()->removeNetworkInterface(network));
-        tree()->reset();
-        saveShot(m_window.get(), QStringLiteral("rows-left"));
-        QCOMPARE(m_prompter->asked().size(), asked);
-        QVERIFY(m_prompter->unexpected().isEmpty());
-        QVERIFY(!settingsPage()->hasModifiedProperties());
-        QVERIFY(settingsPage()->banner()->isVisible());
-        QCOMPARE(settingsPage()->banner()->text(), SettingsPage::kEditsDroppedText);
-        QVERIFY(tree()->selectionModel()->selectedRows().isEmpty());
-        QVERIFY(m_window->selectedLights().isEmpty());
-        QVERIFY(!button("pushButtonApply")->isVisible());
-        QTest::qWait(kRefusedWatchMs);
-        QVERIFY(waitForTasks());
-        QCOMPARE(writesReceived(), QString());
     }
 };
 

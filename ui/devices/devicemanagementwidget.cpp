@@ -16,6 +16,7 @@
 #include "networkactivity.h"
 #include "searchwidget.h"
 #include "sortwidget.h"
+#include "treechangewatch.h"
 #include "uideviceslog.h"
 
 #include <QAction>
@@ -197,7 +198,11 @@ void DeviceManagementWidget::setUpDeviceTree()
     m_proxyModel = new DeviceSortFilterProxyModel(this);
     m_proxyModel->setRecursiveFilteringEnabled(true);
     m_proxyModel->setDynamicSortFilter(true);
+    // Hears of the proxy's changes before the tree's selection model does,
+    // and of their ends after it.
+    m_treeChanges = new TreeChangeWatch(m_proxyModel, this);
     m_treeView->setModel(m_proxyModel);
+    m_treeChanges->watchEnds();
     m_treeDelegate = new DeviceTreeViewDelegate(m_treeView);
     m_treeView->setItemDelegate(m_treeDelegate);
     m_proxyModel->setSourceModel(m_deviceModel);
@@ -540,36 +545,50 @@ void DeviceManagementWidget::handleTreeCountChanged()
     m_resultCounter->scheduleRecount();
 }
 
+// The rows replace the selection in one change, so whoever reads the
+// selection reads it once, not once per row.
 void DeviceManagementWidget::selectDevices(const QSet<quint64> &ids)
 {
     const QSignalBlocker blocker(this);
-    QItemSelectionModel *selection = m_treeView->selectionModel();
-    selection->clearSelection();
+    QItemSelection rows;
     for (quint64 id : ids) {
         const QModelIndex index = m_proxyModel->mapFromSource(m_deviceModel->findIndexById(id));
         if (index.isValid())
-            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            rows.select(index, index);
     }
+    m_treeView->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void DeviceManagementWidget::selectPort(quint64 id, quint8 port)
 {
     const QSignalBlocker blocker(this);
-    QItemSelectionModel *selection = m_treeView->selectionModel();
-    selection->clearSelection();
+    QItemSelection rows;
     const QModelIndex device = m_deviceModel->findIndexById(id);
-    if (!device.isValid() || port == 0)
-        return;
     // Port rows carry their 0-based port index as id; a supply lists only
     // the ports it uses, so the row is found by id, not by position.
-    for (int row = 0; row < m_deviceModel->rowCount(device); ++row) {
+    for (int row = 0; device.isValid() && port != 0 && row < m_deviceModel->rowCount(device); ++row) {
         const QModelIndex child = m_deviceModel->index(row, 0, device);
         if (child.data(IdRole).toULongLong() == quint64(port - 1)) {
-            selection->select(m_proxyModel->mapFromSource(child),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            return;
+            const QModelIndex shown = m_proxyModel->mapFromSource(child);
+            if (shown.isValid())
+                rows.select(shown, shown);
+            break;
         }
     }
+    m_treeView->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void DeviceManagementWidget::clearSearchAndFilters()
+{
+    m_searchWidget->clearSearch();
+    for (FilterWidget *row : std::as_const(m_filterRows)) {
+        m_proxyModel->removeRoleFilter(row->getRole());
+        row->clearSelection();
+    }
+    if (m_filterRows.isEmpty())
+        return;
+    refreshFilterValueLists();
+    m_resultCounter->scheduleRecount();
 }
 
 void DeviceManagementWidget::markSelectionModified()

@@ -24,6 +24,7 @@ class QAction;
 class QTreeView;
 class SearchWidget;
 class SortWidget;
+class TreeChangeWatch;
 
 // The devices panel in the main window's dock: the search field, the filter
 // rows, the sort bar, the device tree and, below it, the list of running
@@ -73,6 +74,12 @@ public:
     // a network row, an inactive row or while a USB device is selected.
     QList<QAction *> contextMenuActions() const;
     void showContextMenu();
+    // Structure changes of the tree (its proxy's rows and layout), as the
+    // tree's selection sees them.
+    TreeChangeWatch *treeChanges() const { return m_treeChanges; }
+    // Shows every row again: the search field emptied, every filter row's
+    // choice cleared.
+    void clearSearchAndFilters();
     void selectDevices(const QSet<quint64> &ids);
     void selectPort(quint64 id, quint8 port);
     void markSelectionModified();
@@ -161,6 +168,7 @@ private:
     QTreeView *m_activityView = nullptr;
     DeviceModel *m_deviceModel = nullptr;
     DeviceSortFilterProxyModel *m_proxyModel = nullptr;
+    TreeChangeWatch *m_treeChanges = nullptr;
     DeviceTreeViewDelegate *m_treeDelegate = nullptr;
     DeviceResultCounter *m_resultCounter = nullptr;
     QAction *m_readPropertiesAction = nullptr;

@@ -9,7 +9,6 @@
 
 #include <QDataStream>
 #include <QMimeData>
-#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -171,7 +170,6 @@ bool DeviceModel::removeRows(int row, int count, const QModelIndex &parent)
     DeviceItem *parentItem = itemFromIndex(parent);
     if (row < 0 || count < 1 || row + count > parentItem->childCount())
         return false;
-    const QScopedValueRollback leaving(m_rowsLeaving, true);
     beginRemoveRows(parent, row, row + count - 1);
     for (int i = row; i < row + count; ++i)
         indexSubtree(parentItem->child(i), false);
@@ -218,12 +216,18 @@ QModelIndex DeviceModel::findIndexById(quint64 id) const
     return indexOfItem(firstInTreeOrder(*it));
 }
 
+// Light changes never touch supply rows, nor supply changes fixture rows.
 QModelIndex DeviceModel::findFixtureIndex(quint64 uid) const
 {
     const auto it = m_itemsById.constFind(uid);
     if (it == m_itemsById.constEnd())
         return {};
     return indexOfItem(firstInTreeOrder(*it, DeviceItemType::Fixture));
+}
+
+QModelIndex DeviceModel::findSupplyIndex(quint64 uid) const
+{
+    return indexOfItem(findSupplyItem(uid));
 }
 
 bool DeviceModel::isDataSupplyRow(const QModelIndex &index) const
@@ -457,7 +461,6 @@ void DeviceModel::handleClearModel(QString networkName)
     DeviceItem *network = findNetworkItem(networkName);
     if (!network)
         return;
-    const QScopedValueRollback leaving(m_rowsLeaving, true);
     beginResetModel();
     if (network->getType() == DeviceItemType::Network) {
         for (DeviceItem *child : network->children())

@@ -55,9 +55,6 @@ public:
     MapModel *mapModel() const;
     void addNetworkInterface(const QString &name, const QString &address, const QString &subnetMask);
     bool removeNetworkInterface(const QString &name);
-    // True while rows leave the model (removed, or the model reset): a
-    // selection change the views report meanwhile is none of the user's.
-    bool rowsLeaving() const { return m_rowsLeaving; }
     void addDataSupply(const QString &networkName, quint64 uid, const QString &name, const QString &serialNumber,
                        const QString &ipAddress, const QString &firmwareVersion);
     void addFixture(quint64 supplyUid, quint64 lightUid, quint8 port, const QString &name,
@@ -66,6 +63,11 @@ public:
 
     // The supply or fixture row carrying the uid; invalid when none does.
     QModelIndex findIndexById(quint64 id) const;
+    // The fixture row of a light uid, the supply row of a supply uid:
+    // invalid when none does (a row of the other kind carrying the same
+    // number is never taken).
+    QModelIndex findFixtureIndex(quint64 uid) const;
+    QModelIndex findSupplyIndex(quint64 uid) const;
     bool isDataSupplyRow(const QModelIndex &index) const;
     bool isPortRow(const QModelIndex &index) const;
     bool isFixtureRow(const QModelIndex &index) const;
@@ -86,8 +88,6 @@ public Q_SLOTS:
 
 private:
     QModelIndex indexOfItem(DeviceItem *item) const;
-    // The fixture row of a light uid: light changes never touch supply rows.
-    QModelIndex findFixtureIndex(quint64 uid) const;
     DeviceItem *findNetworkItem(const QString &name) const;
     DeviceItem *findSupplyItem(quint64 uid) const;
     DeviceItem *findPortItem(DeviceItem *supply, const QString &portName) const;
@@ -101,7 +101,6 @@ private:
     QPointer<MapModel> m_mapModel;
     // uid -> supply and fixture rows carrying it, in the order they came.
     QHash<quint64, QList<DeviceItem *>> m_itemsById;
-    bool m_rowsLeaving = false;
 };
 
 // The number of rows two levels below parent: the sum of rowCount of every

@@ -87,6 +87,11 @@ void SearchWidget::onSearchTextChanged()
 
 void SearchWidget::onSearchClear()
 {
+    clearSearch();
+}
+
+void SearchWidget::clearSearch()
+{
     m_lineEditSearch->clear();
 }
 

@@ -26,6 +26,8 @@ public:
 
     // Offers the role's filter in the menu again (its row was removed).
     void showFilterOption(int role);
+    // Empties the search field, as its clear button does.
+    void clearSearch();
 
 Q_SIGNALS:
     void signalSearchTextChanged(QString searchText);

@@ -167,6 +167,13 @@ public:
     // reloaded), so there is no selection to keep them on.
     void dropEditsOfLeftDevices();
     void hideNotificationBanner();
+    // The devices the page shows, and its pending edits are for: lights
+    // and supplies by uid.
+    QList<quint64> selectedLightUids() const { return m_selectedLightUids; }
+    QList<quint64> selectedSupplyUids() const { return m_selectedSupplyUids; }
+    // Whether a selection (as the main window hands it over) names the
+    // devices the page shows.
+    bool showsDevices(const QList<quint64> &lights, const QList<QPair<quint64, int>> &supplyPorts) const;
     // The one check of a value as its field shows it: the banner, the
     // network mode row and Apply all ask it, and it refuses every value the
     // device write would refuse, and every edit of a selection whose devices
@@ -273,6 +280,11 @@ private:
     void restrictModeItems(const QString &name);
     void showStartupChannelRows(bool keepPendingEdits = false);
     void rebuildSelection(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts);
+    // The page's devices of a selection: the stand-alone lights and the
+    // supplies the model knows, each once; whether a light hangs on a supply
+    // of "CA Out" ports only.
+    void devicesOf(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts,
+                   QList<quint64> &lights, QList<quint64> &supplies, bool &caPortLight) const;
     QList<Light *> orderedLights() const;
     QList<DataSupply *> orderedSupplies() const;
     DataSupply *supplyOf(const Light *light) const;
@@ -389,6 +401,9 @@ private:
     QList<quint64> m_selectedSupplyUids;
     DevicesHash_T m_devices;
     bool m_applying = false;
+    // Pending edits were dropped with their devices: the page's rebuild for
+    // the selection that follows keeps saying so.
+    bool m_editsDroppedUntold = false;
     NetworkInterfaceWidget *m_networkPanel = nullptr;
     AddDevicesWindow *m_addDevicesWindow = nullptr;
 };

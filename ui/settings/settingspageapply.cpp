@@ -980,6 +980,7 @@ void SettingsPage::dropEditsOfLeftDevices()
         return;
     discardEdits();
     showTimedBanner(kEditsDroppedText, kInvalidBannerMs);
+    m_editsDroppedUntold = true;
 }
 
 bool SettingsPage::checkForUnsavedChanges()

@@ -108,7 +108,15 @@ void SettingsPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
     m_form->addDevicesArea->hide();
     m_form->propertiesArea->show();
     setNetworkPanelVisible(false);
-    if (!m_active || !checkForUnsavedChanges())
+    const bool tellEditsDropped = std::exchange(m_editsDroppedUntold, false);
+    if (!m_active)
+        return;
+    // The selection still names the devices the pending edits are for (a
+    // port of the supply chosen in its place, a network row beside them):
+    // the page keeps its rows and the edits.
+    if (hasModifiedProperties() && showsDevices(selectedLights, selectedDataSupplyPorts))
+        return;
+    if (!checkForUnsavedChanges())
         return;
     rebuildSelection(selectedLights, selectedDataSupplyPorts);
     if (!m_selectedLightUids.isEmpty()) {
@@ -125,27 +133,54 @@ void SettingsPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
             setNetworkPanelVisible(true);
         }
     }
+    // The rebuild for the devices left after some went with their edits
+    // does not take the message away.
+    if (tellEditsDropped)
+        showTimedBanner(kEditsDroppedText, kInvalidBannerMs);
 }
 
 void SettingsPage::rebuildSelection(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts)
 {
-    m_selectedLightUids.clear();
-    m_selectedSupplyUids.clear();
-    m_caPortLightSelected = false;
+    devicesOf(lightUids, supplyPorts, m_selectedLightUids, m_selectedSupplyUids, m_caPortLightSelected);
+}
+
+void SettingsPage::devicesOf(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts,
+                             QList<quint64> &lights, QList<quint64> &supplies, bool &caPortLight) const
+{
+    lights.clear();
+    supplies.clear();
+    caPortLight = false;
     if (!m_mapModel)
         return;
+    QSet<quint64> seen;
     for (quint64 uid : lightUids) {
         Light *light = m_mapModel->getLight(uid);
-        if (!light || !light->hasNoNodeId() || m_selectedLightUids.contains(uid))
+        if (!light || !light->hasNoNodeId() || seen.contains(uid))
             continue;
         if (DataSupply *supply = supplyOf(light); supply && supply->allPortsType3())
-            m_caPortLightSelected = true;
-        m_selectedLightUids.append(uid);
+            caPortLight = true;
+        lights.append(uid);
+        seen.insert(uid);
     }
+    seen.clear();
     for (const auto &pair : supplyPorts) {
-        if (m_mapModel->getDataSupply(pair.first) && !m_selectedSupplyUids.contains(pair.first))
-            m_selectedSupplyUids.append(pair.first);
+        if (m_mapModel->getDataSupply(pair.first) && !seen.contains(pair.first)) {
+            supplies.append(pair.first);
+            seen.insert(pair.first);
+        }
     }
+}
+
+bool SettingsPage::showsDevices(const QList<quint64> &lights, const QList<QPair<quint64, int>> &supplyPorts) const
+{
+    QList<quint64> lightUids;
+    QList<quint64> supplyUids;
+    bool caPortLight = false;
+    devicesOf(lights, supplyPorts, lightUids, supplyUids, caPortLight);
+    const auto same = [](const QList<quint64> &a, const QList<quint64> &b) {
+        return a.size() == b.size() && QSet<quint64>(a.cbegin(), a.cend()) == QSet<quint64>(b.cbegin(), b.cend());
+    };
+    return same(lightUids, m_selectedLightUids) && same(supplyUids, m_selectedSupplyUids);
 }
 
 void SettingsPage::refreshCurrentPage()

@@ -12,6 +12,7 @@
 #include "modelcheck.h"
 #include "programlook.h"
 #include "screenshot.h"
+#include "treechangewatch.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void contextActions();
     void rightClickReportsSecondClickOnRow();
     void selectDevicesAndPorts();
+    void treeChangesFrameTheirSelectionChanges();
+    void clearSearchAndFiltersShowsEveryRow();
     void addressableState();
     void networkRowsMatchWholeNames();
     void deviceState();
@@ -382,11 +385,18 @@ void TestDeviceManagementWidget::rightClickReportsSecondClickOnRow()
 void TestDeviceManagementWidget::selectDevicesAndPorts()
 {
     Panel panel;
+    // Each replaces the selection in one change, which its readers read once.
+    QSignalSpy changes(panel.tree()->selectionModel(), &QItemSelectionModel::selectionChanged);
     panel.widget.selectDevices({kSupply, 101, 0xDEAD});
+    QCOMPARE(changes.count(), 1);
     QStringList names = panel.selectedNames();
     names.sort();
     QCOMPARE(names, (QStringList{QStringLiteral("Cove 1"), QStringLiteral("Supply")}));
+    panel.widget.selectPort(kSupply, 2);
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(panel.selectedNames(), QStringList{QStringLiteral("Port 2")});
     panel.widget.selectPort(kSupply, 0);
+    QCOMPARE(changes.count(), 3);
     QCOMPARE(panel.selectedNames(), QStringList{});
     panel.widget.selectPort(kSupply, 4);
     QCOMPARE(panel.selectedNames(), QStringList{});
@@ -401,6 +411,88 @@ void TestDeviceManagementWidget::selectDevicesAndPorts()
     panel.widget.selectPort(kSupply, 2);
     panel.widget.markSelectionModified();
     QVERIFY(panel.widget.getDeviceModel()->findIndexById(kSupply).data(ModifiedRole).toBool());
+}
+
+// The tree's selection changes a click makes come outside any change of the
+// tree's rows; those a search, a deleted light or a cleared network make
+// come inside one, and the watch tells each change's end once, after the
+// selection model is done with it (a reset as a reset).
+void TestDeviceManagementWidget::treeChangesFrameTheirSelectionChanges()
+{
+    Panel panel;
+    const TreeChangeWatch *watch = panel.widget.treeChanges();
+    QList<bool> insideChange;
+    QObject::connect(panel.tree()->selectionModel(), &QItemSelectionModel::selectionChanged, &panel.widget,
+                     [&] { insideChange << watch->isChanging(); });
+    QSignalSpy starting(watch, &TreeChangeWatch::changeStarting);
+    QSignalSpy finished(watch, &TreeChangeWatch::changeFinished);
+    QSignalSpy resets(watch, &TreeChangeWatch::resetStarting);
+    // What the tree shows selected when each change has finished.
+    QList<QStringList> selectedAtEnd;
+    QObject::connect(watch, &TreeChangeWatch::changeFinished, &panel.widget,
+                     [&] { selectedAtEnd << panel.selectedNames(); });
+
+    QTest::mouseClick(panel.tree()->viewport(), Qt::LeftButton, {}, panel.tree()->visualRect(panel.row(101)).center());
+    QTest::mouseClick(panel.tree()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      panel.tree()->visualRect(panel.row(200)).center());
+    QCOMPARE(insideChange, (QList<bool>{false, false}));
+    QCOMPARE(starting.count(), 0);
+    QVERIFY(!watch->isChanging());
+
+    // A search that hides "Cove 1" (and rows under both supplies).
+    panel.search(QStringLiteral("Wash"));
+    QVERIFY(!watch->isChanging());
+    QVERIFY(insideChange.size() > 2);
+    QVERIFY(!insideChange.mid(2).contains(false));
+    QVERIFY(starting.count() > 0);
+    QCOMPARE(finished.count(), starting.count());
+    QCOMPARE(panel.selectedNames(), QStringList{QStringLiteral("Wash")});
+    QCOMPARE(selectedAtEnd.last(), QStringList{QStringLiteral("Wash")});
+    panel.search(QString());
+    QCOMPARE(panel.selectedNames(), QStringList{QStringLiteral("Wash")});
+
+    // The selected light deleted from the map.
+    const qsizetype before = insideChange.size();
+    panel.map.deleteLight(200);
+    QVERIFY(!watch->isChanging());
+    QVERIFY(insideChange.size() > before);
+    QVERIFY(!insideChange.mid(before).contains(false));
+    QCOMPARE(finished.count(), starting.count());
+    QVERIFY(!finished.last().first().toBool());
+    QCOMPARE(panel.selectedNames(), QStringList{});
+
+    // A network's rows cleared: a reset.
+    panel.tree()->selectionModel()->select(panel.row(kSupply),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    panel.widget.getDeviceModel()->handleClearModel(kNetwork);
+    QCOMPARE(resets.count(), 1);
+    QVERIFY(finished.last().first().toBool());
+    QCOMPARE(finished.count(), starting.count());
+    QVERIFY(!watch->isChanging());
+}
+
+// Rows a search and a filter row hide come back: the field emptied, the
+// row's choice cleared, the row itself kept.
+void TestDeviceManagementWidget::clearSearchAndFiltersShowsEveryRow()
+{
+    Panel panel;
+    const QStringList everything = shownNames(*panel.widget.getProxyModel());
+    panel.widget.getDeviceModel()->setData(panel.widget.getDeviceModel()->findIndexById(kSecondSupply),
+                                           DeviceState::NotConfigurable, DeviceStateRole);
+    panel.widget.handleFilterAdded(DeviceStateRole);
+    auto *combo = panel.widget.filterRows().first()->findChild<QComboBox *>(QStringLiteral("comboBoxFilterValues"));
+    QVERIFY(combo);
+    combo->setCurrentIndex(combo->findData(DeviceState::NotConfigurable));
+    panel.search(QStringLiteral("Spar"));
+    panel.widget.expandAll();
+    QCOMPARE(shownNames(*panel.widget.getProxyModel()), (QStringList{kNetwork, QStringLiteral("Sparse")}));
+    panel.widget.clearSearchAndFilters();
+    panel.widget.expandAll();
+    QCOMPARE(panel.widget.findChild<QLineEdit *>(QStringLiteral("lineEditSearch"))->text(), QString());
+    QCOMPARE(panel.widget.filterRows().size(), 1);
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(panel.widget.getProxyModel()->roleFilterCount(), 0);
+    QCOMPARE(shownNames(*panel.widget.getProxyModel()), everything);
 }
 
 void TestDeviceManagementWidget::addressableState()
