@@ -172,6 +172,12 @@ void ZvCommandDiscoverControllers::handleControllerReply(QNetworkReply *reply)
         reply->deleteLater();
 
     if (failed) {
+        // For whoever reads the log: a controller printed OFFLINE because its
+        // answer came too late, or because the request failed.
+        qCDebug(lcCli).noquote() << "Pharos controller at" << address << "not named:"
+                                 << (reply->error() == QNetworkReply::OperationCanceledError
+                                         ? QStringLiteral("no answer within %1 ms").arg(kNameTimeoutMs)
+                                         : reply->errorString());
         if (m_pendingRequests <= 0)
             return;
         if (publishOfflineAt(address))

@@ -9,10 +9,12 @@
 #include "devicemodel.h"
 #include "devicesortfilterproxymodel.h"
 #include "labpeer.h"
+#include "lightcontroltask.h"
 #include "logfile.h"
 #include "networkactivity.h"
 #include "screenshot.h"
 #include "scriptedprompter.h"
+#include "sequencenumbergenerator.h"
 #include "solvane.h"
 #include "solvaneresources.h"
 #include "solvaneversion.h"
@@ -34,6 +36,8 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -74,6 +78,75 @@ inline double recordTime(const QJsonObject &record)
 inline double now()
 {
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+// A point in the light-control task's work, taken on the task's thread after
+// it has handled every request handed to it before the mark was asked for:
+// a sequence number drawn there, the wall-clock time in seconds (the
+// simulator's clock) and the interval of the task's frame timer. The task
+// writes each frame to the socket on its own thread as it handles a request
+// or a tick of its timer, numbering it from the same counter, so the frames
+// sent before the mark carry lower numbers than it and every later frame a
+// higher one, however late the task got to them. The mark comes back to the
+// test's thread behind everything the task signalled before it, and
+// `counted` is what the caller's count gave at that point.
+struct TaskMark
+{
+    quint32 sequence = 0;
+    double time = 0;
+    int frameInterval = 0;
+    qsizetype counted = 0;
+    bool isValid() const { return sequence != 0; }
+};
+
+// The mark of the light-control task now; invalid when it did not come back
+// within the wait. `count`, if given, runs on the test's thread when the mark
+// comes back (never after this returns).
+inline TaskMark markLightControl(const std::function<qsizetype()> &count = {})
+{
+    LightControlTask *task = NetworkActivity::instance()->lightControlTask();
+    if (!task)
+        return {};
+    struct State
+    {
+        TaskMark mark;
+        bool back = false;
+        bool abandoned = false;
+        std::function<qsizetype()> count;
+    };
+    auto state = std::make_shared<State>();
+    state->count = count;
+    QObject *testThread = QCoreApplication::instance();
+    QMetaObject::invokeMethod(
+        task,
+        [task, state, testThread] {
+            TaskMark taken;
+            taken.sequence = SequenceNumberGenerator::instance().next();
+            taken.time = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+            taken.frameInterval = task->frameTimerInterval();
+            QMetaObject::invokeMethod(
+                testThread,
+                [state, taken] {
+                    if (state->abandoned)
+                        return;
+                    state->mark = taken;
+                    if (state->count)
+                        state->mark.counted = state->count();
+                    state->back = true;
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    if (!QTest::qWaitFor([&] { return state->back; }, Lab::kWaitMs)) {
+        state->abandoned = true;
+        return {};
+    }
+    return state->mark;
+}
+
+inline quint32 recordSequence(const QJsonObject &record)
+{
+    return quint32(record.value(QStringLiteral("sequence")).toDouble());
 }
 
 // A light-data datagram the simulator recorded: DMX out or port out.
@@ -225,16 +298,25 @@ protected:
         return texts.join(QStringLiteral(", ")) + QStringLiteral("; last frame ") + lastFrame;
     }
 
-    // When light-data frames to the supply carrying `value` at `channel`
-    // were recorded.
-    QList<double> frameTimesWithValue(int channel, int value) const
+    // The light-data frames to the supply carrying `value` at `channel`, as
+    // recorded.
+    QList<QJsonObject> framesWithValue(int channel, int value) const
     {
-        QList<double> times;
+        QList<QJsonObject> frames;
         for (const QJsonObject &record : m_simulator->records()) {
             if (record.value(QStringLiteral("dst")).toString() == supplyAddress()
                 && frameValue(record, channel) == value)
-                times << recordTime(record);
+                frames << record;
         }
+        return frames;
+    }
+
+    // When those frames were recorded.
+    QList<double> frameTimesWithValue(int channel, int value) const
+    {
+        QList<double> times;
+        for (const QJsonObject &record : framesWithValue(channel, value))
+            times << recordTime(record);
         return times;
     }
 
@@ -331,25 +413,36 @@ protected:
         return m_started.count() - before;
     }
 
-    // A page that sent light data was left at `left`: a read of the supply,
-    // whose requests the simulator records too, shows the record was watched
-    // for longer than `stopSeconds` after it, and no frame of `frameTimes`
-    // (the light data of the page, as the record has it) came later.
-    void expectNoFrameAfterLeaving(const std::function<QList<double>()> &frameTimes, double left,
-                                   double stopSeconds)
+    // A page that sent light data was left. Every frame the page had the
+    // light-control task send left before the task handled the change of
+    // page, and none may leave after it: no record of `frames` (the light
+    // data of the page) carries a higher sequence number than the task's
+    // mark taken once it had handled everything asked of it until now. A
+    // read of the supply, whose requests the simulator records too, then
+    // shows the record was watched for longer than `watchSeconds` after the
+    // mark. However late the task gets to its requests, its frames keep
+    // their order against the mark.
+    void expectNoFrameAfterLeaving(const std::function<QList<QJsonObject>()> &frames, double watchSeconds)
     {
+        const TaskMark handled = markLightControl();
+        QVERIFY2(handled.isValid(), "the light-control task handles its requests");
+        QTest::qWait(int(watchSeconds * 1000));
         const qsizetype started = readRow(supplyIndex());
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(started, qsizetype(1));
         const QList<QJsonObject> records = m_simulator->records();
         QVERIFY(!records.isEmpty());
-        QVERIFY2(recordTime(records.last()) > left + stopSeconds,
-                 qPrintable(QStringLiteral("watched %1 s").arg(recordTime(records.last()) - left)));
-        const QList<double> after = frameTimes();
-        QVERIFY(!after.isEmpty());
-        QVERIFY2(after.last() <= left + stopSeconds,
-                 qPrintable(QStringLiteral("last frame %1 s after leaving").arg(after.last() - left)));
+        QVERIFY2(recordTime(records.last()) > handled.time + watchSeconds,
+                 qPrintable(QStringLiteral("watched %1 s").arg(recordTime(records.last()) - handled.time)));
+        const QList<QJsonObject> sent = frames();
+        QVERIFY(!sent.isEmpty());
+        const auto late = std::find_if(sent.cbegin(), sent.cend(), [&](const QJsonObject &record) {
+            return recordSequence(record) > handled.sequence;
+        });
+        QVERIFY2(late == sent.cend(),
+                 qPrintable(QStringLiteral("a frame of the page sent %1 s after the task had handled the change of page")
+                                .arg(late == sent.cend() ? 0.0 : recordTime(*late) - handled.time)));
     }
 
     // How much of a datagram's hex text a description shows.

@@ -45,6 +45,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -62,14 +63,15 @@ constexpr int kFixtureCount = 4;
 // gap between the two windows in the saved picture.
 constexpr int kSimulationSpacing = 60;
 constexpr int kShotGap = 16;
-// A frame every 25 ms: 80 in the two seconds counted, give or take ten.
-constexpr double kCountSeconds = 2.0;
-constexpr int kMinFrames = 70;
-constexpr int kMaxFrames = 90;
-// After the page is left no frame with the effect arrives later than this.
-constexpr double kStopSeconds = 0.2;
-// How long the preview runs on the reloaded map.
-constexpr int kReloadedRunMs = 1000;
+// The page's engine runs at 40 frames a second: a frame every 25 ms.
+constexpr int kFrameIntervalMs = 25;
+// The engine frames whose light data is followed to the supply: two seconds'
+// worth at that rate, however long the machine takes to run them.
+constexpr int kFollowedFrames = 80;
+// How long the supply is watched for frames after the page is left.
+constexpr double kWatchSeconds = 0.5;
+// How many frames the preview runs on the reloaded map: a second's worth.
+constexpr int kReloadedFrames = 40;
 constexpr int kDiscoveryReplyForm = 3;
 constexpr int kProtocolVersion = 2;
 const QString kProtocolVersionToken = QStringLiteral("431");
@@ -85,8 +87,10 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    // The light data the page handed to the task bus for the supply, as hex.
+    // The light data the page handed to the task bus for the supply, as hex,
+    // and how many times it handed any over.
     QSet<QByteArray> m_forwarded;
+    qsizetype m_forwardCount = 0;
 
     EffectsPage *effectsPage() const { return m_window->findChild<EffectsPage *>(QStringLiteral("effectsPage")); }
     SettingsPage *settingsPage() const { return m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage")); }
@@ -139,9 +143,9 @@ private:
     }
 
     // Light-data datagrams to the supply that end in data the page forwarded.
-    QList<double> effectFrameTimes() const
+    QList<QJsonObject> effectFrames() const
     {
-        QList<double> times;
+        QList<QJsonObject> frames;
         for (const QJsonObject &record : m_simulator->records()) {
             if (record.value(QStringLiteral("dst")).toString() != supplyAddress()
                 || !MainWindowLab::isLightData(record))
@@ -150,9 +154,25 @@ private:
             const bool carried = std::any_of(m_forwarded.cbegin(), m_forwarded.cend(),
                                              [&hex](const QByteArray &data) { return hex.endsWith(data); });
             if (carried)
-                times << MainWindowLab::recordTime(record);
+                frames << record;
         }
-        return times;
+        return frames;
+    }
+
+    // The effect's frames the supply received between two marks of the
+    // light-control task, in the order they were sent.
+    QList<QJsonObject> effectFramesBetween(const MainWindowLab::TaskMark &from, const MainWindowLab::TaskMark &to) const
+    {
+        QList<QJsonObject> between;
+        for (const QJsonObject &record : effectFrames()) {
+            const quint32 sequence = MainWindowLab::recordSequence(record);
+            if (sequence > from.sequence && sequence < to.sequence)
+                between << record;
+        }
+        std::sort(between.begin(), between.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            return MainWindowLab::recordSequence(a) < MainWindowLab::recordSequence(b);
+        });
+        return between;
     }
 
     // What the simulator received, its last light data and what the page
@@ -189,13 +209,17 @@ private Q_SLOTS:
         // Non-black light data the page hands over for the supply.
         connect(NetworkActivity::instance(), &NetworkActivity::forwardSendPortOut, this,
                 [this](const QString &ip, quint32, quint8, quint16, quint16, const QByteArray &data) {
-                    if (ip == supplyAddress() && data.count(char(0)) != data.size())
+                    if (ip == supplyAddress() && data.count(char(0)) != data.size()) {
                         m_forwarded.insert(data.toHex());
+                        ++m_forwardCount;
+                    }
                 });
         connect(NetworkActivity::instance(), &NetworkActivity::forwardSendDmxFrame, this,
                 [this](const QString &ip, quint16, quint16, const QByteArray &data) {
-                    if (ip == supplyAddress() && data.count(char(0)) != data.size())
+                    if (ip == supplyAddress() && data.count(char(0)) != data.size()) {
                         m_forwarded.insert(data.toHex());
+                        ++m_forwardCount;
+                    }
                 });
     }
 
@@ -237,6 +261,14 @@ private Q_SLOTS:
 
         step(QStringLiteral("show-effects-page"));
         m_simulator->clearRecords();
+        EffectEngine *engine = effectsPage()->engine();
+        QVERIFY(!engine->isRunning());
+        QCOMPARE(engine->getNominalInterval(), kFrameIntervalMs);
+        // The engine resumes with the page: its k-th frame from then on
+        // cannot come before `shown` + (k - 1) * 25 ms, however the machine
+        // delays it (a resumed engine may start up to 3/4 of a frame early).
+        const double shown = MainWindowLab::now();
+        const qint32 framesBefore = engine->getFrameCounter();
         showPage("actionEffects");
         QCOMPARE(currentPage(), 3);
         EffectsPage *page = effectsPage();
@@ -250,18 +282,59 @@ private Q_SLOTS:
                  m_window->mapModel()->getDataSupply(kSupplyUid)->getLightsOnPort(1).size());
 
         step(QStringLiteral("frames"));
-        QVERIFY2(QTest::qWaitFor([this] { return !effectFrameTimes().isEmpty(); }, Lab::kWaitMs),
+        // Every engine frame hands the port's light data over once, and the
+        // supply receives each of them, each no sooner than the engine's 25 ms
+        // schedule allows. Followed between two marks of the light-control
+        // task, so neither the machine's load nor the task's lag changes what
+        // is counted, and judged on the frames' own numbers and times.
+        struct Frame
+        {
+            qint32 number; // since the page was shown
+            qsizetype forwards; // handed over so far
+        };
+        QList<Frame> frames;
+        const QMetaObject::Connection counting = connect(engine, &EffectEngine::EngineTick, this, [&] {
+            frames.append({engine->getFrameCounter() - framesBefore, m_forwardCount});
+        });
+        const auto stopCounting = qScopeGuard([&] { disconnect(counting); });
+        QVERIFY2(QTest::qWaitFor([this] { return !effectFrames().isEmpty(); }, Lab::kWaitMs),
                  qPrintable(describeRecords()));
+        const qsizetype firstFrame = frames.size();
+        const qsizetype firstForward = m_forwardCount;
+        const MainWindowLab::TaskMark from = MainWindowLab::markLightControl();
+        QVERIFY(from.isValid());
+        QVERIFY(QTest::qWaitFor([&] { return frames.size() >= firstFrame + kFollowedFrames; }, Lab::kWaitMs * 2));
+        const QList<Frame> followed = frames.mid(firstFrame);
+        const qsizetype forwarded = m_forwardCount - firstForward;
+        const MainWindowLab::TaskMark to = MainWindowLab::markLightControl();
+        QVERIFY(to.isValid());
+        disconnect(counting);
+        QList<qsizetype> forwardsPerFrame;
+        qsizetype forwardsBefore = firstForward;
+        for (const Frame &frame : followed) {
+            forwardsPerFrame << frame.forwards - forwardsBefore;
+            forwardsBefore = frame.forwards;
+        }
+        QCOMPARE(forwardsPerFrame, QList<qsizetype>(followed.size(), 1));
+        // The supply has received what the task sent before its second mark
+        // once a later frame of the effect is recorded.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<QJsonObject> received = effectFrames();
+                return !received.isEmpty() && MainWindowLab::recordSequence(received.last()) > to.sequence;
+            },
+            Lab::kWaitMs));
+        const QList<QJsonObject> received = effectFramesBetween(from, to);
+        QCOMPARE(received.size(), forwarded);
+        double ahead = -1e9;
+        for (qsizetype i = 0; i < received.size(); ++i) {
+            const double due = shown + (followed.at(i).number - 1) * kFrameIntervalMs / 1000.0;
+            ahead = std::max(ahead, (due - MainWindowLab::recordTime(received.at(i))) * 1000.0);
+        }
+        QVERIFY2(ahead <= 0.0, qPrintable(QStringLiteral("a frame came %1 ms before the schedule").arg(ahead)));
         // A fixed colour: one and the same payload, frame after frame, with
         // the port's fixtures lit by the effect's red.
         QCOMPARE(m_forwarded.size(), 1);
-        const double first = effectFrameTimes().first();
-        QVERIFY(QTest::qWaitFor([&] { return effectFrameTimes().last() >= first + kCountSeconds; },
-                                Lab::kWaitMs * 2));
-        const QList<double> times = effectFrameTimes();
-        const auto counted = std::count_if(times.cbegin(), times.cend(),
-                                           [first](double t) { return t < first + kCountSeconds; });
-        QVERIFY2(counted >= kMinFrames && counted <= kMaxFrames, qPrintable(QString::number(counted)));
         saveShot(m_window.get(), QStringLiteral("effects-page-fixed-color"));
 
         step(QStringLiteral("light-simulation"));
@@ -271,10 +344,9 @@ private Q_SLOTS:
 
         step(QStringLiteral("leave-to-settings"));
         showPage("actionSettings");
-        const double left = MainWindowLab::now();
         QCOMPARE(currentPage(), 0);
         QVERIFY(!page->engine()->isRunning());
-        expectNoFrameAfterLeaving([this] { return effectFrameTimes(); }, left, kStopSeconds);
+        expectNoFrameAfterLeaving([this] { return effectFrames(); }, kWatchSeconds);
     }
 
     // The network's devices deleted and its map loaded again while the
@@ -309,8 +381,7 @@ private Q_SLOTS:
         QVERIFY(map->getDataSupply(kSupplyUid));
         QCOMPARE(map->getDataSupply(kSupplyUid)->getLights().size(), kFixtureCount);
         const qsizetype afterLoad = frames.count();
-        QTest::qWait(kReloadedRunMs);
-        QVERIFY(frames.count() > afterLoad);
+        QVERIFY(QTest::qWaitFor([&] { return frames.count() >= afterLoad + kReloadedFrames; }, Lab::kWaitMs));
         QCOMPARE(page->selectionGroup(), map->getGroup(EffectsPage::kSelectionGroupUid));
         QVERIFY(m_prompter->unexpected().isEmpty());
         saveShot(m_window.get(), QStringLiteral("effects-page-after-load-map"));

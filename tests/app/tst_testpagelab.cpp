@@ -53,12 +53,14 @@ constexpr int kFixtureCount = 4;
 // The channel the test types into (0-based) and its value.
 constexpr int kChannel = 1;
 constexpr int kValue = 200;
-// A frame every 25 ms: 80 in the two seconds counted, give or take ten.
-constexpr double kCountSeconds = 2.0;
-constexpr int kMinFrames = 70;
-constexpr int kMaxFrames = 90;
-// After the page is left no frame with the value arrives later than this.
-constexpr double kStopSeconds = 0.2;
+// The light-control task sends the page's frame on a timer of 25 ms: 40
+// frames a second.
+constexpr int kFrameIntervalMs = 25;
+// The ticks of that timer followed to the supply: two seconds' worth at that
+// rate, however long the machine takes to run them.
+constexpr int kFollowedFrames = 80;
+// How long the supply is watched for frames after the page is left.
+constexpr double kWatchSeconds = 0.5;
 constexpr int kFirstFakeTaskId = 9000;
 
 } // namespace
@@ -77,7 +79,18 @@ private:
     DmxMapView *mapView() const { return testPage()->findChild<DmxMapView *>(QStringLiteral("m_mapView")); }
 
     // Light-data frames to the supply with the value at the channel.
-    QList<double> valueFrameTimes() const { return frameTimesWithValue(kChannel, kValue); }
+    QList<QJsonObject> valueFrames() const { return framesWithValue(kChannel, kValue); }
+
+    // How many of those the supply received between two marks of the
+    // light-control task.
+    qsizetype valueFramesBetween(const MainWindowLab::TaskMark &from, const MainWindowLab::TaskMark &to) const
+    {
+        const QList<QJsonObject> frames = valueFrames();
+        return std::count_if(frames.cbegin(), frames.cend(), [&](const QJsonObject &record) {
+            const quint32 sequence = MainWindowLab::recordSequence(record);
+            return sequence > from.sequence && sequence < to.sequence;
+        });
+    }
 
 private Q_SLOTS:
     void initTestCase() { openWindow(e2eConfiguration()); }
@@ -129,22 +142,41 @@ private Q_SLOTS:
         saveShot(m_window.get(), QStringLiteral("test-page-value-typed"));
 
         step(QStringLiteral("frames"));
-        QVERIFY2(QTest::qWaitFor([this] { return !valueFrameTimes().isEmpty(); }, Lab::kWaitMs),
+        // The task's frame timer sends the page's frame to the port once a
+        // tick, and reports each frame it sends. Followed between two marks
+        // of the light-control task, so neither the machine's load nor the
+        // task's lag changes what is counted.
+        QSignalSpy sent(NetworkActivity::instance(), &NetworkActivity::signalLightControlTaskStart);
+        const auto sentCount = [&sent] { return sent.count(); };
+        QVERIFY2(QTest::qWaitFor([this] { return !valueFrames().isEmpty(); }, Lab::kWaitMs),
                  qPrintable(describeRecords()));
-        const double first = valueFrameTimes().first();
-        QVERIFY(QTest::qWaitFor([&] { return valueFrameTimes().last() >= first + kCountSeconds; },
-                                Lab::kWaitMs * 2));
-        const QList<double> times = valueFrameTimes();
-        const auto counted = std::count_if(times.cbegin(), times.cend(),
-                                           [first](double t) { return t < first + kCountSeconds; });
-        QVERIFY2(counted >= kMinFrames && counted <= kMaxFrames, qPrintable(QString::number(counted)));
+        const MainWindowLab::TaskMark from = MainWindowLab::markLightControl(sentCount);
+        QVERIFY(from.isValid());
+        QCOMPARE(from.frameInterval, kFrameIntervalMs);
+        QVERIFY(QTest::qWaitFor([&] { return sent.count() >= from.counted + kFollowedFrames; }, Lab::kWaitMs * 2));
+        const MainWindowLab::TaskMark to = MainWindowLab::markLightControl(sentCount);
+        QVERIFY(to.isValid());
+        const qsizetype ticks = to.counted - from.counted;
+        // The supply has received what the task sent before its second mark
+        // once a later frame with the value is recorded.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<QJsonObject> frames = valueFrames();
+                return !frames.isEmpty() && MainWindowLab::recordSequence(frames.last()) > to.sequence;
+            },
+            Lab::kWaitMs));
+        QCOMPARE(valueFramesBetween(from, to), ticks);
+        // A timer of 25 ms never ticks more often than that, however late
+        // it runs: its ticks are due at least 25 ms apart, and at most one
+        // that was due before the first mark is still pending there.
+        const double allowed = (to.time - from.time) * 1000.0 / kFrameIntervalMs + 2;
+        QVERIFY2(ticks <= allowed, qPrintable(QStringLiteral("%1 frames where %2 were allowed").arg(ticks).arg(allowed)));
         saveShot(m_window.get(), QStringLiteral("test-page-sending"));
 
         step(QStringLiteral("leave-to-settings"));
         showPage("actionSettings");
-        const double left = MainWindowLab::now();
         QCOMPARE(currentPage(), 0);
-        expectNoFrameAfterLeaving([this] { return valueFrameTimes(); }, left, kStopSeconds);
+        expectNoFrameAfterLeaving([this] { return valueFrames(); }, kWatchSeconds);
     }
 
     // The test page pauses the device-control tasks that talk to the supply

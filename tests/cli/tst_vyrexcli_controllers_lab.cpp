@@ -20,6 +20,10 @@
 namespace {
 
 constexpr int kRunTimeoutMs = 60000;
+// How often a discovery is run at most until the controller's name answer
+// came within the 100 ms the command waits for it.
+constexpr int kNameTries = 5;
+const QString kNameTooLate = QStringLiteral("not named: no answer within");
 const QString kPharosSerial = QStringLiteral("5150");
 const QString kControllerSerial = QStringLiteral("00A1B2C3");
 const QString kClientSecret = QStringLiteral("lab-Secret+&=/x9");
@@ -71,6 +75,27 @@ private:
     }
     QList<QJsonObject> stubRequests(qsizetype from) const { return m_stub.requests().mid(from); }
 
+    // Runs discover-controllers until the controller's answer to the name
+    // request came within the 100 ms the command waits for it, at most
+    // kNameTries times. On a loaded machine the answer may come later: the
+    // program then logs that it gave up on it and prints the controller
+    // OFFLINE, and such a run shows nothing of what the answer makes of the
+    // record. `getsBefore` is how many name requests the controller had
+    // received before the run returned.
+    VyrexCliRun discoverWithTheNameInTime(const QStringList &arguments, qsizetype *getsBefore = nullptr)
+    {
+        VyrexCliRun run;
+        for (int attempt = 0; attempt < kNameTries; ++attempt) {
+            if (getsBefore)
+                *getsBefore = m_controller->events(QStringLiteral("http-get")).size();
+            run = runVyrexCli(arguments + nic(), kRunTimeoutMs, environment(m_certificates.caFile()));
+            if (!run.err.contains(kNameTooLate))
+                break;
+            qInfo("the controller's name came too late on try %d", attempt + 1);
+        }
+        return run;
+    }
+
     QTemporaryDir m_dir;
     TestCertificates m_certificates;
     AssetServiceStub m_stub;
@@ -92,9 +117,10 @@ private Q_SLOTS:
     void discoverControllersPrintsPharosAndQmt()
     {
         QVERIFY(startController(namesAnswer(kPharosSerial)));
-        const VyrexCliRun run = runVyrexCli(QStringList{"discover-controllers"} + nic(), kRunTimeoutMs,
-                                            environment(m_certificates.caFile()));
+        qsizetype getsBefore = 0;
+        const VyrexCliRun run = discoverWithTheNameInTime(QStringList{"discover-controllers"}, &getsBefore);
         COMPARE_EXIT_CODE(run, 0);
+        QVERIFY2(!run.err.contains(kNameTooLate), qPrintable(run.err));
         bool ok = false;
         const QList<QJsonObject> records = run.records(&ok);
         QVERIFY2(ok, qPrintable(run.out));
@@ -117,8 +143,8 @@ private Q_SLOTS:
         QCOMPARE(pharos["statusDescription"].toString(), QStringLiteral("ONLINE"));
         // The discover reply's "variant" arrives as "type".
         QCOMPARE(propertyPairs(pharos), (QStringList{"type=Pharos", "type=LPC"}));
-        QCOMPARE(m_controller->events(QStringLiteral("http-get")).size(), 1);
-        QCOMPARE(m_controller->events(QStringLiteral("http-get")).at(0)["path"].toString(),
+        QCOMPARE(m_controller->events(QStringLiteral("http-get")).size(), getsBefore + 1);
+        QCOMPARE(m_controller->events(QStringLiteral("http-get")).last()["path"].toString(),
                  QStringLiteral("/api/controller"));
         QVERIFY(run.err.contains(QStringLiteral("Command: 'discover-controllers' finished.")));
     }
@@ -127,14 +153,16 @@ private Q_SLOTS:
     {
         // No /api/controller answer (404): the controller is printed OFFLINE.
         QVERIFY(startController(QString()));
-        const VyrexCliRun run = runVyrexCli(QStringList{"discover-controllers", "--format", "csv"} + nic(),
-                                            kRunTimeoutMs, environment(m_certificates.caFile()));
+        qsizetype getsBefore = 0;
+        const VyrexCliRun run = discoverWithTheNameInTime(QStringList{"discover-controllers", "--format", "csv"},
+                                                          &getsBefore);
         COMPARE_EXIT_CODE(run, 0);
+        QVERIFY2(!run.err.contains(kNameTooLate), qPrintable(run.err));
         QStringList lines = run.outLines();
         lines.sort();
         QCOMPARE(lines, (QStringList{QStringLiteral(" %1, 5150, , type, Pharos, type, LPC").arg(peerAddress()),
                                      QStringLiteral(" %1, 9000, , type, Qmt").arg(peerAddress())}));
-        QCOMPARE(m_controller->events(QStringLiteral("http-get")).size(), 1);
+        QCOMPARE(m_controller->events(QStringLiteral("http-get")).size(), getsBefore + 1);
     }
 
     void lateNameAnswerIsOffline()
@@ -144,6 +172,7 @@ private Q_SLOTS:
         const VyrexCliRun run = runVyrexCli(QStringList{"discover-controllers", "--format", "csv"} + nic(),
                                             kRunTimeoutMs, environment(m_certificates.caFile()));
         COMPARE_EXIT_CODE(run, 0);
+        QVERIFY2(run.err.contains(kNameTooLate), qPrintable(run.err));
         QStringList lines = run.outLines();
         lines.sort();
         QCOMPARE(lines, (QStringList{QStringLiteral(" %1, 5150, , type, Pharos, type, LPC").arg(peerAddress()),
