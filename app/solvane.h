@@ -131,7 +131,8 @@ public Q_SLOTS:
     void onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
     // Rows of the tree's model leave it (`parent`, `first` to `last`), or the
     // model was reset: notes whether devices the settings page holds edits
-    // for left with them.
+    // for left with them, and the supply address of each selected fixture
+    // that leaves, while its supply can still be found.
     void handleDeviceRowsLeaving(const QModelIndex &parent, int first, int last);
     void handleDeviceModelReset();
     void handleDmxMapSceneSelectionChanged(quint64 dataSupplyID, uchar portNumber, QSet<quint64> lids);
@@ -241,6 +242,9 @@ private:
     // output what changed. `byUser`: a change the user made in the tree
     // (also one the window made for the DMX map), not one of the tree's rows.
     void followTreeSelection(const QItemSelection &newlySelected, bool byUser);
+    // Records the supply address of each selected fixture among the rows
+    // that leave the tree's model (and the rows below them).
+    void noteLeavingSelectedFixtures(const QModelIndex &parent, int first, int last);
     // The settings page's edits before the selection moves to `read`: false
     // when the page keeps its devices with their edits (the question closed,
     // or an apply refused).
@@ -338,4 +342,9 @@ private:
     SelectedRows m_selectionBeforeReset;
     // Devices the settings page holds edits for left the tree's model.
     bool m_pageDevicesLeft = false;
+    // Selected fixtures whose rows left the tree's model, by uid, with their
+    // supply's address as it was when they left: the model may have deleted
+    // the light by the time the selection is read, and the light output
+    // must still hear that it left.
+    QHash<quint64, QString> m_leftFixtureAddresses;
 };

@@ -348,14 +348,19 @@ void Solvane::followTreeSelection(const QItemSelection &newlySelected, bool byUs
         for (quint64 uid : std::as_const(m_selectedLights)) {
             if (kept.contains(uid))
                 continue;
-            // A supply the model no longer holds has no address to tell.
-            if (const DataSupply *supply = supplyOfLight(uid))
-                deselectedFixtures[supply->getIpAddress()].append(uid);
+            // A light the model deleted is told by the address its supply
+            // had when its row left; a supply the model no longer holds has
+            // no address to tell.
+            const DataSupply *supply = supplyOfLight(uid);
+            const QString address = supply ? supply->getIpAddress() : m_leftFixtureAddresses.value(uid);
+            if (!address.isEmpty())
+                deselectedFixtures[address].append(uid);
         }
         m_selectedLights = read.lights;
         m_selectedDataSupplyPorts = read.ports;
         m_selectedNetworkInterfaces = read.interfaces;
     }
+    m_leftFixtureAddresses.clear();
     if (!changed && !byUser) {
         rereadIfChangedMeanwhile();
         return;
@@ -485,6 +490,7 @@ void Solvane::keepSelectionAfterViewReset()
 
 void Solvane::handleDeviceRowsLeaving(const QModelIndex &parent, int first, int last)
 {
+    noteLeavingSelectedFixtures(parent, first, last);
     SettingsPage *page = ui->settingsPage;
     if (m_pageDevicesLeft || !page->hasModifiedProperties())
         return;
@@ -502,6 +508,31 @@ void Solvane::handleDeviceRowsLeaving(const QModelIndex &parent, int first, int 
         const int type = rowType(row);
         m_pageDevicesLeft = (type == DeviceItemType::Fixture && lights.contains(rowId(row)))
                             || (type == DeviceItemType::DataSupply && supplies.contains(rowId(row)));
+        for (int child = 0; child < model->rowCount(row); ++child)
+            leaving.append(model->index(child, 0, row));
+    }
+}
+
+void Solvane::noteLeavingSelectedFixtures(const QModelIndex &parent, int first, int last)
+{
+    if (m_selectedLights.isEmpty())
+        return;
+    const QSet<quint64> selected(m_selectedLights.cbegin(), m_selectedLights.cend());
+    const DeviceModel *model = m_devicePanel->getDeviceModel();
+    QModelIndexList leaving;
+    for (int row = first; row <= last; ++row)
+        leaving.append(model->index(row, 0, parent));
+    while (!leaving.isEmpty()) {
+        const QModelIndex row = leaving.takeLast();
+        if (rowType(row) == DeviceItemType::Fixture && selected.contains(rowId(row))) {
+            // The light is still in the model here; its row's supply row
+            // stands in when the model no longer links them.
+            const DataSupply *supply = supplyOfLight(rowId(row));
+            if (!supply)
+                supply = m_mapModel->getDataSupply(rowId(row.parent().parent()));
+            if (supply)
+                m_leftFixtureAddresses.insert(rowId(row), supply->getIpAddress());
+        }
         for (int child = 0; child < model->rowCount(row); ++child)
             leaving.append(model->index(child, 0, row));
     }

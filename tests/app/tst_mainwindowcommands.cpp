@@ -354,6 +354,25 @@ private Q_SLOTS:
         QVERIFY(prompter.unexpected().isEmpty());
     }
 
+    // A selected fixture the model deletes leaves the window's selection
+    // once the tree's change has finished, when the light is gone: the light
+    // output still hears of it, by the address its supply had.
+    void deletedSelectedFixtureIsToldToTheLightOutput()
+    {
+        ScriptedPrompter prompter;
+        click(rowOf(kLightA1));
+        click(rowOf(kLightA2), Qt::ControlModifier);
+        QSignalSpy deselected(NetworkActivity::instance(), &NetworkActivity::forwardDeselectedFixturesForLightOutput);
+        m_window->mapModel()->deleteLight(kLightA2);
+        QVERIFY(QTest::qWaitFor([this] { return m_window->selectedLights().size() == 1; }, Lab::kWaitMs));
+        QCOMPARE(m_window->selectedLights(), QList<quint64>{kLightA1});
+        QCOMPARE(treeSelection(), QList<quint64>{kLightA1});
+        QCOMPARE(deselected.count(), 1);
+        using ByAddress = QHash<QString, QList<quint64>>;
+        QCOMPARE(deselected.first().first().value<ByAddress>(), (ByAddress{{kSupplyAAddress, {kLightA2}}}));
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
     void clickingSoleSelectedRowEmitsNothing()
     {
         ScriptedPrompter prompter;
