@@ -72,6 +72,8 @@ int runBindFailureChild(int argc, char **argv)
 
 constexpr int kPollMs = 20;
 constexpr int kWatchdogMs = 30000;
+// The exit code the sanitizers end a child test process with on a report.
+constexpr int kSanitizerExitCode = 86;
 
 // Ends a hung wait: after kWatchdogMs it closes any modal dialog and ends
 // every event loop with an error, so a program that ignored a signal fails
@@ -128,12 +130,17 @@ private Q_SLOTS:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TST_CLOSE_BIND_FAILURE_CHILD"), QStringLiteral("1"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        // A sanitizer report ends the child with its own code, not the 1
+        // the program ends with here.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:exitcode=%1").arg(kSanitizerExitCode));
+        env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("print_stacktrace=1:exitcode=%1").arg(kSanitizerExitCode));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 1);
+        const QByteArray childErrors = child.readAllStandardError();
+        QVERIFY2(child.exitCode() == 1, qPrintable(QStringLiteral("exit code %1; standard error:\n").arg(child.exitCode())
+                                                   + QString::fromLocal8Bit(childErrors.right(12000))));
         QVERIFY2(child.readAllStandardOutput().contains(
                      "PROMPT Solvane|Failed to bind to port 6041. Close any application that may be using this port "
                      "and restart this program."),

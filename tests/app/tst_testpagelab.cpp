@@ -167,8 +167,9 @@ private Q_SLOTS:
             Lab::kWaitMs));
         QCOMPARE(valueFramesBetween(from, to), ticks);
         // A timer of 25 ms never ticks more often than that, however late
-        // it runs: its ticks are due at least 25 ms apart, and at most one
-        // that was due before the first mark is still pending there.
+        // it runs: its ticks are due at least 25 ms apart (at most one more
+        // than the marks' distance over 25 ms fall between them), and at most
+        // one that was due before the first mark is still pending there.
         const double allowed = (to.time - from.time) * 1000.0 / kFrameIntervalMs + 2;
         QVERIFY2(ticks <= allowed, qPrintable(QStringLiteral("%1 frames where %2 were allowed").arg(ticks).arg(allowed)));
         saveShot(m_window.get(), QStringLiteral("test-page-sending"));

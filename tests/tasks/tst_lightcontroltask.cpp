@@ -60,16 +60,22 @@ QList<Call> ofKind(const QList<Call> &calls, QList<LightOutputRecorder::Kind> ki
     return result;
 }
 
-// Middle gap between successive calls, in milliseconds.
-double medianGapMs(const QList<Call> &calls)
+// How far, in ms, the earliest of `calls` came before a repeating timer of
+// `intervalMs` allows: the k-th call after the first, one per tick, cannot
+// come before the first plus k - 1 intervals (a tick late by less than an
+// interval keeps the next one on time, a later one starts the count anew),
+// less 25 ms by which the first call may have been held up after its own
+// tick. A loaded machine only makes ticks later, so this holds there as well;
+// a burst of calls or a timer faster than asked shows as a positive value.
+double aheadOfTheTimerMs(const QList<Call> &calls, int intervalMs)
 {
-    QList<double> gaps;
-    for (int i = 1; i < calls.size(); ++i)
-        gaps << double(calls.at(i).atNs - calls.at(i - 1).atNs) / 1e6;
-    if (gaps.isEmpty())
-        return 0;
-    std::sort(gaps.begin(), gaps.end());
-    return gaps.at(gaps.size() / 2);
+    constexpr double kFirstCallHeldUpMs = 25;
+    double ahead = -1e9;
+    for (int k = 1; k < calls.size(); ++k) {
+        const double due = double(calls.at(0).atNs) / 1e6 + (k - 1) * intervalMs - kFirstCallHeldUpMs;
+        ahead = std::max(ahead, due - double(calls.at(k).atNs) / 1e6);
+    }
+    return ahead;
 }
 
 bool invoke(QObject *object, const char *slot)
@@ -278,10 +284,10 @@ private Q_SLOTS:
         }
         QCOMPARE(blackToFirst.size(), 5);
         QVERIFY(framesToFirst.size() >= 10);
-        // The schedule (middle gap, so that one late tick on a busy machine
-        // does not decide): 25 ms +- 5.
-        QVERIFY2(qAbs(medianGapMs(blackToFirst) - 25) <= 5, qPrintable(QString::number(medianGapMs(blackToFirst))));
-        QVERIFY2(qAbs(medianGapMs(framesToFirst) - 25) <= 5, qPrintable(QString::number(medianGapMs(framesToFirst))));
+        // One per tick of a 25 ms timer (timersRunAtTheirIntervals), never
+        // sooner, however busy the machine.
+        QVERIFY2(aheadOfTheTimerMs(blackToFirst, 25) <= 0, qPrintable(QString::number(aheadOfTheTimerMs(blackToFirst, 25))));
+        QVERIFY2(aheadOfTheTimerMs(framesToFirst, 25) <= 0, qPrintable(QString::number(aheadOfTheTimerMs(framesToFirst, 25))));
     }
 
     // Switching output off sends one black frame at once to every current
@@ -524,7 +530,7 @@ private Q_SLOTS:
         for (const Call &call : calls)
             order << call.fixture;
         QCOMPARE(order.mid(0, 4), (QList<quint64>{0x7001, 0x7002, 0x7003, 0x7001}));
-        QVERIFY2(qAbs(medianGapMs(calls) - 250) <= 50, qPrintable(QString::number(medianGapMs(calls))));
+        QVERIFY2(aheadOfTheTimerMs(calls, 250) <= 0, qPrintable(QString::number(aheadOfTheTimerMs(calls, 250))));
     }
 
     // On the real timers, leaving page 1 switches the identified fixtures off
@@ -550,7 +556,7 @@ private Q_SLOTS:
             fixtures << call.fixture;
         std::sort(fixtures.begin(), fixtures.end());
         QCOMPARE(fixtures, (QList<quint64>{0x7101, 0x7102, 0x7103}));
-        QVERIFY2(qAbs(medianGapMs(off) - 250) <= 50, qPrintable(QString::number(medianGapMs(off))));
+        QVERIFY2(aheadOfTheTimerMs(off, 250) <= 0, qPrintable(QString::number(aheadOfTheTimerMs(off, 250))));
     }
 
     // A deselected fixture is queued under the first selected address at the
@@ -611,6 +617,26 @@ private Q_SLOTS:
             invoke(task.get(), "debounceSelectedDevicesForLightOutput");
         QCOMPARE(task->blackOutInterfaces().size(), 2);
         QCOMPARE(task->currentInterfaces().size(), 2);
+    }
+
+    // The timers run at their intervals: on page 2 the black-out and frame
+    // timers every 25 ms, the identify-off timer every 250 ms; on page 1 the
+    // frame timer every 250 ms. (The tests on the real timers check that
+    // nothing comes sooner than these allow.)
+    void timersRunAtTheirIntervals()
+    {
+        const auto intervals = [this] {
+            QList<int> list;
+            for (const QTimer *timer : task->findChildren<QTimer *>())
+                list << timer->interval();
+            std::sort(list.begin(), list.end());
+            return list;
+        };
+        task->handleActivePageIndex(2);
+        QCOMPARE(intervals(), (QList<int>{25, 25, 250}));
+        task->handleActivePageIndex(1);
+        QCOMPARE(task->frameTimerInterval(), 250);
+        task->stopTimers();
     }
 
     // However often the page changes, one frame tick sends one frame per interface.
