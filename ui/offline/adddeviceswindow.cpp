@@ -196,7 +196,11 @@ void AddDevicesWindow::showModeRows()
     const AddDevicesForm &f = *m_form;
     f.portFixtureWidget->setVisible(m_fixtureMode);
     f.DMXWidget->setVisible(m_fixtureMode);
-    f.channelNumberWidget->setVisible(m_fixtureMode);
+    // The channel row only where the chosen type's LED chemistry does not
+    // give the channels, the list's first type included (the list selects
+    // it before the rows are shown).
+    f.channelNumberWidget->setVisible(m_fixtureMode
+                                      && !hasLedChemistry(f.typeComboBox->currentText(), m_serialNumber));
     f.deviceNameWidget->setVisible(!m_fixtureMode);
     f.ipAddressWidget->setVisible(!m_fixtureMode);
     f.portWidget->setVisible(!m_fixtureMode);
@@ -372,16 +376,8 @@ QString AddDevicesWindow::firstUnusableAddress(const QString &text, int count) c
 
 bool AddDevicesWindow::dmxRangeFits() const
 {
-    // Fixtures start the channel count apart; the last one occupies the
-    // channels its layout gives it (a chemistry from the dictionary may
-    // give more than the count shown), built here as Add would build it.
-    const AddDevicesForm &f = *m_form;
-    const int step = f.numberOfChannelsSpinBox->value();
-    const std::unique_ptr<Light> sample = newLight(0, f.inputName->text(), m_serialNumber, f.inputDmx->value(),
-                                                   f.fixtureSpinBoxPorts->value(), step, LightPosition());
-    const qint64 last = qint64(f.inputDmx->value()) + qint64(f.spinBoxNumberOfDevices->value() - 1) * step
-                        + sample->getChannelCount() - 1;
-    return last <= ModelConstants::kDmxBufferBytes; // one universe
+    // The run as Add builds it, so the check and the addresses agree.
+    return newFixtureRun(0).fits;
 }
 
 namespace {
@@ -517,29 +513,49 @@ void AddDevicesWindow::handleAddButtonClicked()
         return;
     }
     const AddDevicesForm &f = *m_form;
-    int dmxAddress = f.inputDmx->value();
-    const int channels = f.numberOfChannelsSpinBox->value();
-    const int port = f.fixtureSpinBoxPorts->value();
-    const QString name = f.inputName->text();
-    quint32 ip = dottedDecimal(f.inputIPAddress->text());
-    const int ports = f.spinBoxPorts->value();
-    const int count = f.spinBoxNumberOfDevices->value();
-    DataSupply *supply = m_fixtureMode ? targetSupply() : nullptr;
-    LightPosition position = firstNewLightPosition();
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) {
-            dmxAddress += channels;
-            ++m_serialNumber;
-            ++ip;
-        }
-        if (m_fixtureMode) {
-            addLight(supply, name, m_serialNumber, dmxAddress, port, channels, position);
-            position.x += kNewLightSpacing;
-        } else {
+    if (m_fixtureMode) {
+        DataSupply *supply = targetSupply();
+        FixtureRun run = newFixtureRun(supply->getUid());
+        for (std::unique_ptr<Light> &light : run.lights)
+            addLight(supply, std::move(light));
+    } else {
+        const QString name = f.inputName->text();
+        quint32 ip = dottedDecimal(f.inputIPAddress->text());
+        const int ports = f.spinBoxPorts->value();
+        const int count = f.spinBoxNumberOfDevices->value();
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) {
+                ++m_serialNumber;
+                ++ip;
+            }
             addDataSupply(name, m_serialNumber, ip, ports);
         }
     }
     clearInputs();
+}
+
+AddDevicesWindow::FixtureRun AddDevicesWindow::newFixtureRun(quint64 supplyUid) const
+{
+    const AddDevicesForm &f = *m_form;
+    const QString name = f.inputName->text();
+    const int channels = f.numberOfChannelsSpinBox->value();
+    const int port = f.fixtureSpinBoxPorts->value();
+    const int count = f.spinBoxNumberOfDevices->value();
+    FixtureRun run;
+    qint64 dmxAddress = f.inputDmx->value();
+    LightPosition position = firstNewLightPosition();
+    for (int i = 0; i < count && run.fits; ++i) {
+        std::unique_ptr<Light> light =
+            newLight(supplyUid, name, m_serialNumber + quint64(i), int(dmxAddress), port, channels, position);
+        // The next fixture starts after the channels this one occupies: the
+        // typed count, or what its LED chemistry gives where it has one.
+        const qint64 next = dmxAddress + light->getChannelCount();
+        run.fits = next - 1 <= ModelConstants::kDmxBufferBytes; // one universe
+        run.lights.push_back(std::move(light));
+        dmxAddress = next;
+        position.x += kNewLightSpacing;
+    }
+    return run;
 }
 
 LightPosition AddDevicesWindow::firstNewLightPosition() const
@@ -624,13 +640,11 @@ std::unique_ptr<Light> AddDevicesWindow::newLight(quint64 supplyUid, const QStri
     return light;
 }
 
-void AddDevicesWindow::addLight(DataSupply *supply, const QString &name, quint64 serial, int dmxAddress,
-                                int port, int channels, const LightPosition &position)
+void AddDevicesWindow::addLight(DataSupply *supply, std::unique_ptr<Light> light)
 {
-    std::unique_ptr<Light> light = newLight(supply->getUid(), name, serial, dmxAddress, port, channels, position);
     // The supply lists only a light the model took in.
     if (!m_model->addLight(light.get())) {
-        qCWarning(lcUiOffline) << "Fixture" << lowerHex(serial) << "not added: its uid is taken";
+        qCWarning(lcUiOffline) << "Fixture" << lowerHex(light->getSerialNumber()) << "not added: its uid is taken";
         return;
     }
     supply->addLight(light.release()->getUid());

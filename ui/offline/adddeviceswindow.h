@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class DataSupply;
 class DeviceDictionary;
@@ -23,9 +24,10 @@ struct LightPosition;
 // fixture mode fixtures behind one supply. The user picks a device type by
 // name or types its serial number, fills in the rest and a count; Add then
 // creates that many objects with consecutive serial numbers and consecutive
-// IP addresses (supplies) or DMX addresses stepping by the channel count
-// (fixtures) and hands them to the map model, whose signals tell the device
-// tree. Nothing is sent to any device.
+// IP addresses (supplies), or each fixture starting on the channel after
+// the last one the fixture before it occupies (fixtures), and hands them to
+// the map model, whose signals tell the device tree. Nothing is sent to any
+// device.
 //
 // The host owns the Add and Cancel buttons: it forwards Add to
 // handleAddButtonClicked, calls clearInputs on Cancel and enables Add from
@@ -99,6 +101,7 @@ private:
     bool ipRangeIsFree(const QString &text, int count) const;
     // The first address of the run that is reserved or taken; empty when none.
     QString firstUnusableAddress(const QString &text, int count) const;
+    // Whether the batch's last fixture ends within the universe.
     bool dmxRangeFits() const;
     // Why a number field shown in this mode cannot take its typed text
     // (a minus sign, a number outside the field's range); empty when every
@@ -112,8 +115,17 @@ private:
     // A fixture as Add builds it, not yet in the model.
     std::unique_ptr<Light> newLight(quint64 supplyUid, const QString &name, quint64 serial, int dmxAddress,
                                     int port, int channels, const LightPosition &position) const;
-    void addLight(DataSupply *supply, const QString &name, quint64 serial, int dmxAddress, int port,
-                  int channels, const LightPosition &position);
+    // The batch of fixtures as entered, built as Add puts them into the map:
+    // consecutive serials, each fixture starting on the channel after the
+    // last one the fixture before it occupies. Building stops after the
+    // first fixture that ends past the universe (`fits` false then).
+    struct FixtureRun
+    {
+        std::vector<std::unique_ptr<Light>> lights;
+        bool fits = true;
+    };
+    FixtureRun newFixtureRun(quint64 supplyUid) const;
+    void addLight(DataSupply *supply, std::unique_ptr<Light> light);
     LightPosition firstNewLightPosition() const;
     QStringList propertyNamesOf(quint64 serial, const QString &productCode) const;
 

@@ -948,19 +948,24 @@ private Q_SLOTS:
     }
 
     // A device whose LED chemistry the dictionary gives hides the channel
-    // row: the last fixture's end is then that of its real channel count.
+    // row: each fixture of the run occupies its real channel count, and the
+    // next one starts after it, so the run ends where the last one does.
     void dmxRunEndsWithTheFixturesOwnChannels_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("devices");
         QTest::addColumn<bool>("enabled");
-        // "Aster Flood RGBW" runs five channels (RGBAW), the row says three.
+        // "Aster Flood RGBW" runs five channels (RGBAW), the hidden row holds three.
         QTest::newRow("five channels from 510") << QStringLiteral("Aster Flood RGBW") << 510 << 1 << false;
         QTest::newRow("five channels from 508") << QStringLiteral("Aster Flood RGBW") << 508 << 1 << true;
-        // Two of them three apart: the second starts at 505 and ends at 509.
-        QTest::newRow("two from 502") << QStringLiteral("Aster Flood RGBW") << 502 << 2 << true;
+        // Two of them five apart: 503-507 and 508-512.
+        QTest::newRow("two from 503") << QStringLiteral("Aster Flood RGBW") << 503 << 2 << true;
+        // The second at 509 would end on 513 (three apart it would have fitted at 507).
+        QTest::newRow("two from 504") << QStringLiteral("Aster Flood RGBW") << 504 << 2 << false;
         QTest::newRow("two from 506") << QStringLiteral("Aster Flood RGBW") << 506 << 2 << false;
+        QTest::newRow("three from 498") << QStringLiteral("Aster Flood RGBW") << 498 << 3 << true;
+        QTest::newRow("three from 499") << QStringLiteral("Aster Flood RGBW") << 499 << 3 << false;
     }
 
     void dmxRunEndsWithTheFixturesOwnChannels()
@@ -972,13 +977,125 @@ private Q_SLOTS:
         Host host;
         host.prepareFixtures();
         QVERIFY(pick(host.types(), name));
+        const quint64 first = host.window->currentSerialNumber();
         retype(host.dmx(), start);
         retype(host.count(), devices);
         QCOMPARE(host.add->isEnabled(), enabled);
         QTest::mouseClick(host.add, Qt::LeftButton);
         QCOMPARE(host.model.getLights().size(), enabled ? qsizetype(devices) : 0);
-        for (Light *light : host.model.getLights())
+        for (int i = 0; i < host.model.getLights().size(); ++i) {
+            Light *light = host.model.getLight(first + quint64(i));
+            QVERIFY(light);
+            QCOMPARE(light->getChannelCount(), 5);
+            QCOMPARE(light->getProperty(PropertyNames::kDmxAddress), QString::number(start + 5 * i));
             QVERIFY(light->getLastChannel() < 512);
+        }
+    }
+
+    // Each fixture starts on the channel after the last one the fixture
+    // before it occupies: its LED chemistry's count where its type has one
+    // (the hidden channel row's number plays no part), else the number
+    // typed in the row.
+    void fixturesStartWhereThePreviousOneEnds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("typedChannels"); // typed for a "Vantor Cove RGBW" first; 0: none
+        QTest::addColumn<bool>("rowShown");
+        QTest::addColumn<QList<int>>("addresses");
+        QTest::addColumn<int>("occupied");
+        const QString flood = QStringLiteral("Aster Flood RGBW");
+        const QString cove = QStringLiteral("Vantor Cove RGBW");
+        const QString pro = QStringLiteral("Vantor Linear RGBW Pro");
+        QTest::newRow("RGBAW chemistry, the list's first type")
+            << flood << 0 << false << QList<int>({1, 6, 11}) << 5;
+        QTest::newRow("RGBAW chemistry, 4 typed before") << flood << 4 << false << QList<int>({1, 6, 11}) << 5;
+        QTest::newRow("RGBW chemistry, 5 typed before") << pro << 5 << false << QList<int>({1, 5, 9}) << 4;
+        QTest::newRow("no chemistry, 3 channels") << cove << 3 << true << QList<int>({1, 4, 7}) << 3;
+        QTest::newRow("no chemistry, 4 channels") << cove << 4 << true << QList<int>({1, 5, 9}) << 4;
+        QTest::newRow("no chemistry, 5 channels") << cove << 5 << true << QList<int>({1, 6, 11}) << 5;
+    }
+
+    void fixturesStartWhereThePreviousOneEnds()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, typedChannels);
+        QFETCH(bool, rowShown);
+        QFETCH(QList<int>, addresses);
+        QFETCH(int, occupied);
+        Host host;
+        DataSupply *supply = host.prepareFixtures();
+        if (typedChannels > 0) {
+            QVERIFY(pick(host.types(), QStringLiteral("Vantor Cove RGBW")));
+            retype(host.channels(), typedChannels);
+        }
+        if (host.types()->currentText() != name)
+            QVERIFY(pick(host.types(), name));
+        QCOMPARE(host.channelRow()->isVisible(), rowShown);
+        const quint64 first = host.window->currentSerialNumber();
+        QVERIFY(first != 0);
+        retype(host.dmx(), addresses.constFirst());
+        retype(host.count(), int(addresses.size()));
+        QVERIFY(host.add->isEnabled());
+        QTest::mouseClick(host.add, Qt::LeftButton);
+
+        QCOMPARE(host.model.getLights().size(), addresses.size());
+        QList<quint64> uids;
+        for (int i = 0; i < addresses.size(); ++i) {
+            const quint64 uid = first + quint64(i);
+            uids.append(uid);
+            Light *light = host.model.getLight(uid);
+            QVERIFY(light);
+            QCOMPARE(light->getProperty(PropertyNames::kDmxAddress), QString::number(addresses[i]));
+            QCOMPARE(light->getChannel(), addresses[i] - 1);
+            QCOMPARE(light->getChannelCount(), occupied);
+            // No two fixtures share a channel: each starts after the last
+            // channel of the one before.
+            if (i > 0)
+                QCOMPARE(light->getChannel(), host.model.getLight(uid - 1)->getLastChannel() + 1);
+        }
+        QCOMPARE(supply->getLightUids(), uids);
+    }
+
+    // The channel row shows exactly while the chosen type has no LED
+    // chemistry: for the type the list selects on its own, and for every
+    // type picked or serial typed after it, back and forth.
+    void channelRowFollowsTheChosenType()
+    {
+        Host host;
+        host.prepareFixtures();
+        QCOMPARE(host.types()->currentText(), QStringLiteral("Aster Flood RGBW"));
+        QVERIFY(!host.channelRow()->isVisible());
+        saveShot(&host.page, QStringLiteral("fixture-mode-first-type"));
+        QVERIFY(pick(host.types(), QStringLiteral("Vantor Cove RGBW")));
+        QVERIFY(host.channelRow()->isVisible());
+        QVERIFY(pick(host.types(), QStringLiteral("Aster Flood RGBW")));
+        QVERIFY(!host.channelRow()->isVisible());
+        QVERIFY(pick(host.types(), QStringLiteral("Vantor Linear RGB HO")));
+        QVERIFY(host.channelRow()->isVisible());
+        QVERIFY(pick(host.types(), QStringLiteral("Vantor Linear RGBW Pro")));
+        QVERIFY(!host.channelRow()->isVisible());
+        host.typeSerial(QStringLiteral("e0005"));
+        QCOMPARE(host.types()->currentText(), QStringLiteral("Vantor Cove RGBW"));
+        QVERIFY(host.channelRow()->isVisible());
+        host.typeSerial(QStringLiteral("d8000")); // a serial whose chemistry the dictionary gives
+        QCOMPARE(host.name()->text(), QStringLiteral("Vantor Linear RGB"));
+        QVERIFY(!host.channelRow()->isVisible());
+
+        // Cancel, supply mode: no channel row; fixture mode again: the first
+        // type selects itself and hides the row again.
+        host.window->clearInputs();
+        host.window->prepare({kLab, {}, {}}, nullptr);
+        QVERIFY(!host.channelRow()->isVisible());
+        host.window->clearInputs();
+        host.window->prepare({}, host.model.getDataSupply(kFixtureSupply));
+        QVERIFY(host.window->isFixtureMode());
+        QCOMPARE(host.types()->currentText(), QStringLiteral("Aster Flood RGBW"));
+        QVERIFY(!host.channelRow()->isVisible());
+        // A second prepare keeps the selected type and its row.
+        QVERIFY(pick(host.types(), QStringLiteral("Vantor Cove RGBW")));
+        host.window->prepare({}, host.model.getDataSupply(kFixtureSupply));
+        QCOMPARE(host.types()->currentText(), QStringLiteral("Vantor Cove RGBW"));
+        QVERIFY(host.channelRow()->isVisible());
     }
 
     void withoutAModelNothingIsAdded()
