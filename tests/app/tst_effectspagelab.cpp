@@ -69,6 +69,8 @@ constexpr int kFrameIntervalMs = 25;
 // The engine frames whose light data is followed to the supply: two seconds'
 // worth at that rate, however long the machine takes to run them.
 constexpr int kFollowedFrames = 80;
+// How many of the frame timer's armings a failure shows.
+constexpr int kShownArmings = 5;
 // How long the supply is watched for frames after the page is left.
 constexpr double kWatchSeconds = 0.5;
 // How many frames the preview runs on the reloaded map: a second's worth.
@@ -343,7 +345,10 @@ private Q_SLOTS:
         // whatever the machine's speed; and the timer is never armed for
         // longer than the engine's interval.
         QCOMPARE(qsizetype(followed.size()), timedOut);
-        QVERIFY2(longer.isEmpty(), qPrintable(QStringLiteral("the frame timer was armed for ") + longer.join(", ")));
+        QVERIFY2(longer.isEmpty(), qPrintable(QStringLiteral("%1 times the frame timer was armed for longer than "
+                                                             "the engine's interval: %2")
+                                                  .arg(longer.size())
+                                                  .arg(longer.mid(0, kShownArmings).join(QStringLiteral(", ")))));
         QList<qsizetype> forwardsPerFrame;
         qsizetype forwardsBefore = firstForward;
         for (const Frame &frame : followed) {
