@@ -93,15 +93,16 @@ void LightControlTask::start()
 {
     if (m_frameTimer)
         return;
-    auto makeTimer = [this](int interval) {
+    auto makeTimer = [this](int interval, const QString &name) {
         auto *timer = new QTimer(this);
+        timer->setObjectName(name);
         timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(interval);
         return timer;
     };
-    m_frameTimer = makeTimer(kFrameIntervalMs);
-    m_blackOutTimer = makeTimer(kBlackOutIntervalMs);
-    m_identifyOffTimer = makeTimer(kIdentifyOffIntervalMs);
+    m_frameTimer = makeTimer(kFrameIntervalMs, kFrameTimerName);
+    m_blackOutTimer = makeTimer(kBlackOutIntervalMs, kBlackOutTimerName);
+    m_identifyOffTimer = makeTimer(kIdentifyOffIntervalMs, kIdentifyOffTimerName);
 }
 
 void LightControlTask::stopTimers()

@@ -72,6 +72,11 @@ public:
     static constexpr int kIdentifyFrameIntervalMs = 250;
     static constexpr int kBlackOutIntervalMs = 25;
     static constexpr int kIdentifyOffIntervalMs = 250;
+    // Object names of the three timers, by which the tests find the real
+    // timers to count their time-outs.
+    static inline const QString kFrameTimerName = QStringLiteral("frameTimer");
+    static inline const QString kBlackOutTimerName = QStringLiteral("blackOutTimer");
+    static inline const QString kIdentifyOffTimerName = QStringLiteral("identifyOffTimer");
     // A black-out sends this many zero frames and finishes on the next tick.
     static constexpr int kBlackFrameCount = 5;
     static constexpr int kBlackFrameSize = 512;

@@ -9,12 +9,12 @@
 #include "devicemodel.h"
 #include "devicesortfilterproxymodel.h"
 #include "labpeer.h"
+#include "lightcontrolmark.h"
 #include "lightcontroltask.h"
 #include "logfile.h"
 #include "networkactivity.h"
 #include "screenshot.h"
 #include "scriptedprompter.h"
-#include "sequencenumbergenerator.h"
 #include "solvane.h"
 #include "solvaneresources.h"
 #include "solvaneversion.h"
@@ -37,7 +37,6 @@
 #include <QTreeView>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -80,68 +79,22 @@ inline double now()
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;
 }
 
-// A point in the light-control task's work, taken on the task's thread after
-// it has handled every request handed to it before the mark was asked for:
-// a sequence number drawn there, the wall-clock time in seconds (the
-// simulator's clock) and the interval of the task's frame timer. The task
-// writes each frame to the socket on its own thread as it handles a request
-// or a tick of its timer, numbering it from the same counter, so the frames
-// sent before the mark carry lower numbers than it and every later frame a
-// higher one, however late the task got to them. The mark comes back to the
-// test's thread behind everything the task signalled before it, and
-// `counted` is what the caller's count gave at that point.
-struct TaskMark
+// Marks of the program's light-control task (tests/lab/lightcontrolmark.h).
+using TaskMark = LightControlLab::TaskMark;
+
+inline LightControlTask *lightControlTask()
 {
-    quint32 sequence = 0;
-    double time = 0;
-    int frameInterval = 0;
-    qsizetype counted = 0;
-    bool isValid() const { return sequence != 0; }
-};
+    return NetworkActivity::instance()->lightControlTask();
+}
 
 // The mark of the light-control task now; invalid when it did not come back
-// within the wait. `count`, if given, runs on the test's thread when the mark
-// comes back (never after this returns).
-inline TaskMark markLightControl(const std::function<qsizetype()> &count = {})
+// within the wait. `ticks`, if given, counts the task's frame timer;
+// `count`, if given, runs on the test's thread when the mark comes back
+// (never after this returns).
+inline TaskMark markLightControl(const LightControlLab::FrameTicks *ticks = nullptr,
+                                 const std::function<qsizetype()> &count = {})
 {
-    LightControlTask *task = NetworkActivity::instance()->lightControlTask();
-    if (!task)
-        return {};
-    struct State
-    {
-        TaskMark mark;
-        bool back = false;
-        bool abandoned = false;
-        std::function<qsizetype()> count;
-    };
-    auto state = std::make_shared<State>();
-    state->count = count;
-    QObject *testThread = QCoreApplication::instance();
-    QMetaObject::invokeMethod(
-        task,
-        [task, state, testThread] {
-            TaskMark taken;
-            taken.sequence = SequenceNumberGenerator::instance().next();
-            taken.time = QDateTime::currentMSecsSinceEpoch() / 1000.0;
-            taken.frameInterval = task->frameTimerInterval();
-            QMetaObject::invokeMethod(
-                testThread,
-                [state, taken] {
-                    if (state->abandoned)
-                        return;
-                    state->mark = taken;
-                    if (state->count)
-                        state->mark.counted = state->count();
-                    state->back = true;
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    if (!QTest::qWaitFor([&] { return state->back; }, Lab::kWaitMs)) {
-        state->abandoned = true;
-        return {};
-    }
-    return state->mark;
+    return LightControlLab::mark(lightControlTask(), ticks, count);
 }
 
 inline quint32 recordSequence(const QJsonObject &record)

@@ -5,6 +5,7 @@
 // page is current and after it is left; then the network's devices deleted
 // and its map loaded again while the preview runs on the whole network.
 // Every wait is on the window's or the simulator's state.
+#include "clocktimer.h"
 #include "datasupply.h"
 #include "deviceitem.h"
 #include "devicemanagementwidget.h"
@@ -68,6 +69,8 @@ constexpr int kFrameIntervalMs = 25;
 // The engine frames whose light data is followed to the supply: two seconds'
 // worth at that rate, however long the machine takes to run them.
 constexpr int kFollowedFrames = 80;
+// How many of the frame timer's armings a failure shows.
+constexpr int kShownArmings = 5;
 // How long the supply is watched for frames after the page is left.
 constexpr double kWatchSeconds = 0.5;
 // How many frames the preview runs on the reloaded map: a second's worth.
@@ -282,11 +285,13 @@ private Q_SLOTS:
                  m_window->mapModel()->getDataSupply(kSupplyUid)->getLightsOnPort(1).size());
 
         step(QStringLiteral("frames"));
-        // Every engine frame hands the port's light data over once, and the
-        // supply receives each of them, each no sooner than the engine's 25 ms
-        // schedule allows. Followed between two marks of the light-control
-        // task, so neither the machine's load nor the task's lag changes what
-        // is counted, and judged on the frames' own numbers and times.
+        // Every time-out of the engine's frame timer runs one engine frame,
+        // every engine frame hands the port's light data over once, and the
+        // supply receives each of them, each no sooner than the engine's
+        // 25 ms schedule allows. Followed between two marks of the
+        // light-control task, so neither the machine's load nor the task's
+        // lag changes what is counted, and judged on the frames' own numbers
+        // and times and on the time-outs of the engine's own timer.
         struct Frame
         {
             qint32 number; // since the page was shown
@@ -296,19 +301,54 @@ private Q_SLOTS:
         const QMetaObject::Connection counting = connect(engine, &EffectEngine::EngineTick, this, [&] {
             frames.append({engine->getFrameCounter() - framesBefore, m_forwardCount});
         });
-        const auto stopCounting = qScopeGuard([&] { disconnect(counting); });
+        // The engine's timer, on this thread. This connection is made after
+        // the engine's own, so it runs once the engine has run its frame and
+        // armed the timer again: each time-out is counted, with what the
+        // timer was armed for against the interval the engine reports (the
+        // engine takes the frame's work off that interval, never adds to it).
+        auto *frameTimer = engine->findChild<ClockTimer *>();
+        QVERIFY(frameTimer);
+        qsizetype timeouts = 0;
+        QStringList armedLonger;
+        const QMetaObject::Connection timing = connect(frameTimer, &ClockTimer::timeout, this, [&] {
+            ++timeouts;
+            if (frameTimer->isActive() && frameTimer->interval() > engine->getCurrentInterval())
+                armedLonger << QStringLiteral("%1 ms for %2").arg(frameTimer->interval()).arg(engine->getCurrentInterval());
+        });
+        const auto stopCounting = qScopeGuard([&] {
+            disconnect(counting);
+            disconnect(timing);
+        });
         QVERIFY2(QTest::qWaitFor([this] { return !effectFrames().isEmpty(); }, Lab::kWaitMs),
                  qPrintable(describeRecords()));
+        // Frames, forwards and time-outs are all counted on this thread,
+        // where a time-out runs its frame and hands its data over before
+        // anything else: taken together here, they are never in the middle
+        // of a frame.
         const qsizetype firstFrame = frames.size();
         const qsizetype firstForward = m_forwardCount;
+        const qsizetype firstTimeout = timeouts;
+        const qsizetype firstArmedLonger = armedLonger.size();
         const MainWindowLab::TaskMark from = MainWindowLab::markLightControl();
         QVERIFY(from.isValid());
         QVERIFY(QTest::qWaitFor([&] { return frames.size() >= firstFrame + kFollowedFrames; }, Lab::kWaitMs * 2));
         const QList<Frame> followed = frames.mid(firstFrame);
         const qsizetype forwarded = m_forwardCount - firstForward;
+        const qsizetype timedOut = timeouts - firstTimeout;
+        const QStringList longer = armedLonger.mid(firstArmedLonger);
         const MainWindowLab::TaskMark to = MainWindowLab::markLightControl();
         QVERIFY(to.isValid());
         disconnect(counting);
+        disconnect(timing);
+        // One engine frame per time-out of its timer: an engine that lets a
+        // time-out pass without a frame runs slower than its interval says,
+        // whatever the machine's speed; and the timer is never armed for
+        // longer than the engine's interval.
+        QCOMPARE(qsizetype(followed.size()), timedOut);
+        QVERIFY2(longer.isEmpty(), qPrintable(QStringLiteral("%1 times the frame timer was armed for longer than "
+                                                             "the engine's interval: %2")
+                                                  .arg(longer.size())
+                                                  .arg(longer.mid(0, kShownArmings).join(QStringLiteral(", ")))));
         QList<qsizetype> forwardsPerFrame;
         qsizetype forwardsBefore = firstForward;
         for (const Frame &frame : followed) {

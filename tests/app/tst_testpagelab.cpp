@@ -144,19 +144,25 @@ private Q_SLOTS:
         step(QStringLiteral("frames"));
         // The task's frame timer sends the page's frame to the port once a
         // tick, and reports each frame it sends. Followed between two marks
-        // of the light-control task, so neither the machine's load nor the
-        // task's lag changes what is counted.
+        // of the light-control task over the time-outs of the timer itself,
+        // so neither the machine's load nor the task's lag changes what is
+        // counted.
         QSignalSpy sent(NetworkActivity::instance(), &NetworkActivity::signalLightControlTaskStart);
         const auto sentCount = [&sent] { return sent.count(); };
         QVERIFY2(QTest::qWaitFor([this] { return !valueFrames().isEmpty(); }, Lab::kWaitMs),
                  qPrintable(describeRecords()));
-        const MainWindowLab::TaskMark from = MainWindowLab::markLightControl(sentCount);
+        const LightControlLab::FrameTicks timeouts(MainWindowLab::lightControlTask());
+        QVERIFY2(timeouts.isCounting(), "the light-control task's frame timer is counted");
+        const MainWindowLab::TaskMark from = MainWindowLab::markLightControl(&timeouts, sentCount);
         QVERIFY(from.isValid());
         QCOMPARE(from.frameInterval, kFrameIntervalMs);
-        QVERIFY(QTest::qWaitFor([&] { return sent.count() >= from.counted + kFollowedFrames; }, Lab::kWaitMs * 2));
-        const MainWindowLab::TaskMark to = MainWindowLab::markLightControl(sentCount);
+        QVERIFY(QTest::qWaitFor([&] { return timeouts.count() >= from.frameTicks + kFollowedFrames; },
+                                Lab::kWaitMs * 2));
+        const MainWindowLab::TaskMark to = MainWindowLab::markLightControl(&timeouts, sentCount);
         QVERIFY(to.isValid());
-        const qsizetype ticks = to.counted - from.counted;
+        QCOMPARE(to.frameInterval, kFrameIntervalMs);
+        const qsizetype ticks = qsizetype(to.frameTicks - from.frameTicks);
+        const qsizetype reported = to.counted - from.counted;
         // The supply has received what the task sent before its second mark
         // once a later frame with the value is recorded.
         QVERIFY(QTest::qWaitFor(
@@ -165,7 +171,14 @@ private Q_SLOTS:
                 return !frames.isEmpty() && MainWindowLab::recordSequence(frames.last()) > to.sequence;
             },
             Lab::kWaitMs));
+        // One frame with the value per time-out of the timer, and one
+        // reported per frame: a tick that sends nothing, or a timer that
+        // sends on every other tick, leaves fewer frames than time-outs
+        // whatever the machine's speed (the count and the marks are taken on
+        // the task's thread, between its ticks: no frame is in flight at
+        // either mark).
         QCOMPARE(valueFramesBetween(from, to), ticks);
+        QCOMPARE(reported, ticks);
         // A timer of 25 ms never ticks more often than that, however late
         // it runs: its ticks are due at least 25 ms apart (at most one more
         // than the marks' distance over 25 ms fall between them), and at most

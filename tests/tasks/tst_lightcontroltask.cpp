@@ -652,6 +652,8 @@ private Q_SLOTS:
         task->stopTimers();
         recorder->clear();
         QTimer *frameTimer = task->findChildren<QTimer *>().at(0);
+        // The lab tests count this timer's time-outs, finding it by its name.
+        QCOMPARE(task->findChild<QTimer *>(LightControlTask::kFrameTimerName), frameTimer);
         QCOMPARE(frameTimer->interval(), LightControlTask::kFrameIntervalMs);
         QVERIFY(QMetaObject::invokeMethod(frameTimer, "timeout", Qt::DirectConnection));
         QCOMPARE(recorder->count(), 1);

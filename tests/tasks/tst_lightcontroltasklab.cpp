@@ -3,6 +3,7 @@
 // network lab (tests/peers/vyrexsim.py), whose record (kernel arrival time
 // stamps) shows what arrived and when.
 #include "labpeer.h"
+#include "lightcontrolmark.h"
 #include "lightcontroltask.h"
 #include "lightoutputsender.h"
 #include "networkactivity.h"
@@ -21,6 +22,9 @@
 namespace {
 
 constexpr int kHeaderHexChars = 24;          // 12-byte header
+// The frame timer's time-outs on page 2 whose frames are followed to the
+// supplies: a second's worth at 25 ms, however long the machine takes.
+constexpr quint64 kFollowedTicks = 40;
 constexpr int kPortOutDataHexOffset = kHeaderHexChars + 24; // universe, port, pad, flags, length, start code
 const QString kHighlightStart = QStringLiteral("de");
 
@@ -155,10 +159,44 @@ private Q_SLOTS:
                          15, 10000),
                      qPrintable(address));
         }
+        // Then one frame to each supply per time-out of the frame timer,
+        // counted between two marks of the task: a tick that sends nothing
+        // leaves fewer frames than time-outs, however slowly the machine
+        // runs. The count and the marks are taken on the task's thread
+        // between its ticks, so no frame is in flight at either mark.
+        const QString frameHex = QString::fromLatin1(frame.toHex());
+        LightControlTask *task = m_bus->lightControlTask();
+        const LightControlLab::FrameTicks timeouts(task);
+        QVERIFY2(timeouts.isCounting(), "the task's frame timer is counted");
+        const LightControlLab::TaskMark from = LightControlLab::mark(task, &timeouts);
+        QVERIFY(from.isValid());
+        QCOMPARE(from.frameInterval, LightControlTask::kFrameIntervalMs);
+        QVERIFY(QTest::qWaitFor([&] { return timeouts.count() >= from.frameTicks + kFollowedTicks; }, Lab::kWaitMs));
+        const LightControlLab::TaskMark to = LightControlLab::mark(task, &timeouts);
+        QVERIFY(to.isValid());
+        QCOMPARE(to.frameInterval, LightControlTask::kFrameIntervalMs);
+        const qsizetype ticks = qsizetype(to.frameTicks - from.frameTicks);
+        const auto sequence = [](const QJsonObject &r) { return quint32(r.value("sequence").toDouble()); };
+        for (const QString &address : {first, second}) {
+            // What the task sent before the second mark has arrived once a
+            // later frame has.
+            QVERIFY2(m_simulator->waitForRecords(
+                         [&](const QJsonObject &r) {
+                             return r.value("dst").toString() == address
+                                    && r.value("type_name").toString() == QLatin1String("PortOut")
+                                    && sequence(r) > to.sequence;
+                         },
+                         1, Lab::kWaitMs),
+                     qPrintable(address));
+            const QList<QJsonObject> records = recordsTo(address, QStringLiteral("PortOut"));
+            const qsizetype between = std::count_if(records.cbegin(), records.cend(), [&](const QJsonObject &r) {
+                return sequence(r) > from.sequence && sequence(r) < to.sequence && portOutData(r) == frameHex;
+            });
+            QCOMPARE(between, ticks);
+        }
         m_bus->shutdownLightOutput();
 
         const QString zeros = QString(1024, QLatin1Char('0'));
-        const QString frameHex = QString::fromLatin1(frame.toHex());
         for (const QString &address : {first, second}) {
             const QList<QJsonObject> records = recordsTo(address, QStringLiteral("PortOut"));
             const QList<QJsonObject> black = records.mid(0, 5);
