@@ -187,6 +187,50 @@ private Q_SLOTS:
         saveShot(second.devices, QStringLiteral("tree-after-loading"));
         QVERIFY(prompter.unexpected().isEmpty());
     }
+
+    // Fixtures whose LED chemistry gives their channels keep, through the
+    // map file, the addresses Add gave them and the channels they occupy:
+    // the reopened map shows them side by side, not overlapping.
+    void fixturesWithAChemistryKeepTheirChannelsThroughTheFile()
+    {
+        TestPreferences preferences;
+        QTemporaryDir folder;
+        ScriptedPrompter prompter;
+        Workspace first;
+        QTest::mouseClick(first.part<QPushButton>(first.panel, "addDevicesButton"), Qt::LeftButton);
+        QVERIFY(pick(first.part<QComboBox>(first.form, "typeComboBox"), QStringLiteral("Orvane Max 3")));
+        retype(first.part<QLineEdit>(first.form, "inputIPAddress"), QStringLiteral("172.31.250.10"));
+        QVERIFY(first.add->isEnabled());
+        QTest::mouseClick(first.add, Qt::LeftButton);
+        // The fixture list selects its first type, an RGBAW flood, by itself.
+        first.form->prepare({}, first.model.getDataSupply(0x120000));
+        QCOMPARE(first.part<QComboBox>(first.form, "typeComboBox")->currentText(),
+                 QStringLiteral("Aster Flood RGBW"));
+        retype(first.part<QSpinBox>(first.form, "inputDmx"), 1);
+        retype(first.part<QSpinBox>(first.form, "spinBoxNumberOfDevices"), 3);
+        QVERIFY(first.add->isEnabled());
+        QTest::mouseClick(first.add, Qt::LeftButton);
+
+        // uid, first channel (1-based), channels occupied.
+        const auto layout = [](const MapModel &model) {
+            QList<QList<qint64>> rows;
+            for (const Light *light : model.getLights())
+                rows.append({qint64(light->getUid()), light->getChannel() + 1, light->getChannelCount()});
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        };
+        const QList<QList<qint64>> expected = {{0x7A5130000000, 1, 5}, {0x7A5130000001, 6, 5},
+                                               {0x7A5130000002, 11, 5}};
+        QCOMPARE(layout(first.model), expected);
+
+        prompter.answerFile(QStringLiteral("save"), folder.filePath(QStringLiteral("floods")));
+        QTest::mouseClick(first.part<QPushButton>(first.panel, "saveMap"), Qt::LeftButton);
+        Workspace second;
+        prompter.answerFile(QStringLiteral("open"), folder.filePath(QStringLiteral("floods.map")));
+        QTest::mouseClick(second.part<QPushButton>(second.panel, "loadMap"), Qt::LeftButton);
+        QCOMPARE(layout(second.model), expected);
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestOfflineMapping)
