@@ -13,6 +13,8 @@
 #include "scriptedprompter.h"
 #include "settingspagetestdata.h"
 #include "systemconfiguration.h"
+#include "unicastaddress.h"
+#include "vyrexidentifier.h"
 #include "windowdriver.h"
 
 #include <QCheckBox>
@@ -534,6 +536,8 @@ private Q_SLOTS:
         QFETCH(PropertiesHash_T, written);
         QFETCH(QString, shown);
         QFETCH(QString, bannerWhileTyped);
+        // The keypad settings hold this keypad's configuration.
+        SystemConfiguration::instance()->setIpAddress(QStringLiteral("10.0.0.30"), false);
         SystemConfiguration::instance()->setDMXUnicastIpAddress(stored, false);
         addSupply(*m_model, 1, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"),
                   {{QStringLiteral("Network Mode"), mode}}, ModelConstants::kModeVyrexUnicast, 0xFDB60001);
@@ -622,6 +626,103 @@ private Q_SLOTS:
         QCOMPARE(m_model->getDataSupply(1)->getProperty(PropertyNetworkMode::kAddressProperty),
                  written.value(PropertyNetworkMode::kAddressProperty));
         QVERIFY(!m_page->banner()->isVisible());
+    }
+
+    // The row shows the unicast address the selected device holds, dotted:
+    // a device read stores it as the device's number, which is shown as the
+    // address the write encodes back into that number, so Unicast + Apply
+    // sends what the device holds. A keypad shows the keypad settings'
+    // address only when the settings are that keypad's; with another
+    // keypad's settings it shows its own. 0 is no address: the field is
+    // empty and Unicast asks for one. A supply with no such value read shows
+    // no field and is sent the mode alone.
+    void networkModeShowsTheAddressTheDeviceHolds_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<QString>("settingsKeypad"); // whose configuration the keypad settings hold
+        QTest::addColumn<QString>("held");           // the device's value; "-": none read
+        QTest::addColumn<QString>("shown");          // "-": no address field
+        QTest::addColumn<PropertiesHash_T>("written"); // after Unicast + Apply; empty: refused
+        const QString mode = QStringLiteral("Network Mode");
+        const QString address = PropertyNetworkMode::kAddressProperty;
+        const QString unicast = QStringLiteral("Unicast");
+        const QString own = QStringLiteral("10.0.0.30");     // the selected device's address
+        const QString other = QStringLiteral("10.0.0.31");   // another keypad's
+        constexpr quint64 bridge = 0x00200001;
+        constexpr quint64 keypad = 0xFDB60001;
+        const PropertiesHash_T toTen = {{mode, unicast}, {address, QStringLiteral("10.0.0.5")}};
+        QTest::newRow("bridge holding the number") << bridge << other << QStringLiteral("83886090")
+                                                   << QStringLiteral("10.0.0.5") << toTen;
+        QTest::newRow("bridge holding the number of 10.0.0.200")
+            << bridge << other << QStringLiteral("3355443210") << QStringLiteral("10.0.0.200")
+            << PropertiesHash_T({{mode, unicast}, {address, QStringLiteral("10.0.0.200")}});
+        QTest::newRow("bridge holding a dotted address") << bridge << other << QStringLiteral("10.0.0.5")
+                                                         << QStringLiteral("10.0.0.5") << toTen;
+        QTest::newRow("bridge holding 0") << bridge << other << QStringLiteral("0") << QString() << PropertiesHash_T();
+        QTest::newRow("bridge with no value read") << bridge << other << QStringLiteral("-") << QStringLiteral("-")
+                                                   << PropertiesHash_T({{mode, unicast}});
+        QTest::newRow("keypad with its own settings") << keypad << own << QStringLiteral("3355443210")
+                                                      << QStringLiteral("10.0.0.9")
+                                                      << PropertiesHash_T({{mode, unicast},
+                                                                           {address, QStringLiteral("10.0.0.9")}});
+        QTest::newRow("keypad, another keypad's settings")
+            << keypad << other << QStringLiteral("83886090") << QStringLiteral("10.0.0.5") << toTen;
+        QTest::newRow("keypad, another keypad's settings, 0")
+            << keypad << other << QStringLiteral("0") << QString() << PropertiesHash_T();
+        QTest::newRow("keypad, another keypad's settings, no value read")
+            << keypad << other << QStringLiteral("-") << QString() << PropertiesHash_T();
+    }
+
+    void networkModeShowsTheAddressTheDeviceHolds()
+    {
+        QFETCH(quint64, serial);
+        QFETCH(QString, settingsKeypad);
+        QFETCH(QString, held);
+        QFETCH(QString, shown);
+        QFETCH(PropertiesHash_T, written);
+        SystemConfiguration *settings = SystemConfiguration::instance();
+        settings->setIpAddress(settingsKeypad, false);
+        settings->setDMXUnicastIpAddress(QStringLiteral("10.0.0.9"), false);
+        Properties properties = {{QStringLiteral("Network Mode"), QStringLiteral("Broadcast")}};
+        if (held != QLatin1String("-"))
+            properties.append({PropertyNetworkMode::kAddressProperty, held});
+        addSupply(*m_model, 1, QStringLiteral("Device"), QStringLiteral("10.0.0.30"), properties,
+                  ModelConstants::kModeVyrexUnicast, serial);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        PropertyWidget *row = m_page->controllerRow(QStringLiteral("Network Mode"));
+        QVERIFY(row && row->isVisible());
+        QLineEdit *field = lineEditOf(row);
+        const bool hasField = shown != QLatin1String("-");
+        QCOMPARE(field->isVisible(), hasField);
+        if (hasField)
+            QCOMPARE(field->text(), shown);
+        QRadioButton *button = row->findChildren<QRadioButton *>().at(1);
+        QCOMPARE(button->text(), QStringLiteral("Unicast"));
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        QVERIFY(button->isChecked());
+        m_emissions.clear();
+        if (written.isEmpty()) {
+            // No address to send: named at once, and Apply sends nothing.
+            const QString refusal = SettingsPage::kInvalidValueText.arg(PropertyNetworkMode::kAddressProperty, QString());
+            QCOMPARE(m_page->banner()->isVisible() ? m_page->banner()->text() : QString(), refusal);
+            QVERIFY(!m_page->applyProperties());
+            QVERIFY(!signalsInOrder().contains(QStringLiteral("properties")));
+            QCOMPARE(m_page->banner()->text(), refusal);
+            return;
+        }
+        QVERIFY(!m_page->banner()->isVisible());
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(signalsInOrder().first(), QStringLiteral("properties"));
+        QCOMPARE(m_emissions.first().arguments.at(1).value<PropertiesHash_T>(), written);
+        QCOMPARE(m_emissions.first().arguments.at(0).value<DevicesHash_T>(),
+                 DevicesHash_T({{QStringLiteral("10.0.0.30"), {serialNumberToString(serial)}}}));
+        // Where the row showed the device's own number, the write encodes
+        // what it sends back into that number.
+        if (settingsKeypad != QLatin1String("10.0.0.30") && UnicastAddress::numberOf(held)
+            && written.contains(PropertyNetworkMode::kAddressProperty))
+            QCOMPARE(UnicastAddress::toNumber(written.value(PropertyNetworkMode::kAddressProperty)),
+                     *UnicastAddress::numberOf(held));
     }
 
     void keypadButtonsAreNeverSent()
