@@ -184,10 +184,22 @@ bool SettingsPage::showsDevices(const QList<quint64> &lights, const QList<QPair<
     return same(lightUids, m_selectedLightUids) && same(supplyUids, m_selectedSupplyUids);
 }
 
+// A notice of devices an apply stored in the map only stays for its time
+// through the refreshes that the writes of the same apply bring.
 void SettingsPage::refreshCurrentPage()
 {
     if (!m_active)
         return;
+    const bool notice = mapOnlyNoticeShown();
+    rebuildCurrentPage();
+    if (notice && !mapOnlyNoticeShown()) {
+        m_banner->setText(m_mapOnlyText);
+        m_banner->show();
+    }
+}
+
+void SettingsPage::rebuildCurrentPage()
+{
     if (m_selectedLightUids.isEmpty()) {
         if (m_selectedSupplyUids.isEmpty())
             setPageMode(EmptyMode);
