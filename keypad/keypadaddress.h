@@ -8,7 +8,8 @@
 // significant byte is the first octet: a.b.c.d is a + 256 b + 65536 c +
 // 16777216 d. Its documents carry that number (negative when d >= 128), and
 // a device read of a unicast target address reports it as unsigned decimal
-// text; the keypad settings keep the dotted address.
+// text; the keypad settings keep the dotted address. The conversion is the
+// device library's (UnicastAddress), which the device write uses too.
 namespace KeypadAddress {
 
 // The dotted address of the keypad's number, taken as 32 bits.

@@ -2,6 +2,7 @@
 
 #include "keypadconstants.h"
 #include "keypadlog.h"
+#include "unicastaddress.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -19,18 +20,15 @@ bool inRange(int value, int low, int high) { return value >= low && value <= hig
 
 void refuse(const char *text, int value) { qCDebug(lcKeypad).nospace().noquote() << text << value; }
 
-// a + 256 b + 65536 c + 16777216 d of the address a.b.c.d, as a signed
-// 32-bit number; 0 when the text is no IPv4 address.
+// a + 256 b + 65536 c + 16777216 d of the address a.b.c.d (the number
+// devices keep, UnicastAddress), as a signed 32-bit number; 0 when the text
+// is no IPv4 address.
 qint32 unicastAddressNumber(const QString &text)
 {
-    bool ok = false;
     const QHostAddress address(text);
-    const quint32 hostOrder = address.toIPv4Address(&ok);
-    if (!ok || address.protocol() != QAbstractSocket::IPv4Protocol)
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
         return 0;
-    const quint32 swapped = ((hostOrder >> 24) & 0xFFu) | ((hostOrder >> 8) & 0xFF00u)
-        | ((hostOrder << 8) & 0xFF0000u) | ((hostOrder << 24) & 0xFF000000u);
-    return qint32(swapped);
+    return qint32(UnicastAddress::toNumber(address.toString()));
 }
 
 } // namespace

@@ -58,6 +58,10 @@ public:
 
     QString name() const { return m_name; }
     QString ipAddress() const { return m_ipAddress; }
+    // Whether the settings hold the configuration of the keypad at
+    // `keypadAddress`: the settings are one keypad's at a time, the last one
+    // read or written, and name it by its address.
+    bool holdsKeypad(const QString &keypadAddress) const { return m_ipAddress == keypadAddress; }
     QString version() const { return m_version; }
     int universe() const { return m_universe; }
     int vyrexMode() const { return m_vyrexMode; }

@@ -679,7 +679,7 @@ void MapBuilder::applyKeypadConfiguration(DataSupply *supply)
     SystemConfiguration *settings = SystemConfiguration::instance();
     Comm *comm = Comm::instance();
     const QString address = supply->getIpAddress();
-    const bool ownSettings = settings->ipAddress() == address;
+    const bool ownSettings = settings->holdsKeypad(address);
     comm->setKeypadAddress(address);
     settings->setName(supply->getName(), false);
     settings->setIpAddress(address);

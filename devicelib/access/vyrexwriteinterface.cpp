@@ -7,14 +7,13 @@
 #include "networkmanager.h"
 #include "propertymapper.h"
 #include "sequencenumbergenerator.h"
+#include "unicastaddress.h"
 #include "vyrexidentifier.h"
 #include "vyrexreadinterface.h"
 #include "vyrexrequestbuilders.h"
 
 #include <QDebug>
-#include <QHostAddress>
 #include <QMutexLocker>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -119,23 +118,6 @@ bool readRawValue(int deviceType, const QString &value, quint64 *number, QByteAr
     }
 }
 
-// A whole dotted IPv4 address as written, nothing around it.
-bool isDottedAddress(const QString &value)
-{
-    const QHostAddress address(value);
-    return address.protocol() == QAbstractSocket::IPv4Protocol && address.toString() == value;
-}
-
-// The number form a device reports for a unicast target address: a whole
-// unsigned 32-bit decimal, digits only.
-bool isAddressNumber(const QString &value)
-{
-    bool ok = false;
-    value.toUInt(&ok);
-    return ok && !value.isEmpty()
-        && std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
-}
-
 // The device name is written as text, the IP address through an address
 // change, a unicast target address as its number (typed dotted, or as the
 // number the device reports and keeps); every other property by its number.
@@ -146,26 +128,19 @@ bool acceptsTextValue(const QString &token, const QString &value, bool *accepted
         return true;
     }
     if (token == VyrexWriteInterface::kIpAddressToken) {
-        *accepted = isDottedAddress(value);
+        *accepted = UnicastAddress::isDotted(value);
         if (!*accepted)
             *accepts = QStringLiteral("an IPv4 address such as 192.168.1.20");
         return true;
     }
     if (token == VyrexWriteInterface::kUnicastAddressToken) {
-        *accepted = isDottedAddress(value) || isAddressNumber(value);
+        *accepted = UnicastAddress::isDotted(value) || UnicastAddress::numberOf(value).has_value();
         if (!*accepted)
             *accepts = QStringLiteral("an IPv4 address such as 192.168.1.20, or the number the device keeps "
                                       "(0 to 4294967295)");
         return true;
     }
     return false;
-}
-
-// The number a device keeps for a dotted address: the first octet in the
-// least significant byte.
-quint32 addressNumber(const QString &dotted)
-{
-    return qbswap(QHostAddress(dotted).toIPv4Address());
 }
 
 } // namespace
@@ -306,8 +281,8 @@ bool VyrexWriteInterface::writeProperty(const QString &address, const QString &s
                                     .arg(address, propertyName, value, accepts);
         return false;
     }
-    write.deviceValue = write.token == kUnicastAddressToken && isDottedAddress(value)
-        ? addressNumber(value)
+    write.deviceValue = write.token == kUnicastAddressToken && UnicastAddress::isDotted(value)
+        ? UnicastAddress::toNumber(value)
         : propertyMapper->toDeviceValueByToken(write.token, value.trimmed());
     write.writeAddresses = deviceDictionary->getWriteAddresses(write.serial, write.token);
     std::sort(write.writeAddresses.begin(), write.writeAddresses.end());

@@ -74,7 +74,8 @@ public:
     static inline const QString kDeviceNameToken = QStringLiteral("DEVICE_NAME");
     static inline const QString kIpAddressToken = QStringLiteral("IPV4_IP_ADDRESS");
     // A unicast target address, typed dotted and kept by the device as the
-    // 32-bit number whose least significant byte is the first octet.
+    // 32-bit number whose least significant byte is the first octet
+    // (UnicastAddress).
     static inline const QString kUnicastAddressToken = QStringLiteral("UNICAST_IP_ADDRESS");
     static inline const QString kDmxAddressProperty = QStringLiteral("DMX Address");
     static inline const QString kStartupChannelMarker = QStringLiteral("Startup Channel ");

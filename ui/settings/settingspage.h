@@ -120,6 +120,18 @@ public:
         QStringLiteral("The selected fixtures are of different device types. Select fixtures of one type.");
     static inline const QString kFirmwareNoSupply =
         QStringLiteral("The supply of the selected fixtures is not known. Discover the network again.");
+    // After an apply that stored a device setting of devices no write
+    // reaches (no serial number, or one the dictionary does not know) in the
+    // map only; %1 names them, each by name and serial ("no serial" for
+    // none). Told once per apply, for one device or several.
+    static inline const QString kMapOnlyDeviceText =
+        QStringLiteral("NOTE: This change is stored in the map only for %1. The device cannot be written, so it "
+                       "keeps its previous setting.");
+    static inline const QString kMapOnlyDevicesText =
+        QStringLiteral("NOTE: This change is stored in the map only for %1. These devices cannot be written, so "
+                       "they keep their previous settings.");
+    static inline const QString kNoSerialText = QStringLiteral("no serial");
+    static constexpr int kMapOnlyBannerMs = 15000;
 
     // Waits between the writes of one apply (ms), so that a supply takes a
     // new name or universe before its address changes under it.
@@ -305,6 +317,10 @@ private:
     bool showsEverySelectedDevice() const;
     bool isWrittenOverNetwork(const DataSupply *supply) const;
     bool isWrittenOverNetwork(const Light *light) const;
+    QStringList mapOnlyDevices() const;
+    void tellMapOnlyDevices(const QStringList &devices);
+    bool mapOnlyNoticeShown() const;
+    void rebuildCurrentPage();
     QMap<QString, QList<Light *>> lightsByStartupColours(bool byColours) const;
     bool writesStartupChannel(const QString &property = QString()) const;
     QList<QStringList> networkWriteSerials(const QString &property) const;
@@ -355,6 +371,8 @@ private:
     bool m_active = false;
     NotificationBanner *m_banner = nullptr;
     ClockTimer *m_bannerTimer = nullptr;
+    // The last notice of devices an apply stored in the map only.
+    QString m_mapOnlyText;
     // Values the rows refused as typed, by property name; the banner names
     // those a row still shows (the text it shows for them: m_invalidText).
     QHash<QString, QString> m_refusedValues;

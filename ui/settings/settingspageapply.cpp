@@ -437,6 +437,54 @@ bool SettingsPage::isWrittenOverNetwork(const Light *light) const
         && VyrexWriteInterface::writesDevice(DeviceDictionary::instance(), light->getSerialNumber());
 }
 
+// The devices an apply of the pending edits stores them on in the map only,
+// as writePropertiesToModel and the sending treat them: the selected
+// supplies, and the selected lights of supplies the model knows, that are no
+// USB devices and that isWrittenOverNetwork leaves out of every write. Each
+// as its name and serial ("no serial" for none). None when no pending edit
+// is sent to devices at all (the keypad's buttons are the program's own).
+QStringList SettingsPage::mapOnlyDevices() const
+{
+    const bool sent = std::any_of(m_modifiedProperties.keyBegin(), m_modifiedProperties.keyEnd(),
+                                  [](const QString &name) { return !kNotSentPropertyNames.contains(name); });
+    if (!sent)
+        return {};
+    const auto named = [](const QString &name, quint64 serial, const QString &serialText) {
+        return QStringLiteral("%1 (%2)").arg(name, serial == 0 ? kNoSerialText : serialText);
+    };
+    QStringList devices;
+    for (const DataSupply *supply : orderedSupplies()) {
+        if (!supply->isUsb() && !isWrittenOverNetwork(supply))
+            devices << named(supply->getName(), supply->getSerialNumber(), supply->getSerialNumberText());
+    }
+    for (const Light *light : orderedLights()) {
+        const DataSupply *supply = supplyOf(light);
+        if (supply && !supply->isUsb() && !isWrittenOverNetwork(light))
+            devices << named(light->getName(), light->getSerialNumber(), light->getSerialNumberText());
+    }
+    return devices;
+}
+
+// An apply takes the edit into the map for devices no write reaches, by
+// design, without refusing it; the banner says which devices those are, so
+// the edit does not look as if the devices had it.
+void SettingsPage::tellMapOnlyDevices(const QStringList &devices)
+{
+    if (devices.isEmpty())
+        return;
+    const QString &text = devices.size() == 1 ? kMapOnlyDeviceText : kMapOnlyDevicesText;
+    m_mapOnlyText = text.arg(devices.join(QStringLiteral(", ")));
+    showTimedBanner(m_mapOnlyText, kMapOnlyBannerMs);
+}
+
+// The notice is shown until its time runs out or another message takes the
+// banner.
+bool SettingsPage::mapOnlyNoticeShown() const
+{
+    return !m_mapOnlyText.isEmpty() && !m_banner->isHidden() && m_banner->text() == m_mapOnlyText
+        && m_bannerTimer->isActive();
+}
+
 // The selected lights (of known supplies) by the writes they go out in: a
 // startup channel goes with the light's own whole colour set, so lights
 // whose sets differ are written apart, grouped by the set each holds before
@@ -612,6 +660,7 @@ bool SettingsPage::applyProperties()
     const QHash<QString, QString> universes = m_modifiedUniverses;
     const QHash<QString, QString> addresses = m_modifiedIpAddresses;
     const bool generalPending = !m_modifiedProperties.isEmpty();
+    const QStringList mapOnly = mapOnlyDevices();
     const QList<quint64> supplyUids = m_selectedSupplyUids;
     const QList<quint64> lightUids = m_selectedLightUids;
     // An address typed with leading zeros is written without them: its
@@ -676,6 +725,7 @@ bool SettingsPage::applyProperties()
         if (row)
             row->showWrittenText(written);
     }
+    tellMapOnlyDevices(mapOnly);
     Q_EMIT applyProperty();
     // The devices written, also when the selection changed meanwhile.
     emitAllResetFor(supplyUids, lightUids);

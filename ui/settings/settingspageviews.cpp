@@ -16,6 +16,7 @@
 #include "settingspageform.h"
 #include "systemconfiguration.h"
 #include "uisettingslog.h"
+#include "unicastaddress.h"
 
 namespace {
 
@@ -183,10 +184,22 @@ bool SettingsPage::showsDevices(const QList<quint64> &lights, const QList<QPair<
     return same(lightUids, m_selectedLightUids) && same(supplyUids, m_selectedSupplyUids);
 }
 
+// A notice of devices an apply stored in the map only stays for its time
+// through the refreshes that the writes of the same apply bring.
 void SettingsPage::refreshCurrentPage()
 {
     if (!m_active)
         return;
+    const bool notice = mapOnlyNoticeShown();
+    rebuildCurrentPage();
+    if (notice && !mapOnlyNoticeShown()) {
+        m_banner->setText(m_mapOnlyText);
+        m_banner->show();
+    }
+}
+
+void SettingsPage::rebuildCurrentPage()
+{
     if (m_selectedLightUids.isEmpty()) {
         if (m_selectedSupplyUids.isEmpty())
             setPageMode(EmptyMode);
@@ -356,24 +369,38 @@ void SettingsPage::fillControllerRows(bool keepPendingEdits)
     }
 }
 
-// The unicast address the network mode row shows: a keypad selected alone
-// keeps its own in the keypad settings; any other selection shows the
-// supplies' own "Unicast IP Address", merged, or none when one of them has
-// no such address (Unicast is then written alone).
+// The unicast address the network mode row shows. A keypad selected alone
+// shows the keypad settings' address when the settings are that keypad's
+// (the last keypad read or written may be another); otherwise, as every
+// other selection, the devices' own "Unicast IP Address". A device keeps and
+// reports that as its number (10.0.0.5 is "83886090"), so the row shows it
+// dotted, by the conversion the write encodes it with: a value shown and
+// written back unchanged reaches the device as the number it held. 0 is no
+// address (an empty field, which Unicast asks to fill); a value that is
+// neither form is shown as it stands, for the check to name. Supplies other
+// than a keypad alone merge their addresses, and show none (Unicast is
+// written alone) when one of them has no such value.
 std::optional<QString> SettingsPage::networkModeAddress() const
 {
     const QList<DataSupply *> supplies = orderedSupplies();
-    if (supplies.size() == 1 && DeviceDictionary::isKeypadSerialNumber(supplies.first()->getSerialNumber()))
-        return SystemConfiguration::instance()->dmxUnicastIpAddress();
     if (supplies.isEmpty())
         return std::nullopt;
+    const auto shownAddress = [](const DataSupply *supply) {
+        const QString value = supply->getProperty(PropertyNetworkMode::kAddressProperty);
+        return UnicastAddress::fromDeviceText(value).value_or(value);
+    };
+    const DataSupply *first = supplies.first();
+    if (supplies.size() == 1 && DeviceDictionary::isKeypadSerialNumber(first->getSerialNumber())) {
+        const SystemConfiguration *settings = SystemConfiguration::instance();
+        return settings->holdsKeypad(first->getIpAddress()) ? settings->dmxUnicastIpAddress() : shownAddress(first);
+    }
     QString merged;
-    bool first = true;
+    bool isFirst = true;
     for (const DataSupply *supply : supplies) {
         if (!supply->hasProperty(PropertyNetworkMode::kAddressProperty))
             return std::nullopt;
-        mergeFirst(merged, supply->getProperty(PropertyNetworkMode::kAddressProperty), first);
-        first = false;
+        mergeFirst(merged, shownAddress(supply), isFirst);
+        isFirst = false;
     }
     return merged;
 }

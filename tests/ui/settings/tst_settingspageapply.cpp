@@ -13,6 +13,8 @@
 #include "scriptedprompter.h"
 #include "settingspagetestdata.h"
 #include "systemconfiguration.h"
+#include "unicastaddress.h"
+#include "vyrexidentifier.h"
 #include "windowdriver.h"
 
 #include <QCheckBox>
@@ -534,6 +536,8 @@ private Q_SLOTS:
         QFETCH(PropertiesHash_T, written);
         QFETCH(QString, shown);
         QFETCH(QString, bannerWhileTyped);
+        // The keypad settings hold this keypad's configuration.
+        SystemConfiguration::instance()->setIpAddress(QStringLiteral("10.0.0.30"), false);
         SystemConfiguration::instance()->setDMXUnicastIpAddress(stored, false);
         addSupply(*m_model, 1, QStringLiteral("Keypad"), QStringLiteral("10.0.0.30"),
                   {{QStringLiteral("Network Mode"), mode}}, ModelConstants::kModeVyrexUnicast, 0xFDB60001);
@@ -622,6 +626,103 @@ private Q_SLOTS:
         QCOMPARE(m_model->getDataSupply(1)->getProperty(PropertyNetworkMode::kAddressProperty),
                  written.value(PropertyNetworkMode::kAddressProperty));
         QVERIFY(!m_page->banner()->isVisible());
+    }
+
+    // The row shows the unicast address the selected device holds, dotted:
+    // a device read stores it as the device's number, which is shown as the
+    // address the write encodes back into that number, so Unicast + Apply
+    // sends what the device holds. A keypad shows the keypad settings'
+    // address only when the settings are that keypad's; with another
+    // keypad's settings it shows its own. 0 is no address: the field is
+    // empty and Unicast asks for one. A supply with no such value read shows
+    // no field and is sent the mode alone.
+    void networkModeShowsTheAddressTheDeviceHolds_data()
+    {
+        QTest::addColumn<quint64>("serial");
+        QTest::addColumn<QString>("settingsKeypad"); // whose configuration the keypad settings hold
+        QTest::addColumn<QString>("held");           // the device's value; "-": none read
+        QTest::addColumn<QString>("shown");          // "-": no address field
+        QTest::addColumn<PropertiesHash_T>("written"); // after Unicast + Apply; empty: refused
+        const QString mode = QStringLiteral("Network Mode");
+        const QString address = PropertyNetworkMode::kAddressProperty;
+        const QString unicast = QStringLiteral("Unicast");
+        const QString own = QStringLiteral("10.0.0.30");     // the selected device's address
+        const QString other = QStringLiteral("10.0.0.31");   // another keypad's
+        constexpr quint64 bridge = 0x00200001;
+        constexpr quint64 keypad = 0xFDB60001;
+        const PropertiesHash_T toTen = {{mode, unicast}, {address, QStringLiteral("10.0.0.5")}};
+        QTest::newRow("bridge holding the number") << bridge << other << QStringLiteral("83886090")
+                                                   << QStringLiteral("10.0.0.5") << toTen;
+        QTest::newRow("bridge holding the number of 10.0.0.200")
+            << bridge << other << QStringLiteral("3355443210") << QStringLiteral("10.0.0.200")
+            << PropertiesHash_T({{mode, unicast}, {address, QStringLiteral("10.0.0.200")}});
+        QTest::newRow("bridge holding a dotted address") << bridge << other << QStringLiteral("10.0.0.5")
+                                                         << QStringLiteral("10.0.0.5") << toTen;
+        QTest::newRow("bridge holding 0") << bridge << other << QStringLiteral("0") << QString() << PropertiesHash_T();
+        QTest::newRow("bridge with no value read") << bridge << other << QStringLiteral("-") << QStringLiteral("-")
+                                                   << PropertiesHash_T({{mode, unicast}});
+        QTest::newRow("keypad with its own settings") << keypad << own << QStringLiteral("3355443210")
+                                                      << QStringLiteral("10.0.0.9")
+                                                      << PropertiesHash_T({{mode, unicast},
+                                                                           {address, QStringLiteral("10.0.0.9")}});
+        QTest::newRow("keypad, another keypad's settings")
+            << keypad << other << QStringLiteral("83886090") << QStringLiteral("10.0.0.5") << toTen;
+        QTest::newRow("keypad, another keypad's settings, 0")
+            << keypad << other << QStringLiteral("0") << QString() << PropertiesHash_T();
+        QTest::newRow("keypad, another keypad's settings, no value read")
+            << keypad << other << QStringLiteral("-") << QString() << PropertiesHash_T();
+    }
+
+    void networkModeShowsTheAddressTheDeviceHolds()
+    {
+        QFETCH(quint64, serial);
+        QFETCH(QString, settingsKeypad);
+        QFETCH(QString, held);
+        QFETCH(QString, shown);
+        QFETCH(PropertiesHash_T, written);
+        SystemConfiguration *settings = SystemConfiguration::instance();
+        settings->setIpAddress(settingsKeypad, false);
+        settings->setDMXUnicastIpAddress(QStringLiteral("10.0.0.9"), false);
+        Properties properties = {{QStringLiteral("Network Mode"), QStringLiteral("Broadcast")}};
+        if (held != QLatin1String("-"))
+            properties.append({PropertyNetworkMode::kAddressProperty, held});
+        addSupply(*m_model, 1, QStringLiteral("Device"), QStringLiteral("10.0.0.30"), properties,
+                  ModelConstants::kModeVyrexUnicast, serial);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(activate(m_page));
+        PropertyWidget *row = m_page->controllerRow(QStringLiteral("Network Mode"));
+        QVERIFY(row && row->isVisible());
+        QLineEdit *field = lineEditOf(row);
+        const bool hasField = shown != QLatin1String("-");
+        QCOMPARE(field->isVisible(), hasField);
+        if (hasField)
+            QCOMPARE(field->text(), shown);
+        QRadioButton *button = row->findChildren<QRadioButton *>().at(1);
+        QCOMPARE(button->text(), QStringLiteral("Unicast"));
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        QVERIFY(button->isChecked());
+        m_emissions.clear();
+        if (written.isEmpty()) {
+            // No address to send: named at once, and Apply sends nothing.
+            const QString refusal = SettingsPage::kInvalidValueText.arg(PropertyNetworkMode::kAddressProperty, QString());
+            QCOMPARE(m_page->banner()->isVisible() ? m_page->banner()->text() : QString(), refusal);
+            QVERIFY(!m_page->applyProperties());
+            QVERIFY(!signalsInOrder().contains(QStringLiteral("properties")));
+            QCOMPARE(m_page->banner()->text(), refusal);
+            return;
+        }
+        QVERIFY(!m_page->banner()->isVisible());
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(signalsInOrder().first(), QStringLiteral("properties"));
+        QCOMPARE(m_emissions.first().arguments.at(1).value<PropertiesHash_T>(), written);
+        QCOMPARE(m_emissions.first().arguments.at(0).value<DevicesHash_T>(),
+                 DevicesHash_T({{QStringLiteral("10.0.0.30"), {serialNumberToString(serial)}}}));
+        // Where the row showed the device's own number, the write encodes
+        // what it sends back into that number.
+        if (settingsKeypad != QLatin1String("10.0.0.30") && UnicastAddress::numberOf(held)
+            && written.contains(PropertyNetworkMode::kAddressProperty))
+            QCOMPARE(UnicastAddress::toNumber(written.value(PropertyNetworkMode::kAddressProperty)),
+                     *UnicastAddress::numberOf(held));
     }
 
     void keypadButtonsAreNeverSent()
@@ -944,6 +1045,128 @@ private Q_SLOTS:
             QCOMPARE(light->getProperty(address), expected);
             QCOMPARE(light->getChannel(), expected.toInt() - 1);
         }
+    }
+
+    // An apply stores a device setting of devices no write reaches (no
+    // serial, or a serial the dictionary does not know) in the map only, by
+    // design, and writes the others. The banner then names those devices,
+    // by name and serial, in one notice per apply; an apply that writes
+    // every device (over the network or USB) says nothing.
+    void devicesNoWriteReachesAreToldOncePerApply_data()
+    {
+        QTest::addColumn<QList<quint64>>("lights");
+        QTest::addColumn<QList<quint64>>("supplies");
+        QTest::addColumn<QString>("banner"); // empty: none shown
+        QTest::addColumn<QStringList>("sent"); // the serials of every write emitted
+        using Uids = QList<quint64>;
+        const QString one = SettingsPage::kMapOnlyDeviceText;
+        const QString several = SettingsPage::kMapOnlyDevicesText;
+        QTest::newRow("no serial, sACN output")
+            << Uids{21} << Uids{} << one.arg(QStringLiteral("Spot 21 (no serial)")) << QStringList();
+        QTest::newRow("unknown serial, Vyrex supply")
+            << Uids{25} << Uids{} << one.arg(QStringLiteral("Spot 25 (01000001)")) << QStringList();
+        QTest::newRow("several, one notice")
+            << Uids{25, 21, 22} << Uids{}
+            << several.arg(QStringLiteral("Spot 25 (01000001), Spot 21 (no serial), Spot 22 (no serial)"))
+            << QStringList();
+        QTest::newRow("with fixtures the write reaches")
+            << Uids{24, 21, 26} << Uids{} << one.arg(QStringLiteral("Spot 21 (no serial)"))
+            << QStringList{QStringLiteral("000D0024"), QStringLiteral("000D0026")};
+        QTest::newRow("every fixture written")
+            << Uids{24, 26} << Uids{} << QString()
+            << QStringList{QStringLiteral("000D0024"), QStringLiteral("000D0026")};
+        QTest::newRow("USB fixture") << Uids{27} << Uids{} << QString() << QStringList{QStringLiteral("000D0027")};
+        QTest::newRow("supply without a serial")
+            << Uids{} << Uids{5} << one.arg(QStringLiteral("sACN (no serial)")) << QStringList();
+        QTest::newRow("supply written") << Uids{} << Uids{1} << QString() << QStringList{QStringLiteral("00120001")};
+    }
+
+    void devicesNoWriteReachesAreToldOncePerApply()
+    {
+        QFETCH(QList<quint64>, lights);
+        QFETCH(QList<quint64>, supplies);
+        QFETCH(QString, banner);
+        QFETCH(QStringList, sent);
+        const QString curve = QStringLiteral("Dimming Curve");
+        const QString blinkscan = QStringLiteral("Powerup Blinkscan");
+        const Properties held = {{QStringLiteral("DMX Address"), QStringLiteral("10")}, {curve, QStringLiteral("Linear")}};
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"), {{blinkscan, QStringLiteral("0")}});
+        DataSupply *sacn = addSupply(*m_model, 5, QStringLiteral("sACN"), QStringLiteral("10.0.0.60"),
+                                     {{blinkscan, QStringLiteral("0")}}, ModelConstants::kModeSacn);
+        DataSupply *artNet = addSupply(*m_model, 6, QStringLiteral("Art-Net"), QStringLiteral("10.0.0.61"), {},
+                                       ModelConstants::kModeArtNet);
+        QVERIFY(addSupply(*m_model, 7, QStringLiteral("USB"), QStringLiteral("0.0.0.0"), {}, ModelConstants::kModeUsb));
+        QVERIFY(sacn && artNet);
+        sacn->setSerialNumber(0);
+        artNet->setSerialNumber(0);
+        const auto addFixture = [&](quint64 uid, quint64 supply, quint64 serial) {
+            Light *light = addLight(*m_model, uid, supply, held, 1, QStringLiteral("Spot %1").arg(uid), serial);
+            if (light && serial == 0)
+                light->setSerialNumber(0); // addLight gives 0 a serial of its own
+            return light;
+        };
+        QVERIFY(addFixture(21, 5, 0));
+        QVERIFY(addFixture(22, 6, 0));
+        QVERIFY(addFixture(24, 1, 0x000D0024));
+        QVERIFY(addFixture(25, 1, 0x01000001));
+        QVERIFY(addFixture(26, 1, 0x000D0026));
+        QVERIFY(addFixture(27, 7, 0x000D0027));
+
+        m_page->handleSelectedDevicesChanged(lights, wholeSupplies(supplies), {});
+        QVERIFY(activate(m_page));
+        QString edited = curve;
+        if (lights.isEmpty()) {
+            edited = blinkscan;
+            auto *box = m_page->controllerRow(blinkscan)->findChild<QCheckBox *>();
+            QVERIFY(box && box->isVisible());
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+        } else {
+            auto *combo = m_page->fixtureRow(curve)->findChild<QComboBox *>();
+            QVERIFY(combo && combo->isVisible());
+            QTest::keyClick(combo, Qt::Key_Down);
+        }
+        // Nothing is told before the apply (a fixture with only some of its
+        // properties read has the page say so: that banner is put away).
+        QVERIFY(!m_page->banner()->isVisible() || !m_page->banner()->text().startsWith(QStringLiteral("NOTE")));
+        QVERIFY(!m_page->banner()->isVisible() || !m_page->banner()->text().startsWith(QStringLiteral("ERROR")));
+        m_page->hideNotificationBanner();
+        m_emissions.clear();
+        QVERIFY(m_page->applyProperties());
+        QStringList written;
+        for (const Emission &emission : std::as_const(m_emissions)) {
+            if (emission.signal != QStringLiteral("properties"))
+                continue;
+            for (const QStringList &serials : emission.arguments.at(0).value<DevicesHash_T>())
+                written += serials;
+        }
+        written.sort();
+        QCOMPARE(written, sent);
+        // The edit is taken, also by the devices it reaches in the map only.
+        const QString value = lights.isEmpty() ? QStringLiteral("1")
+                                               : m_page->fixtureRow(curve)->findChild<QComboBox *>()->currentText();
+        for (quint64 uid : lights)
+            QCOMPARE(m_model->getLight(uid)->getProperty(edited), value);
+        for (quint64 uid : supplies)
+            QCOMPARE(m_model->getDataSupply(uid)->getProperty(edited), value);
+        QCOMPARE(m_page->banner()->isVisible() ? m_page->banner()->text() : QString(), banner);
+        // The writes of the apply end and the page is refreshed (the map
+        // builder asks for it): the notice stays for its time, then goes.
+        m_page->refreshCurrentPage();
+        const QString afterRefresh = m_page->banner()->isVisible() ? m_page->banner()->text() : QString();
+        if (banner.isEmpty())
+            QVERIFY2(!afterRefresh.startsWith(QStringLiteral("NOTE")), qPrintable(afterRefresh));
+        else
+            QCOMPARE(afterRefresh, banner);
+        if (!banner.isEmpty()) {
+            m_clock->advance(SettingsPage::kMapOnlyBannerMs);
+            QVERIFY(!m_page->banner()->isVisible());
+            m_page->refreshCurrentPage();
+            QVERIFY(!m_page->banner()->isVisible() || m_page->banner()->text() != banner);
+        }
+        // A later apply with nothing pending tells nothing new.
+        m_page->hideNotificationBanner();
+        QVERIFY(m_page->applyProperties());
+        QVERIFY(!m_page->banner()->isVisible());
     }
 
     // The cells follow the head at one channel count apart: an address whose
