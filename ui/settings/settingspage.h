@@ -373,6 +373,9 @@ private:
     ClockTimer *m_bannerTimer = nullptr;
     // The last notice of devices an apply stored in the map only.
     QString m_mapOnlyText;
+    // How many such notices the page has shown: tells whether an apply made
+    // while the selection changes showed one.
+    int m_mapOnlyNotices = 0;
     // Values the rows refused as typed, by property name; the banner names
     // those a row still shows (the text it shows for them: m_invalidText).
     QHash<QString, QString> m_refusedValues;

@@ -474,6 +474,7 @@ void SettingsPage::tellMapOnlyDevices(const QStringList &devices)
         return;
     const QString &text = devices.size() == 1 ? kMapOnlyDeviceText : kMapOnlyDevicesText;
     m_mapOnlyText = text.arg(devices.join(QStringLiteral(", ")));
+    ++m_mapOnlyNotices;
     showTimedBanner(m_mapOnlyText, kMapOnlyBannerMs);
 }
 

@@ -117,8 +117,13 @@ void SettingsPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
     // the page keeps its rows and the edits.
     if (hasModifiedProperties() && showsDevices(selectedLights, selectedDataSupplyPorts))
         return;
+    // "Apply changes" in the question below is an apply: its notice of
+    // devices it stored the edit on in the map only outlasts the rebuild for
+    // the new selection.
+    const int mapOnlyNotices = m_mapOnlyNotices;
     if (!checkForUnsavedChanges())
         return;
+    const bool toldMapOnly = m_mapOnlyNotices != mapOnlyNotices && mapOnlyNoticeShown();
     rebuildSelection(selectedLights, selectedDataSupplyPorts);
     if (!m_selectedLightUids.isEmpty()) {
         if (m_caPortLightSelected)
@@ -136,8 +141,12 @@ void SettingsPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
     }
     // The rebuild for the devices left after some went with their edits
     // does not take the message away.
-    if (tellEditsDropped)
+    if (tellEditsDropped) {
         showTimedBanner(kEditsDroppedText, kInvalidBannerMs);
+    } else if (toldMapOnly && !mapOnlyNoticeShown()) {
+        m_banner->setText(m_mapOnlyText);
+        m_banner->show();
+    }
 }
 
 void SettingsPage::rebuildSelection(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts)

@@ -1169,6 +1169,78 @@ private Q_SLOTS:
         QVERIFY(!m_page->banner()->isVisible());
     }
 
+    // "Apply changes", answered when the selection changes with an edit
+    // pending, applies it: the notice of the devices it stored the edit on
+    // in the map only stays over the page of the new selection. "Clear
+    // changes" stores nothing and tells nothing; a notice of an earlier
+    // apply goes with a selection change as every message does.
+    void mapOnlyNoticeOfAnApplyAtASelectionChange_data()
+    {
+        QTest::addColumn<int>("answer");         // the custom button: 0 clear, 1 apply
+        QTest::addColumn<QList<quint64>>("lights"); // selected next, with supply 1 when empty
+        QTest::addColumn<bool>("told");
+        using Uids = QList<quint64>;
+        QTest::newRow("apply, then a supply") << 1 << Uids{} << true;
+        QTest::newRow("apply, then a fixture") << 1 << Uids{24} << true;
+        QTest::newRow("clear, then a supply") << 0 << Uids{} << false;
+    }
+
+    void mapOnlyNoticeOfAnApplyAtASelectionChange()
+    {
+        QFETCH(int, answer);
+        QFETCH(QList<quint64>, lights);
+        QFETCH(bool, told);
+        const QString blinkscan = QStringLiteral("Powerup Blinkscan");
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"), {{blinkscan, QStringLiteral("0")}});
+        DataSupply *sacn = addSupply(*m_model, 5, QStringLiteral("sACN"), QStringLiteral("10.0.0.60"),
+                                     {{blinkscan, QStringLiteral("0")}}, ModelConstants::kModeSacn);
+        QVERIFY(sacn);
+        sacn->setSerialNumber(0);
+        QVERIFY(addLight(*m_model, 24, 1,
+                         {{QStringLiteral("DMX Address"), QStringLiteral("10")},
+                          {QStringLiteral("Dimming Curve"), QStringLiteral("Linear")}},
+                         1, QStringLiteral("Spot 24"), 0x000D0024));
+        const auto editBlinkscan = [&] {
+            m_page->handleSelectedDevicesChanged({}, wholeSupplies({5}), {});
+            auto *box = m_page->controllerRow(blinkscan)->findChild<QCheckBox *>();
+            QVERIFY(box && box->isVisible());
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+            QVERIFY(m_page->hasModifiedProperties());
+        };
+        QVERIFY(activate(m_page));
+        editBlinkscan();
+        if (QTest::currentTestFailed())
+            return;
+        const QString notice = SettingsPage::kMapOnlyDeviceText.arg(QStringLiteral("sACN (no serial)"));
+        ScriptedPrompter prompter;
+        prompter.answerCustom(answer);
+        m_page->handleSelectedDevicesChanged(lights, lights.isEmpty() ? wholeSupplies({1}) : wholeSupplies({}), {});
+        QCOMPARE(prompter.asked().size(), 1);
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(m_model->getDataSupply(5)->getProperty(blinkscan), told ? QStringLiteral("1") : QStringLiteral("0"));
+        const QString shown = m_page->banner()->isVisible() ? m_page->banner()->text() : QString();
+        if (told)
+            QCOMPARE(shown, notice);
+        else
+            QVERIFY2(!shown.startsWith(QStringLiteral("NOTE: This change")), qPrintable(shown));
+        if (!told)
+            return;
+        // Its time still runs out.
+        m_clock->advance(SettingsPage::kMapOnlyBannerMs);
+        QVERIFY(!m_page->banner()->isVisible());
+
+        // A notice of an apply made before goes with the next selection.
+        editBlinkscan();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_page->applyProperties());
+        QCOMPARE(m_page->banner()->isVisible() ? m_page->banner()->text() : QString(),
+                 SettingsPage::kMapOnlyDeviceText.arg(QStringLiteral("sACN (no serial)")));
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(!m_page->banner()->isVisible());
+        QCOMPARE(prompter.asked().size(), 1);
+    }
+
     // The cells follow the head at one channel count apart: an address whose
     // last cell would start past the universe is refused, nothing written.
     void cellsNeverSpreadPastTheUniverse()
