@@ -54,6 +54,9 @@ void SettingsPage::handleShowAddDeviceWindow(NetworkInfo network)
     m_form->addDevicesArea->show();
     m_form->propertiesArea->hide();
     Q_EMIT signalShowAddDevicesWindow();
+    // A form a selection change hid keeps what it held: start it anew, so
+    // its type list holds the supply types only.
+    m_addDevicesWindow->clearInputs();
     m_addDevicesWindow->prepare(network, nullptr);
 }
 
@@ -63,6 +66,7 @@ void SettingsPage::handleAddFixturesClicked(bool)
     const QList<DataSupply *> supplies = orderedSupplies();
     if (m_selectedSupplyUids.size() != 1 || supplies.size() != 1)
         return;
+    m_addDevicesWindow->clearInputs();
     m_addDevicesWindow->prepare(NetworkInfo{}, supplies.first());
     m_form->addDevicesArea->show();
     m_form->propertiesArea->hide();

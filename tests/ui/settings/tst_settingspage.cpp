@@ -1087,6 +1087,52 @@ private Q_SLOTS:
         QVERIFY(m_page->propertiesArea()->isVisible());
     }
 
+    // The add-devices form left open by a selection change is prepared anew
+    // by the next Add: its type list holds the new mode's types only, so a
+    // supply type is never added as a fixture, nor a fixture type as a
+    // supply.
+    void addFormLeftOpenStartsAnewInTheOtherMode()
+    {
+        m_page->addDevicesWindow()->setReadInterface(m_namesOnlyReader.get());
+        addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"));
+        auto *types = m_page->addDevicesWindow()->findChild<QComboBox *>(QStringLiteral("typeComboBox"));
+        const auto listed = [types] {
+            QStringList names;
+            for (int i = 0; i < types->count(); ++i)
+                names << types->itemText(i);
+            return names;
+        };
+        const NetworkInfo offline{QStringLiteral("Offline mapping"), QString(), QString()};
+
+        // Each form on its own, from a cancelled window.
+        m_page->handleShowAddDeviceWindow(offline);
+        const QStringList supplyTypes = listed();
+        m_page->handleCancelButtonPressed();
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        m_page->handleAddFixturesClicked(true);
+        const QStringList fixtureTypes = listed();
+        m_page->handleCancelButtonPressed();
+        QVERIFY(!supplyTypes.isEmpty());
+        QVERIFY(!fixtureTypes.isEmpty());
+
+        // The supply form, left by selecting the supply, then Add fixtures.
+        m_page->handleShowAddDeviceWindow(offline);
+        types->setCurrentIndex(types->count() - 1);
+        m_page->handleSelectedDevicesChanged({}, wholeSupplies({1}), {});
+        QVERIFY(!m_page->addDevicesArea()->isVisible());
+        m_page->handleAddFixturesClicked(true);
+        QVERIFY(m_page->addDevicesWindow()->isFixtureMode());
+        QCOMPARE(listed(), fixtureTypes);
+        QCOMPARE(types->currentText(), fixtureTypes.first());
+
+        // The fixture form, left by selecting the network, then the panel's Add.
+        m_page->handleSelectedDevicesChanged({}, {}, {QStringLiteral("Offline mapping")});
+        m_page->handleShowAddDeviceWindow(offline);
+        QVERIFY(!m_page->addDevicesWindow()->isFixtureMode());
+        QCOMPARE(listed(), supplyTypes);
+        QCOMPARE(types->currentText(), supplyTypes.first());
+    }
+
     void networkPanelAddShowsTheSupplyForm()
     {
         QSignalSpy shown(m_page, &SettingsPage::signalShowAddDevicesWindow);
