@@ -14,6 +14,8 @@ using namespace SettingsPageLab;
 // The two fixtures the edit is made for.
 const QList<quint64> kLastTwo = {kPortOneFixtures.at(1), kPortOneFixtures.at(2)};
 constexpr int kTestPage = 2;
+// How long the question stays open after the deletion, its events running.
+constexpr int kOpenMs = 500;
 
 } // namespace
 
@@ -28,10 +30,12 @@ private Q_SLOTS:
         discoverSupplyAndFixtures(kFixtureCount);
     }
 
-    // A step that failed on another page leaves the next on the settings
-    // page.
+    // Each step with a prompter of its own (an answer a failed step left
+    // unused is not given to the next), on the settings page.
     void init()
     {
+        m_prompter.reset();
+        m_prompter = std::make_unique<ScriptedPrompter>();
         if (currentPage() != 0)
             showPage("actionSettings");
     }
@@ -50,11 +54,47 @@ private Q_SLOTS:
     // whose banner says why. Where a fixture is left, the next Ctrl+click
     // with an edit pending asks again, and "Apply changes" writes the edit
     // to the fixtures the page shows.
-    void aFixtureLeavingWhileTheQuestionIsOpen_data()
+    void theOtherLeavesUnderAClickQuestion_data() { leavingRows(QStringLiteral("click-other")); }
+    void theOtherLeavesUnderAClickQuestion() { leaveWhileTheQuestionIsOpen(); }
+    void theClickedLeavesUnderAClickQuestion_data() { leavingRows(QStringLiteral("click-clicked")); }
+    void theClickedLeavesUnderAClickQuestion() { leaveWhileTheQuestionIsOpen(); }
+    void fixturesLeaveUnderAPageQuestion_data() { leavingRows(QStringLiteral("page")); }
+    void fixturesLeaveUnderAPageQuestion() { leaveWhileTheQuestionIsOpen(); }
+
+private:
+    // The rows whose tags begin with `kind` (the question, and which of
+    // the two fixtures leaves): a row, its fixtures deleted while the
+    // question is open, the answer, then the fixtures the page, the tree
+    // and the window name, whether the edit is still pending, the fixtures
+    // written and the page shown.
+    static void leavingRows(const QString &kind)
     {
         const quint64 a = kLastTwo.first();
         const quint64 b = kLastTwo.last();
         using Serials = QList<quint64>;
+        struct Row
+        {
+            const char *tag;
+            bool pageChange;
+            Serials deleted;
+            int answer;
+            Serials after;
+            bool pending;
+            Serials written;
+            int page;
+        };
+        const QList<Row> rows = {
+            {"click-other-escape", false, {b}, kEscape, {a}, true, {}, 0},
+            {"click-other-clear", false, {b}, kClearChanges, {a}, false, {}, 0},
+            {"click-other-apply", false, {b}, kApplyChanges, {a}, false, {a}, 0},
+            {"click-clicked-escape", false, {a}, kEscape, {b}, true, {}, 0},
+            {"click-clicked-clear", false, {a}, kClearChanges, {}, false, {}, 0},
+            {"click-clicked-apply", false, {a}, kApplyChanges, {}, false, {b}, 0},
+            {"page-other-escape", true, {b}, kEscape, {a}, true, {}, 0},
+            {"page-other-clear", true, {b}, kClearChanges, {a}, false, {}, kTestPage},
+            {"page-other-apply", true, {b}, kApplyChanges, {a}, false, {a}, kTestPage},
+            {"page-both-apply", true, {a, b}, kApplyChanges, {}, false, {}, 0},
+        };
         QTest::addColumn<bool>("pageChange");
         QTest::addColumn<Serials>("deleted");
         QTest::addColumn<int>("answer");
@@ -62,27 +102,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pending");
         QTest::addColumn<Serials>("written");
         QTest::addColumn<int>("page");
-        QTest::newRow("click-other-escape") << false << Serials{b} << kEscape << Serials{a} << true << Serials{} << 0;
-        QTest::newRow("click-other-clear") << false << Serials{b} << kClearChanges << Serials{a} << false << Serials{}
-                                           << 0;
-        QTest::newRow("click-other-apply") << false << Serials{b} << kApplyChanges << Serials{a} << false << Serials{a}
-                                           << 0;
-        QTest::newRow("click-clicked-escape") << false << Serials{a} << kEscape << Serials{b} << true << Serials{}
-                                              << 0;
-        QTest::newRow("click-clicked-clear") << false << Serials{a} << kClearChanges << Serials{} << false
-                                             << Serials{} << 0;
-        QTest::newRow("click-clicked-apply") << false << Serials{a} << kApplyChanges << Serials{} << false
-                                             << Serials{b} << 0;
-        QTest::newRow("page-other-escape") << true << Serials{b} << kEscape << Serials{a} << true << Serials{} << 0;
-        QTest::newRow("page-other-clear") << true << Serials{b} << kClearChanges << Serials{a} << false << Serials{}
-                                          << kTestPage;
-        QTest::newRow("page-other-apply") << true << Serials{b} << kApplyChanges << Serials{a} << false << Serials{a}
-                                          << kTestPage;
-        QTest::newRow("page-both-apply") << true << Serials{a, b} << kApplyChanges << Serials{} << false << Serials{}
-                                         << 0;
+        for (const Row &row : rows) {
+            if (QString::fromLatin1(row.tag).startsWith(kind))
+                QTest::newRow(row.tag) << row.pageChange << row.deleted << row.answer << row.after << row.pending
+                                       << row.written << row.page;
+        }
     }
 
-    void aFixtureLeavingWhileTheQuestionIsOpen()
+    // One row of those: the edit made for both fixtures, the question, the
+    // deletion while it is open, the answer, what follows.
+    void leaveWhileTheQuestionIsOpen()
     {
         QFETCH(bool, pageChange);
         QFETCH(QList<quint64>, deleted);
@@ -111,9 +140,12 @@ private Q_SLOTS:
             labels << deviceLabel(serial);
 
         step(QStringLiteral("open-question-") + tag);
+        // The box runs the event loop while it is open, as a modal box
+        // does: what the deletion queues may run before the answer.
         const auto deleteWhileOpen = [this, deleted, uids] {
             for (quint64 serial : deleted)
                 m_window->mapModel()->deleteLight(uids.value(serial));
+            QTest::qWait(kOpenMs);
         };
         if (answer == kEscape)
             m_prompter->answerMessage(QMessageBox::Abort, deleteWhileOpen);
@@ -137,23 +169,6 @@ private Q_SLOTS:
         QVERIFY(m_prompter->unexpected().isEmpty());
         expectCurveWrites(written, curve);
         QCOMPARE(currentPage(), page);
-        if (page == 0) {
-            const QString why = deleted.size() == kLastTwo.size()
-                                    ? SettingsPage::kEditsDroppedText
-                                    : SettingsPage::kEditsDroppedForOneText.arg(labels.join(QStringLiteral(", ")));
-            QVERIFY(settingsPage()->banner()->isVisible());
-            QCOMPARE(settingsPage()->banner()->text(), why);
-        } else {
-            // The page, the tree and the header are compared on the settings
-            // page: the test page's header names the supply of its port.
-            QCOMPARE(treeSelection(), after);
-            showPage("actionSettings");
-            QCOMPARE(currentPage(), 0);
-            QVERIFY(QTest::qWaitFor([this] { return dimmingCurve() != nullptr; }, Lab::kWaitMs));
-        }
-        expectSettled(after, pending);
-        if (QTest::currentTestFailed())
-            return;
         // The light output was last told of both fixtures: it hears of each
         // that is no longer selected, by the supply's address, and is told
         // the fixtures the tree shows.
@@ -173,6 +188,26 @@ private Q_SLOTS:
             shown << uids.value(serial);
         std::sort(shown.begin(), shown.end());
         QCOMPARE(told, shown);
+        if (page == 0) {
+            const QString why = deleted.size() == kLastTwo.size()
+                                    ? SettingsPage::kEditsDroppedText
+                                    : SettingsPage::kEditsDroppedForOneText.arg(labels.join(QStringLiteral(", ")));
+            QVERIFY(settingsPage()->banner()->isVisible());
+            QCOMPARE(settingsPage()->banner()->text(), why);
+        } else {
+            // The page, the tree and the header are compared on the settings
+            // page: the test page's header names the supply of its port.
+            QCOMPARE(treeSelection(), after);
+            showPage("actionSettings");
+            QCOMPARE(currentPage(), 0);
+            QVERIFY(QTest::qWaitFor([this] { return dimmingCurve() != nullptr; }, Lab::kWaitMs));
+        }
+        expectSettled(after, pending);
+        if (QTest::currentTestFailed())
+            return;
+        // A kept edit still shows, on the fixture left.
+        if (pending)
+            QCOMPARE(dimmingCurve()->currentText(), curve);
         if (after.isEmpty())
             return;
 

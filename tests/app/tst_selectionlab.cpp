@@ -248,6 +248,7 @@ private Q_SLOTS:
         expectOneSelection(left, true);
         if (QTest::currentTestFailed())
             return;
+        QCOMPARE(dimmingCurve()->currentText(), curve);
 
         step(QStringLiteral("leave-apply-") + tag);
         settleAndClear();
