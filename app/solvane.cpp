@@ -47,6 +47,7 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -371,7 +372,8 @@ void Solvane::wireDevicePanel()
     connect(changes, &TreeChangeWatch::changeFinished, this, &Solvane::handleTreeChangeFinished);
     DeviceModel *model = m_devicePanel->getDeviceModel();
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &Solvane::handleDeviceRowsLeaving);
-    connect(model, &QAbstractItemModel::modelReset, this, &Solvane::handleDeviceModelReset);
+    // The settings page tells the devices that left the tree by its rows.
+    ui->settingsPage->setDeviceTree(model);
     connect(m_devicePanel->getReadPropertiesAction(), &QAction::triggered, this,
             &Solvane::handleReadDevicesActionTriggered);
     connect(m_devicePanel->getDiscoverFixturesAction(), &QAction::triggered, this,
@@ -501,13 +503,24 @@ void Solvane::onToolbarAction(QAction *action)
     if (!action)
         return;
     // Unapplied edits on the settings page: the page asks, and a closed
-    // question keeps the user there.
-    if (ui->settingsPage->isActive() && action != ui->actionSettings && ui->settingsPage->hasModifiedProperties()
-        && !ui->settingsPage->checkForUnsavedChanges()) {
-        const QSignalBlocker blocker(this);
-        onToolbarAction(ui->actionSettings);
-        ui->actionSettings->setChecked(true);
-        return;
+    // question keeps the user there. While it is open the window decides:
+    // what the tree does meanwhile (rows leaving, a reset, a scan) is read
+    // once it is answered, on the page it was asked on, before any other
+    // page hears of the selection.
+    if (ui->settingsPage->isActive() && action != ui->actionSettings && ui->settingsPage->hasModifiedProperties()) {
+        bool leave = false;
+        {
+            const QScopedValueRollback deciding(m_decidingSelection, true);
+            leave = ui->settingsPage->checkForUnsavedChanges();
+        }
+        if (m_selectionPending)
+            readSelectionNow();
+        if (!leave) {
+            const QSignalBlocker blocker(this);
+            onToolbarAction(ui->actionSettings);
+            ui->actionSettings->setChecked(true);
+            return;
+        }
     }
     setActivePage(action);
     showPage(action->data().toInt());

@@ -129,12 +129,10 @@ public Q_SLOTS:
 
     // Selection handling.
     void onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
-    // Rows of the tree's model leave it (`parent`, `first` to `last`), or the
-    // model was reset: notes whether devices the settings page holds edits
-    // for left with them, and the supply address of each selected fixture
-    // that leaves, while its supply can still be found.
+    // Rows of the tree's model leave it (`parent`, `first` to `last`): notes
+    // the supply address of each selected fixture that leaves, while its
+    // supply can still be found.
     void handleDeviceRowsLeaving(const QModelIndex &parent, int first, int last);
-    void handleDeviceModelReset();
     void handleDmxMapSceneSelectionChanged(quint64 dataSupplyID, uchar portNumber, QSet<quint64> lids);
     void handleAddressablePortChanged(quint64 previousCID, quint64 cid, QList<quint8> port);
     void handleSetAddressableState(quint64 cid, QList<quint8> port);
@@ -235,20 +233,30 @@ private:
     int selectedTreeRowCount() const;
     NetworkOfRow networkOfRow(const QModelIndex &source) const;
     // Reads the tree's selection, whole; `newlySelected` (proxy rows) names
-    // the network that wins when the tree holds rows of several.
-    TreeSelection readTreeSelection(const QItemSelection &newlySelected) const;
+    // the network that wins when the tree holds rows of several, else
+    // `preferredNetwork` while the tree holds a row of it (empty: the
+    // current network).
+    TreeSelection readTreeSelection(const QItemSelection &newlySelected,
+                                    const QString &preferredNetwork = QString()) const;
     // Makes the window's selection what the tree shows, after the settings
     // page's edits are settled, and tells the header, the pages and the light
     // output what changed. `byUser`: a change the user made in the tree
     // (also one the window made for the DMX map), not one of the tree's rows.
     void followTreeSelection(const QItemSelection &newlySelected, bool byUser);
+    // The tree's selection once the settings page's edits are settled for
+    // it: read again whole after a question, whatever arrived meanwhile.
+    TreeSelection settledTreeSelection(const QItemSelection &newlySelected);
     // Records the supply address of each selected fixture among the rows
     // that leave the tree's model (and the rows below them).
     void noteLeavingSelectedFixtures(const QModelIndex &parent, int first, int last);
-    // The settings page's edits before the selection moves to `read`: false
-    // when the page keeps its devices with their edits (the question closed,
-    // or an apply refused).
-    bool settleSettingsEdits(const TreeSelection &read);
+    void noteLeavingSelectedFixture(const QModelIndex &row);
+    // The settings page's edits before the selection moves to `read`.
+    enum class Settled {
+        Follow, // nothing to ask: the selection moves
+        Answered, // the question was answered with the edits cleared or applied
+        Kept, // the question was closed, or its apply refused: the page keeps its devices
+    };
+    Settled settleSettingsEdits(const TreeSelection &read);
     // Puts the tree's selection back on the window's, bringing rows a search
     // or a filter hides back into view; quietly.
     void putSelectionBack();
@@ -331,7 +339,8 @@ private:
     // rows of one network): it reads the tree once it is done.
     bool m_restoringSelection = false;
     // Set while the window decides about a change (the settings page's
-    // question is open): changes meanwhile are read once it has decided.
+    // question is open, asked for a selection or a page change): changes
+    // meanwhile are read once it has decided.
     bool m_decidingSelection = false;
     // The tree's selection changed and is still to be read; a read is queued.
     bool m_selectionPending = false;
@@ -340,8 +349,6 @@ private:
     // is about to drop.
     int m_rowsSelectedBeforeChange = 0;
     SelectedRows m_selectionBeforeReset;
-    // Devices the settings page holds edits for left the tree's model.
-    bool m_pageDevicesLeft = false;
     // Selected fixtures whose rows left the tree's model, by uid, with their
     // supply's address as it was when they left: the model may have deleted
     // the light by the time the selection is read, and the light output

@@ -145,8 +145,10 @@ Solvane::NetworkOfRow Solvane::networkOfRow(const QModelIndex &source) const
     return {true, supply->getNetworkName(), supply->getInterfaceAddress()};
 }
 
-Solvane::TreeSelection Solvane::readTreeSelection(const QItemSelection &newlySelected) const
+Solvane::TreeSelection Solvane::readTreeSelection(const QItemSelection &newlySelected,
+                                                  const QString &preferredNetwork) const
 {
+    const QString preferred = preferredNetwork.isEmpty() ? m_currentInterfaceName : preferredNetwork;
     TreeSelection read;
     const QModelIndexList rows = selectedTreeRows();
     QList<NetworkOfRow> networks;
@@ -155,8 +157,8 @@ Solvane::TreeSelection Solvane::readTreeSelection(const QItemSelection &newlySel
         networks.append(networkOfRow(row));
 
     // One network at a time: the network of the row newly selected last
-    // wins; without one, the current network stays while the tree holds a
-    // row of it, else the first network the tree holds.
+    // wins; without one, the preferred (current) network stays while the
+    // tree holds a row of it, else the first network the tree holds.
     read.network = {true, m_currentInterfaceName, {}};
     const QSortFilterProxyModel *proxy = m_devicePanel->getProxyModel();
     bool chosen = false;
@@ -170,12 +172,14 @@ Solvane::TreeSelection Solvane::readTreeSelection(const QItemSelection &newlySel
         }
     }
     if (!chosen) {
-        const auto current = std::find_if(networks.cbegin(), networks.cend(), [this](const NetworkOfRow &network) {
-            return network.known && network.name == m_currentInterfaceName;
+        const auto current = std::find_if(networks.cbegin(), networks.cend(), [&](const NetworkOfRow &network) {
+            return network.known && network.name == preferred;
         });
         const auto first = std::find_if(networks.cbegin(), networks.cend(),
                                         [](const NetworkOfRow &network) { return network.known; });
-        if (current == networks.cend() && first != networks.cend())
+        if (current != networks.cend() && preferred != m_currentInterfaceName)
+            read.network = *current;
+        else if (current == networks.cend() && first != networks.cend())
             read.network = *first;
     }
 
@@ -255,6 +259,9 @@ void Solvane::handleTreeResetStarting()
             break;
         case DeviceItemType::Fixture:
             m_selectionBeforeReset.lights.append(rowId(row));
+            // Its row may not come back: the light output is then told by
+            // the address its supply has now.
+            noteLeavingSelectedFixture(row);
             break;
         default:
             break;
@@ -312,15 +319,10 @@ void Solvane::readSelectionNow()
 void Solvane::followTreeSelection(const QItemSelection &newlySelected, bool byUser)
 {
     m_selectionPending = false;
-    TreeSelection read = readTreeSelection(newlySelected);
+    TreeSelection read;
     {
         const QScopedValueRollback deciding(m_decidingSelection, true);
-        if (!settleSettingsEdits(read)) {
-            // The page keeps its devices with their edits: the tree goes back
-            // to them, and what it then shows is the selection.
-            putSelectionBack();
-            read = readTreeSelection({});
-        }
+        read = settledTreeSelection(newlySelected);
     }
 
     // The winning network becomes current, and the rows of the others leave
@@ -340,8 +342,8 @@ void Solvane::followTreeSelection(const QItemSelection &newlySelected, bool byUs
 
     const bool changed = read.lights != m_selectedLights || read.ports != m_selectedDataSupplyPorts
                          || read.interfaces != m_selectedNetworkInterfaces;
-    // The light output hears of each fixture that left, by its supply's
-    // address.
+    // The light output hears of each fixture that left what it was last
+    // told, by its supply's address.
     QHash<QString, QList<quint64>> deselectedFixtures;
     if (changed) {
         const QSet<quint64> kept(read.lights.cbegin(), read.lights.cend());
@@ -359,8 +361,10 @@ void Solvane::followTreeSelection(const QItemSelection &newlySelected, bool byUs
         m_selectedLights = read.lights;
         m_selectedDataSupplyPorts = read.ports;
         m_selectedNetworkInterfaces = read.interfaces;
+        // Every fixture noted as leaving was among those last told, and the
+        // tree holds it no more: told now.
+        m_leftFixtureAddresses.clear();
     }
-    m_leftFixtureAddresses.clear();
     if (!changed && !byUser) {
         rereadIfChangedMeanwhile();
         return;
@@ -394,28 +398,38 @@ void Solvane::rereadIfChangedMeanwhile()
         scheduleSelectionRead();
 }
 
-bool Solvane::settleSettingsEdits(const TreeSelection &read)
+Solvane::TreeSelection Solvane::settledTreeSelection(const QItemSelection &newlySelected)
 {
     SettingsPage *page = ui->settingsPage;
-    if (!page->hasModifiedProperties()) {
-        m_pageDevicesLeft = false;
-        return true;
-    }
-    if (!page->isActive())
-        return true;
-    // Devices the edits were made for left the device model (deleted, their
-    // network gone, the map reloaded): the edits go with them, and the page
-    // follows the tree. No question: nothing is left to keep them on.
-    if (m_pageDevicesLeft) {
-        m_pageDevicesLeft = false;
-        page->dropEditsOfLeftDevices();
-        return true;
-    }
+    // Devices of the page that left the tree go from it with their edits (the
+    // edits stay on those still there), without a question: nothing is left
+    // to keep them on.
+    page->forgetDevicesThatLeft();
+    const TreeSelection read = readTreeSelection(newlySelected);
+    const Settled settled = settleSettingsEdits(read);
+    if (settled == Settled::Follow)
+        return read;
+    // The question was answered. What arrived while it was open (rows that
+    // left, a reset, a scan) is in the tree and the model now: the page has
+    // forgotten the devices that left, and the tree is read again, whole.
+    // Kept edits put the tree back on the page's devices; with none left (they
+    // went with their devices) the tree stays as the user left it.
+    if (settled == Settled::Kept && page->hasModifiedProperties())
+        putSelectionBack();
+    m_selectionPending = false;
+    return readTreeSelection({}, read.network.name);
+}
+
+Solvane::Settled Solvane::settleSettingsEdits(const TreeSelection &read)
+{
+    SettingsPage *page = ui->settingsPage;
+    if (!page->hasModifiedProperties() || !page->isActive())
+        return Settled::Follow;
     // The devices the edits were made for are still the selection: nothing
     // to ask.
     if (page->showsDevices(read.lights, read.ports))
-        return true;
-    return page->checkForUnsavedChanges();
+        return Settled::Follow;
+    return page->checkForUnsavedChanges() ? Settled::Answered : Settled::Kept;
 }
 
 void Solvane::putSelectionBack()
@@ -491,63 +505,37 @@ void Solvane::keepSelectionAfterViewReset()
 void Solvane::handleDeviceRowsLeaving(const QModelIndex &parent, int first, int last)
 {
     noteLeavingSelectedFixtures(parent, first, last);
-    SettingsPage *page = ui->settingsPage;
-    if (m_pageDevicesLeft || !page->hasModifiedProperties())
-        return;
-    const QList<quint64> pageLights = page->selectedLightUids();
-    const QList<quint64> pageSupplies = page->selectedSupplyUids();
-    const QSet<quint64> lights(pageLights.cbegin(), pageLights.cend());
-    const QSet<quint64> supplies(pageSupplies.cbegin(), pageSupplies.cend());
-    const DeviceModel *model = m_devicePanel->getDeviceModel();
-    // The rows that leave, with every row below them.
-    QModelIndexList leaving;
-    for (int row = first; row <= last; ++row)
-        leaving.append(model->index(row, 0, parent));
-    while (!leaving.isEmpty() && !m_pageDevicesLeft) {
-        const QModelIndex row = leaving.takeLast();
-        const int type = rowType(row);
-        m_pageDevicesLeft = (type == DeviceItemType::Fixture && lights.contains(rowId(row)))
-                            || (type == DeviceItemType::DataSupply && supplies.contains(rowId(row)));
-        for (int child = 0; child < model->rowCount(row); ++child)
-            leaving.append(model->index(child, 0, row));
-    }
 }
 
 void Solvane::noteLeavingSelectedFixtures(const QModelIndex &parent, int first, int last)
 {
     if (m_selectedLights.isEmpty())
         return;
-    const QSet<quint64> selected(m_selectedLights.cbegin(), m_selectedLights.cend());
     const DeviceModel *model = m_devicePanel->getDeviceModel();
     QModelIndexList leaving;
     for (int row = first; row <= last; ++row)
         leaving.append(model->index(row, 0, parent));
     while (!leaving.isEmpty()) {
         const QModelIndex row = leaving.takeLast();
-        if (rowType(row) == DeviceItemType::Fixture && selected.contains(rowId(row))) {
-            // The light is still in the model here; its row's supply row
-            // stands in when the model no longer links them.
-            const DataSupply *supply = supplyOfLight(rowId(row));
-            if (!supply)
-                supply = m_mapModel->getDataSupply(rowId(row.parent().parent()));
-            if (supply)
-                m_leftFixtureAddresses.insert(rowId(row), supply->getIpAddress());
-        }
+        noteLeavingSelectedFixture(row);
         for (int child = 0; child < model->rowCount(row); ++child)
             leaving.append(model->index(child, 0, row));
     }
 }
 
-void Solvane::handleDeviceModelReset()
+// A fixture the light output was last told selected, whose row leaves: its
+// supply's address as it is now.
+void Solvane::noteLeavingSelectedFixture(const QModelIndex &row)
 {
-    SettingsPage *page = ui->settingsPage;
-    if (m_pageDevicesLeft || !page->hasModifiedProperties())
+    if (rowType(row) != DeviceItemType::Fixture || !m_selectedLights.contains(rowId(row)))
         return;
-    const DeviceModel *model = m_devicePanel->getDeviceModel();
-    for (quint64 uid : page->selectedLightUids())
-        m_pageDevicesLeft = m_pageDevicesLeft || !model->findFixtureIndex(uid).isValid();
-    for (quint64 uid : page->selectedSupplyUids())
-        m_pageDevicesLeft = m_pageDevicesLeft || !model->findSupplyIndex(uid).isValid();
+    // The light is still in the model here; its row's supply row stands in
+    // when the model no longer links them.
+    const DataSupply *supply = supplyOfLight(rowId(row));
+    if (!supply)
+        supply = m_mapModel->getDataSupply(rowId(row.parent().parent()));
+    if (supply)
+        m_leftFixtureAddresses.insert(rowId(row), supply->getIpAddress());
 }
 
 void Solvane::emitSelection(const QHash<QString, QList<quint64>> &deselectedFixtures)

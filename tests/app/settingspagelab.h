@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -64,6 +65,10 @@ constexpr int kApplyChanges = 1;
 constexpr int kEscape = -1;
 inline const QString kQuestionText = QStringLiteral(
     "Changes made on devices (#) have not been applied and will be lost. Do you want to apply your changes?");
+
+// What the light output hears of fixtures that left the selection: uids
+// by their supply's address.
+using ByAddress = QHash<QString, QList<quint64>>;
 
 struct SetRecord
 {
@@ -311,6 +316,49 @@ protected:
         QCOMPARE(settingsPage()->hasModifiedProperties(), pending);
         QCOMPARE(button("pushButtonApply")->isVisible(), pending);
         QCOMPARE(button("pushButtonUndo")->isVisible(), pending);
+    }
+
+    // A fixture as the banner names it: its name and serial.
+    QString deviceLabel(quint64 serial) const
+    {
+        const Light *light = m_window->mapModel()->findLightBySerialNumber(serial);
+        return light ? QStringLiteral("%1 (%2)").arg(light->getName(), light->getSerialNumberText()) : QString();
+    }
+
+    // Every fixture the light output was told had left the selection, by
+    // address, each once, in ascending order.
+    static ByAddress heardLeaving(const QSignalSpy &deselected)
+    {
+        QHash<QString, QSet<quint64>> heard;
+        for (const QList<QVariant> &call : deselected) {
+            const ByAddress byAddress = call.first().value<ByAddress>();
+            for (auto it = byAddress.cbegin(); it != byAddress.cend(); ++it) {
+                if (!it.value().isEmpty())
+                    heard[it.key()].unite(QSet<quint64>(it.value().cbegin(), it.value().cend()));
+            }
+        }
+        ByAddress sorted;
+        for (auto it = heard.cbegin(); it != heard.cend(); ++it) {
+            QList<quint64> uids(it.value().cbegin(), it.value().cend());
+            std::sort(uids.begin(), uids.end());
+            sorted.insert(it.key(), uids);
+        }
+        return sorted;
+    }
+
+    // The page, the tree and the window name `serials` (nothing: the page
+    // is empty and shows no pending edit).
+    void expectSettled(const QList<quint64> &serials, bool pending)
+    {
+        if (!serials.isEmpty()) {
+            expectOneSelection(serials, pending);
+            return;
+        }
+        QCOMPARE(treeSelection(), serials);
+        QVERIFY(m_window->selectedLights().isEmpty());
+        QCOMPARE(settingsPage()->hasModifiedProperties(), pending);
+        QCOMPARE(settingsPage()->pageMode(), int(SettingsPage::EmptyMode));
+        QVERIFY(!button("pushButtonApply")->isVisible());
     }
 
     // The fixtures the supply has, discovered again when one left the

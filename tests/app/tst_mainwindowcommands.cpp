@@ -21,6 +21,7 @@
 #include "networkactivity.h"
 #include "networkinterfacewidget.h"
 #include "networkmanager.h"
+#include "notificationbanner.h"
 #include "prompter.h"
 #include "propertylineedit.h"
 #include "propertywidget.h"
@@ -73,6 +74,8 @@ const QString kLimitedBroadcast = QStringLiteral("255.255.255.255");
 constexpr int kFirstFakeTaskId = 1000;
 constexpr quint64 kDiscoveredSupply = 0x00120010;
 constexpr quint64 kGhostLight = 0x00340001;
+// Long enough for the tree's read, queued once its change has finished.
+constexpr int kSettleMs = 200;
 
 // One job the map builder would have started.
 struct Job
@@ -1028,6 +1031,63 @@ private Q_SLOTS:
         QCOMPARE(devices.count(), 0);
         QCOMPARE(name->text(), QStringLiteral("Edited"));
         QVERIFY(page->hasModifiedProperties());
+    }
+
+    // A supply's edit goes only with the supply: its network removed from
+    // the tree (as the interface scan removes it) drops the edit with the
+    // banner, without a question, and nothing is written; another network
+    // removed, or cleared for a map load (a reset of the tree's model),
+    // changes nothing: the edit stays pending on the supply, and Apply
+    // writes it.
+    void supplyEditGoesOnlyWithItsSupply_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("own-network-removed") << QStringLiteral("own") << true;
+        QTest::newRow("other-network-removed") << QStringLiteral("other") << false;
+        QTest::newRow("other-network-cleared") << QStringLiteral("cleared") << false;
+    }
+
+    void supplyEditGoesOnlyWithItsSupply()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, dropped);
+        ScriptedPrompter prompter;
+        click(rowOf(kSupplyA));
+        QVERIFY(QTest::qWaitFor([this] { return headerEdit(QStringLiteral("Name")); }, Lab::kWaitMs));
+        QLineEdit *name = headerEdit(QStringLiteral("Name"));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral("Edited"));
+        auto *page = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
+        QVERIFY(page->hasModifiedProperties());
+        QSignalSpy names(page, &SettingsPage::signalDataSupplyNamesChanged);
+        DeviceModel *model = m_window->devicePanel()->getDeviceModel();
+        if (change == QLatin1String("own"))
+            QVERIFY(model->removeNetworkInterface(Lab::env("NET0_IFACE")));
+        else if (change == QLatin1String("other"))
+            QVERIFY(model->removeNetworkInterface(Lab::env("NET1_IFACE")));
+        else
+            model->handleClearModel(Lab::env("NET1_IFACE"));
+        QCOMPARE(rowOf(kSupplyA).isValid(), !dropped);
+        QCOMPARE(rowOf(kSupplyB).isValid(), dropped);
+        // The tree is read once its change has finished, from the event loop.
+        QTest::qWait(kSettleMs);
+        QVERIFY(prompter.asked().isEmpty());
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(page->hasModifiedProperties(), !dropped);
+        QCOMPARE(page->banner()->isVisible() && page->banner()->text() == SettingsPage::kEditsDroppedText, dropped);
+        const QList<std::pair<quint64, int>> supplyA{{kSupplyA, -1}};
+        const QList<std::pair<quint64, int>> ports = dropped ? QList<std::pair<quint64, int>>() : supplyA;
+        QCOMPARE(m_window->selectedDataSupplyPorts(), ports);
+        const QList<quint64> shown = dropped ? QList<quint64>() : QList<quint64>{kSupplyA};
+        QCOMPARE(treeSelection(), shown);
+        m_window->onApply();
+        QCOMPARE(names.count(), dropped ? 0 : 1);
+        if (!dropped) {
+            using Names = QHash<QString, QString>;
+            QCOMPARE(names.first().first().value<Names>(), (Names{{kSupplyAAddress, QStringLiteral("Edited")}}));
+        }
     }
 
     // Choosing rows by keys keeps the keyboard focus in the tree whichever

@@ -194,10 +194,10 @@ private Q_SLOTS:
     // A fixture leaves the model (deleted from the map) while an edit is
     // pending for two selected fixtures. An unselected one, above them on
     // their port: no question, no banner, the edit stays pending and Apply
-    // writes it to the two. One of the two: its edit goes with it, the
-    // banner says so, nothing is written, and the page, the tree and the
-    // header hold the one left, to which the next edit and Apply alone are
-    // written.
+    // writes it to the two. One of the two: it goes from the page, the
+    // banner names it, nothing is written, the light output hears that it
+    // left, and the page, the tree and the header hold the one left, which
+    // keeps the edit: Apply writes it there alone.
     void aFixtureLeavingTheModel_data()
     {
         QTest::addColumn<bool>("selected");
@@ -227,7 +227,10 @@ private Q_SLOTS:
         const quint64 leaving = selected ? kThirdFixture : kPortOneFixtures.first();
         const Light *light = m_window->mapModel()->findLightBySerialNumber(leaving);
         QVERIFY(light);
-        m_window->mapModel()->deleteLight(light->getUid());
+        const QString label = deviceLabel(leaving);
+        const quint64 leavingUid = light->getUid();
+        QSignalSpy deselected(NetworkActivity::instance(), &NetworkActivity::forwardDeselectedFixturesForLightOutput);
+        m_window->mapModel()->deleteLight(leavingUid);
         QVERIFY(!fixtureIndex(leaving).isValid());
         const QList<quint64> left = selected ? QList<quint64>{lastTwo.first()} : lastTwo;
         QVERIFY(QTest::qWaitFor([&] { return m_window->selectedLights().size() == left.size(); }, Lab::kWaitMs));
@@ -238,21 +241,22 @@ private Q_SLOTS:
         QVERIFY(m_prompter->unexpected().isEmpty());
         QCOMPARE(writesReceived(), QString());
         NotificationBanner *banner = settingsPage()->banner();
-        const bool dropped = banner->isVisible() && banner->text() == SettingsPage::kEditsDroppedText;
-        QCOMPARE(dropped, selected);
-        expectOneSelection(left, !selected);
+        const bool named = banner->isVisible() && banner->text() == SettingsPage::kEditsDroppedForOneText.arg(label);
+        QCOMPARE(named, selected);
+        const ByAddress heard = selected ? ByAddress{{supplyAddress(), {leavingUid}}} : ByAddress();
+        QCOMPARE(heardLeaving(deselected), heard);
+        expectOneSelection(left, true);
         if (QTest::currentTestFailed())
             return;
+        QCOMPARE(dimmingCurve()->currentText(), curve);
 
         step(QStringLiteral("leave-apply-") + tag);
         settleAndClear();
-        const QString written = selected ? pickOtherDimmingCurve() : curve;
-        QVERIFY(!written.isEmpty());
         applyAndWait();
         if (QTest::currentTestFailed())
             return;
         expectOneSelection(left, false);
-        expectCurveWrites(left, written);
+        expectCurveWrites(left, curve);
     }
 
     // The selected fixtures leave the tree while an edit is pending (their

@@ -4,11 +4,16 @@
 // the order the test scripted, records what each asked (title, text,
 // buttons, captions) and notes every prompt it was not given an answer for
 // (that prompt gets Cancel / an empty name). Installed while it lives.
+// A message answer may carry what happens while the box is open (a device
+// deleted, a scan's result): it runs once the box has been asked, before the
+// answer is given.
 #include "prompter.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class ScriptedPrompter : public Prompter
 {
@@ -29,9 +34,15 @@ public:
     ScriptedPrompter() { Prompter::install(this); }
     ~ScriptedPrompter() override { Prompter::install(nullptr); }
 
-    void answerMessage(QMessageBox::StandardButton button) { m_answers.append({QStringLiteral("message"), button, -1, {}}); }
-    void answerCustom(int index) { m_answers.append({QStringLiteral("message"), QMessageBox::NoButton, index, {}}); }
-    void answerFile(const QString &kind, const QString &name) { m_answers.append({kind, QMessageBox::NoButton, -1, name}); }
+    void answerMessage(QMessageBox::StandardButton button, std::function<void()> meanwhile = {})
+    {
+        m_answers.append({QStringLiteral("message"), button, -1, {}, std::move(meanwhile)});
+    }
+    void answerCustom(int index, std::function<void()> meanwhile = {})
+    {
+        m_answers.append({QStringLiteral("message"), QMessageBox::NoButton, index, {}, std::move(meanwhile)});
+    }
+    void answerFile(const QString &kind, const QString &name) { m_answers.append({kind, QMessageBox::NoButton, -1, name, {}}); }
 
     const QList<Asked> &asked() const { return m_asked; }
     const QStringList &unexpected() const { return m_unexpected; }
@@ -46,6 +57,8 @@ public:
         m_asked.append(asked);
         PromptAnswer answer;
         const Answer next = take(QStringLiteral("message"), message.title);
+        if (next.meanwhile)
+            next.meanwhile();
         answer.button = next.kind.isEmpty() ? QMessageBox::Cancel : next.button;
         answer.customIndex = next.customIndex;
         return answer;
@@ -71,6 +84,7 @@ private:
         QMessageBox::StandardButton button = QMessageBox::NoButton;
         int customIndex = -1;
         QString name;
+        std::function<void()> meanwhile;
     };
 
     Answer take(const QString &kind, const QString &title)

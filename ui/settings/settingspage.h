@@ -22,6 +22,7 @@ class AddDevicesWindow;
 class ClockTimer;
 class DataSupply;
 class DeviceClock;
+class DeviceModel;
 class FirmwareUpdateDialog;
 class Light;
 class MapModel;
@@ -105,6 +106,12 @@ public:
         "and apply again.");
     static inline const QString kEditsDroppedText =
         QStringLiteral("Changes were not applied: the devices they were made for left the device tree.");
+    // Some of the page's devices left, the others keep their edits: the
+    // banner names those that left ("name (serial)", joined by ", ").
+    static inline const QString kEditsDroppedForOneText =
+        QStringLiteral("Changes were not applied to %1: it left the device tree.");
+    static inline const QString kEditsDroppedForSomeText =
+        QStringLiteral("Changes were not applied to %1: they left the device tree.");
     static inline const QString kKalveraWarningText =
         QStringLiteral("At least one available show button must be enabled.");
     static inline const QString kIncompleteScanText = QStringLiteral(
@@ -167,6 +174,9 @@ public:
     DeviceClock *clock() const;
 
     void setMapModel(MapModel *model);
+    // The device tree's model: a device of the page whose row it no longer
+    // holds has left (null: only the map model tells).
+    void setDeviceTree(DeviceModel *model);
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
     int pageMode() const { return m_pageMode; }
@@ -174,10 +184,11 @@ public:
     void undoProperties();
     bool hasModifiedProperties() const;
     bool checkForUnsavedChanges();
-    // Drops the pending edits without asking, and says so: the devices they
-    // were made for left the device tree (their network went, the map was
-    // reloaded), so there is no selection to keep them on.
-    void dropEditsOfLeftDevices();
+    // Forgets the page's devices that left the device tree (deleted from the
+    // map, their network gone, the map reloaded), with their edits, without
+    // asking, and says so: the edits stay on the devices still shown, and go
+    // when none of them is left. True when a device left.
+    bool forgetDevicesThatLeft();
     void hideNotificationBanner();
     // The devices the page shows, and its pending edits are for: lights
     // and supplies by uid.
@@ -284,11 +295,11 @@ private:
     void mergeControllerValues();
     void fillControllerRows(bool keepPendingEdits);
     void hideRowsForUsbSupply();
-    void showFixturePage();
+    void showFixturePage(bool keepPendingEdits = false);
     void collectCommonFixtureProperties();
-    void mergeFixtureValues();
+    void mergeFixtureValues(bool keepPendingEdits = false);
     void mergeFixtureValue(Light *light, bool first);
-    void fillFixtureRows();
+    void fillFixtureRows(bool keepPendingEdits = false);
     void restrictModeItems(const QString &name);
     void showStartupChannelRows(bool keepPendingEdits = false);
     void rebuildSelection(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts);
@@ -297,6 +308,8 @@ private:
     // of "CA Out" ports only.
     void devicesOf(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts,
                    QList<quint64> &lights, QList<quint64> &supplies, bool &caPortLight) const;
+    bool hasLeftTree(quint64 uid, bool light) const;
+    void noteEditsDropped(const QString &text);
     QList<Light *> orderedLights() const;
     QList<DataSupply *> orderedSupplies() const;
     DataSupply *supplyOf(const Light *light) const;
@@ -422,9 +435,14 @@ private:
     QList<quint64> m_selectedSupplyUids;
     DevicesHash_T m_devices;
     bool m_applying = false;
+    // What the page showed of its devices ("name (serial)"), by uid: a
+    // device that left is named by it when the model has it no more.
+    QHash<quint64, QString> m_shownLightNames;
+    QHash<quint64, QString> m_shownSupplyNames;
+    QPointer<DeviceModel> m_deviceTree;
     // Pending edits were dropped with their devices: the page's rebuild for
-    // the selection that follows keeps saying so.
-    bool m_editsDroppedUntold = false;
+    // the selection that follows keeps saying so, with this text.
+    QString m_editsDroppedNotice;
     NetworkInterfaceWidget *m_networkPanel = nullptr;
     AddDevicesWindow *m_addDevicesWindow = nullptr;
 };

@@ -1025,18 +1025,12 @@ void SettingsPage::discardEdits()
     emitAllReset();
 }
 
-void SettingsPage::dropEditsOfLeftDevices()
-{
-    if (!hasModifiedProperties())
-        return;
-    discardEdits();
-    showTimedBanner(kEditsDroppedText, kInvalidBannerMs);
-    m_editsDroppedUntold = true;
-}
-
 bool SettingsPage::checkForUnsavedChanges()
 {
-    if (!hasModifiedProperties() || m_applying)
+    if (m_applying)
+        return true;
+    forgetDevicesThatLeft();
+    if (!hasModifiedProperties())
         return true;
     const QList<DataSupply *> supplies = orderedSupplies();
     const QList<Light *> lights = orderedLights();
@@ -1059,18 +1053,26 @@ bool SettingsPage::checkForUnsavedChanges()
     message.hiddenButtons = QMessageBox::Abort;
     message.customButtons = {{kClearChanges, QMessageBox::ActionRole}, {kApplyChanges, QMessageBox::ActionRole}};
     message.defaultCustomIndex = 1;
+    const QPointer<SettingsPage> self(this);
     const PromptAnswer answer = Prompter::current()->message(nullptr, message);
+    if (!self)
+        return false;
+    // Devices that left the tree while the question was open go with their
+    // edits first: the answer acts on the devices still there.
+    forgetDevicesThatLeft();
     if (answer.customIndex == 0) {
         discardEdits();
         return true;
     }
+    // Every edit went with its devices: nothing is written, and the user
+    // stays where the banner says why.
+    if (answer.customIndex == 1 && !hasModifiedProperties())
+        return false;
     // An apply that was refused keeps the user where the edits still
     // pending are; one that left none (every edit refused, the banner says
     // why) lets the selection change go ahead, as the banner may advise.
-    if (answer.customIndex == 1) {
-        const QPointer<SettingsPage> self(this);
+    if (answer.customIndex == 1)
         return applyProperties() || (self && !hasModifiedProperties());
-    }
     return false;
 }
 

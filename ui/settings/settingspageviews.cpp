@@ -5,6 +5,7 @@
 
 #include "datasupply.h"
 #include "devicedictionary.h"
+#include "devicemodel.h"
 #include "light.h"
 #include "mapmodel.h"
 #include "notificationbanner.h"
@@ -27,6 +28,8 @@ const QString kSftVersion = QStringLiteral("SFT Version");
 const QString kBootloaderVersion = QStringLiteral("Bootloader Version");
 const QString kKeypadFamily = QStringLiteral("Kalvera");
 const QStringList kModeRows = {QStringLiteral("Color Control Mode"), QStringLiteral("DidezoZovu Mode")};
+// A device as a banner names it: its name and serial, as the question does.
+const QString kDeviceLabel = QStringLiteral("%1 (%2)");
 
 // The first device's text is kept; any later different text gives "--".
 void mergeFirst(QString &merged, const QString &text, bool first)
@@ -109,7 +112,8 @@ void SettingsPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
     m_form->addDevicesArea->hide();
     m_form->propertiesArea->show();
     setNetworkPanelVisible(false);
-    const bool tellEditsDropped = std::exchange(m_editsDroppedUntold, false);
+    forgetDevicesThatLeft();
+    const QString editsDroppedNotice = std::exchange(m_editsDroppedNotice, QString());
     if (!m_active)
         return;
     // The selection still names the devices the pending edits are for (a
@@ -141,8 +145,8 @@ void SettingsPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
     }
     // The rebuild for the devices left after some went with their edits
     // does not take the message away.
-    if (tellEditsDropped) {
-        showTimedBanner(kEditsDroppedText, kInvalidBannerMs);
+    if (!editsDroppedNotice.isEmpty()) {
+        showTimedBanner(editsDroppedNotice, kInvalidBannerMs);
     } else if (toldMapOnly && !mapOnlyNoticeShown()) {
         m_banner->setText(m_mapOnlyText);
         m_banner->show();
@@ -152,6 +156,84 @@ void SettingsPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
 void SettingsPage::rebuildSelection(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts)
 {
     devicesOf(lightUids, supplyPorts, m_selectedLightUids, m_selectedSupplyUids, m_caPortLightSelected);
+    m_shownLightNames.clear();
+    m_shownSupplyNames.clear();
+    for (const Light *light : orderedLights())
+        m_shownLightNames.insert(light->getUid(), kDeviceLabel.arg(light->getName(), light->getSerialNumberText()));
+    for (const DataSupply *supply : orderedSupplies())
+        m_shownSupplyNames.insert(supply->getUid(),
+                                  kDeviceLabel.arg(supply->getName(), supply->getSerialNumberText()));
+}
+
+void SettingsPage::setDeviceTree(DeviceModel *model)
+{
+    m_deviceTree = model;
+}
+
+// A device the map model deleted, or whose row the device tree no longer
+// holds (its network went, the entry was cleared for a map load).
+bool SettingsPage::hasLeftTree(quint64 uid, bool light) const
+{
+    if (!m_mapModel)
+        return false;
+    if (light ? !m_mapModel->getLight(uid) : !m_mapModel->getDataSupply(uid))
+        return true;
+    if (!m_deviceTree)
+        return false;
+    return !(light ? m_deviceTree->findFixtureIndex(uid) : m_deviceTree->findSupplyIndex(uid)).isValid();
+}
+
+bool SettingsPage::forgetDevicesThatLeft()
+{
+    QStringList leftNames;
+    bool supplyLeft = false;
+    const auto forget = [&](QList<quint64> &uids, const QHash<quint64, QString> &names, bool light) {
+        uids.removeIf([&](quint64 uid) {
+            if (!hasLeftTree(uid, light))
+                return false;
+            leftNames.append(names.value(uid, QString::number(uid)));
+            supplyLeft = supplyLeft || !light;
+            return true;
+        });
+    };
+    const bool pending = hasModifiedProperties();
+    // The devices the rows show: the lights when there are any.
+    const bool showedLights = !m_selectedLightUids.isEmpty();
+    forget(m_selectedLightUids, m_shownLightNames, true);
+    forget(m_selectedSupplyUids, m_shownSupplyNames, false);
+    if (leftNames.isEmpty())
+        return false;
+    QList<quint64> lights;
+    QList<quint64> supplies;
+    devicesOf(m_selectedLightUids, {}, lights, supplies, m_caPortLightSelected);
+    // Without edits the page just follows the selection that comes next.
+    if (!pending)
+        return true;
+    if (showedLights ? m_selectedLightUids.isEmpty() : m_selectedSupplyUids.isEmpty()) {
+        discardEdits();
+        noteEditsDropped(kEditsDroppedText);
+        return true;
+    }
+    // The edits of a name, an address or a universe are made for the one
+    // supply the page showed.
+    if (supplyLeft) {
+        for (const QString &row : {kNameRow, kIpRow, kUniverseRowName})
+            forgetEdit(row);
+    }
+    // The rows show the devices left, the edited ones as the user left them.
+    if (m_active && m_pageMode == FixtureMode)
+        showFixturePage(true);
+    else if (m_active && m_pageMode == ControllerMode)
+        showControllerPage(true);
+    noteEditsDropped((leftNames.size() == 1 ? kEditsDroppedForOneText : kEditsDroppedForSomeText)
+                         .arg(leftNames.join(QStringLiteral(", "))));
+    return true;
+}
+
+void SettingsPage::noteEditsDropped(const QString &text)
+{
+    showTimedBanner(text, kInvalidBannerMs);
+    m_editsDroppedNotice = text;
 }
 
 void SettingsPage::devicesOf(const QList<quint64> &lightUids, const QList<QPair<quint64, int>> &supplyPorts,
@@ -439,16 +521,19 @@ void SettingsPage::showStartupChannelRows(bool keepPendingEdits)
     }
 }
 
-void SettingsPage::showFixturePage()
+// A refresh for the devices left after some left the tree
+// (`keepPendingEdits`) leaves the rows that hold an edit as the user left
+// them.
+void SettingsPage::showFixturePage(bool keepPendingEdits)
 {
     collectCommonFixtureProperties();
-    mergeFixtureValues();
+    mergeFixtureValues(keepPendingEdits);
     if (m_commonDmxAddress == -1 && m_commonPropertyNames.isEmpty() && m_startupChannelCount == 0) {
         setPageMode(EmptyMode);
         return;
     }
     setPageMode(FixtureMode);
-    fillFixtureRows();
+    fillFixtureRows(keepPendingEdits);
 }
 
 void SettingsPage::collectCommonFixtureProperties()
@@ -481,14 +566,14 @@ void SettingsPage::collectCommonFixtureProperties()
     m_startupChannelCount = int(startup.size());
 }
 
-void SettingsPage::mergeFixtureValues()
+void SettingsPage::mergeFixtureValues(bool keepPendingEdits)
 {
     m_commonDmxAddress = 0;
     m_mergedValues.clear();
     m_startupValues.clear();
     m_mergedFirmware.clear();
     for (const QString &name : kModeRows) {
-        if (m_fixtureRows.contains(name))
+        if (m_fixtureRows.contains(name) && (!keepPendingEdits || !m_fixtureRows.value(name)->isModified()))
             restrictModeItems(name);
     }
     bool first = true;
@@ -524,14 +609,14 @@ void SettingsPage::mergeFixtureValue(Light *light, bool first)
     }
 }
 
-void SettingsPage::fillFixtureRows()
+void SettingsPage::fillFixtureRows(bool keepPendingEdits)
 {
     const QList<Light *> lights = orderedLights();
     const bool single = lights.size() == 1;
     m_fixtureSerialRow->setValue(single ? lights.first()->getSerialNumberText() : kMultiple);
     m_fixtureSerialRow->setPlaceholder(!single);
     m_dmxRow->setVisible(m_commonDmxAddress != -1);
-    if (m_commonDmxAddress != -1) {
+    if (m_commonDmxAddress != -1 && !(keepPendingEdits && m_dmxRow->isModified())) {
         m_dmxRow->setEnabled(true);
         if (m_commonDmxAddress == 0)
             m_dmxRow->setSpecialValue(kNoValue);
@@ -544,10 +629,11 @@ void SettingsPage::fillFixtureRows()
         row.value()->setVisible(common);
         if (common) {
             row.value()->setEnabled(true);
-            row.value()->setValue(m_mergedValues.value(row.key()));
+            if (!keepPendingEdits || !row.value()->isModified())
+                row.value()->setValue(m_mergedValues.value(row.key()));
         }
     }
-    showStartupChannelRows();
+    showStartupChannelRows(keepPendingEdits);
     m_firmwareRow->setVersion(m_mergedFirmware);
     m_firmwareRow->setVisible(!m_mergedFirmware.isEmpty() && m_mergedName != kNoValue);
     m_bootloaderRow->hide();
