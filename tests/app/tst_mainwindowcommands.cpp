@@ -219,6 +219,18 @@ private:
         return nullptr;
     }
 
+    // Supply A clicked, and "Edited" typed over its name in the header:
+    // an edit pending on the settings page.
+    void editSupplyAName(QLineEdit *&name)
+    {
+        click(rowOf(kSupplyA));
+        QVERIFY(QTest::qWaitFor([this] { return headerEdit(QStringLiteral("Name")); }, Lab::kWaitMs));
+        name = headerEdit(QStringLiteral("Name"));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral("Edited"));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -1011,12 +1023,10 @@ private Q_SLOTS:
     void closedUnsavedQuestionStaysOnSettings()
     {
         ScriptedPrompter prompter;
-        click(rowOf(kSupplyA));
-        QVERIFY(QTest::qWaitFor([this] { return headerEdit(QStringLiteral("Name")); }, Lab::kWaitMs));
-        QLineEdit *name = headerEdit(QStringLiteral("Name"));
-        name->setFocus();
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, QStringLiteral("Edited"));
+        QLineEdit *name = nullptr;
+        editSupplyAName(name);
+        if (QTest::currentTestFailed())
+            return;
         auto *page = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
         QVERIFY(page->hasModifiedProperties());
         QSignalSpy devices(m_window.get(), &Solvane::selectedDevicesChanged);
@@ -1053,12 +1063,10 @@ private Q_SLOTS:
         QFETCH(QString, change);
         QFETCH(bool, dropped);
         ScriptedPrompter prompter;
-        click(rowOf(kSupplyA));
-        QVERIFY(QTest::qWaitFor([this] { return headerEdit(QStringLiteral("Name")); }, Lab::kWaitMs));
-        QLineEdit *name = headerEdit(QStringLiteral("Name"));
-        name->setFocus();
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, QStringLiteral("Edited"));
+        QLineEdit *name = nullptr;
+        editSupplyAName(name);
+        if (QTest::currentTestFailed())
+            return;
         auto *page = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
         QVERIFY(page->hasModifiedProperties());
         QSignalSpy names(page, &SettingsPage::signalDataSupplyNamesChanged);
