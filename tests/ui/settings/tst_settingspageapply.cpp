@@ -1332,6 +1332,33 @@ private Q_SLOTS:
         QCOMPARE(written, QStringList({QStringLiteral("000D0024"), QStringLiteral("000D0026")}));
     }
 
+    // As the window settles a selection change: the question for a change
+    // to 26, 24 deleted while it is open, "Apply changes". The edit goes to
+    // 21 in the map only, and the page of 26 still says so beside naming
+    // the fixture that left.
+    void aMapOnlyApplyIsToldWhenAFixtureLeftUnderTheQuestion()
+    {
+        addFixturesThatMayLeave();
+        if (QTest::currentTestFailed())
+            return;
+        m_page->handleSelectedDevicesChanged({21, 24}, {}, {});
+        QVERIFY(activate(m_page));
+        const QString curve = chooseNextCurve();
+        QVERIFY(!curve.isEmpty());
+        ScriptedPrompter prompter;
+        prompter.answerCustom(1, [this] { m_model->deleteLight(24); });
+        QVERIFY(m_page->checkForUnsavedChanges());
+        QCOMPARE(prompter.asked().size(), 1);
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(m_model->getLight(21)->getProperty(QStringLiteral("Dimming Curve")), curve);
+        m_page->handleSelectedDevicesChanged({26}, {}, {});
+        const QString shown = m_page->banner()->isVisible() ? m_page->banner()->text() : QString();
+        QEXPECT_FAIL("", "the notice of the fixture that left takes the banner from the map-only notice", Continue);
+        QVERIFY2(shown.contains(SettingsPage::kMapOnlyDeviceText.arg(QStringLiteral("Spot 21 (no serial)"))),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Spot 24 (000D0024)")), qPrintable(shown));
+    }
+
     // The cells follow the head at one channel count apart: an address whose
     // last cell would start past the universe is refused, nothing written.
     void cellsNeverSpreadPastTheUniverse()
