@@ -28,7 +28,8 @@ const QString kSftVersion = QStringLiteral("SFT Version");
 const QString kBootloaderVersion = QStringLiteral("Bootloader Version");
 const QString kKeypadFamily = QStringLiteral("Kalvera");
 const QStringList kModeRows = {QStringLiteral("Color Control Mode"), QStringLiteral("DidezoZovu Mode")};
-// A device as a banner names it: its name and serial, as the question does.
+// A device as a banner names it: its name and serial ("no serial" for none),
+// as the map-only notice does.
 const QString kDeviceLabel = QStringLiteral("%1 (%2)");
 
 // The first device's text is kept; any later different text gives "--".
@@ -158,11 +159,16 @@ void SettingsPage::rebuildSelection(const QList<quint64> &lightUids, const QList
     devicesOf(lightUids, supplyPorts, m_selectedLightUids, m_selectedSupplyUids, m_caPortLightSelected);
     m_shownLightNames.clear();
     m_shownSupplyNames.clear();
+    // A device without a serial is named as the map-only notice names it.
+    const auto label = [](const QString &name, quint64 serial, const QString &serialText) {
+        return kDeviceLabel.arg(name, serial == 0 ? kNoSerialText : serialText);
+    };
     for (const Light *light : orderedLights())
-        m_shownLightNames.insert(light->getUid(), kDeviceLabel.arg(light->getName(), light->getSerialNumberText()));
+        m_shownLightNames.insert(light->getUid(),
+                                 label(light->getName(), light->getSerialNumber(), light->getSerialNumberText()));
     for (const DataSupply *supply : orderedSupplies())
         m_shownSupplyNames.insert(supply->getUid(),
-                                  kDeviceLabel.arg(supply->getName(), supply->getSerialNumberText()));
+                                  label(supply->getName(), supply->getSerialNumber(), supply->getSerialNumberText()));
 }
 
 void SettingsPage::setDeviceTree(DeviceModel *model)
