@@ -389,6 +389,9 @@ private:
     // How many such notices the page has shown: tells whether an apply made
     // while the selection changes showed one.
     int m_mapOnlyNotices = 0;
+    // A question's "Apply changes" told devices stored in the map only; the
+    // rebuild for the selection it was asked for keeps the notice.
+    bool m_questionMapOnlyNotice = false;
     // Values the rows refused as typed, by property name; the banner names
     // those a row still shows (the text it shows for them: m_invalidText).
     QHash<QString, QString> m_refusedValues;

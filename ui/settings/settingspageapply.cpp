@@ -1071,8 +1071,16 @@ bool SettingsPage::checkForUnsavedChanges()
     // An apply that was refused keeps the user where the edits still
     // pending are; one that left none (every edit refused, the banner says
     // why) lets the selection change go ahead, as the banner may advise.
-    if (answer.customIndex == 1)
-        return applyProperties() || (self && !hasModifiedProperties());
+    if (answer.customIndex == 1) {
+        const int notices = m_mapOnlyNotices;
+        const bool applied = applyProperties();
+        if (!self)
+            return false;
+        // The notice of devices this apply stored in the map only outlasts
+        // the rebuild for the selection the question was asked for.
+        m_questionMapOnlyNotice = m_mapOnlyNotices != notices;
+        return applied || !hasModifiedProperties();
+    }
     return false;
 }
 

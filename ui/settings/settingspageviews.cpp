@@ -115,6 +115,8 @@ void SettingsPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
     setNetworkPanelVisible(false);
     forgetDevicesThatLeft();
     const QString editsDroppedNotice = std::exchange(m_editsDroppedNotice, QString());
+    // An apply the window's question made for this selection change.
+    const bool appliedByQuestion = std::exchange(m_questionMapOnlyNotice, false);
     if (!m_active)
         return;
     // The selection still names the devices the pending edits are for (a
@@ -122,13 +124,13 @@ void SettingsPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
     // the page keeps its rows and the edits.
     if (hasModifiedProperties() && showsDevices(selectedLights, selectedDataSupplyPorts))
         return;
-    // "Apply changes" in the question below is an apply: its notice of
-    // devices it stored the edit on in the map only outlasts the rebuild for
-    // the new selection.
-    const int mapOnlyNotices = m_mapOnlyNotices;
+    // "Apply changes" in the question (the window's, or the one below) is an
+    // apply: its notice of devices it stored the edit on in the map only
+    // outlasts the rebuild for the new selection.
     if (!checkForUnsavedChanges())
         return;
-    const bool toldMapOnly = m_mapOnlyNotices != mapOnlyNotices && mapOnlyNoticeShown();
+    const bool toldMapOnly = (appliedByQuestion || std::exchange(m_questionMapOnlyNotice, false))
+                             && mapOnlyNoticeShown();
     rebuildSelection(selectedLights, selectedDataSupplyPorts);
     if (!m_selectedLightUids.isEmpty()) {
         if (m_caPortLightSelected)
@@ -146,7 +148,11 @@ void SettingsPage::handleSelectedDevicesChanged(QList<quint64> selectedLights,
     }
     // The rebuild for the devices left after some went with their edits
     // does not take the message away.
-    if (!editsDroppedNotice.isEmpty()) {
+    if (!editsDroppedNotice.isEmpty() && toldMapOnly) {
+        // One answer did both: the banner tells both, for the notice's time.
+        m_mapOnlyText = editsDroppedNotice + QStringLiteral("  ") + m_mapOnlyText;
+        showTimedBanner(m_mapOnlyText, kMapOnlyBannerMs);
+    } else if (!editsDroppedNotice.isEmpty()) {
         showTimedBanner(editsDroppedNotice, kInvalidBannerMs);
     } else if (toldMapOnly && !mapOnlyNoticeShown()) {
         m_banner->setText(m_mapOnlyText);

@@ -1179,10 +1179,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");         // the custom button: 0 clear, 1 apply
         QTest::addColumn<QList<quint64>>("lights"); // selected next, with supply 1 when empty
         QTest::addColumn<bool>("told");
+        QTest::addColumn<bool>("byWindow"); // the window asks before the page hears of the selection
         using Uids = QList<quint64>;
-        QTest::newRow("apply, then a supply") << 1 << Uids{} << true;
-        QTest::newRow("apply, then a fixture") << 1 << Uids{24} << true;
-        QTest::newRow("clear, then a supply") << 0 << Uids{} << false;
+        QTest::newRow("apply, then a supply") << 1 << Uids{} << true << false;
+        QTest::newRow("apply, then a fixture") << 1 << Uids{24} << true << false;
+        QTest::newRow("clear, then a supply") << 0 << Uids{} << false << false;
+        QTest::newRow("window asks, apply, then a supply") << 1 << Uids{} << true << true;
+        QTest::newRow("window asks, apply, then a fixture") << 1 << Uids{24} << true << true;
+        QTest::newRow("window asks, clear, then a supply") << 0 << Uids{} << false << true;
     }
 
     void mapOnlyNoticeOfAnApplyAtASelectionChange()
@@ -1190,6 +1194,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(QList<quint64>, lights);
         QFETCH(bool, told);
+        QFETCH(bool, byWindow);
         const QString blinkscan = QStringLiteral("Powerup Blinkscan");
         addSupply(*m_model, 1, QStringLiteral("Lobby"), QStringLiteral("10.0.0.20"), {{blinkscan, QStringLiteral("0")}});
         DataSupply *sacn = addSupply(*m_model, 5, QStringLiteral("sACN"), QStringLiteral("10.0.0.60"),
@@ -1214,6 +1219,8 @@ private Q_SLOTS:
         const QString notice = SettingsPage::kMapOnlyDeviceText.arg(QStringLiteral("sACN (no serial)"));
         ScriptedPrompter prompter;
         prompter.answerCustom(answer);
+        if (byWindow)
+            QVERIFY(m_page->checkForUnsavedChanges());
         m_page->handleSelectedDevicesChanged(lights, lights.isEmpty() ? wholeSupplies({1}) : wholeSupplies({}), {});
         QCOMPARE(prompter.asked().size(), 1);
         QVERIFY(prompter.unexpected().isEmpty());
@@ -1353,7 +1360,6 @@ private Q_SLOTS:
         QCOMPARE(m_model->getLight(21)->getProperty(QStringLiteral("Dimming Curve")), curve);
         m_page->handleSelectedDevicesChanged({26}, {}, {});
         const QString shown = m_page->banner()->isVisible() ? m_page->banner()->text() : QString();
-        QEXPECT_FAIL("", "the notice of the fixture that left takes the banner from the map-only notice", Continue);
         QVERIFY2(shown.contains(SettingsPage::kMapOnlyDeviceText.arg(QStringLiteral("Spot 21 (no serial)"))),
                  qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("Spot 24 (000D0024)")), qPrintable(shown));
