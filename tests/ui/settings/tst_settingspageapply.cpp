@@ -1149,6 +1149,8 @@ private Q_SLOTS:
         for (quint64 uid : supplies)
             QCOMPARE(m_model->getDataSupply(uid)->getProperty(edited), value);
         QCOMPARE(m_page->banner()->isVisible() ? m_page->banner()->text() : QString(), banner);
+        QVERIFY(!saveShot(m_page, QStringLiteral("map-only-notice-%1").arg(QString::fromLatin1(QTest::currentDataTag())))
+                     .isEmpty());
         // The writes of the apply end and the page is refreshed (the map
         // builder asks for it): the notice stays for its time, then goes.
         m_page->refreshCurrentPage();
