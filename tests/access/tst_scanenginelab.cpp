@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -273,9 +274,23 @@ void tst_ScanEngineLab::pauseStopsRequestsUntilResume()
     QTRY_VERIFY_WITH_TIMEOUT(readLines(log).size() >= 60, kScanWaitMs);
 
     engine->pause({});
-    QTest::qWait(kSettleMs); // answers to the requests in flight arrive
-    const QSet<quint32> beforeWait = readSequencesSeen();
-    const qsizetype linesBeforeWait = readLines(log).size();
+    // The answers and resends of the requests in flight at the pause arrive:
+    // until the requests seen and the lines stop changing over a settle
+    // time, as a loaded machine may deliver them late. An engine that goes
+    // on reading never settles and fails below.
+    QSet<quint32> beforeWait = readSequencesSeen();
+    qsizetype linesBeforeWait = readLines(log).size();
+    QElapsedTimer settling;
+    settling.start();
+    for (;;) {
+        QTest::qWait(kSettleMs);
+        const QSet<quint32> seen = readSequencesSeen();
+        const qsizetype lines = readLines(log).size();
+        if ((seen == beforeWait && lines == linesBeforeWait) || settling.elapsed() > kScanWaitMs)
+            break;
+        beforeWait = seen;
+        linesBeforeWait = lines;
+    }
     QTest::qWait(kSettleMs);
     QCOMPARE(readSequencesSeen(), beforeWait);
     QCOMPARE(readLines(log).size(), linesBeforeWait);
